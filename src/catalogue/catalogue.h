@@ -1,0 +1,78 @@
+// The catalogue's rules, shared by every face: where a map's catalogue lies, which image a
+// category gets, how an entry value is read, how a choice label is made and split, how an item's
+// name is recovered from its label, and which entry a map's value matches.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class CProfileFile;
+class MapImage;
+
+// Tree image indices, in the order the window adds its images.
+inline constexpr int g_nImageArrow = 0;
+inline constexpr int g_nImageProjectile = 1;
+inline constexpr int g_nImageEquipment = 2;
+inline constexpr int g_nImageWeapon = 3;
+inline constexpr int g_nImageVehicle = 4;
+inline constexpr int g_nImageOther = 5;
+
+// CategoryImage: the image of a section and its items, chosen by the name's first four bytes.
+int CategoryImage(std::string_view section);
+
+// True unless the map name holds "/", "\" or ":", which would let a map steer what is read.
+bool MapNameNamesCatalogue(std::string_view mapName);
+
+// The catalogue path: start directory, separator, map name, ".ini"; nullopt when the name names
+// no catalogue (MapNameNamesCatalogue).
+std::optional<std::string> CataloguePath(std::string_view startDir, std::string_view mapName);
+
+// Where a map's catalogue is looked for: the start directory first, then the directory of the
+// map file. `candidates` lists the paths looked at, in order; `found` is the first that names an
+// existing regular file, or empty.
+struct CatalogueSearch {
+  std::vector<std::string> candidates;
+  std::string found;
+};
+CatalogueSearch FindCatalogue(std::string_view startDir, std::string_view mapFilePath,
+                              std::string_view mapName);
+
+// The entry value scan, "0x%x, 0x%x": how many of the two numbers were read.
+struct EntryValue {
+  int count = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t identifier = 0;
+  bool Usable() const { return count == 2; }
+};
+EntryValue ScanEntryValue(std::string_view value);
+
+// The choice label "[%s] %s" and its split: the section runs from the second character to the
+// first "]", the key is what follows that "]" and one more character. nullopt when there is no
+// "]" after the first character.
+std::string ChoiceLabel(std::string_view section, std::string_view key);
+struct ChoiceParts {
+  std::string section;
+  std::string key;
+};
+std::optional<ChoiceParts> SplitChoiceLabel(std::string_view label);
+
+// The item name of a tree label: the text before its first " ->", unless that is at the start.
+std::string_view RecoverItemName(std::string_view label);
+
+// The value text "0X%08X".
+std::string FormatValueText(std::uint32_t value);
+
+// The key of an entry line (the text before its first "="), or nullopt when the line has no "="
+// or begins with one.
+std::optional<std::string_view> EntryLineKey(std::string_view line);
+
+// The current-value match: the line is an entry whose value scans to two numbers and whose
+// identifier equals `value`.
+bool EntryLineCarries(std::string_view line, std::uint32_t value);
+
+}  // namespace orvane

@@ -1,0 +1,107 @@
+// The controls vocabulary: everything the editor's logic asks of a window, and nothing more.
+//
+// The logic (COrvaneDlg) never sees a widget. A front end (Qt, Win32, or a test's fakes)
+// implements these interfaces and wires its events to the dialog's handlers. Texts are 8-bit
+// strings passed whole; the controls keep copies of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "map/map_io.h"
+
+namespace orvane::editor {
+
+// A tree item; kNoItem means none.
+using TreeItem = std::uintptr_t;
+inline constexpr TreeItem kNoItem = 0;
+
+// The item tree (two levels: categories and their items).
+class IItemTree {
+ public:
+  virtual ~IItemTree() = default;
+  // Appends an item under `parent` (kNoItem: at the root level) with `text` and `image`; it has
+  // no image of its own for the selected state, so a selected item shows image 0.
+  virtual TreeItem InsertItem(TreeItem parent, std::string_view text, int image) = 0;
+  // The item's whole text; nullopt when the tree cannot supply it.
+  virtual std::optional<std::string> GetItemText(TreeItem item) = 0;
+  // Replaces the item's text at once. Never raises the selection-changed event.
+  virtual void SetItemText(TreeItem item, std::string_view text) = 0;
+  virtual TreeItem GetRootItem() = 0;
+  virtual TreeItem GetNextSibling(TreeItem item) = 0;
+  virtual TreeItem GetChildItem(TreeItem item) = 0;
+  virtual TreeItem GetParentItem(TreeItem item) = 0;
+  virtual TreeItem GetSelectedItem() = 0;
+  virtual void DeleteAllItems() = 0;
+  // false: hold back drawing; true: resume, then repaint the whole control at once.
+  virtual void SetRedraw(bool redraw) = 0;
+};
+
+// The "Change To:" list: sorted case-insensitively by the control.
+class IChoiceList {
+ public:
+  virtual ~IChoiceList() = default;
+  virtual void ResetContent() = 0;
+  virtual void AddString(std::string_view text) = 0;
+  // The index of the first entry equal to `text` ignoring case, searching the whole list; -1.
+  virtual int FindStringExact(std::string_view text) = 0;
+  // Shows `index` as the selection; never raises the selection-changed event.
+  virtual void SetCurSel(int index) = 0;
+  // -1 when nothing is selected.
+  virtual int GetCurSel() = 0;
+  // The entry's text; empty for an index outside the list.
+  virtual std::string GetText(int index) = 0;
+  virtual void SetRedraw(bool redraw) = 0;
+};
+
+// The read-only map-name field.
+class ITextField {
+ public:
+  virtual ~ITextField() = default;
+  virtual void SetText(std::string_view text) = 0;
+};
+
+// What the editor asks of the user and of the window around the controls.
+class IPrompts {
+ public:
+  virtual ~IPrompts() = default;
+  // A path to open; nullopt when the user cancelled.
+  virtual std::optional<std::string> AskOpenPath() = 0;
+  // A path to save to, the platform's overwrite confirmation included; nullopt when cancelled.
+  virtual std::optional<std::string> AskSavePath() = 0;
+  // A modal message with one OK button.
+  virtual void ShowMessage(std::string_view text) = 0;
+  enum class UnsavedChoice { Save, Discard, Cancel };
+  // Asked before unsaved edits would be lost.
+  virtual UnsavedChoice AskSaveChanges() = 0;
+  // Runs `work` to completion and only then returns. A front end may run it off its UI thread
+  // behind a modal progress dialog (shown once it has run for about half a second), so no other
+  // command starts meanwhile; `work` reports progress through the function it is given.
+  virtual void RunLongTask(std::string_view title,
+                           const std::function<void(const ProgressFn&)>& work) = 0;
+  // The document the window shows: the map file's path (empty: none) and unsaved edits.
+  virtual void SetDocument(std::string_view path, bool modified) = 0;
+  // Invalidates the whole dialog, background erased.
+  virtual void Repaint() = 0;
+};
+
+// Where the editor's trace lines go; each line is whole and ends in "\n".
+class ITraceSink {
+ public:
+  virtual ~ITraceSink() = default;
+  virtual void Trace(std::string_view line) = 0;
+};
+
+// The controls a dialog works with; all outlive it.
+struct Controls {
+  IItemTree& tree;
+  IChoiceList& list;
+  ITextField& mapName;
+  IPrompts& prompts;
+  ITraceSink& trace;
+};
+
+}  // namespace orvane::editor

@@ -1,0 +1,65 @@
+#include "map/map_image.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace orvane {
+
+MapImage::~MapImage() { std::free(g_pMapData); }
+
+MapImage::MapImage(MapImage&& other) noexcept
+    : g_pMapData(std::exchange(other.g_pMapData, nullptr)),
+      g_nMapSize(std::exchange(other.g_nMapSize, 0)) {}
+
+MapImage& MapImage::operator=(MapImage&& other) noexcept {
+  if (this != &other) {
+    std::free(g_pMapData);
+    g_pMapData = std::exchange(other.g_pMapData, nullptr);
+    g_nMapSize = std::exchange(other.g_nMapSize, 0);
+  }
+  return *this;
+}
+
+std::uint32_t MapImage::ReadMapDword(std::uint32_t offset) const {
+  assert(HoldsDword(offset));
+  const std::uint8_t* p = g_pMapData + offset;
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+void MapImage::WriteMapDword(std::uint32_t offset, std::uint32_t value) {
+  assert(HoldsDword(offset));
+  std::uint8_t* p = g_pMapData + offset;
+  p[0] = static_cast<std::uint8_t>(value >> 24);
+  p[1] = static_cast<std::uint8_t>(value >> 16);
+  p[2] = static_cast<std::uint8_t>(value >> 8);
+  p[3] = static_cast<std::uint8_t>(value);
+}
+
+std::string_view MapImage::MapName() const {
+  if (g_nMapSize <= kMapNameOffset) return {};
+  const std::uint32_t end = g_nMapSize < kSizeClassOffset ? g_nMapSize : kSizeClassOffset;
+  const char* first = reinterpret_cast<const char*>(g_pMapData) + kMapNameOffset;
+  const std::size_t room = end - kMapNameOffset;
+  const void* nul = std::memchr(first, '\0', room);
+  return {first, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - first)
+                                : room};
+}
+
+std::uint32_t MapImage::ExpandedLength() const {
+  return g_nMapSize >= kMapHeaderSize ? ReadLe32(g_pMapData + kExpandedLengthOffset) : 0;
+}
+
+std::uint32_t MapImage::SizeClass() const {
+  return g_nMapSize >= kMapHeaderSize ? ReadLe32(g_pMapData + kSizeClassOffset) : 0;
+}
+
+void MapImage::Adopt(std::uint8_t* block, std::uint32_t size) {
+  std::free(g_pMapData);
+  g_pMapData = block;
+  g_nMapSize = block != nullptr ? size : 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,83 @@
+// The map image: a map file held in memory in its expanded form, the 2048-byte header followed
+// by the uncompressed body, and the fixed layout of that header.
+//
+// The header's own fields are little-endian; the item identifiers stored in the body (at offsets
+// counted from the image's first byte, header included) are big-endian. Each keeps its own order.
+// The editor and the command-line tool each own one MapImage; only loading replaces its block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace orvane {
+
+inline constexpr std::uint32_t kMapHeaderSize = 2048;
+inline constexpr std::array<std::uint8_t, 4> kMapMagic = {'d', 'a', 'e', 'h'};
+inline constexpr std::uint32_t kExpandedLengthOffset = 8;
+inline constexpr std::uint32_t kMapNameOffset = 32;
+inline constexpr std::uint32_t kSizeClassOffset = 96;
+
+// Image length of a compressed map, by the size class in its header.
+inline constexpr std::array<std::uint32_t, 3> kExpandedSizes = {0x11600000u, 0x2F00000u,
+                                                                  0x2300000u};
+
+// ByteSwap32: the four bytes of `value` in reverse order.
+constexpr std::uint32_t ByteSwap32(std::uint32_t value) {
+  return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) |
+         (value << 24);
+}
+
+// Reads the little-endian 32-bit header field at `p`.
+constexpr std::uint32_t ReadLe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+class MapImage {
+ public:
+  MapImage() = default;
+  ~MapImage();
+  MapImage(MapImage&& other) noexcept;
+  MapImage& operator=(MapImage&& other) noexcept;
+  MapImage(const MapImage&) = delete;
+  MapImage& operator=(const MapImage&) = delete;
+
+  // A map counts as loaded once a load has succeeded; the save commands test exactly this.
+  bool IsLoaded() const { return g_pMapData != nullptr; }
+  const std::uint8_t* Data() const { return g_pMapData; }
+  std::uint8_t* Data() { return g_pMapData; }
+  std::uint32_t Size() const { return g_nMapSize; }
+
+  // True when the four bytes from `offset` lie wholly inside the image, computed without
+  // overflow. Callers test this before ReadMapDword and WriteMapDword.
+  bool HoldsDword(std::uint32_t offset) const {
+    return g_nMapSize >= 4 && offset <= g_nMapSize - 4;
+  }
+
+  // ReadMapDword: the big-endian 32-bit value at image byte `offset`.
+  // Precondition: HoldsDword(offset).
+  std::uint32_t ReadMapDword(std::uint32_t offset) const;
+
+  // WriteMapDword: stores `value` at image byte `offset`, most significant byte first. Only the
+  // image changes. Precondition: HoldsDword(offset).
+  void WriteMapDword(std::uint32_t offset, std::uint32_t value);
+
+  // The map name: the bytes from offset 32 up to the first NUL, or up to offset 96 (the next
+  // field) when there is none before it. Valid until the image next changes its block.
+  std::string_view MapName() const;
+
+  // Header fields, for reports; 0 when the image is shorter than the header.
+  std::uint32_t ExpandedLength() const;
+  std::uint32_t SizeClass() const;
+
+  // Takes ownership of `block` (from std::malloc or std::calloc) as the new image, releasing the
+  // old block. Loading is the only caller outside tests.
+  void Adopt(std::uint8_t* block, std::uint32_t size);
+
+ private:
+  std::uint8_t* g_pMapData = nullptr;  // null until the first successful load
+  std::uint32_t g_nMapSize = 0;
+};
+
+}  // namespace orvane

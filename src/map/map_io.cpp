@@ -1,0 +1,223 @@
+// Map loading and saving.
+//
+// The first piece of a file (at most kMapIoChunk bytes) is read into a local buffer and its header
+// checked before anything is allocated: a file that is too short, has no magic, names an unknown
+// size class or is too long is refused with the open map untouched. Only then is the new block
+// allocated and the rest read straight into it. A save builds its file as a temporary beside the
+// target and renames it into place only once every byte is on the disk.
+#include "map/map_io.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace orvane {
+namespace {
+
+using platform::FileHandle;
+using platform::FileResult;
+using platform::Os;
+
+struct FreeDeleter {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+// Closes the file on every path out of a load.
+class ReadFile {
+ public:
+  explicit ReadFile(FileHandle file) : m_hFile(file) {}
+  ~ReadFile() {
+    if (m_hFile != platform::kNoFile) Os().Close(m_hFile);
+  }
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+  FileHandle Get() const { return m_hFile; }
+
+ private:
+  FileHandle m_hFile;
+};
+
+// Reads exactly `length` bytes in pieces of at most kMapIoChunk. A failed read, or one that
+// delivers nothing before the count is reached (the file shrank), fails the whole read.
+bool ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length,
+                 std::uint64_t progressBase, std::uint64_t progressTotal,
+                 const ProgressFn& progress) {
+  std::uint32_t count = 0;
+  while (count < length) {
+    const std::uint32_t want = std::min(length - count, kMapIoChunk);
+    std::uint32_t delivered = 0;
+    if (Os().Read(file, into + count, want, &delivered) != FileResult::Ok) return false;
+    if (delivered == 0 || delivered > want) return false;
+    count += delivered;
+    Os().YieldProcessor();
+    if (progress) progress(progressBase + count, progressTotal);
+  }
+  return true;
+}
+
+bool HasMagic(const std::uint8_t* header) {
+  return std::memcmp(header, kMapMagic.data(), kMapMagic.size()) == 0;
+}
+
+// Expands one whole zlib stream into exactly `room` bytes or fewer. Anything short of a complete
+// stream that fits is a failure: a cut body would be lost on the next save.
+bool ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::uint8_t* dest,
+                std::uint32_t room) {
+  uLongf produced = room;
+  uLong consumed = sourceLength;
+  return uncompress2(dest, &produced, source, &consumed) == Z_OK;
+}
+
+}  // namespace
+
+MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const ProgressFn& progress) {
+  ReadFile file(Os().OpenForRead(path));
+  if (file.Get() == platform::kNoFile) return MapLoadResult::OpenFailed;
+
+  std::uint64_t fileLength = 0;
+  if (Os().FileLength(file.Get(), &fileLength) != FileResult::Ok) return MapLoadResult::ReadFailed;
+  if (fileLength > std::numeric_limits<std::uint32_t>::max()) return MapLoadResult::ReadFailed;
+  const auto length = static_cast<std::uint32_t>(fileLength);
+  if (length < kMapHeaderSize) return MapLoadResult::BadMagic;
+
+  // The first piece holds the whole header; nothing is allocated until it has been checked.
+  std::uint8_t first[kMapIoChunk];
+  const std::uint32_t firstLength = std::min(length, kMapIoChunk);
+  if (!ReadChunked(file.Get(), first, firstLength, 0, length, progress)) {
+    return MapLoadResult::ReadFailed;
+  }
+  if (!HasMagic(first)) return MapLoadResult::BadMagic;
+
+  const std::uint32_t expandedLength = ReadLe32(first + kExpandedLengthOffset);
+  if (expandedLength <= length) {
+    Block block(static_cast<std::uint8_t*>(std::malloc(length)));
+    if (!block) return MapLoadResult::ReadFailed;
+    std::memcpy(block.get(), first, firstLength);
+    if (!ReadChunked(file.Get(), block.get() + firstLength, length - firstLength, firstLength,
+                     length, progress)) {
+      return MapLoadResult::ReadFailed;
+    }
+    image.Adopt(block.release(), length);
+    return MapLoadResult::Loaded;
+  }
+
+  const std::uint32_t sizeClass = ReadLe32(first + kSizeClassOffset);
+  if (sizeClass >= kExpandedSizes.size()) return MapLoadResult::BadMagic;
+  const std::uint32_t imageLength = kExpandedSizes[sizeClass];
+
+  const std::uint32_t bodyLength = length - kMapHeaderSize;
+  Block body(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(bodyLength, 1))));
+  // calloc: the part of the image past the end of the expanded body is zero bytes.
+  Block expanded(static_cast<std::uint8_t*>(std::calloc(imageLength, 1)));
+  if (!body || !expanded) return MapLoadResult::ReadFailed;
+  std::memcpy(body.get(), first + kMapHeaderSize, firstLength - kMapHeaderSize);
+  if (!ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize),
+                   length - firstLength, firstLength, length, progress)) {
+    return MapLoadResult::ReadFailed;
+  }
+  std::memcpy(expanded.get(), first, kMapHeaderSize);
+  if (!ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,
+                  imageLength - kMapHeaderSize)) {
+    return MapLoadResult::ReadFailed;
+  }
+  image.Adopt(expanded.release(), imageLength);
+  return MapLoadResult::Loaded;
+}
+
+MapSaveResult WriteChunked(FileHandle file, const std::uint8_t* data, std::uint32_t length) {
+  std::uint32_t count = 0;
+  while (count < length) {
+    const std::uint32_t want = std::min(length - count, kMapIoChunk);
+    std::uint32_t written = 0;
+    if (Os().Write(file, data + count, want, &written) != FileResult::Ok) {
+      return MapSaveResult::WriteFailed;
+    }
+    if (written == 0 || written > want) return MapSaveResult::WriteFailed;
+    count += written;
+    Os().YieldProcessor();
+  }
+  return MapSaveResult::Saved;
+}
+
+namespace {
+
+// Writes a whole new file at `path` through `writeBody`, then puts it in place. On any failure
+// the temporary file is removed and the target is left as it was.
+template <typename WriteBody>
+MapSaveResult ReplaceFile(const std::string& path, WriteBody&& writeBody) {
+  platform::Replacement replacement = Os().CreateReplacement(path);
+  if (replacement.handle == platform::kNoFile) return MapSaveResult::OpenFailed;
+  MapSaveResult result = writeBody(replacement.handle);
+  if (result == MapSaveResult::Saved && Os().Flush(replacement.handle) != FileResult::Ok) {
+    result = MapSaveResult::WriteFailed;
+  }
+  if (Os().Close(replacement.handle) != FileResult::Ok) result = MapSaveResult::WriteFailed;
+  if (result == MapSaveResult::Saved && Os().CommitReplacement(replacement) != FileResult::Ok) {
+    result = MapSaveResult::WriteFailed;
+  }
+  if (result != MapSaveResult::Saved) Os().Delete(replacement.tempPath);
+  return result;
+}
+
+}  // namespace
+
+MapSaveResult SaveMapFile(const MapImage& image, const std::string& path,
+                          const ProgressFn& progress) {
+  return ReplaceFile(path, [&](FileHandle file) {
+    const MapSaveResult result = WriteChunked(file, image.Data(), image.Size());
+    if (result == MapSaveResult::Saved && progress) progress(image.Size(), image.Size());
+    return result;
+  });
+}
+
+MapSaveResult SaveCompressedMapFile(const MapImage& image, const std::string& path,
+                                    const ProgressFn& progress) {
+  if (image.Size() < kMapHeaderSize) return MapSaveResult::WriteFailed;
+  return ReplaceFile(path, [&](FileHandle file) {
+    const std::uint32_t bodyLength = image.Size() - kMapHeaderSize;
+    uLongf room = compressBound(bodyLength);
+    Block buffer(static_cast<std::uint8_t*>(std::malloc(kMapHeaderSize + room)));
+    if (!buffer) return MapSaveResult::WriteFailed;
+    std::memcpy(buffer.get(), image.Data(), kMapHeaderSize);
+    if (compress2(buffer.get() + kMapHeaderSize, &room, image.Data() + kMapHeaderSize, bodyLength,
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+      return MapSaveResult::WriteFailed;
+    }
+    const MapSaveResult result =
+        WriteChunked(file, buffer.get(), kMapHeaderSize + static_cast<std::uint32_t>(room));
+    if (result == MapSaveResult::Saved && progress) progress(bodyLength, bodyLength);
+    return result;
+  });
+}
+
+std::string_view LoadResultMessage(MapLoadResult result) {
+  switch (result) {
+    case MapLoadResult::Loaded:
+      return {};
+    case MapLoadResult::OpenFailed:
+      return "Open failed on input file.";
+    case MapLoadResult::ReadFailed:
+    case MapLoadResult::BadMagic:
+      return "Failed to load Map.";
+  }
+  return "Failed to load Map.";
+}
+
+std::string_view SaveResultMessage(MapSaveResult result) {
+  switch (result) {
+    case MapSaveResult::Saved:
+      return {};
+    case MapSaveResult::OpenFailed:
+      return "Open failed on input file.";
+    case MapSaveResult::WriteFailed:
+      return "Failed to save Map.";
+  }
+  return "Failed to save Map.";
+}
+
+}  // namespace orvane

@@ -1,0 +1,103 @@
+// Orvane's own OS layer: the few file, process and trace operations the core needs.
+//
+// Everything above this layer speaks only these operations, so a Win32 implementation can sit
+// beside the POSIX one, and tests can put a substitute in place (to make one chosen write, flush,
+// rename or create fail, say) without touching the code under test. The layer keeps no state of
+// its own besides the installed implementation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvane::platform {
+
+// An open file. kNoFile is never a valid handle.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class FileResult { Ok, Failed };
+
+// A new file written beside the file it is to replace; see CreateReplacement.
+struct Replacement {
+  FileHandle handle = kNoFile;
+  std::string tempPath;    // the temporary file, in the target's directory
+  std::string targetPath;  // the file the commit replaces (a symbolic link resolved)
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens an existing regular file for reading, other readers allowed, with the sequential-scan
+  // hint. Returns kNoFile when the file is missing, unreadable or not a regular file (a directory,
+  // a FIFO, a device): those would block or never end.
+  virtual FileHandle OpenForRead(const std::string& path) = 0;
+
+  // The length of an open file, 64 bits wide so that callers can refuse what they cannot hold.
+  virtual FileResult FileLength(FileHandle file, std::uint64_t* length) = 0;
+
+  // Reads at most `count` bytes at the current position. `*delivered` is 0 at the end of file.
+  virtual FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
+                          std::uint32_t* delivered) = 0;
+
+  // Creates a new, empty temporary file in the directory of `target` (the directory of the file
+  // it points to, when `target` is a symbolic link), with the permission bits of the existing
+  // target or, when there is none, the defaults for a new file. Returns a Replacement whose
+  // handle is kNoFile on failure; nothing is left behind then.
+  virtual Replacement CreateReplacement(const std::string& target) = 0;
+
+  // Writes at most `count` bytes at the current position; `*written` says how many went.
+  virtual FileResult Write(FileHandle file, const void* data, std::uint32_t count,
+                           std::uint32_t* written) = 0;
+
+  // Pushes what was written to the storage device.
+  virtual FileResult Flush(FileHandle file) = 0;
+
+  // Closes a file. The handle is invalid afterwards, whatever the result.
+  virtual FileResult Close(FileHandle file) = 0;
+
+  // Puts the closed temporary file in place of the target in one step (rename), so that the
+  // target is at every moment either the old file or the new one.
+  virtual FileResult CommitReplacement(const Replacement& replacement) = 0;
+
+  // Deletes a file.
+  virtual FileResult Delete(const std::string& path) = 0;
+
+  // Gives the rest of this thread's time slice to other threads.
+  virtual void YieldProcessor() = 0;
+
+  // The process's working directory; empty when it cannot be read.
+  virtual std::string CurrentDirectory() = 0;
+
+  // Writes one whole line (it ends in "\n") to the debug trace.
+  virtual void DebugTrace(std::string_view line) = 0;
+};
+
+// The implementation in use: the native one unless a test has put another in place.
+Platform& Os();
+
+// The native implementation of this system, whatever is installed.
+Platform& NativeOs();
+
+// Puts `platform` in place for the life of this object, then restores what was there. For tests;
+// install it before the code under test starts and remove it after it returns.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform& platform);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform* m_pPrevious;
+};
+
+// The directory separator of this system's paths.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+}  // namespace orvane::platform

@@ -1,0 +1,191 @@
+// The POSIX implementation of Orvane's OS layer.
+//
+// Saves never write into the file they replace: they write a temporary file in the same
+// directory (so that the final rename stays on one file system), push it to the disk, and rename
+// it over the target. The temporary file's name is short and fixed in shape, so it fits whatever
+// the target's name is, and it never ends in ".map", so a leftover one is never taken for a map.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace orvane::platform {
+namespace {
+
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows a chain of symbolic links to the file that would be replaced. A dangling link gives
+// the path it points to, so that saving through it creates that file.
+std::string ResolveTarget(const std::string& target) {
+  std::string path = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) return path;
+    std::string link(buffer.data(), static_cast<std::size_t>(n));
+    if (link.empty()) return path;
+    path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
+  }
+  return path;
+}
+
+std::string TempName() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = std::random_device{}();
+  std::mt19937 gen(seed ^ (static_cast<unsigned>(getpid()) << 16) ^ counter.fetch_add(1));
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".orvane-";
+  for (int i = 0; i < 10; ++i) name += kAlphabet[gen() % (sizeof kAlphabet - 1)];
+  return name + ".tmp";
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  FileHandle OpenForRead(const std::string& path) override {
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused just below.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return kNoFile;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return kNoFile;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      close(fd);
+      return kNoFile;
+    }
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+  }
+
+  FileResult FileLength(FileHandle file, std::uint64_t* length) override {
+    struct stat st;
+    if (fstat(Fd(file), &st) != 0 || st.st_size < 0) return FileResult::Failed;
+    *length = static_cast<std::uint64_t>(st.st_size);
+    return FileResult::Ok;
+  }
+
+  FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
+                  std::uint32_t* delivered) override {
+    for (;;) {
+      const ssize_t n = read(Fd(file), buffer, count);
+      if (n >= 0) {
+        *delivered = static_cast<std::uint32_t>(n);
+        return FileResult::Ok;
+      }
+      if (errno != EINTR) return FileResult::Failed;
+    }
+  }
+
+  Replacement CreateReplacement(const std::string& target) override {
+    Replacement result;
+    result.targetPath = ResolveTarget(target);
+    struct stat st;
+    const bool exists = stat(result.targetPath.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return Replacement{};  // never replace a directory or device
+    const std::string dir = DirectoryOf(result.targetPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = dir + "/" + TempName();
+      // 0666 lets the umask decide a new file's permissions, as for any other new file.
+      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return Replacement{};
+      }
+      if (exists && fchmod(fd, st.st_mode & 07777) != 0) {
+        close(fd);
+        unlink(temp.c_str());
+        return Replacement{};
+      }
+      result.handle = fd;
+      result.tempPath = std::move(temp);
+      return result;
+    }
+    return Replacement{};
+  }
+
+  FileResult Write(FileHandle file, const void* data, std::uint32_t count,
+                   std::uint32_t* written) override {
+    for (;;) {
+      const ssize_t n = write(Fd(file), data, count);
+      if (n >= 0) {
+        *written = static_cast<std::uint32_t>(n);
+        return FileResult::Ok;
+      }
+      if (errno != EINTR) return FileResult::Failed;
+    }
+  }
+
+  FileResult Flush(FileHandle file) override {
+    return fsync(Fd(file)) == 0 ? FileResult::Ok : FileResult::Failed;
+  }
+
+  FileResult Close(FileHandle file) override {
+    return close(Fd(file)) == 0 ? FileResult::Ok : FileResult::Failed;
+  }
+
+  FileResult CommitReplacement(const Replacement& replacement) override {
+    if (rename(replacement.tempPath.c_str(), replacement.targetPath.c_str()) != 0) {
+      return FileResult::Failed;
+    }
+    // The rename itself must reach the disk too, or a crash could bring back the old name.
+    const int dir = open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
+    return FileResult::Ok;
+  }
+
+  FileResult Delete(const std::string& path) override {
+    return unlink(path.c_str()) == 0 ? FileResult::Ok : FileResult::Failed;
+  }
+
+  void YieldProcessor() override { sched_yield(); }
+
+  std::string CurrentDirectory() override {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+      if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  void DebugTrace(std::string_view line) override {
+    // One write per line, so that lines from several processes never interleave mid-line.
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+};
+
+}  // namespace
+
+Platform& NativeOs() {
+  static PosixPlatform instance;
+  return instance;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "map/map_io.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using test::Bytes;
+
+Bytes Pattern(std::size_t length, std::uint8_t seed = 3) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  return bytes;
+}
+
+Bytes ImageBytes(const MapImage& image) { return Bytes(image.Data(), image.Data() + image.Size()); }
+
+class MapLoad : public ::testing::Test {
+ protected:
+  std::string Put(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir.File(name);
+    test::WriteFileBytes(path, bytes);
+    return path;
+  }
+  test::TempDir dir;
+  MapImage image;
+};
+
+TEST_F(MapLoad, PlainMapLoadsAsItIs) {
+  const Bytes file = test::MakePlainMap("plain", Pattern(3000 - kMapHeaderSize));
+  ASSERT_EQ(file.size(), 3000u);
+  ASSERT_EQ(LoadMapFile(image, Put("a.map", file)), MapLoadResult::Loaded);
+  EXPECT_EQ(image.Size(), 3000u);
+  EXPECT_EQ(ImageBytes(image), file);
+  EXPECT_EQ(image.MapName(), "plain");
+}
+
+class MapLoadEachClass : public MapLoad, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(MapLoadEachClass, CompressedMapFillsItsSizeClass) {
+  const std::uint32_t sizeClass = GetParam();
+  const Bytes body = Pattern(100000, static_cast<std::uint8_t>(sizeClass));
+  const Bytes file = test::MakeCompressedMap("packed", body, sizeClass);
+  ASSERT_EQ(LoadMapFile(image, Put("c.map", file)), MapLoadResult::Loaded);
+  ASSERT_EQ(image.Size(), kExpandedSizes[sizeClass]);
+  EXPECT_EQ(std::memcmp(image.Data(), file.data(), kMapHeaderSize), 0);
+  EXPECT_EQ(std::memcmp(image.Data() + kMapHeaderSize, body.data(), body.size()), 0);
+  // The rest of the room is zero bytes.
+  const std::uint8_t* rest = image.Data() + kMapHeaderSize + body.size();
+  const std::size_t restLength = image.Size() - kMapHeaderSize - body.size();
+  EXPECT_EQ(rest[0], 0);
+  EXPECT_EQ(rest[restLength - 1], 0);
+  EXPECT_EQ(std::memcmp(rest, rest + 1, restLength - 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeClasses, MapLoadEachClass, ::testing::Values(0u, 1u, 2u));
+
+TEST_F(MapLoad, CompressedOnlyWhenShorterThanTheExpandedLength) {
+  // Length equal to the expanded length: plain, whatever the body holds.
+  Bytes equal = test::MakePlainMap("edge", Pattern(5000));
+  ASSERT_EQ(LoadMapFile(image, Put("eq.map", equal)), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(image), equal);
+
+  // The same header on a file one byte shorter marks it compressed; its body is no stream.
+  Bytes shorter(equal.begin(), equal.end() - 1);
+  EXPECT_EQ(LoadMapFile(image, Put("short.map", shorter)), MapLoadResult::ReadFailed);
+  EXPECT_EQ(ImageBytes(image), equal);
+
+  // An expanded length of 0 marks any file plain.
+  Bytes zero = test::MakeHeader(0, "z", 7);
+  ASSERT_EQ(LoadMapFile(image, Put("zero.map", zero)), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(image), zero);
+}
+
+TEST_F(MapLoad, BadMagicInAnyByteOrLetterCase) {
+  const Bytes good = test::MakePlainMap("m", Pattern(100));
+  ASSERT_EQ(LoadMapFile(image, Put("good.map", good)), MapLoadResult::Loaded);
+  for (const char* magic : {"DAEH", "Daeh", "daeH", "daex", "xaeh", "dxeh", "dax\x68", "\0aeh"}) {
+    Bytes bad = good;
+    std::memcpy(bad.data(), magic, 4);
+    EXPECT_EQ(LoadMapFile(image, Put("bad.map", bad)), MapLoadResult::BadMagic) << magic;
+    EXPECT_EQ(ImageBytes(image), good) << "a rejected file must not replace the open map";
+  }
+}
+
+TEST_F(MapLoad, RefusalsLeaveTheImageExactlyAsItWas) {
+  const Bytes good = test::MakePlainMap("first", Pattern(4000));
+  ASSERT_EQ(LoadMapFile(image, Put("good.map", good)), MapLoadResult::Loaded);
+  const std::uint8_t* block = image.Data();
+
+  Bytes tooShort(good.begin(), good.begin() + kMapHeaderSize - 1);
+  Bytes badClass = test::MakeCompressedMap("c", Pattern(1000), 0);
+  badClass[kSizeClassOffset] = 3;
+  Bytes damaged = test::MakeCompressedMap("d", Pattern(50000), 2);
+  damaged[kMapHeaderSize + 100] ^= 0xFF;
+  damaged[kMapHeaderSize + 101] ^= 0x55;
+  Bytes truncated = test::MakeCompressedMap("t", Pattern(50000), 2);
+  truncated.resize(truncated.size() - 10);
+  Bytes overflowing = test::MakeCompressedMap("o", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0), 2);
+  Bytes notAStream = test::MakeHeader(kExpandedSizes[2], "n", 2);
+  notAStream.resize(kMapHeaderSize + 10, 0x42);
+  Bytes emptyBody = test::MakeHeader(kExpandedSizes[1], "e", 1);  // compressed, no stream at all
+
+  const struct {
+    const char* what;
+    Bytes bytes;
+    MapLoadResult result;
+  } cases[] = {
+      {"empty file", {}, MapLoadResult::BadMagic},
+      {"shorter than the header", tooShort, MapLoadResult::BadMagic},
+      {"size class 3", badClass, MapLoadResult::BadMagic},
+      {"damaged stream", damaged, MapLoadResult::ReadFailed},
+      {"stream ending early", truncated, MapLoadResult::ReadFailed},
+      {"body larger than the room", overflowing, MapLoadResult::ReadFailed},
+      {"body is no stream", notAStream, MapLoadResult::ReadFailed},
+      {"no body at all", emptyBody, MapLoadResult::ReadFailed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadMapFile(image, Put("x.map", c.bytes)), c.result) << c.what;
+    EXPECT_EQ(image.Data(), block) << c.what;
+    EXPECT_EQ(ImageBytes(image), good) << c.what;
+  }
+  EXPECT_EQ(LoadMapFile(image, dir.File("missing.map")), MapLoadResult::OpenFailed);
+  EXPECT_EQ(LoadMapFile(image, dir.Path().string()), MapLoadResult::OpenFailed) << "a directory";
+  EXPECT_EQ(ImageBytes(image), good);
+}
+
+TEST_F(MapLoad, FailedLoadOfAFirstMapLeavesNoMapLoaded) {
+  EXPECT_EQ(LoadMapFile(image, Put("bad.map", Bytes(3000, 'x'))), MapLoadResult::BadMagic);
+  EXPECT_FALSE(image.IsLoaded());
+  EXPECT_EQ(image.Size(), 0u);
+}
+
+TEST_F(MapLoad, BodyExpandingToExactlyTheRoomLoads) {
+  const Bytes body = Pattern(kExpandedSizes[2] - kMapHeaderSize);
+  ASSERT_EQ(LoadMapFile(image, Put("full.map", test::MakeCompressedMap("f", body, 2))),
+            MapLoadResult::Loaded);
+  EXPECT_EQ(std::memcmp(image.Data() + kMapHeaderSize, body.data(), body.size()), 0);
+}
+
+TEST_F(MapLoad, ReadsInPiecesOfAtMost8192WithAYieldEach) {
+  const struct {
+    std::size_t length;
+    std::vector<std::uint32_t> pieces;
+  } cases[] = {
+      {8192, {8192}},
+      {8193, {8192, 1}},
+      {10000, {8192, 1808}},
+      {kMapHeaderSize, {kMapHeaderSize}},
+  };
+  for (const auto& c : cases) {
+    test::ForwardingPlatform os;
+    platform::ScopedPlatform scope(os);
+    const Bytes file = test::MakePlainMap("p", Pattern(c.length - kMapHeaderSize));
+    ASSERT_EQ(LoadMapFile(image, Put("p.map", file)), MapLoadResult::Loaded);
+    EXPECT_EQ(os.readSizes, c.pieces) << c.length;
+    EXPECT_EQ(os.yields, static_cast<int>(c.pieces.size())) << c.length;
+    EXPECT_EQ(ImageBytes(image), file);
+  }
+}
+
+TEST_F(MapLoad, FailedReadIsReadFailedAndKeepsTheImage) {
+  const Bytes good = test::MakePlainMap("g", Pattern(100));
+  ASSERT_EQ(LoadMapFile(image, Put("g.map", good)), MapLoadResult::Loaded);
+  const std::string big = Put("big.map", test::MakePlainMap("b", Pattern(30000)));
+  for (int failAt : {0, 1, 3}) {
+    test::ForwardingPlatform os;
+    int reads = 0;
+    os.failWhen = [&](test::Op op) { return op == test::Op::Read && reads++ == failAt; };
+    platform::ScopedPlatform scope(os);
+    EXPECT_EQ(LoadMapFile(image, big), MapLoadResult::ReadFailed) << failAt;
+    EXPECT_EQ(ImageBytes(image), good) << failAt;
+  }
+}
+
+TEST_F(MapLoad, SecondPlainMapReplacesTheFirstWhole) {
+  ASSERT_EQ(LoadMapFile(image, Put("1.map", test::MakeCompressedMap("one", Pattern(9000), 2))),
+            MapLoadResult::Loaded);
+  const Bytes second = test::MakePlainMap("two", Pattern(700, 9));
+  ASSERT_EQ(LoadMapFile(image, Put("2.map", second)), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(image), second);
+  EXPECT_EQ(image.MapName(), "two");
+}
+
+TEST(MapMessages, FixedTexts) {
+  EXPECT_EQ(LoadResultMessage(MapLoadResult::OpenFailed), "Open failed on input file.");
+  EXPECT_EQ(LoadResultMessage(MapLoadResult::ReadFailed), "Failed to load Map.");
+  EXPECT_EQ(LoadResultMessage(MapLoadResult::BadMagic), "Failed to load Map.");
+  EXPECT_EQ(LoadResultMessage(MapLoadResult::Loaded), "");
+  EXPECT_EQ(SaveResultMessage(MapSaveResult::OpenFailed), "Open failed on input file.");
+  EXPECT_EQ(SaveResultMessage(MapSaveResult::WriteFailed), "Failed to save Map.");
+  EXPECT_EQ(SaveResultMessage(MapSaveResult::Saved), "");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(MapLoad, FileOf4GiBOrMoreIsRefusedBeforeReading) {
+  const std::string path = dir.File("huge.map");
+  test::WriteFileBytes(path, test::MakePlainMap("huge", Bytes(16, 1)));
+  std::filesystem::resize_file(path, (std::uint64_t{1} << 32) + 5);  // sparse
+  const Bytes good = test::MakePlainMap("g", Bytes(10, 2));
+  ASSERT_EQ(LoadMapFile(image, Put("g.map", good)), MapLoadResult::Loaded);
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform scope(os);
+  EXPECT_EQ(LoadMapFile(image, path), MapLoadResult::ReadFailed);
+  EXPECT_TRUE(os.readSizes.empty());
+  EXPECT_EQ(ImageBytes(image), good);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+bool LimitAddressSpace(rlim_t bytes) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = bytes;
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+TEST_F(MapLoad, FailedAllocationIsReadFailedWithTheImageKept) {
+  // In a child limited to little address space the 278 MiB image cannot be had.
+  const std::string path = Put("big.map", test::MakeCompressedMap("big", Pattern(1000), 0));
+  const Bytes good = test::MakePlainMap("g", Pattern(10));
+  const std::string goodPath = Put("g.map", good);
+  EXPECT_EXIT(
+      {
+        MapImage child;
+        if (LoadMapFile(child, goodPath) != MapLoadResult::Loaded) std::_Exit(10);
+        if (!LimitAddressSpace(200u << 20)) std::_Exit(11);
+        const MapLoadResult result = LoadMapFile(child, path);
+        const bool kept = child.Size() == good.size() &&
+                          std::memcmp(child.Data(), good.data(), good.size()) == 0;
+        std::_Exit(result == MapLoadResult::ReadFailed && kept ? 0 : 12);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+}  // namespace
+}  // namespace orvane

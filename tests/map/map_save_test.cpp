@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "map/map_io.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using test::Bytes;
+
+Bytes ImageBytes(const MapImage& image) { return Bytes(image.Data(), image.Data() + image.Size()); }
+
+class MapSave : public ::testing::Test {
+ protected:
+  // Loads `bytes` as a map through a file, as the editor would.
+  void LoadBytes(const Bytes& bytes) {
+    const std::string path = dir.File("source.map");
+    test::WriteFileBytes(path, bytes);
+    ASSERT_EQ(LoadMapFile(image, path), MapLoadResult::Loaded);
+    std::filesystem::remove(path);
+  }
+  test::TempDir dir;
+  MapImage image;
+};
+
+TEST_F(MapSave, PlainSaveWritesTheImageInPiecesOf8192) {
+  const struct {
+    std::size_t length;
+    std::vector<std::uint32_t> pieces;
+  } cases[] = {{10000, {8192, 1808}}, {8192, {8192}}, {8193, {8192, 1}}};
+  for (const auto& c : cases) {
+    LoadBytes(test::MakePlainMap("p", test::LevelLikeBody(c.length - kMapHeaderSize)));
+    test::ForwardingPlatform os;
+    MapSaveResult result;
+    {
+      platform::ScopedPlatform scope(os);
+      result = SaveMapFile(image, dir.File("out.map"));
+    }
+    ASSERT_EQ(result, MapSaveResult::Saved);
+    EXPECT_EQ(os.writeSizes, c.pieces) << c.length;
+    EXPECT_EQ(os.yields, static_cast<int>(c.pieces.size()));
+    EXPECT_EQ(test::ReadFileBytes(dir.File("out.map")), ImageBytes(image));
+  }
+}
+
+TEST_F(MapSave, PlainCompressedPlainRoundTripGivesBackTheSameBytes) {
+  Bytes original = test::MakeHeader(kExpandedSizes[2], "trip", 2);
+  const Bytes body = test::LevelLikeBody(kExpandedSizes[2] - kMapHeaderSize, 7);
+  original.insert(original.end(), body.begin(), body.end());
+  LoadBytes(original);
+  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("packed.map")), MapSaveResult::Saved);
+
+  const Bytes packed = test::ReadFileBytes(dir.File("packed.map"));
+  ASSERT_LT(packed.size(), original.size());
+  EXPECT_EQ(Bytes(packed.begin(), packed.begin() + kMapHeaderSize),
+            Bytes(original.begin(), original.begin() + kMapHeaderSize));
+  EXPECT_EQ(test::ZlibExpand(packed.data() + kMapHeaderSize, packed.size() - kMapHeaderSize,
+                             body.size()),
+            body) << "the body must be one standard zlib stream";
+
+  MapImage reloaded;
+  ASSERT_EQ(LoadMapFile(reloaded, dir.File("packed.map")), MapLoadResult::Loaded);
+  ASSERT_EQ(SaveMapFile(reloaded, dir.File("plain.map")), MapSaveResult::Saved);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("plain.map")), original);
+}
+
+TEST_F(MapSave, ZeroBodyCompressesAndExpandsIntoTheSizeClass) {
+  LoadBytes(test::MakePlainMap("zero", Bytes(1000000, 0), 2));
+  ASSERT_EQ(image.ExpandedLength(), 1002048u);
+  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("z.map")), MapSaveResult::Saved);
+  EXPECT_LT(std::filesystem::file_size(dir.File("z.map")), 10000u);
+  MapImage reloaded;
+  ASSERT_EQ(LoadMapFile(reloaded, dir.File("z.map")), MapLoadResult::Loaded);
+  EXPECT_EQ(reloaded.Size(), kExpandedSizes[2]);
+  EXPECT_EQ(std::memcmp(reloaded.Data(), image.Data(), kMapHeaderSize), 0);
+}
+
+TEST_F(MapSave, HeaderOnlyImageCompressesToAnEmptyStream) {
+  LoadBytes(test::MakeHeader(kMapHeaderSize, "h", 2));
+  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("h.map")), MapSaveResult::Saved);
+  const Bytes file = test::ReadFileBytes(dir.File("h.map"));
+  ASSERT_GT(file.size(), kMapHeaderSize);
+  EXPECT_TRUE(test::ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, 16).empty());
+}
+
+TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
+  auto* block = static_cast<std::uint8_t*>(std::calloc(100, 1));
+  image.Adopt(block, 100);
+  test::ForwardingPlatform os;
+  bool created = false;
+  os.failWhen = [&](test::Op op) {
+    created |= op == test::Op::Create;
+    return false;
+  };
+  platform::ScopedPlatform scope(os);
+  EXPECT_EQ(SaveCompressedMapFile(image, dir.File("s.map")), MapSaveResult::WriteFailed);
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(MapSave, ReplacesAnExistingFileKeepingItsPermissions) {
+  LoadBytes(test::MakePlainMap("perm", test::LevelLikeBody(5000)));
+  const std::string target = dir.File("t.map");
+  test::WriteFileText(target, "old content");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(SaveMapFile(image, target), MapSaveResult::Saved);
+  EXPECT_EQ(test::ReadFileBytes(target), ImageBytes(image));
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+}
+
+TEST_F(MapSave, ThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  LoadBytes(test::MakePlainMap("link", test::LevelLikeBody(3000)));
+  std::filesystem::create_directory(dir.Path() / "real");
+  const std::string real = dir.File("real/m.map");
+  test::WriteFileText(real, "old");
+  std::filesystem::create_symlink("real/m.map", dir.Path() / "l.map");
+  ASSERT_EQ(SaveMapFile(image, dir.File("l.map")), MapSaveResult::Saved);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "l.map"));
+  MapImage back;
+  ASSERT_EQ(LoadMapFile(back, real), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(back), ImageBytes(image));
+}
+
+// Every step of a save that can fail, failing in turn: the target is kept exactly and no
+// temporary file remains.
+TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
+  LoadBytes(test::MakePlainMap("fail", test::LevelLikeBody(30000)));
+  const Bytes before = ImageBytes(image);
+  const std::string target = dir.File("t.map");
+  const struct {
+    test::Op op;
+    int nth;
+    MapSaveResult expected;
+  } cases[] = {
+      {test::Op::Create, 0, MapSaveResult::OpenFailed}, {test::Op::Write, 0, MapSaveResult::WriteFailed},
+      {test::Op::Write, 2, MapSaveResult::WriteFailed}, {test::Op::Flush, 0, MapSaveResult::WriteFailed},
+      {test::Op::Close, 0, MapSaveResult::WriteFailed}, {test::Op::Commit, 0, MapSaveResult::WriteFailed},
+  };
+  for (bool targetExists : {true, false}) {
+    for (bool compressed : {false, true}) {
+      for (const auto& c : cases) {
+        std::filesystem::remove(target);
+        if (targetExists) test::WriteFileText(target, "precious");
+        test::ForwardingPlatform os;
+        int seen = 0;
+        os.failWhen = [&](test::Op op) { return op == c.op && seen++ == c.nth; };
+        MapSaveResult result;
+        {
+          platform::ScopedPlatform scope(os);
+          result = compressed ? SaveCompressedMapFile(image, target) : SaveMapFile(image, target);
+        }
+        const std::string what = std::to_string(static_cast<int>(c.op)) + "#" +
+                                 std::to_string(c.nth) + (compressed ? " compressed" : " plain");
+        EXPECT_EQ(result, c.expected) << what;
+        if (targetExists) {
+          EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'})) << what;
+          EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << what;
+        } else {
+          EXPECT_TRUE(dir.Entries().empty()) << what;
+        }
+        EXPECT_EQ(ImageBytes(image), before) << what;
+      }
+    }
+  }
+}
+
+void LimitFileSize(rlim_t bytes) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(MapSave, WriteRefusedByTheSystemKeepsTheTarget) {
+  // RLIMIT_FSIZE makes a real write fail in a child process, portably and without root.
+  LoadBytes(test::MakePlainMap("big", test::LevelLikeBody(200000)));
+  const std::string target = dir.File("t.map");
+  test::WriteFileText(target, "precious");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        LimitFileSize(65536);
+        std::_Exit(SaveMapFile(image, target) == MapSaveResult::WriteFailed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+}
+
+TEST_F(MapSave, UncreatableTargetIsOpenFailed) {
+  LoadBytes(test::MakePlainMap("x", Bytes(10, 1)));
+  EXPECT_EQ(SaveMapFile(image, dir.File("no/such/dir/x.map")), MapSaveResult::OpenFailed);
+  EXPECT_EQ(SaveMapFile(image, dir.Path().string()), MapSaveResult::OpenFailed) << "a directory";
+}
+
+TEST_F(MapSave, SavesLeaveTheImageAndWriteTheSameBytesAgain) {
+  LoadBytes(test::MakePlainMap("again", test::LevelLikeBody(20000)));
+  image.WriteMapDword(4000, 0x00B20001u);
+  const Bytes edited = ImageBytes(image);
+  ASSERT_EQ(SaveMapFile(image, dir.File("1.map")), MapSaveResult::Saved);
+  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("2.map")), MapSaveResult::Saved);
+  ASSERT_EQ(SaveMapFile(image, dir.File("3.map")), MapSaveResult::Saved);
+  EXPECT_EQ(ImageBytes(image), edited);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("1.map")), edited);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("3.map")), edited);
+}
+
+}  // namespace
+}  // namespace orvane

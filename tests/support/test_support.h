@@ -1,0 +1,53 @@
+// Helpers shared by the tests: scratch directories, whole-file I/O and map fixtures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return (m_path / name).string(); }
+  // The names of the entries in the directory, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
+Bytes ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+
+// A 2048-byte header with the magic, `expandedLength` at offset 8, `name` at 32 and `sizeClass`
+// at 96.
+Bytes MakeHeader(std::uint32_t expandedLength, const std::string& name, std::uint32_t sizeClass);
+
+// A plain map: the header, then `body`; the expanded length is the file's own length.
+Bytes MakePlainMap(const std::string& name, const Bytes& body, std::uint32_t sizeClass = 2);
+
+// A compressed map: the header (expanded length kExpandedSizes[sizeClass] unless given), then
+// `body` as one zlib stream.
+Bytes MakeCompressedMap(const std::string& name, const Bytes& body, std::uint32_t sizeClass,
+                        std::uint32_t expandedLength = 0);
+
+// zlib one-shot compression and expansion of a whole buffer (for checking files).
+Bytes ZlibCompress(const Bytes& data, int level = -1);
+Bytes ZlibExpand(const std::uint8_t* data, std::size_t length, std::size_t room);
+
+// Deterministic bytes that look like a map body: zero runs, small records and noise.
+Bytes LevelLikeBody(std::size_t length, std::uint32_t seed = 1);
+
+}  // namespace orvane::test
