@@ -1,0 +1,66 @@
+// COrvaneDlg: the editor's logic. It owns the map image, the catalogue reader and the working
+// strings, and reaches the window only through the controls vocabulary (controls.h), so every
+// front end (Qt, Win32, tests) drives the very same handlers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "catalogue/profile_file.h"
+#include "editor/controls.h"
+#include "map/map_image.h"
+
+namespace orvane::editor {
+
+class COrvaneDlg {
+ public:
+  // `startDir` is the working directory captured at program start: the catalogue is looked for
+  // there first (then beside the map file).
+  COrvaneDlg(Controls controls, std::string startDir);
+  ~COrvaneDlg();
+  COrvaneDlg(const COrvaneDlg&) = delete;
+  COrvaneDlg& operator=(const COrvaneDlg&) = delete;
+
+  // Event handlers, wired by the front end.
+  void OnOpenMap();    // "Open Map" clicked
+  void OnSaveMap();    // "Save Map" clicked
+  void OnCompress();   // "Compress" clicked
+  void OnChangeTo();   // the user picked an entry of the "Change To:" list
+  void OnItemSelected(TreeItem newItem);  // the tree's selection changed
+
+  // Opens `path` exactly as "Open Map" does after its file dialog (command line, a dropped file).
+  void OpenMapPath(const std::string& path);
+
+  // Before the window ends (Escape, the close box): true when it may close. With unsaved edits it
+  // asks Save / Discard / Cancel; Save closes only when the save succeeded.
+  bool QueryClose();
+
+  bool IsModified() const { return m_bModified; }
+  const MapImage& Image() const { return m_image; }
+  const std::string& MapFilePath() const { return m_strMapPath; }
+
+  // The item methods, public so that tests can drive them one by one.
+  void PopulateTree(std::string_view mapName);
+  TreeItem GetParentItem(TreeItem child);
+  std::string GetItemName(TreeItem targetItem);
+  std::string GetParentName(TreeItem targetItem);
+  std::string GetCurrentValue(std::string_view itemName, std::string_view categoryName);
+  void SetComboSelection(TreeItem item, std::string_view valueText);
+  void FixEntry(TreeItem item);
+  TreeItem GetSelectedItem();
+  std::string LookupEntryValue(std::string key, std::string section);
+
+ private:
+  Controls m_controls;
+  MapImage m_image;
+  CProfileFile m_profile;
+  std::string m_strIniPath;
+  std::string m_strKeyName;
+  std::string m_strSectionName;
+  std::string m_strKeyValue;
+  std::string m_szStartDir;
+  std::string m_strMapPath;  // the file the image was loaded from or last saved to
+  bool m_bModified = false;
+};
+
+}  // namespace orvane::editor
