@@ -22,10 +22,10 @@ class COrvaneDlg {
   COrvaneDlg& operator=(const COrvaneDlg&) = delete;
 
   // Event handlers, wired by the front end.
-  void OnOpenMap();    // "Open Map" clicked
-  void OnSaveMap();    // "Save Map" clicked
-  void OnCompress();   // "Compress" clicked
-  void OnChangeTo();   // the user picked an entry of the "Change To:" list
+  void OnOpenMap();                       // "Open Map" clicked
+  void OnSaveMap();                       // "Save Map" clicked
+  void OnCompress();                      // "Compress" clicked
+  void OnChangeTo();                      // the user picked an entry of the "Change To:" list
   void OnItemSelected(TreeItem newItem);  // the tree's selection changed
 
   // Opens `path` exactly as "Open Map" does after its file dialog (command line, a dropped file).

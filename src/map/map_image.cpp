@@ -7,7 +7,9 @@
 
 namespace orvane {
 
-MapImage::~MapImage() { std::free(g_pMapData); }
+MapImage::~MapImage() {
+  std::free(g_pMapData);
+}
 
 MapImage::MapImage(MapImage&& other) noexcept
     : g_pMapData(std::exchange(other.g_pMapData, nullptr)),
@@ -39,13 +41,14 @@ void MapImage::WriteMapDword(std::uint32_t offset, std::uint32_t value) {
 }
 
 std::string_view MapImage::MapName() const {
-  if (g_nMapSize <= kMapNameOffset) return {};
+  if (g_nMapSize <= kMapNameOffset)
+    return {};
   const std::uint32_t end = g_nMapSize < kSizeClassOffset ? g_nMapSize : kSizeClassOffset;
   const char* first = reinterpret_cast<const char*>(g_pMapData) + kMapNameOffset;
   const std::size_t room = end - kMapNameOffset;
   const void* nul = std::memchr(first, '\0', room);
-  return {first, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - first)
-                                : room};
+  return {first,
+          nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - first) : room};
 }
 
 std::uint32_t MapImage::ExpandedLength() const {

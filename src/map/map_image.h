@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kSizeClassOffset = 96;
 
 // Image length of a compressed map, by the size class in its header.
 inline constexpr std::array<std::uint32_t, 3> kExpandedSizes = {0x11600000u, 0x2F00000u,
-                                                                  0x2300000u};
+                                                                0x2300000u};
 
 // ByteSwap32: the four bytes of `value` in reverse order.
 constexpr std::uint32_t ByteSwap32(std::uint32_t value) {

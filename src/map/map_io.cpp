@@ -32,7 +32,8 @@ class ReadFile {
  public:
   explicit ReadFile(FileHandle file) : m_hFile(file) {}
   ~ReadFile() {
-    if (m_hFile != platform::kNoFile) Os().Close(m_hFile);
+    if (m_hFile != platform::kNoFile)
+      Os().Close(m_hFile);
   }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
@@ -51,11 +52,14 @@ bool ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length,
   while (count < length) {
     const std::uint32_t want = std::min(length - count, kMapIoChunk);
     std::uint32_t delivered = 0;
-    if (Os().Read(file, into + count, want, &delivered) != FileResult::Ok) return false;
-    if (delivered == 0 || delivered > want) return false;
+    if (Os().Read(file, into + count, want, &delivered) != FileResult::Ok)
+      return false;
+    if (delivered == 0 || delivered > want)
+      return false;
     count += delivered;
     Os().YieldProcessor();
-    if (progress) progress(progressBase + count, progressTotal);
+    if (progress)
+      progress(progressBase + count, progressTotal);
   }
   return true;
 }
@@ -77,13 +81,17 @@ bool ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::uin
 
 MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const ProgressFn& progress) {
   ReadFile file(Os().OpenForRead(path));
-  if (file.Get() == platform::kNoFile) return MapLoadResult::OpenFailed;
+  if (file.Get() == platform::kNoFile)
+    return MapLoadResult::OpenFailed;
 
   std::uint64_t fileLength = 0;
-  if (Os().FileLength(file.Get(), &fileLength) != FileResult::Ok) return MapLoadResult::ReadFailed;
-  if (fileLength > std::numeric_limits<std::uint32_t>::max()) return MapLoadResult::ReadFailed;
+  if (Os().FileLength(file.Get(), &fileLength) != FileResult::Ok)
+    return MapLoadResult::ReadFailed;
+  if (fileLength > std::numeric_limits<std::uint32_t>::max())
+    return MapLoadResult::ReadFailed;
   const auto length = static_cast<std::uint32_t>(fileLength);
-  if (length < kMapHeaderSize) return MapLoadResult::BadMagic;
+  if (length < kMapHeaderSize)
+    return MapLoadResult::BadMagic;
 
   // The first piece holds the whole header; nothing is allocated until it has been checked.
   std::uint8_t first[kMapIoChunk];
@@ -91,12 +99,14 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   if (!ReadChunked(file.Get(), first, firstLength, 0, length, progress)) {
     return MapLoadResult::ReadFailed;
   }
-  if (!HasMagic(first)) return MapLoadResult::BadMagic;
+  if (!HasMagic(first))
+    return MapLoadResult::BadMagic;
 
   const std::uint32_t expandedLength = ReadLe32(first + kExpandedLengthOffset);
   if (expandedLength <= length) {
     Block block(static_cast<std::uint8_t*>(std::malloc(length)));
-    if (!block) return MapLoadResult::ReadFailed;
+    if (!block)
+      return MapLoadResult::ReadFailed;
     std::memcpy(block.get(), first, firstLength);
     if (!ReadChunked(file.Get(), block.get() + firstLength, length - firstLength, firstLength,
                      length, progress)) {
@@ -107,17 +117,19 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   }
 
   const std::uint32_t sizeClass = ReadLe32(first + kSizeClassOffset);
-  if (sizeClass >= kExpandedSizes.size()) return MapLoadResult::BadMagic;
+  if (sizeClass >= kExpandedSizes.size())
+    return MapLoadResult::BadMagic;
   const std::uint32_t imageLength = kExpandedSizes[sizeClass];
 
   const std::uint32_t bodyLength = length - kMapHeaderSize;
   Block body(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(bodyLength, 1))));
   // calloc: the part of the image past the end of the expanded body is zero bytes.
   Block expanded(static_cast<std::uint8_t*>(std::calloc(imageLength, 1)));
-  if (!body || !expanded) return MapLoadResult::ReadFailed;
+  if (!body || !expanded)
+    return MapLoadResult::ReadFailed;
   std::memcpy(body.get(), first + kMapHeaderSize, firstLength - kMapHeaderSize);
-  if (!ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize),
-                   length - firstLength, firstLength, length, progress)) {
+  if (!ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize), length - firstLength,
+                   firstLength, length, progress)) {
     return MapLoadResult::ReadFailed;
   }
   std::memcpy(expanded.get(), first, kMapHeaderSize);
@@ -137,7 +149,8 @@ MapSaveResult WriteChunked(FileHandle file, const std::uint8_t* data, std::uint3
     if (Os().Write(file, data + count, want, &written) != FileResult::Ok) {
       return MapSaveResult::WriteFailed;
     }
-    if (written == 0 || written > want) return MapSaveResult::WriteFailed;
+    if (written == 0 || written > want)
+      return MapSaveResult::WriteFailed;
     count += written;
     Os().YieldProcessor();
   }
@@ -151,16 +164,19 @@ namespace {
 template <typename WriteBody>
 MapSaveResult ReplaceFile(const std::string& path, WriteBody&& writeBody) {
   platform::Replacement replacement = Os().CreateReplacement(path);
-  if (replacement.handle == platform::kNoFile) return MapSaveResult::OpenFailed;
+  if (replacement.handle == platform::kNoFile)
+    return MapSaveResult::OpenFailed;
   MapSaveResult result = writeBody(replacement.handle);
   if (result == MapSaveResult::Saved && Os().Flush(replacement.handle) != FileResult::Ok) {
     result = MapSaveResult::WriteFailed;
   }
-  if (Os().Close(replacement.handle) != FileResult::Ok) result = MapSaveResult::WriteFailed;
+  if (Os().Close(replacement.handle) != FileResult::Ok)
+    result = MapSaveResult::WriteFailed;
   if (result == MapSaveResult::Saved && Os().CommitReplacement(replacement) != FileResult::Ok) {
     result = MapSaveResult::WriteFailed;
   }
-  if (result != MapSaveResult::Saved) Os().Delete(replacement.tempPath);
+  if (result != MapSaveResult::Saved)
+    Os().Delete(replacement.tempPath);
   return result;
 }
 
@@ -170,19 +186,22 @@ MapSaveResult SaveMapFile(const MapImage& image, const std::string& path,
                           const ProgressFn& progress) {
   return ReplaceFile(path, [&](FileHandle file) {
     const MapSaveResult result = WriteChunked(file, image.Data(), image.Size());
-    if (result == MapSaveResult::Saved && progress) progress(image.Size(), image.Size());
+    if (result == MapSaveResult::Saved && progress)
+      progress(image.Size(), image.Size());
     return result;
   });
 }
 
 MapSaveResult SaveCompressedMapFile(const MapImage& image, const std::string& path,
                                     const ProgressFn& progress) {
-  if (image.Size() < kMapHeaderSize) return MapSaveResult::WriteFailed;
+  if (image.Size() < kMapHeaderSize)
+    return MapSaveResult::WriteFailed;
   return ReplaceFile(path, [&](FileHandle file) {
     const std::uint32_t bodyLength = image.Size() - kMapHeaderSize;
     uLongf room = compressBound(bodyLength);
     Block buffer(static_cast<std::uint8_t*>(std::malloc(kMapHeaderSize + room)));
-    if (!buffer) return MapSaveResult::WriteFailed;
+    if (!buffer)
+      return MapSaveResult::WriteFailed;
     std::memcpy(buffer.get(), image.Data(), kMapHeaderSize);
     if (compress2(buffer.get() + kMapHeaderSize, &room, image.Data() + kMapHeaderSize, bodyLength,
                   Z_DEFAULT_COMPRESSION) != Z_OK) {
@@ -190,7 +209,8 @@ MapSaveResult SaveCompressedMapFile(const MapImage& image, const std::string& pa
     }
     const MapSaveResult result =
         WriteChunked(file, buffer.get(), kMapHeaderSize + static_cast<std::uint32_t>(room));
-    if (result == MapSaveResult::Saved && progress) progress(bodyLength, bodyLength);
+    if (result == MapSaveResult::Saved && progress)
+      progress(bodyLength, bodyLength);
     return result;
   });
 }

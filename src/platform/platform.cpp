@@ -16,6 +16,8 @@ Platform& Os() {
 ScopedPlatform::ScopedPlatform(Platform& platform)
     : m_pPrevious(g_pInstalled.exchange(&platform, std::memory_order_acq_rel)) {}
 
-ScopedPlatform::~ScopedPlatform() { g_pInstalled.store(m_pPrevious, std::memory_order_release); }
+ScopedPlatform::~ScopedPlatform() {
+  g_pInstalled.store(m_pPrevious, std::memory_order_release);
+}
 
 }  // namespace orvane::platform

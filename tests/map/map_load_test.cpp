@@ -16,11 +16,14 @@ using test::Bytes;
 
 Bytes Pattern(std::size_t length, std::uint8_t seed = 3) {
   Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  for (std::size_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
   return bytes;
 }
 
-Bytes ImageBytes(const MapImage& image) { return Bytes(image.Data(), image.Data() + image.Size()); }
+Bytes ImageBytes(const MapImage& image) {
+  return Bytes(image.Data(), image.Data() + image.Size());
+}
 
 class MapLoad : public ::testing::Test {
  protected:
@@ -103,7 +106,8 @@ TEST_F(MapLoad, RefusalsLeaveTheImageExactlyAsItWas) {
   damaged[kMapHeaderSize + 101] ^= 0x55;
   Bytes truncated = test::MakeCompressedMap("t", Pattern(50000), 2);
   truncated.resize(truncated.size() - 10);
-  Bytes overflowing = test::MakeCompressedMap("o", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0), 2);
+  Bytes overflowing =
+      test::MakeCompressedMap("o", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0), 2);
   Bytes notAStream = test::MakeHeader(kExpandedSizes[2], "n", 2);
   notAStream.resize(kMapHeaderSize + 10, 0x42);
   Bytes emptyBody = test::MakeHeader(kExpandedSizes[1], "e", 1);  // compressed, no stream at all
@@ -233,11 +237,13 @@ TEST_F(MapLoad, FailedAllocationIsReadFailedWithTheImageKept) {
   EXPECT_EXIT(
       {
         MapImage child;
-        if (LoadMapFile(child, goodPath) != MapLoadResult::Loaded) std::_Exit(10);
-        if (!LimitAddressSpace(200u << 20)) std::_Exit(11);
+        if (LoadMapFile(child, goodPath) != MapLoadResult::Loaded)
+          std::_Exit(10);
+        if (!LimitAddressSpace(200u << 20))
+          std::_Exit(11);
         const MapLoadResult result = LoadMapFile(child, path);
-        const bool kept = child.Size() == good.size() &&
-                          std::memcmp(child.Data(), good.data(), good.size()) == 0;
+        const bool kept =
+            child.Size() == good.size() && std::memcmp(child.Data(), good.data(), good.size()) == 0;
         std::_Exit(result == MapLoadResult::ReadFailed && kept ? 0 : 12);
       },
       ::testing::ExitedWithCode(0), "");

@@ -16,7 +16,9 @@ namespace {
 
 using test::Bytes;
 
-Bytes ImageBytes(const MapImage& image) { return Bytes(image.Data(), image.Data() + image.Size()); }
+Bytes ImageBytes(const MapImage& image) {
+  return Bytes(image.Data(), image.Data() + image.Size());
+}
 
 class MapSave : public ::testing::Test {
  protected:
@@ -62,9 +64,10 @@ TEST_F(MapSave, PlainCompressedPlainRoundTripGivesBackTheSameBytes) {
   ASSERT_LT(packed.size(), original.size());
   EXPECT_EQ(Bytes(packed.begin(), packed.begin() + kMapHeaderSize),
             Bytes(original.begin(), original.begin() + kMapHeaderSize));
-  EXPECT_EQ(test::ZlibExpand(packed.data() + kMapHeaderSize, packed.size() - kMapHeaderSize,
-                             body.size()),
-            body) << "the body must be one standard zlib stream";
+  EXPECT_EQ(
+      test::ZlibExpand(packed.data() + kMapHeaderSize, packed.size() - kMapHeaderSize, body.size()),
+      body)
+      << "the body must be one standard zlib stream";
 
   MapImage reloaded;
   ASSERT_EQ(LoadMapFile(reloaded, dir.File("packed.map")), MapLoadResult::Loaded);
@@ -88,7 +91,8 @@ TEST_F(MapSave, HeaderOnlyImageCompressesToAnEmptyStream) {
   ASSERT_EQ(SaveCompressedMapFile(image, dir.File("h.map")), MapSaveResult::Saved);
   const Bytes file = test::ReadFileBytes(dir.File("h.map"));
   ASSERT_GT(file.size(), kMapHeaderSize);
-  EXPECT_TRUE(test::ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, 16).empty());
+  EXPECT_TRUE(
+      test::ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, 16).empty());
 }
 
 TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
@@ -143,15 +147,19 @@ TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
     int nth;
     MapSaveResult expected;
   } cases[] = {
-      {test::Op::Create, 0, MapSaveResult::OpenFailed}, {test::Op::Write, 0, MapSaveResult::WriteFailed},
-      {test::Op::Write, 2, MapSaveResult::WriteFailed}, {test::Op::Flush, 0, MapSaveResult::WriteFailed},
-      {test::Op::Close, 0, MapSaveResult::WriteFailed}, {test::Op::Commit, 0, MapSaveResult::WriteFailed},
+      {test::Op::Create, 0, MapSaveResult::OpenFailed},
+      {test::Op::Write, 0, MapSaveResult::WriteFailed},
+      {test::Op::Write, 2, MapSaveResult::WriteFailed},
+      {test::Op::Flush, 0, MapSaveResult::WriteFailed},
+      {test::Op::Close, 0, MapSaveResult::WriteFailed},
+      {test::Op::Commit, 0, MapSaveResult::WriteFailed},
   };
   for (bool targetExists : {true, false}) {
     for (bool compressed : {false, true}) {
       for (const auto& c : cases) {
         std::filesystem::remove(target);
-        if (targetExists) test::WriteFileText(target, "precious");
+        if (targetExists)
+          test::WriteFileText(target, "precious");
         test::ForwardingPlatform os;
         int seen = 0;
         os.failWhen = [&](test::Op op) { return op == c.op && seen++ == c.nth; };
@@ -164,7 +172,8 @@ TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
                                  std::to_string(c.nth) + (compressed ? " compressed" : " plain");
         EXPECT_EQ(result, c.expected) << what;
         if (targetExists) {
-          EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'})) << what;
+          EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
+              << what;
           EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << what;
         } else {
           EXPECT_TRUE(dir.Entries().empty()) << what;

@@ -24,7 +24,8 @@ class ForwardingPlatform : public platform::Platform {
   std::atomic<int> yields{0};
 
   platform::FileHandle OpenForRead(const std::string& path) override {
-    if (Fail(Op::Open)) return platform::kNoFile;
+    if (Fail(Op::Open))
+      return platform::kNoFile;
     return Native().OpenForRead(path);
   }
   platform::FileResult FileLength(platform::FileHandle file, std::uint64_t* length) override {
@@ -33,21 +34,25 @@ class ForwardingPlatform : public platform::Platform {
   platform::FileResult Read(platform::FileHandle file, void* buffer, std::uint32_t count,
                             std::uint32_t* delivered) override {
     readSizes.push_back(count);
-    if (Fail(Op::Read)) return platform::FileResult::Failed;
+    if (Fail(Op::Read))
+      return platform::FileResult::Failed;
     return Native().Read(file, buffer, count, delivered);
   }
   platform::Replacement CreateReplacement(const std::string& target) override {
-    if (Fail(Op::Create)) return {};
+    if (Fail(Op::Create))
+      return {};
     return Native().CreateReplacement(target);
   }
   platform::FileResult Write(platform::FileHandle file, const void* data, std::uint32_t count,
                              std::uint32_t* written) override {
     writeSizes.push_back(count);
-    if (Fail(Op::Write)) return platform::FileResult::Failed;
+    if (Fail(Op::Write))
+      return platform::FileResult::Failed;
     return Native().Write(file, data, count, written);
   }
   platform::FileResult Flush(platform::FileHandle file) override {
-    if (Fail(Op::Flush)) return platform::FileResult::Failed;
+    if (Fail(Op::Flush))
+      return platform::FileResult::Failed;
     return Native().Flush(file);
   }
   platform::FileResult Close(platform::FileHandle file) override {
@@ -55,7 +60,8 @@ class ForwardingPlatform : public platform::Platform {
     return Fail(Op::Close) ? platform::FileResult::Failed : result;
   }
   platform::FileResult CommitReplacement(const platform::Replacement& replacement) override {
-    if (Fail(Op::Commit)) return platform::FileResult::Failed;
+    if (Fail(Op::Commit))
+      return platform::FileResult::Failed;
     return Native().CommitReplacement(replacement);
   }
   platform::FileResult Delete(const std::string& path) override {

@@ -15,7 +15,8 @@ namespace orvane::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   m_path = pattern;
 }
 
@@ -37,14 +38,17 @@ std::vector<std::string> TempDir::Entries() const {
 
 Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
 }
 
 void WriteFileText(const std::string& path, const std::string& text) {
@@ -53,12 +57,14 @@ void WriteFileText(const std::string& path, const std::string& text) {
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+  return std::filesystem::symlink_status(path, ec).type() !=
+             std::filesystem::file_type::not_found &&
          !ec;
 }
 
 static void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 Bytes MakeHeader(std::uint32_t expandedLength, const std::string& name, std::uint32_t sizeClass) {
@@ -68,7 +74,8 @@ Bytes MakeHeader(std::uint32_t expandedLength, const std::string& name, std::uin
   std::copy(name.begin(), name.end(), header.begin() + kMapNameOffset);
   PutLe32(header, kSizeClassOffset, sizeClass);
   // Bytes no field names travel with the header; make them visible.
-  for (std::size_t i = 200; i < kMapHeaderSize; ++i) header[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t i = 200; i < kMapHeaderSize; ++i)
+    header[i] = static_cast<std::uint8_t>(i * 7);
   return header;
 }
 
@@ -80,7 +87,8 @@ Bytes MakePlainMap(const std::string& name, const Bytes& body, std::uint32_t siz
 
 Bytes MakeCompressedMap(const std::string& name, const Bytes& body, std::uint32_t sizeClass,
                         std::uint32_t expandedLength) {
-  if (expandedLength == 0) expandedLength = kExpandedSizes.at(sizeClass);
+  if (expandedLength == 0)
+    expandedLength = kExpandedSizes.at(sizeClass);
   Bytes map = MakeHeader(expandedLength, name, sizeClass);
   const Bytes stream = ZlibCompress(body);
   map.insert(map.end(), stream.begin(), stream.end());
@@ -115,13 +123,20 @@ Bytes LevelLikeBody(std::size_t length, std::uint32_t seed) {
   while (i < length) {
     const std::size_t run = std::min<std::size_t>(length - i, 64 + gen() % 4096);
     switch (gen() % 10) {
-      case 0: case 1: case 2: case 3:  // zero run
+      case 0:
+      case 1:
+      case 2:
+      case 3:  // zero run
         break;
-      case 4: case 5: case 6:  // small records
-        for (std::size_t k = 0; k < run; ++k) body[i + k] = static_cast<std::uint8_t>((k % 16) * 3 + (gen() % 4));
+      case 4:
+      case 5:
+      case 6:  // small records
+        for (std::size_t k = 0; k < run; ++k)
+          body[i + k] = static_cast<std::uint8_t>((k % 16) * 3 + (gen() % 4));
         break;
       default:  // noise
-        for (std::size_t k = 0; k < run; ++k) body[i + k] = static_cast<std::uint8_t>(gen());
+        for (std::size_t k = 0; k < run; ++k)
+          body[i + k] = static_cast<std::uint8_t>(gen());
     }
     i += run;
   }

@@ -24,12 +24,16 @@
 namespace orvane::platform {
 namespace {
 
-int Fd(FileHandle file) { return static_cast<int>(file); }
+int Fd(FileHandle file) {
+  return static_cast<int>(file);
+}
 
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
   return path.substr(0, slash);
 }
 
@@ -39,12 +43,15 @@ std::string ResolveTarget(const std::string& target) {
   std::string path = target;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return path;
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) return path;
+    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size())
+      return path;
     std::string link(buffer.data(), static_cast<std::size_t>(n));
-    if (link.empty()) return path;
+    if (link.empty())
+      return path;
     path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
   }
   return path;
@@ -56,7 +63,8 @@ std::string TempName() {
   std::mt19937 gen(seed ^ (static_cast<unsigned>(getpid()) << 16) ^ counter.fetch_add(1));
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = ".orvane-";
-  for (int i = 0; i < 10; ++i) name += kAlphabet[gen() % (sizeof kAlphabet - 1)];
+  for (int i = 0; i < 10; ++i)
+    name += kAlphabet[gen() % (sizeof kAlphabet - 1)];
   return name + ".tmp";
 }
 
@@ -65,7 +73,8 @@ class PosixPlatform final : public Platform {
   FileHandle OpenForRead(const std::string& path) override {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused just below.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return kNoFile;
+    if (fd < 0)
+      return kNoFile;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(fd);
@@ -82,7 +91,8 @@ class PosixPlatform final : public Platform {
 
   FileResult FileLength(FileHandle file, std::uint64_t* length) override {
     struct stat st;
-    if (fstat(Fd(file), &st) != 0 || st.st_size < 0) return FileResult::Failed;
+    if (fstat(Fd(file), &st) != 0 || st.st_size < 0)
+      return FileResult::Failed;
     *length = static_cast<std::uint64_t>(st.st_size);
     return FileResult::Ok;
   }
@@ -95,7 +105,8 @@ class PosixPlatform final : public Platform {
         *delivered = static_cast<std::uint32_t>(n);
         return FileResult::Ok;
       }
-      if (errno != EINTR) return FileResult::Failed;
+      if (errno != EINTR)
+        return FileResult::Failed;
     }
   }
 
@@ -104,14 +115,16 @@ class PosixPlatform final : public Platform {
     result.targetPath = ResolveTarget(target);
     struct stat st;
     const bool exists = stat(result.targetPath.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return Replacement{};  // never replace a directory or device
+    if (exists && !S_ISREG(st.st_mode))
+      return Replacement{};  // never replace a directory or device
     const std::string dir = DirectoryOf(result.targetPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = dir + "/" + TempName();
       // 0666 lets the umask decide a new file's permissions, as for any other new file.
       const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
       if (fd < 0) {
-        if (errno == EEXIST) continue;
+        if (errno == EEXIST)
+          continue;
         return Replacement{};
       }
       if (exists && fchmod(fd, st.st_mode & 07777) != 0) {
@@ -134,7 +147,8 @@ class PosixPlatform final : public Platform {
         *written = static_cast<std::uint32_t>(n);
         return FileResult::Ok;
       }
-      if (errno != EINTR) return FileResult::Failed;
+      if (errno != EINTR)
+        return FileResult::Failed;
     }
   }
 
@@ -151,7 +165,8 @@ class PosixPlatform final : public Platform {
       return FileResult::Failed;
     }
     // The rename itself must reach the disk too, or a crash could bring back the old name.
-    const int dir = open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
       close(dir);
@@ -168,8 +183,10 @@ class PosixPlatform final : public Platform {
   std::string CurrentDirectory() override {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-      if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+      if (getcwd(buffer.data(), buffer.size()) != nullptr)
+        return buffer.data();
+      if (errno != ERANGE || buffer.size() > (1u << 20))
+        return {};
       buffer.resize(buffer.size() * 2);
     }
   }
