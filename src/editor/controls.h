@@ -38,6 +38,9 @@ class IItemTree {
   virtual void DeleteAllItems() = 0;
   // false: hold back drawing; true: resume, then repaint the whole control at once.
   virtual void SetRedraw(bool redraw) = 0;
+  // The text shown while the pointer rests on the item: its offset and raw value, or why it has
+  // none. A front end without tooltips may ignore it.
+  virtual void SetItemToolTip(TreeItem /*item*/, std::string_view /*text*/) {}
 };
 
 // The "Change To:" list: sorted case-insensitively by the control.
