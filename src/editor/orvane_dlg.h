@@ -3,8 +3,11 @@
 // front end (Qt, Win32, tests) drives the very same handlers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
@@ -50,7 +53,29 @@ class COrvaneDlg {
   TreeItem GetSelectedItem();
   std::string LookupEntryValue(std::string key, std::string section);
 
+  // The tooltip of a tree item: its offset and the raw value there ("0X%08X"), or why there is
+  // none; empty for a category or no item. Writes no trace lines and changes nothing.
+  std::string ItemToolTip(TreeItem item);
+
  private:
+  enum class SaveForm { Plain, Compressed };
+  enum class SaveOutcome { Saved, Cancelled, Failed };
+  enum class Proceed { Yes, No };
+
+  // The catalogue entries that carry one identifier, in catalogue order.
+  struct Carrier {
+    std::string section;
+    std::string key;
+  };
+  using CarrierIndex = std::unordered_map<std::uint32_t, std::vector<Carrier>>;
+
+  SaveOutcome RunSaveCommand(SaveForm form);
+  Proceed ConfirmDiscardEdits();
+  void SetModified(bool modified);
+  void Trace(std::string_view line);
+  void LabelFromCarriers(TreeItem item, const std::vector<Carrier>& carriers);
+  void RefreshToolTip(TreeItem item);
+
   Controls m_controls;
   MapImage m_image;
   CProfileFile m_profile;
@@ -61,6 +86,9 @@ class COrvaneDlg {
   std::string m_szStartDir;
   std::string m_strMapPath;  // the file the image was loaded from or last saved to
   bool m_bModified = false;
+  // Set only while PopulateTree labels the items it has just read, so that labelling a big
+  // catalogue reads it once instead of once per item.
+  const CarrierIndex* m_pFillIndex = nullptr;
 };
 
 }  // namespace orvane::editor

@@ -1,0 +1,402 @@
+// COrvaneDlg's handlers and item methods.
+//
+// Every handler reaches the window only through the controls it was given, so the same logic runs
+// under Qt, Win32 and the tests' fakes. An item is tied to its catalogue entry by its own text and
+// its parent's text alone; each refresh reads the catalogue and the image afresh. The one
+// exception is the labelling pass of PopulateTree, which works from an index of the lines it has
+// just read so that a big catalogue is not walked once per item. Loads and saves run as long
+// tasks, and their outcome is turned into a message only once they have returned.
+#include "editor/orvane_dlg.h"
+
+#include <optional>
+#include <utility>
+
+#include "catalogue/catalogue.h"
+
+namespace orvane::editor {
+namespace {
+
+constexpr std::string_view kNoMapMessage = "You cannot save when you have no file loaded!";
+constexpr std::string_view kLabelArrow = " -> ";
+
+// The value text "0X" and eight hexadecimal digits, back to its number; nullopt for anything else.
+std::optional<std::uint32_t> ParseValueText(std::string_view text) {
+  if (text.size() != 10 || text[0] != '0' || text[1] != 'X')
+    return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text.substr(2)) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else
+      return std::nullopt;
+    value = value << 4 | digit;
+  }
+  return value;
+}
+
+// The identifier an entry line carries in the sense of EntryLineCarries, if any.
+std::optional<std::uint32_t> CarriedIdentifier(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos || eq == 0)
+    return std::nullopt;
+  std::string_view value = line.substr(eq + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    value.remove_prefix(1);
+  const EntryValue scanned = ScanEntryValue(value);
+  if (!scanned.Usable() || !EntryLineCarries(line, scanned.identifier))
+    return std::nullopt;
+  return scanned.identifier;
+}
+
+std::string HexOffset(std::uint32_t offset) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4)
+    text += kDigits[(offset >> shift) & 0xFu];
+  return text;
+}
+
+}  // namespace
+
+COrvaneDlg::COrvaneDlg(Controls controls, std::string startDir)
+    : m_controls(controls), m_szStartDir(std::move(startDir)) {}
+
+COrvaneDlg::~COrvaneDlg() = default;
+
+void COrvaneDlg::Trace(std::string_view line) {
+  m_controls.trace.Trace(line);
+}
+
+void COrvaneDlg::SetModified(bool modified) {
+  if (m_bModified == modified)
+    return;
+  m_bModified = modified;
+  m_controls.prompts.SetDocument(m_strMapPath, m_bModified);
+}
+
+// ---- Map file commands --------------------------------------------------------------------
+
+void COrvaneDlg::OnOpenMap() {
+  const std::optional<std::string> path = m_controls.prompts.AskOpenPath();
+  if (!path)
+    return;
+  OpenMapPath(*path);
+}
+
+COrvaneDlg::Proceed COrvaneDlg::ConfirmDiscardEdits() {
+  if (!m_bModified)
+    return Proceed::Yes;
+  switch (m_controls.prompts.AskSaveChanges()) {
+    case IPrompts::UnsavedChoice::Discard:
+      return Proceed::Yes;
+    case IPrompts::UnsavedChoice::Save:
+      return RunSaveCommand(SaveForm::Plain) == SaveOutcome::Saved ? Proceed::Yes : Proceed::No;
+    case IPrompts::UnsavedChoice::Cancel:
+      return Proceed::No;
+  }
+  return Proceed::No;
+}
+
+void COrvaneDlg::OpenMapPath(const std::string& path) {
+  if (ConfirmDiscardEdits() == Proceed::No)
+    return;
+
+  // A task that never ran must not pass for a load.
+  MapLoadResult result = MapLoadResult::ReadFailed;
+  m_controls.prompts.RunLongTask("Opening Map", [&](const ProgressFn& progress) {
+    result = LoadMapFile(m_image, path, progress);
+  });
+
+  if (result == MapLoadResult::Loaded) {
+    m_strMapPath = path;
+    m_bModified = false;
+    const std::string name(m_image.MapName());
+    PopulateTree(name);
+    m_controls.mapName.SetText(name);
+    m_controls.prompts.SetDocument(m_strMapPath, m_bModified);
+  } else {
+    m_controls.prompts.ShowMessage(LoadResultMessage(result));
+  }
+  m_controls.prompts.Repaint();
+}
+
+COrvaneDlg::SaveOutcome COrvaneDlg::RunSaveCommand(SaveForm form) {
+  if (!m_image.IsLoaded()) {
+    m_controls.prompts.ShowMessage(kNoMapMessage);
+    return SaveOutcome::Failed;
+  }
+  const std::optional<std::string> path = m_controls.prompts.AskSavePath();
+  if (!path)
+    return SaveOutcome::Cancelled;
+
+  MapSaveResult result = MapSaveResult::WriteFailed;
+  const bool compressed = form == SaveForm::Compressed;
+  m_controls.prompts.RunLongTask(
+      compressed ? "Compressing Map" : "Saving Map", [&](const ProgressFn& progress) {
+        result = compressed ? SaveCompressedMapFile(m_image, *path, progress)
+                            : SaveMapFile(m_image, *path, progress);
+      });
+
+  SaveOutcome outcome = SaveOutcome::Failed;
+  if (result == MapSaveResult::Saved) {
+    m_strMapPath = *path;
+    m_bModified = false;
+    m_controls.prompts.SetDocument(m_strMapPath, m_bModified);
+    outcome = SaveOutcome::Saved;
+  } else {
+    m_controls.prompts.ShowMessage(SaveResultMessage(result));
+  }
+  m_controls.prompts.Repaint();
+  return outcome;
+}
+
+void COrvaneDlg::OnSaveMap() {
+  RunSaveCommand(SaveForm::Plain);
+}
+
+void COrvaneDlg::OnCompress() {
+  RunSaveCommand(SaveForm::Compressed);
+}
+
+bool COrvaneDlg::QueryClose() {
+  return ConfirmDiscardEdits() == Proceed::Yes;
+}
+
+// ---- Item tree population -----------------------------------------------------------------
+
+void COrvaneDlg::PopulateTree(std::string_view mapName) {
+  const CatalogueSearch search = FindCatalogue(m_szStartDir, m_strMapPath, mapName);
+  if (!search.found.empty())
+    m_strIniPath = search.found;
+  else if (!search.candidates.empty())
+    m_strIniPath = search.candidates.front();
+  else
+    m_strIniPath.clear();  // the name names no catalogue
+  m_profile.SetPath(m_strIniPath);
+
+  IItemTree& tree = m_controls.tree;
+  IChoiceList& list = m_controls.list;
+  tree.SetRedraw(false);
+  tree.DeleteAllItems();
+  list.SetRedraw(false);
+  list.ResetContent();
+
+  CarrierIndex index;
+  for (const std::string& section : m_profile.ListSections()) {
+    m_strSectionName = section;
+    const int image = CategoryImage(m_strSectionName);
+    const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image);
+    for (const std::string& line : m_profile.ListSectionLines(m_strSectionName)) {
+      const std::optional<std::string_view> key = EntryLineKey(line);
+      if (!key)
+        continue;
+      tree.InsertItem(root, *key, image);
+      list.AddString(ChoiceLabel(m_strSectionName, *key));
+      if (const std::optional<std::uint32_t> id = CarriedIdentifier(line))
+        index[*id].push_back({m_strSectionName, std::string(*key)});
+    }
+  }
+
+  m_pFillIndex = &index;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
+    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
+         child = tree.GetNextSibling(child)) {
+      FixEntry(child);
+      tree.SetItemToolTip(child, ItemToolTip(child));
+    }
+  }
+  m_pFillIndex = nullptr;
+
+  tree.SetRedraw(true);
+  list.SetRedraw(true);
+}
+
+// ---- Current-value display ----------------------------------------------------------------
+
+TreeItem COrvaneDlg::GetParentItem(TreeItem child) {
+  Trace("->GetParentItem()\n");
+  if (child == kNoItem) {
+    Trace("GetParentItem()->XX ERRROR XX Child == NULL\n");
+    return kNoItem;
+  }
+  const TreeItem parent = m_controls.tree.GetParentItem(child);
+  Trace("GetParentItem()->\n");
+  return parent;
+}
+
+std::string COrvaneDlg::GetItemName(TreeItem targetItem) {
+  Trace("->GetItemName()\n");
+  if (targetItem == kNoItem) {
+    Trace("GetItemName()->XX ERROR XX TargetItem == NULL\n");
+    return "Unknown";
+  }
+  std::string name = m_controls.tree.GetItemText(targetItem).value_or("Unknown");
+  Trace("GetItemName()->\n");
+  return name;
+}
+
+std::string COrvaneDlg::GetParentName(TreeItem targetItem) {
+  Trace("->GetParentName()\n");
+  if (targetItem == kNoItem) {
+    Trace("GetParentName()->XX ERRROR XX TargetItem == NULL\n");
+    return {};
+  }
+  const TreeItem parent = GetParentItem(targetItem);
+  if (parent == kNoItem) {
+    Trace("GetParentName()->XX ERRROR XX hParent == NULL\n");
+    return {};
+  }
+  std::string name = GetItemName(parent);
+  Trace("GetParentName()->\n");
+  return name;
+}
+
+std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_view categoryName) {
+  Trace("->GetCurrentValue()\n");
+  m_strKeyValue = m_profile.LookupValue(itemName, categoryName);
+  const EntryValue entry = ScanEntryValue(m_strKeyValue);
+  if (!entry.Usable()) {
+    Trace("GetCurrentValue()->XX ERROR XX No match made.\n");
+    return {};
+  }
+  if (!m_image.HoldsDword(entry.offset)) {
+    Trace("GetCurrentValue()->XX ERROR XX Address Out Of Range.\n");
+    return {};
+  }
+  std::string text = FormatValueText(m_image.ReadMapDword(entry.offset));
+  Trace("GetCurrentValue()->\n");
+  return text;
+}
+
+void COrvaneDlg::SetComboSelection(TreeItem item, std::string_view valueText) {
+  Trace("->SetComboSelection()\n");
+  const std::optional<std::uint32_t> value = ParseValueText(valueText);
+  std::vector<Carrier> carriers;
+  if (value && m_pFillIndex != nullptr) {
+    if (const auto found = m_pFillIndex->find(*value); found != m_pFillIndex->end())
+      carriers = found->second;
+  } else if (value) {
+    for (const std::string& section : m_profile.ListSections()) {
+      for (const std::string& line : m_profile.ListSectionLines(section)) {
+        if (!EntryLineCarries(line, *value))
+          continue;
+        if (const std::optional<std::string_view> key = EntryLineKey(line))
+          carriers.push_back({section, std::string(*key)});
+      }
+    }
+  }
+  LabelFromCarriers(item, carriers);
+}
+
+void COrvaneDlg::LabelFromCarriers(TreeItem item, const std::vector<Carrier>& carriers) {
+  for (const Carrier& carrier : carriers) {
+    m_strKeyName = m_controls.tree.GetItemText(item).value_or(std::string());
+    m_strKeyName = std::string(RecoverItemName(m_strKeyName));
+    const std::string label = ChoiceLabel(carrier.section, carrier.key);
+    m_strKeyName += kLabelArrow;
+    m_strKeyName += label;
+    m_controls.tree.SetItemText(item, m_strKeyName);
+    const int index = m_controls.list.FindStringExact(label);
+    if (index >= 0) {
+      m_controls.list.SetCurSel(index);
+      Trace("SetComboSelection()->\n");
+      return;
+    }
+  }
+  Trace("SetComboSelection()->XX ERROR XX Combo Item Not Found.\n");
+}
+
+void COrvaneDlg::FixEntry(TreeItem item) {
+  Trace("->FixEntry()\n");
+  m_strKeyName = GetItemName(item);
+  if (m_strKeyName.empty())
+    return;
+  m_strSectionName = GetParentName(item);
+  if (m_strSectionName.empty())
+    return;
+  m_strKeyName = std::string(RecoverItemName(m_strKeyName));
+  m_strKeyValue = GetCurrentValue(m_strKeyName, m_strSectionName);
+  if (m_strKeyValue.empty())
+    return;
+  SetComboSelection(item, m_strKeyValue);
+  Trace("FixEntry()->\n");
+}
+
+void COrvaneDlg::OnItemSelected(TreeItem newItem) {
+  FixEntry(newItem);
+  RefreshToolTip(newItem);
+}
+
+// ---- Item replacement ---------------------------------------------------------------------
+
+TreeItem COrvaneDlg::GetSelectedItem() {
+  return m_controls.tree.GetSelectedItem();
+}
+
+std::string COrvaneDlg::LookupEntryValue(std::string key, std::string section) {
+  return m_profile.LookupValue(key, section);
+}
+
+void COrvaneDlg::OnChangeTo() {
+  const TreeItem item = GetSelectedItem();
+  m_strKeyName = GetItemName(item);
+  m_strSectionName = GetParentName(item);
+  m_strKeyName = std::string(RecoverItemName(m_strKeyName));
+  m_strKeyValue = m_profile.LookupValue(m_strKeyName, m_strSectionName);
+
+  const EntryValue place = ScanEntryValue(m_strKeyValue);
+  if (place.Usable() && m_image.HoldsDword(place.offset)) {
+    const int index = m_controls.list.GetCurSel();
+    if (index == -1)
+      return;
+    m_strKeyName = m_controls.list.GetText(index);
+    if (m_strKeyName.empty())
+      return;
+    if (const std::optional<ChoiceParts> parts = SplitChoiceLabel(m_strKeyName)) {
+      m_strSectionName = parts->section;
+      m_strKeyName = parts->key;
+      const EntryValue picked = ScanEntryValue(LookupEntryValue(m_strKeyName, m_strSectionName));
+      if (picked.Usable()) {
+        const bool changes = m_image.ReadMapDword(place.offset) != picked.identifier;
+        m_image.WriteMapDword(place.offset, picked.identifier);
+        if (changes)
+          SetModified(true);
+      }
+    }
+  }
+  FixEntry(item);
+  RefreshToolTip(item);
+}
+
+// ---- Tooltips -----------------------------------------------------------------------------
+
+void COrvaneDlg::RefreshToolTip(TreeItem item) {
+  if (item != kNoItem && m_controls.tree.GetParentItem(item) != kNoItem)
+    m_controls.tree.SetItemToolTip(item, ItemToolTip(item));
+}
+
+std::string COrvaneDlg::ItemToolTip(TreeItem item) {
+  if (item == kNoItem)
+    return {};
+  const TreeItem parent = m_controls.tree.GetParentItem(item);
+  if (parent == kNoItem)
+    return {};
+  const std::optional<std::string> text = m_controls.tree.GetItemText(item);
+  const std::optional<std::string> section = m_controls.tree.GetItemText(parent);
+  if (!text || !section)
+    return {};
+  const EntryValue entry = ScanEntryValue(m_profile.LookupValue(RecoverItemName(*text), *section));
+  if (!entry.Usable())
+    return "No usable value in the catalogue";
+  if (!m_image.HoldsDword(entry.offset))
+    return "Offset " + HexOffset(entry.offset) + ": out of range";
+  return "Offset " + HexOffset(entry.offset) + ": " +
+         FormatValueText(m_image.ReadMapDword(entry.offset));
+}
+
+}  // namespace orvane::editor
