@@ -3,11 +3,18 @@
 // The first piece of a file (at most kMapIoChunk bytes) is read into a local buffer and its header
 // checked before anything is allocated: a file that is too short, has no magic, names an unknown
 // size class or is too long is refused with the open map untouched. Only then is the new block
-// allocated and the rest read straight into it. A save builds its file as a temporary beside the
-// target and renames it into place only once every byte is on the disk.
+// allocated and the rest read straight into it. A compressed body is expanded in one pass into
+// the final image, with libdeflate where the build has it (several times faster than zlib). A save
+// builds its file as a temporary beside the target and renames it into place only once every byte
+// is on the disk; a compressed save writes each block as the workers finish it, so no second
+// image-sized buffer is ever held.
 #include "map/map_io.h"
 
 #include <zlib.h>
+
+#if ORVANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,14 +50,19 @@ class ReadFile {
   FileHandle m_hFile;
 };
 
-// Reads exactly `length` bytes in pieces of at most kMapIoChunk. A failed read, or one that
-// delivers nothing before the count is reached (the file shrank), fails the whole read.
-bool ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length,
+// The piece size for a transfer of `total` bytes.
+std::uint32_t PieceFor(std::uint64_t total) {
+  return total >= kMapIoLargeTransfer ? kMapIoLargeChunk : kMapIoChunk;
+}
+
+// Reads exactly `length` bytes in pieces of at most `piece`. A failed read, or one that delivers
+// nothing before the count is reached (the file shrank), fails the whole read.
+bool ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length, std::uint32_t piece,
                  std::uint64_t progressBase, std::uint64_t progressTotal,
                  const ProgressFn& progress) {
   std::uint32_t count = 0;
   while (count < length) {
-    const std::uint32_t want = std::min(length - count, kMapIoChunk);
+    const std::uint32_t want = std::min(length - count, piece);
     std::uint32_t delivered = 0;
     if (Os().Read(file, into + count, want, &delivered) != FileResult::Ok)
       return false;
@@ -70,11 +82,27 @@ bool HasMagic(const std::uint8_t* header) {
 
 // Expands one whole zlib stream into exactly `room` bytes or fewer. Anything short of a complete
 // stream that fits is a failure: a cut body would be lost on the next save.
-bool ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::uint8_t* dest,
-                std::uint32_t room) {
+enum class ExpandResult { Expanded, Failed };
+
+ExpandResult ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::uint8_t* dest,
+                        std::uint32_t room) {
+#if ORVANE_HAVE_LIBDEFLATE
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (inflater == nullptr)
+    return ExpandResult::Failed;
+  // Asking for the length produced lets a body shorter than the room succeed; one that would
+  // overflow it is LIBDEFLATE_INSUFFICIENT_SPACE, a damaged or cut one LIBDEFLATE_BAD_DATA.
+  std::size_t produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress(inflater, source, sourceLength, dest, room, &produced);
+  libdeflate_free_decompressor(inflater);
+  return result == LIBDEFLATE_SUCCESS ? ExpandResult::Expanded : ExpandResult::Failed;
+#else
   uLongf produced = room;
   uLong consumed = sourceLength;
-  return uncompress2(dest, &produced, source, &consumed) == Z_OK;
+  return uncompress2(dest, &produced, source, &consumed) == Z_OK ? ExpandResult::Expanded
+                                                                 : ExpandResult::Failed;
+#endif
 }
 
 }  // namespace
@@ -96,7 +124,7 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   // The first piece holds the whole header; nothing is allocated until it has been checked.
   std::uint8_t first[kMapIoChunk];
   const std::uint32_t firstLength = std::min(length, kMapIoChunk);
-  if (!ReadChunked(file.Get(), first, firstLength, 0, length, progress)) {
+  if (!ReadChunked(file.Get(), first, firstLength, kMapIoChunk, 0, length, progress)) {
     return MapLoadResult::ReadFailed;
   }
   if (!HasMagic(first))
@@ -108,8 +136,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
     if (!block)
       return MapLoadResult::ReadFailed;
     std::memcpy(block.get(), first, firstLength);
-    if (!ReadChunked(file.Get(), block.get() + firstLength, length - firstLength, firstLength,
-                     length, progress)) {
+    if (!ReadChunked(file.Get(), block.get() + firstLength, length - firstLength, PieceFor(length),
+                     firstLength, length, progress)) {
       return MapLoadResult::ReadFailed;
     }
     image.Adopt(block.release(), length);
@@ -129,22 +157,25 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
     return MapLoadResult::ReadFailed;
   std::memcpy(body.get(), first + kMapHeaderSize, firstLength - kMapHeaderSize);
   if (!ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize), length - firstLength,
-                   firstLength, length, progress)) {
+                   PieceFor(length), firstLength, length, progress)) {
     return MapLoadResult::ReadFailed;
   }
   std::memcpy(expanded.get(), first, kMapHeaderSize);
-  if (!ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,
-                  imageLength - kMapHeaderSize)) {
+  if (ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,
+                 imageLength - kMapHeaderSize) != ExpandResult::Expanded) {
     return MapLoadResult::ReadFailed;
   }
   image.Adopt(expanded.release(), imageLength);
   return MapLoadResult::Loaded;
 }
 
-MapSaveResult WriteChunked(FileHandle file, const std::uint8_t* data, std::uint32_t length) {
+namespace {
+
+MapSaveResult WriteInPieces(FileHandle file, const std::uint8_t* data, std::uint32_t length,
+                            std::uint32_t piece) {
   std::uint32_t count = 0;
   while (count < length) {
-    const std::uint32_t want = std::min(length - count, kMapIoChunk);
+    const std::uint32_t want = std::min(length - count, piece);
     std::uint32_t written = 0;
     if (Os().Write(file, data + count, want, &written) != FileResult::Ok) {
       return MapSaveResult::WriteFailed;
@@ -156,8 +187,6 @@ MapSaveResult WriteChunked(FileHandle file, const std::uint8_t* data, std::uint3
   }
   return MapSaveResult::Saved;
 }
-
-namespace {
 
 // Writes a whole new file at `path` through `writeBody`, then puts it in place. On any failure
 // the temporary file is removed and the target is left as it was.
@@ -182,10 +211,15 @@ MapSaveResult ReplaceFile(const std::string& path, WriteBody&& writeBody) {
 
 }  // namespace
 
+MapSaveResult WriteChunked(FileHandle file, const std::uint8_t* data, std::uint32_t length) {
+  return WriteInPieces(file, data, length, kMapIoChunk);
+}
+
 MapSaveResult SaveMapFile(const MapImage& image, const std::string& path,
                           const ProgressFn& progress) {
   return ReplaceFile(path, [&](FileHandle file) {
-    const MapSaveResult result = WriteChunked(file, image.Data(), image.Size());
+    const MapSaveResult result =
+        WriteInPieces(file, image.Data(), image.Size(), PieceFor(image.Size()));
     if (result == MapSaveResult::Saved && progress)
       progress(image.Size(), image.Size());
     return result;
@@ -194,24 +228,25 @@ MapSaveResult SaveMapFile(const MapImage& image, const std::string& path,
 
 MapSaveResult SaveCompressedMapFile(const MapImage& image, const std::string& path,
                                     const ProgressFn& progress) {
+  return SaveCompressedMapFileWith(image, path, DeflateOptions{}, progress);
+}
+
+MapSaveResult SaveCompressedMapFileWith(const MapImage& image, const std::string& path,
+                                        const DeflateOptions& options, const ProgressFn& progress) {
   if (image.Size() < kMapHeaderSize)
     return MapSaveResult::WriteFailed;
   return ReplaceFile(path, [&](FileHandle file) {
-    const std::uint32_t bodyLength = image.Size() - kMapHeaderSize;
-    uLongf room = compressBound(bodyLength);
-    Block buffer(static_cast<std::uint8_t*>(std::malloc(kMapHeaderSize + room)));
-    if (!buffer)
-      return MapSaveResult::WriteFailed;
-    std::memcpy(buffer.get(), image.Data(), kMapHeaderSize);
-    if (compress2(buffer.get() + kMapHeaderSize, &room, image.Data() + kMapHeaderSize, bodyLength,
-                  Z_DEFAULT_COMPRESSION) != Z_OK) {
-      return MapSaveResult::WriteFailed;
-    }
-    const MapSaveResult result =
-        WriteChunked(file, buffer.get(), kMapHeaderSize + static_cast<std::uint32_t>(room));
-    if (result == MapSaveResult::Saved && progress)
-      progress(bodyLength, bodyLength);
-    return result;
+    const std::uint32_t piece = PieceFor(image.Size());
+    const MapSaveResult header = WriteInPieces(file, image.Data(), kMapHeaderSize, piece);
+    if (header != MapSaveResult::Saved)
+      return header;
+    const DeflateSink sink = [&](const std::uint8_t* data, std::uint32_t length) {
+      return WriteInPieces(file, data, length, piece) == MapSaveResult::Saved ? SinkResult::Accepted
+                                                                              : SinkResult::Failed;
+    };
+    const DeflateResult deflated = DeflateParallel(
+        image.Data() + kMapHeaderSize, image.Size() - kMapHeaderSize, options, sink, progress);
+    return deflated == DeflateResult::Done ? MapSaveResult::Saved : MapSaveResult::WriteFailed;
   });
 }
 

@@ -3,7 +3,9 @@
 // A load reads into a new block and puts it in place only when the whole load has succeeded, so
 // a rejected file never replaces the open map. A save writes a temporary file beside the target,
 // pushes it to the disk and renames it over the target, so the old file survives every failure.
-// All transfers go in pieces of at most kMapIoChunk bytes with a yield after each.
+// All transfers go in pieces with a yield after each: of at most kMapIoChunk bytes, or, for a
+// transfer of kMapIoLargeTransfer bytes or more, of kMapIoLargeChunk bytes (far fewer system calls
+// for the same data). A compressed save deflates on all cores.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +14,14 @@
 #include <string_view>
 
 #include "map/map_image.h"
+#include "map/parallel_deflate.h"
 #include "platform/platform.h"
 
 namespace orvane {
 
 inline constexpr std::uint32_t kMapIoChunk = 8192;
+inline constexpr std::uint32_t kMapIoLargeTransfer = 1024 * 1024;
+inline constexpr std::uint32_t kMapIoLargeChunk = 1024 * 1024;
 
 enum class MapLoadResult { Loaded, OpenFailed, ReadFailed, BadMagic };
 enum class MapSaveResult { Saved, OpenFailed, WriteFailed };
@@ -51,6 +56,13 @@ MapSaveResult SaveMapFile(const MapImage& image, const std::string& path,
                           const ProgressFn& progress = {});
 MapSaveResult SaveCompressedMapFile(const MapImage& image, const std::string& path,
                                     const ProgressFn& progress = {});
+
+// SaveCompressedMapFileWith: SaveCompressedMapFile with the compressor's settings given (worker
+// count, block size, where its memory comes from); same outcomes. A compressor that fails for
+// any reason, memory included, ends as WriteFailed.
+MapSaveResult SaveCompressedMapFileWith(const MapImage& image, const std::string& path,
+                                        const DeflateOptions& options,
+                                        const ProgressFn& progress = {});
 
 // WriteChunked: writes `length` bytes from `data` to `file` in pieces of at most kMapIoChunk
 // bytes, yielding after each. A write that fails or writes nothing ends it as WriteFailed.

@@ -1,0 +1,293 @@
+// The parallel compressor is checked against plain zlib: what it writes must be a stream that
+// one-shot `uncompress` reads back byte-exact, whatever the cut into blocks and the worker count.
+// Blocks are made small so that many blocks and many workers stay fast under the sanitizers.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "map/map_io.h"
+#include "map/parallel_deflate.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using test::Bytes;
+
+struct Deflated {
+  DeflateResult result = DeflateResult::Done;
+  Bytes stream;
+  std::vector<std::uint32_t> pieces;
+};
+
+Deflated Deflate(const Bytes& body, std::uint32_t blockSize, unsigned threads,
+                 DeflateAllocator allocator = {}) {
+  DeflateOptions options;
+  options.blockSize = blockSize;
+  options.threads = threads;
+  options.allocator = allocator;
+  Deflated out;
+  out.result = DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
+                               [&](const std::uint8_t* data, std::uint32_t length) {
+                                 out.stream.insert(out.stream.end(), data, data + length);
+                                 out.pieces.push_back(length);
+                                 return SinkResult::Accepted;
+                               });
+  return out;
+}
+
+// Plain zlib's one-shot expansion; the room is one byte more than expected so that a stream
+// that expands too far shows as a wrong length rather than passing.
+Bytes Uncompress(const Bytes& stream, std::size_t expected) {
+  Bytes out(expected + 1);
+  uLongf produced = out.size();
+  const int status = uncompress(out.data(), &produced, stream.data(), stream.size());
+  EXPECT_EQ(status, Z_OK);
+  out.resize(status == Z_OK ? produced : 0);
+  return out;
+}
+
+TEST(ParallelDeflate, RoundTripsByteExactForEveryCut) {
+  constexpr std::uint32_t kBlock = 4096;
+  const struct {
+    const char* what;
+    std::size_t length;
+  } cases[] = {
+      {"empty", 0},
+      {"one byte", 1},
+      {"one block", kBlock},
+      {"one block and a byte", kBlock + 1},
+      {"many blocks", 37 * kBlock + 123},
+  };
+  for (const auto& c : cases) {
+    const Bytes body = test::LevelLikeBody(c.length, 5);
+    const Deflated single = Deflate(body, kBlock, 1);
+    ASSERT_EQ(single.result, DeflateResult::Done) << c.what;
+    EXPECT_EQ(Uncompress(single.stream, body.size()), body) << c.what;
+    for (unsigned threads : {2u, 7u, 64u}) {
+      const Deflated many = Deflate(body, kBlock, threads);
+      ASSERT_EQ(many.result, DeflateResult::Done) << c.what << " " << threads;
+      EXPECT_EQ(Uncompress(many.stream, body.size()), body) << c.what << " " << threads;
+      // The cut into blocks alone decides the stream, never the number of workers.
+      EXPECT_EQ(many.stream, single.stream) << c.what << " " << threads;
+    }
+  }
+}
+
+TEST(ParallelDeflate, StreamHasAStandardHeaderAndTheBodysAdler32) {
+  const Bytes body = test::LevelLikeBody(50000, 9);
+  const Deflated d = Deflate(body, 8192, 3);
+  ASSERT_EQ(d.result, DeflateResult::Done);
+  ASSERT_GE(d.stream.size(), 6u);
+  EXPECT_EQ((d.stream[0] << 8 | d.stream[1]) % 31, 0);
+  EXPECT_EQ(d.stream[0] & 0x0F, Z_DEFLATED);
+  EXPECT_EQ(d.stream[1] & 0x20, 0) << "no preset dictionary";
+  const uLong adler = adler32(adler32(0, Z_NULL, 0), body.data(), static_cast<uInt>(body.size()));
+  const std::size_t n = d.stream.size();
+  const uLong stored = uLong{d.stream[n - 4]} << 24 | uLong{d.stream[n - 3]} << 16 |
+                       uLong{d.stream[n - 2]} << 8 | d.stream[n - 1];
+  EXPECT_EQ(stored, adler);
+}
+
+TEST(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
+  // A random 3000-byte record repeated: one-shot zlib codes every repeat as a short match. Blocks
+  // that did not see the body before them would each code the record as literals again.
+  const Bytes record = test::LevelLikeBody(3000, 11);
+  Bytes body;
+  std::uint32_t seed = 1;
+  while (body.size() < 400000) {
+    body.insert(body.end(), record.begin(), record.end());
+    seed = seed * 1103515245u + 12345u;
+    body.push_back(static_cast<std::uint8_t>(seed >> 24));
+  }
+  const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
+  const Deflated d = Deflate(body, 16384, 4);
+  ASSERT_EQ(d.result, DeflateResult::Done);
+  EXPECT_EQ(Uncompress(d.stream, body.size()), body);
+  // Each block may cost its own code tables and a flush marker, never the record again.
+  const std::size_t blocks = body.size() / 16384 + 1;
+  EXPECT_LT(d.stream.size(), oneShot.size() + 128 * blocks);
+}
+
+TEST(ParallelDeflate, LevelLikeBodyIsWithinOnePercentOfOneShotZlib) {
+  const Bytes body = test::LevelLikeBody(3 * kDeflateBlockSize + 1000, 3);
+  const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
+  const Deflated d = Deflate(body, kDeflateBlockSize, 0);
+  ASSERT_EQ(d.result, DeflateResult::Done);
+  EXPECT_LE(d.stream.size(), oneShot.size() * 101 / 100);
+  EXPECT_EQ(Uncompress(d.stream, body.size()), body);
+}
+
+// Hands out memory until the `failAt`-th request, which gets none; counts what is still out.
+struct FailingAllocator {
+  int failAt = -1;
+  std::atomic<int> requests{0};
+  std::atomic<int> outstanding{0};
+
+  static void* Allocate(void* opaque, std::size_t bytes) {
+    auto* self = static_cast<FailingAllocator*>(opaque);
+    if (self->requests++ == self->failAt)
+      return nullptr;
+    void* block = std::malloc(bytes);
+    if (block != nullptr)
+      ++self->outstanding;
+    return block;
+  }
+  static void Release(void* opaque, void* block) {
+    --static_cast<FailingAllocator*>(opaque)->outstanding;
+    std::free(block);
+  }
+  DeflateAllocator Get() { return {&Allocate, &Release, this}; }
+};
+
+TEST(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
+  const Bytes body = test::LevelLikeBody(40 * 4096, 2);
+  for (unsigned threads : {1u, 4u}) {
+    FailingAllocator probe;
+    ASSERT_EQ(Deflate(body, 4096, threads, probe.Get()).result, DeflateResult::Done);
+    const int needed = probe.requests;
+    ASSERT_GT(needed, 2);
+    EXPECT_EQ(probe.outstanding, 0);
+    for (int failAt : {0, 1, needed / 2, needed - 1}) {
+      FailingAllocator allocator;
+      allocator.failAt = failAt;
+      const Deflated d = Deflate(body, 4096, threads, allocator.Get());
+      EXPECT_EQ(d.result, DeflateResult::OutOfMemory) << failAt << " " << threads;
+      EXPECT_EQ(allocator.outstanding, 0) << failAt << " " << threads;
+    }
+  }
+}
+
+TEST(ParallelDeflate, RefusedPieceEndsTheStreamThere) {
+  const Bytes body = test::LevelLikeBody(30 * 2048, 4);
+  const Deflated whole = Deflate(body, 2048, 3);
+  ASSERT_EQ(whole.result, DeflateResult::Done);
+  for (std::size_t refuse :
+       {std::size_t{0}, std::size_t{1}, whole.pieces.size() / 2, whole.pieces.size() - 1}) {
+    std::size_t calls = 0;
+    DeflateOptions options;
+    options.blockSize = 2048;
+    options.threads = 3;
+    const DeflateResult result =
+        DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
+                        [&](const std::uint8_t*, std::uint32_t) {
+                          return calls++ == refuse ? SinkResult::Failed : SinkResult::Accepted;
+                        });
+    EXPECT_EQ(result, DeflateResult::SinkFailed) << refuse;
+    EXPECT_EQ(calls, refuse + 1) << "nothing passed after the refusal";
+  }
+}
+
+TEST(ParallelDeflate, ProgressRisesToTheWholeBody) {
+  const Bytes body = test::LevelLikeBody(10 * 1000 + 7, 6);
+  DeflateOptions options;
+  options.blockSize = 1000;
+  options.threads = 3;
+  std::vector<std::uint64_t> done;
+  const DeflateResult result = DeflateParallel(
+      body.data(), static_cast<std::uint32_t>(body.size()), options,
+      [](const std::uint8_t*, std::uint32_t) { return SinkResult::Accepted; },
+      [&](std::uint64_t d, std::uint64_t total) {
+        EXPECT_EQ(total, body.size());
+        done.push_back(d);
+      });
+  ASSERT_EQ(result, DeflateResult::Done);
+  ASSERT_EQ(done.size(), 11u);
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_EQ(done.back(), body.size());
+}
+
+TEST(ParallelDeflate, WorkerCountIsCoresOrGivenAtMostTheBlocks) {
+  DeflateOptions options;
+  options.blockSize = 100;
+  options.threads = 8;
+  EXPECT_EQ(DeflateWorkerCount(0, options), 1u);
+  EXPECT_EQ(DeflateWorkerCount(250, options), 3u);
+  EXPECT_EQ(DeflateWorkerCount(100000, options), 8u);
+  options.threads = 0;
+  EXPECT_GE(DeflateWorkerCount(100000, options), 1u);
+  options.blockSize = 0;
+  const Bytes body(10, 1);
+  EXPECT_EQ(Deflate(body, 0, 2).result, DeflateResult::BadOptions);
+}
+
+class CompressedSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string source = dir.File("source.map");
+    test::WriteFileBytes(source, test::MakePlainMap("par", test::LevelLikeBody(60 * 4096, 8), 2));
+    ASSERT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
+    std::filesystem::remove(source);
+  }
+  test::TempDir dir;
+  MapImage image;
+};
+
+TEST_F(CompressedSave, FileIsTheHeaderThenAStreamPlainZlibReads) {
+  DeflateOptions options;
+  options.blockSize = 4096;
+  options.threads = 5;
+  const std::string target = dir.File("c.map");
+  ASSERT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::Saved);
+  const Bytes file = test::ReadFileBytes(target);
+  ASSERT_GT(file.size(), kMapHeaderSize);
+  EXPECT_EQ(std::memcmp(file.data(), image.Data(), kMapHeaderSize), 0);
+  const Bytes stream(file.begin() + kMapHeaderSize, file.end());
+  const Bytes body(image.Data() + kMapHeaderSize, image.Data() + image.Size());
+  EXPECT_EQ(Uncompress(stream, body.size()), body);
+}
+
+TEST_F(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
+  const std::string target = dir.File("t.map");
+  for (bool targetExists : {true, false}) {
+    for (int failAt : {0, 3, 9}) {
+      std::filesystem::remove(target);
+      if (targetExists)
+        test::WriteFileText(target, "precious");
+      FailingAllocator allocator;
+      allocator.failAt = failAt;
+      DeflateOptions options;
+      options.blockSize = 4096;
+      options.threads = 4;
+      options.allocator = allocator.Get();
+      EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::WriteFailed)
+          << failAt;
+      EXPECT_EQ(SaveResultMessage(MapSaveResult::WriteFailed), "Failed to save Map.");
+      EXPECT_EQ(allocator.outstanding, 0) << failAt;
+      if (targetExists) {
+        EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << failAt;
+      } else {
+        EXPECT_TRUE(dir.Entries().empty()) << failAt;
+      }
+    }
+  }
+}
+
+TEST_F(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
+  DeflateOptions options;
+  options.blockSize = 4096;
+  options.threads = 4;
+  const std::string target = dir.File("t.map");
+  test::WriteFileText(target, "precious");
+  test::ForwardingPlatform os;
+  int writes = 0;
+  os.failWhen = [&](test::Op op) { return op == test::Op::Write && writes++ == 20; };
+  MapSaveResult result;
+  {
+    platform::ScopedPlatform scope(os);
+    result = SaveCompressedMapFileWith(image, target, options);
+  }
+  EXPECT_EQ(result, MapSaveResult::WriteFailed);
+  EXPECT_GT(writes, 20);
+  EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+}
+
+}  // namespace
+}  // namespace orvane
