@@ -1,0 +1,124 @@
+// The editor's window (see editor_window.h).
+#include "ui/qt/editor_window.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "ui_editor_window.h"
+
+// Resources of a static library must be registered by name, from the global namespace.
+static void InitOrvaneResources() {
+  Q_INIT_RESOURCE(orvane);
+}
+
+namespace orvane::ui {
+
+QIcon AppIcon() {
+  QIcon icon;
+  for (const char* name :
+       {":/images/app_icon_16.xpm", ":/images/app_icon_32.xpm", ":/images/app_icon_48.xpm"})
+    icon.addPixmap(QPixmap(QString::fromLatin1(name)));
+  return icon;
+}
+
+QString DroppedMapFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls())
+    return {};
+  const QList<QUrl> urls = mime->urls();
+  if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+    return {};
+  const QString path = urls.constFirst().toLocalFile();
+  if (!path.endsWith(QStringLiteral(".map"), Qt::CaseInsensitive))
+    return {};
+  return path;
+}
+
+namespace {
+
+std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
+  InitOrvaneResources();
+  auto ui = std::make_unique<Ui::EditorWindow>();
+  ui->setupUi(&window);
+  return ui;
+}
+
+}  // namespace
+
+EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      m_pUi(SetUpUi(*this)),
+      m_pTree(std::make_unique<QtItemTree>(*m_pUi->itemTree, m_images)),
+      m_pList(std::make_unique<QtChoiceList>(*m_pUi->changeToCombo)),
+      m_pMapName(std::make_unique<QtTextField>(*m_pUi->mapNameEdit)),
+      m_prompts(*this, dialogs),
+      m_pDlg(std::make_unique<editor::COrvaneDlg>(
+          editor::Controls{*m_pTree, *m_pList, *m_pMapName, m_prompts, m_trace},
+          std::move(startDir))) {
+  setWindowIcon(AppIcon());
+  setFixedSize(size());
+  setAcceptDrops(true);
+  m_pUi->bannerLabel->setPixmap(QPixmap(QStringLiteral(":/images/banner.xpm")));
+  m_pUi->itemTree->setExpandsOnDoubleClick(true);
+
+  connect(m_pUi->openMapButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_pDlg->OnOpenMap(); }); });
+  connect(m_pUi->saveMapButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_pDlg->OnSaveMap(); }); });
+  connect(m_pUi->compressButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_pDlg->OnCompress(); }); });
+  // `activated` comes only from the user's picks, by mouse or keyboard, each once.
+  connect(m_pUi->changeToCombo, &QComboBox::activated, this,
+          [this](int) { Command([this] { m_pDlg->OnChangeTo(); }); });
+  connect(m_pUi->itemTree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+            // The view can make an item current without selecting it (focus by keyboard); the
+            // current item is the one shown with the arrow.
+            if (current != nullptr && !current->isSelected()) {
+              const QSignalBlocker blocker(m_pUi->itemTree);
+              current->setSelected(true);
+            }
+            Command([this, current] { m_pDlg->OnItemSelected(QtItemTree::Handle(current)); });
+          });
+
+  m_pUi->openMapButton->setFocus(Qt::OtherFocusReason);
+}
+
+EditorWindow::~EditorWindow() = default;
+
+template <typename Handler>
+void EditorWindow::Command(Handler handler) {
+  if (m_prompts.Busy())
+    return;
+  handler();
+}
+
+void EditorWindow::OpenMapPath(const QString& path) {
+  Command([&] { m_pDlg->OpenMapPath(LocalPath(path)); });
+}
+
+void EditorWindow::reject() {
+  if (m_prompts.Busy())
+    return;
+  if (m_pDlg->QueryClose())
+    QDialog::reject();
+}
+
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!m_prompts.Busy() && !DroppedMapFile(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void EditorWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppedMapFile(event->mimeData());
+  if (path.isEmpty() || m_prompts.Busy())
+    return;
+  event->acceptProposedAction();
+  OpenMapPath(QFileInfo(path).absoluteFilePath());
+}
+
+}  // namespace orvane::ui

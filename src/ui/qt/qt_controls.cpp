@@ -1,0 +1,238 @@
+// The controls over Qt widgets (see qt_controls.h for why texts are kept as bytes).
+#include "ui/qt/qt_controls.h"
+
+#include <QSignalBlocker>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcOrvaneTrace, "orvane.trace", QtWarningMsg)
+
+namespace orvane::ui {
+
+namespace {
+
+// Resource names in image-list order: arrow, projectile, equipment, weapon, vehicle, other.
+constexpr std::array<const char*, TreeImages::kCount> kTreeImageFiles = {
+    ":/images/tree_arrow.xpm",  ":/images/tree_bullet.xpm",  ":/images/tree_triangle.xpm",
+    ":/images/tree_pistol.xpm", ":/images/tree_vehicle.xpm", ":/images/tree_question.xpm"};
+
+char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::size_t Index(int image) {
+  return (image >= 0 && image < TreeImages::kCount) ? static_cast<std::size_t>(image) : 0;
+}
+
+}  // namespace
+
+QString DisplayText(std::string_view bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray Bytes(std::string_view bytes) {
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
+    const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
+    if (ca != cb)
+      return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size())
+    return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// ---- Tree images ----------------------------------------------------------------------------
+
+TreeImages::TreeImages() {
+  for (std::size_t i = 0; i < kTreeImageFiles.size(); ++i)
+    m_pictures[i] = QPixmap(QString::fromLatin1(kTreeImageFiles[i]));
+  for (std::size_t i = 0; i < m_icons.size(); ++i) {
+    for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+      m_icons[i].addPixmap(m_pictures[i], QIcon::Normal, state);
+      m_icons[i].addPixmap(m_pictures[0], QIcon::Selected, state);
+    }
+  }
+}
+
+const QIcon& TreeImages::Icon(int index) const {
+  return m_icons[Index(index)];
+}
+
+const QPixmap& TreeImages::Picture(int index) const {
+  return m_pictures[Index(index)];
+}
+
+// ---- Item tree ------------------------------------------------------------------------------
+
+QtItemTree::QtItemTree(QTreeWidget& widget, const TreeImages& images)
+    : m_widget(widget), m_images(images) {}
+
+editor::TreeItem QtItemTree::Handle(const QTreeWidgetItem* item) {
+  return reinterpret_cast<editor::TreeItem>(item);
+}
+
+QTreeWidgetItem* QtItemTree::Item(editor::TreeItem handle) const {
+  auto* item = reinterpret_cast<QTreeWidgetItem*>(handle);
+  return m_live.count(item) != 0 ? item : nullptr;
+}
+
+editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_view text, int image) {
+  QTreeWidgetItem* parentItem = nullptr;
+  if (parent != editor::kNoItem) {
+    parentItem = Item(parent);
+    if (parentItem == nullptr)
+      return editor::kNoItem;
+  }
+  const QSignalBlocker blocker(m_widget);
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, DisplayText(text));
+  item->setData(0, kTextBytesRole, Bytes(text));
+  item->setData(0, kImageIndexRole, image);
+  item->setIcon(0, m_images.Icon(image));
+  if (parentItem != nullptr)
+    parentItem->addChild(item);
+  else
+    m_widget.addTopLevelItem(item);
+  m_live.insert(item);
+  return Handle(item);
+}
+
+std::optional<std::string> QtItemTree::GetItemText(editor::TreeItem handle) {
+  const QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr)
+    return std::nullopt;
+  return item->data(0, kTextBytesRole).toByteArray().toStdString();
+}
+
+void QtItemTree::SetItemText(editor::TreeItem handle, std::string_view text) {
+  QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr)
+    return;
+  const QSignalBlocker blocker(m_widget);
+  item->setData(0, kTextBytesRole, Bytes(text));
+  item->setText(0, DisplayText(text));
+}
+
+editor::TreeItem QtItemTree::GetRootItem() {
+  return Handle(m_widget.topLevelItem(0));
+}
+
+editor::TreeItem QtItemTree::GetNextSibling(editor::TreeItem handle) {
+  QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr)
+    return editor::kNoItem;
+  QTreeWidgetItem* parent = item->parent();
+  if (parent == nullptr) {
+    const int index = m_widget.indexOfTopLevelItem(item);
+    return Handle(m_widget.topLevelItem(index + 1));
+  }
+  return Handle(parent->child(parent->indexOfChild(item) + 1));
+}
+
+editor::TreeItem QtItemTree::GetChildItem(editor::TreeItem handle) {
+  QTreeWidgetItem* item = Item(handle);
+  return item == nullptr ? editor::kNoItem : Handle(item->child(0));
+}
+
+editor::TreeItem QtItemTree::GetParentItem(editor::TreeItem handle) {
+  QTreeWidgetItem* item = Item(handle);
+  return item == nullptr ? editor::kNoItem : Handle(item->parent());
+}
+
+editor::TreeItem QtItemTree::GetSelectedItem() {
+  return Handle(m_widget.currentItem());
+}
+
+void QtItemTree::DeleteAllItems() {
+  const QSignalBlocker blocker(m_widget);
+  m_live.clear();
+  m_widget.clear();
+}
+
+void QtItemTree::SetRedraw(bool redraw) {
+  m_widget.setUpdatesEnabled(redraw);
+  if (redraw)
+    m_widget.repaint();
+}
+
+void QtItemTree::SetItemToolTip(editor::TreeItem handle, std::string_view text) {
+  if (QTreeWidgetItem* item = Item(handle))
+    item->setToolTip(0, DisplayText(text));
+}
+
+// ---- Choice list ----------------------------------------------------------------------------
+
+QtChoiceList::QtChoiceList(QComboBox& widget) : m_widget(widget) {}
+
+void QtChoiceList::ResetContent() {
+  const QSignalBlocker blocker(m_widget);
+  m_widget.clear();
+  m_texts.clear();
+}
+
+void QtChoiceList::AddString(std::string_view text) {
+  // After every equal entry, so entries that compare equal keep the order they came in.
+  const auto at = std::upper_bound(
+      m_texts.begin(), m_texts.end(), text,
+      [](std::string_view a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+  const auto index = static_cast<int>(at - m_texts.begin());
+  const bool hadSelection = m_widget.currentIndex() >= 0;
+  const QSignalBlocker blocker(m_widget);
+  m_texts.insert(at, std::string(text));
+  m_widget.insertItem(index, DisplayText(text));
+  // A combo box selects the first entry put into it; this list selects only when told to.
+  if (!hadSelection)
+    m_widget.setCurrentIndex(-1);
+}
+
+int QtChoiceList::FindStringExact(std::string_view text) {
+  // Entries equal but for case stand together in the sorted list; the first of them is sought.
+  const auto at = std::lower_bound(
+      m_texts.begin(), m_texts.end(), text,
+      [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
+  if (at == m_texts.end() || CompareNoCase(*at, text) != 0)
+    return -1;
+  return static_cast<int>(at - m_texts.begin());
+}
+
+void QtChoiceList::SetCurSel(int index) {
+  const QSignalBlocker blocker(m_widget);
+  m_widget.setCurrentIndex(index >= 0 && index < m_widget.count() ? index : -1);
+}
+
+int QtChoiceList::GetCurSel() {
+  return m_widget.currentIndex();
+}
+
+std::string QtChoiceList::GetText(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_texts.size())
+    return {};
+  return m_texts[static_cast<std::size_t>(index)];
+}
+
+void QtChoiceList::SetRedraw(bool redraw) {
+  m_widget.setUpdatesEnabled(redraw);
+  if (redraw)
+    m_widget.repaint();
+}
+
+// ---- Map-name field and trace ---------------------------------------------------------------
+
+void QtTextField::SetText(std::string_view text) {
+  m_widget.setText(DisplayText(text));
+}
+
+void QtTraceSink::Trace(std::string_view line) {
+  if (!lcOrvaneTrace().isDebugEnabled())
+    return;
+  if (!line.empty() && line.back() == '\n')
+    line.remove_suffix(1);
+  qCDebug(lcOrvaneTrace).noquote() << DisplayText(line);
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,114 @@
+// The controls vocabulary over Qt widgets: the item tree, the "Change To:" list, the map-name
+// field and the trace sink.
+//
+// Texts cross this layer as 8-bit strings and must come back byte for byte, whatever their
+// encoding, because the logic finds catalogue entries by them. So every item keeps its original
+// bytes beside the text it displays, and the list sorts and searches those bytes, never the
+// decoded display text. Changes made from code block the widgets' own signals: only the user's
+// acts reach the handlers.
+#pragma once
+
+#include <QComboBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTreeWidget>
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "editor/controls.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcOrvaneTrace)
+
+namespace orvane::ui {
+
+// Item data roles the tree stores besides its display text.
+inline constexpr int kTextBytesRole = Qt::UserRole;       // QByteArray: the text as given
+inline constexpr int kImageIndexRole = Qt::UserRole + 1;  // int: the image index inserted with
+
+// The six tree images, in image-list order (index 0 is the arrow). Each item icon shows the arrow
+// in the selected state, since items have no selected image of their own.
+class TreeImages {
+ public:
+  TreeImages();
+  static constexpr int kCount = 6;
+  // The icon for image `index`, the arrow's for an index outside the list.
+  const QIcon& Icon(int index) const;
+  // The plain picture of image `index` (the arrow's for an index outside the list).
+  const QPixmap& Picture(int index) const;
+
+ private:
+  std::array<QPixmap, kCount> m_pictures;
+  std::array<QIcon, kCount> m_icons;
+};
+
+class QtItemTree final : public editor::IItemTree {
+ public:
+  QtItemTree(QTreeWidget& widget, const TreeImages& images);
+
+  editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image) override;
+  std::optional<std::string> GetItemText(editor::TreeItem item) override;
+  void SetItemText(editor::TreeItem item, std::string_view text) override;
+  editor::TreeItem GetRootItem() override;
+  editor::TreeItem GetNextSibling(editor::TreeItem item) override;
+  editor::TreeItem GetChildItem(editor::TreeItem item) override;
+  editor::TreeItem GetParentItem(editor::TreeItem item) override;
+  editor::TreeItem GetSelectedItem() override;
+  void DeleteAllItems() override;
+  void SetRedraw(bool redraw) override;
+  void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
+
+  // The handle of a widget item (kNoItem for null) and back; a handle this tree did not hand
+  // out, or one deleted since, gives null.
+  static editor::TreeItem Handle(const QTreeWidgetItem* item);
+  QTreeWidgetItem* Item(editor::TreeItem handle) const;
+
+ private:
+  QTreeWidget& m_widget;
+  const TreeImages& m_images;
+  std::unordered_set<const QTreeWidgetItem*> m_live;
+};
+
+class QtChoiceList final : public editor::IChoiceList {
+ public:
+  explicit QtChoiceList(QComboBox& widget);
+
+  void ResetContent() override;
+  void AddString(std::string_view text) override;
+  int FindStringExact(std::string_view text) override;
+  void SetCurSel(int index) override;
+  int GetCurSel() override;
+  std::string GetText(int index) override;
+  void SetRedraw(bool redraw) override;
+
+ private:
+  QComboBox& m_widget;
+  std::vector<std::string> m_texts;  // the entries' bytes, in the combo's order
+};
+
+class QtTextField final : public editor::ITextField {
+ public:
+  explicit QtTextField(QLineEdit& widget) : m_widget(widget) {}
+  void SetText(std::string_view text) override;
+
+ private:
+  QLineEdit& m_widget;
+};
+
+// Writes each trace line, without its line feed, as one debug message of `orvane.trace`, a
+// category that is off unless enabled by the logging rules.
+class QtTraceSink final : public editor::ITraceSink {
+ public:
+  void Trace(std::string_view line) override;
+};
+
+// 8-bit text to and from what Qt displays.
+QString DisplayText(std::string_view bytes);
+QByteArray Bytes(std::string_view bytes);
+
+// The case-insensitive order of the list: bytes compared with A-Z folded to a-z.
+int CompareNoCase(std::string_view a, std::string_view b);
+
+}  // namespace orvane::ui

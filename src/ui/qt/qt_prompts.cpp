@@ -1,0 +1,238 @@
+// The prompts over Qt (see qt_prompts.h). Long work runs on a std::thread; the user-interface
+// thread only polls shared atomics, so the work's progress calls never touch a widget.
+#include "ui/qt/qt_prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "ui/qt/qt_controls.h"
+
+namespace orvane::ui {
+
+namespace {
+
+QString Caption() {
+  // The executable's name without extension, as Qt derives it.
+  return QCoreApplication::applicationName();
+}
+
+// What the worker shares with the user-interface thread.
+struct TaskState {
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<bool> finished{false};
+  std::exception_ptr error;  // written by the worker before `finished`, read after it
+
+  int Percent() const {
+    const std::uint64_t t = total.load(std::memory_order_relaxed);
+    const std::uint64_t d = done.load(std::memory_order_relaxed);
+    if (t == 0)
+      return 0;
+    const double percent = 100.0 * static_cast<double>(d) / static_cast<double>(t);
+    return percent >= 100.0 ? 100 : static_cast<int>(percent);
+  }
+};
+
+constexpr int kPollMs = 20;
+
+}  // namespace
+
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QString DisplayPath(std::string_view path) {
+  return QDir::toNativeSeparators(
+      QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+}
+
+// ---- Real dialogs ---------------------------------------------------------------------------
+
+QString QtUserDialogs::MapFileFilter() {
+  return QStringLiteral("Zephron Map File (*.map)");
+}
+
+std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Open Map"), QString(), MapFileFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtUserDialogs::SaveFileName(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Save Map"), QString(), MapFileFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The overwrite confirmation is on unless DontConfirmOverwrite is set; say so, not assume.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+void QtUserDialogs::Message(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent) {
+  QMessageBox box(QMessageBox::Warning, Caption(),
+                  QStringLiteral("The map has changes that have not been saved."),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setInformativeText(QStringLiteral("Save them before closing?"));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return editor::IPrompts::UnsavedChoice::Save;
+    case QMessageBox::Discard:
+      return editor::IPrompts::UnsavedChoice::Discard;
+    default:
+      return editor::IPrompts::UnsavedChoice::Cancel;
+  }
+}
+
+// ---- Progress dialog ------------------------------------------------------------------------
+
+LongTaskDialog::LongTaskDialog(QWidget* parent, const QString& title)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_pBar(new QProgressBar(this)) {
+  setObjectName(QStringLiteral("longTaskDialog"));
+  setWindowTitle(title);
+  setWindowModality(Qt::ApplicationModal);
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(title + QStringLiteral("..."), this);
+  layout->addWidget(label);
+  m_pBar->setRange(0, 100);
+  m_pBar->setValue(0);
+  m_pBar->setMinimumWidth(300);
+  layout->addWidget(m_pBar);
+  setFixedSize(sizeHint());
+}
+
+void LongTaskDialog::SetPercent(int percent) {
+  m_pBar->setValue(percent);
+}
+
+int LongTaskDialog::Percent() const {
+  return m_pBar->value();
+}
+
+// ---- Prompts --------------------------------------------------------------------------------
+
+QtPrompts::QtPrompts(QWidget& window, IUserDialogs& dialogs)
+    : m_window(window), m_dialogs(dialogs) {}
+
+std::optional<std::string> QtPrompts::AskOpenPath() {
+  const std::optional<QString> path = m_dialogs.OpenFileName(&m_window);
+  if (!path || path->isEmpty())
+    return std::nullopt;
+  return LocalPath(*path);
+}
+
+std::optional<std::string> QtPrompts::AskSavePath() {
+  const std::optional<QString> path = m_dialogs.SaveFileName(&m_window);
+  if (!path || path->isEmpty())
+    return std::nullopt;
+  return LocalPath(*path);
+}
+
+void QtPrompts::ShowMessage(std::string_view text) {
+  m_dialogs.Message(&m_window,
+                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges() {
+  return m_dialogs.AskSaveChanges(&m_window);
+}
+
+void QtPrompts::RunLongTask(std::string_view title,
+                            const std::function<void(const ProgressFn&)>& work) {
+  if (m_bBusy) {
+    // Work started from inside other work already sits behind the first one's dialog.
+    work(ProgressFn{});
+    return;
+  }
+  m_bBusy = true;
+  auto state = std::make_shared<TaskState>();
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(kPollMs);
+
+  std::thread worker([&work, state] {
+    const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
+      state->total.store(total, std::memory_order_relaxed);
+      state->done.store(done, std::memory_order_relaxed);
+    };
+    try {
+      work(progress);
+    } catch (...) {
+      state->error = std::current_exception();
+    }
+    state->finished.store(true, std::memory_order_release);
+  });
+
+  // Phase one: up to the delay, events run but user input waits, so no command can start.
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (state->finished.load(std::memory_order_acquire) || clock.elapsed() >= kProgressDelayMs)
+      loop.quit();
+  });
+  poll.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  poll.disconnect();
+
+  // Phase two: the work is still running; a modal dialog keeps every other command out.
+  if (!state->finished.load(std::memory_order_acquire)) {
+    LongTaskDialog dialog(&m_window, DisplayText(title));
+    dialog.SetPercent(state->Percent());
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      dialog.SetPercent(state->Percent());
+      if (state->finished.load(std::memory_order_acquire))
+        loop.quit();
+    });
+    dialog.show();
+    loop.exec();
+    poll.disconnect();
+    dialog.hide();
+  }
+  poll.stop();
+  worker.join();
+  m_bBusy = false;
+  if (state->error)
+    std::rethrow_exception(state->error);
+}
+
+void QtPrompts::SetDocument(std::string_view path, bool modified) {
+  if (path.empty()) {
+    m_window.setWindowTitle(QStringLiteral("Orvane"));
+  } else {
+    const QString name = QFileInfo(DisplayPath(path)).fileName();
+    m_window.setWindowTitle(name + QStringLiteral("[*] - Orvane"));
+  }
+  m_window.setWindowModified(modified);
+}
+
+void QtPrompts::Repaint() {
+  m_window.update();
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,94 @@
+// The prompts of the controls vocabulary over Qt: file dialogs, message boxes, the unsaved-edits
+// question, long work behind a progress dialog, and the window's title.
+//
+// The four questions that need a person go through IUserDialogs, so tests replace exactly those
+// and keep the rest real: the progress dialog, the title and the repaint are the window's own
+// behaviour and are tested as such.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "editor/controls.h"
+
+class QProgressBar;
+class QWidget;
+
+namespace orvane::ui {
+
+// The modal questions put to the user. `parent` is the window they belong to.
+class IUserDialogs {
+ public:
+  virtual ~IUserDialogs() = default;
+  // The file chosen to open; nullopt when cancelled.
+  virtual std::optional<QString> OpenFileName(QWidget* parent) = 0;
+  // The file chosen to save to, after the platform's overwrite confirmation; nullopt when
+  // cancelled.
+  virtual std::optional<QString> SaveFileName(QWidget* parent) = 0;
+  // A message with one OK button and the warning icon.
+  virtual void Message(QWidget* parent, const QString& text) = 0;
+  virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent) = 0;
+};
+
+// The real dialogs.
+class QtUserDialogs final : public IUserDialogs {
+ public:
+  // The one filter of the map file dialogs.
+  static QString MapFileFilter();
+
+  std::optional<QString> OpenFileName(QWidget* parent) override;
+  std::optional<QString> SaveFileName(QWidget* parent) override;
+  void Message(QWidget* parent, const QString& text) override;
+  editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent) override;
+};
+
+// The modal progress dialog of long work: a caption, a percentage, no way to end it early.
+class LongTaskDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  LongTaskDialog(QWidget* parent, const QString& title);
+  void SetPercent(int percent);
+  int Percent() const;
+  // Escape and the close box do nothing: the work cannot be stopped halfway.
+  void reject() override {}
+
+ private:
+  QProgressBar* m_pBar;
+};
+
+class QtPrompts final : public editor::IPrompts {
+ public:
+  // `window` is the dialog the prompts belong to; both it and `dialogs` outlive this object.
+  QtPrompts(QWidget& window, IUserDialogs& dialogs);
+
+  std::optional<std::string> AskOpenPath() override;
+  std::optional<std::string> AskSavePath() override;
+  void ShowMessage(std::string_view text) override;
+  UnsavedChoice AskSaveChanges() override;
+  // Runs `work` on a worker thread. For its first half second the window takes no input; after
+  // that a modal LongTaskDialog shows the progress until the work ends. Returns after it ended;
+  // an exception of `work` is raised again here.
+  void RunLongTask(std::string_view title,
+                   const std::function<void(const ProgressFn&)>& work) override;
+  void SetDocument(std::string_view path, bool modified) override;
+  void Repaint() override;
+
+  // True while RunLongTask runs: the window starts no command then.
+  bool Busy() const { return m_bBusy; }
+
+  // How long work runs before its progress dialog shows, in milliseconds.
+  static constexpr int kProgressDelayMs = 500;
+
+ private:
+  QWidget& m_window;
+  IUserDialogs& m_dialogs;
+  bool m_bBusy = false;
+};
+
+// A path as the platform's file functions take it, and back.
+std::string LocalPath(const QString& path);
+QString DisplayPath(std::string_view path);
+
+}  // namespace orvane::ui
