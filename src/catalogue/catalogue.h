@@ -72,7 +72,8 @@ std::string FormatValueText(std::uint32_t value);
 std::optional<std::string_view> EntryLineKey(std::string_view line);
 
 // The current-value match: the line is an entry whose value scans to two numbers and whose
-// identifier equals `value`.
+// identifier equals `value`. The value scanned is ListedLineValue(line), the very text that
+// LookupValue gives for the line's key, so the label shown and the value written agree.
 bool EntryLineCarries(std::string_view line, std::uint32_t value);
 
 }  // namespace orvane

@@ -18,6 +18,16 @@ inline constexpr FileHandle kNoFile = -1;
 
 enum class FileResult { Ok, Failed };
 
+// What identifies one version of a file on disk: a rewrite in place changes the size or the
+// modification time, a replacement by rename changes the inode.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;  // modification time in nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+
 // A new file written beside the file it is to replace; see CreateReplacement.
 struct Replacement {
   FileHandle handle = kNoFile;
@@ -33,6 +43,10 @@ class Platform {
   // hint. Returns kNoFile when the file is missing, unreadable or not a regular file (a directory,
   // a FIFO, a device): those would block or never end.
   virtual FileHandle OpenForRead(const std::string& path) = 0;
+
+  // The stamp of the file at `path` (a symbolic link followed). Failed when there is no such
+  // file or it cannot be examined; `*stamp` is then unchanged.
+  virtual FileResult StatFile(const std::string& path, FileStamp* stamp) = 0;
 
   // The length of an open file, 64 bits wide so that callers can refuse what they cannot hold.
   virtual FileResult FileLength(FileHandle file, std::uint64_t* length) = 0;

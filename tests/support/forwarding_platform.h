@@ -11,7 +11,7 @@
 
 namespace orvane::test {
 
-enum class Op { Open, Read, Create, Write, Flush, Close, Commit, Delete };
+enum class Op { Open, Read, Create, Write, Flush, Close, Commit, Delete, Stat };
 
 class ForwardingPlatform : public platform::Platform {
  public:
@@ -22,11 +22,20 @@ class ForwardingPlatform : public platform::Platform {
   std::vector<std::uint32_t> readSizes;   // the count asked of each Read
   std::vector<std::uint32_t> writeSizes;  // the count asked of each Write
   std::atomic<int> yields{0};
+  int opens = 0;  // OpenForRead calls
+  int stats = 0;  // StatFile calls
 
   platform::FileHandle OpenForRead(const std::string& path) override {
+    ++opens;
     if (Fail(Op::Open))
       return platform::kNoFile;
     return Native().OpenForRead(path);
+  }
+  platform::FileResult StatFile(const std::string& path, platform::FileStamp* stamp) override {
+    ++stats;
+    if (Fail(Op::Stat))
+      return platform::FileResult::Failed;
+    return Native().StatFile(path, stamp);
   }
   platform::FileResult FileLength(platform::FileHandle file, std::uint64_t* length) override {
     return Native().FileLength(file, length);

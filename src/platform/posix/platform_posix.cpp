@@ -89,6 +89,17 @@ class PosixPlatform final : public Platform {
     return fd;
   }
 
+  FileResult StatFile(const std::string& path, FileStamp* stamp) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || st.st_size < 0)
+      return FileResult::Failed;
+    stamp->device = static_cast<std::uint64_t>(st.st_dev);
+    stamp->inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp->size = static_cast<std::uint64_t>(st.st_size);
+    stamp->mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return FileResult::Ok;
+  }
+
   FileResult FileLength(FileHandle file, std::uint64_t* length) override {
     struct stat st;
     if (fstat(Fd(file), &st) != 0 || st.st_size < 0)

@@ -1,0 +1,210 @@
+// The catalogue's rules, kept in one place so that the window and the command-line tool can
+// never disagree on a path, a category, a value or a label.
+//
+// The map name comes from inside a map file that anyone may have made, so it is only ever used
+// as one path component: a name holding a separator or a drive colon names no catalogue at all.
+// The value scan is written out by hand rather than left to sscanf, because sscanf's "%x" also
+// skips blanks, takes a sign and a second "0x", and wraps numbers too long for 32 bits.
+#include "catalogue/catalogue.h"
+
+#include <array>
+#include <cstdio>
+
+#include "catalogue/profile_file.h"
+#include "platform/platform.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::size_t kMaxHexDigits = 8;
+
+bool IsScanSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+enum class HexScan { Read, NotRead };
+
+// One "0x" and the digits after it, consumed from the front of `text`. More than eight digits
+// would not fit 32 bits, so such a number is not read.
+HexScan ScanPrefixedHex(std::string_view& text, std::uint32_t* number) {
+  if (text.size() < 2 || text[0] != '0' || text[1] != 'x')
+    return HexScan::NotRead;
+  text.remove_prefix(2);
+  std::size_t digits = 0;
+  std::uint32_t value = 0;
+  while (digits < text.size() && HexDigit(text[digits]) >= 0) {
+    if (digits == kMaxHexDigits)
+      return HexScan::NotRead;
+    value = value << 4 | static_cast<std::uint32_t>(HexDigit(text[digits]));
+    ++digits;
+  }
+  if (digits == 0)
+    return HexScan::NotRead;
+  text.remove_prefix(digits);
+  *number = value;
+  return HexScan::Read;
+}
+
+bool EndsInSeparator(std::string_view dir) {
+  return !dir.empty() && (dir.back() == '/' || dir.back() == platform::kPathSeparator);
+}
+
+// The directory part of a file path; the working directory when the path has none.
+std::string DirectoryOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of(platform::kPathSeparator == '/' ? "/" : "/\\");
+  if (slash == std::string_view::npos)
+    return platform::Os().CurrentDirectory();
+  if (slash == 0)
+    return std::string(1, path[0]);
+  return std::string(path.substr(0, slash));
+}
+
+bool SameDirectory(std::string_view a, std::string_view b) {
+  while (a.size() > 1 && EndsInSeparator(a))
+    a.remove_suffix(1);
+  while (b.size() > 1 && EndsInSeparator(b))
+    b.remove_suffix(1);
+  return a == b;
+}
+
+}  // namespace
+
+int CategoryImage(std::string_view section) {
+  struct Stem {
+    std::array<std::string_view, 3> spellings;
+    int image;
+  };
+  static constexpr std::array<Stem, 4> kStems = {{
+      {{"weap", "Weap", "WEAP"}, g_nImageWeapon},
+      {{"vehi", "Vehi", "VEHI"}, g_nImageVehicle},
+      {{"equi", "Equi", "EQUI"}, g_nImageEquipment},
+      {{"proj", "Proj", "PROJ"}, g_nImageProjectile},
+  }};
+  if (section.size() < 4)
+    return g_nImageOther;
+  const std::string_view head = section.substr(0, 4);
+  for (const Stem& stem : kStems) {
+    for (const std::string_view spelling : stem.spellings) {
+      if (head == spelling)
+        return stem.image;
+    }
+  }
+  return g_nImageOther;
+}
+
+bool MapNameNamesCatalogue(std::string_view mapName) {
+  return mapName.find_first_of("/\\:") == std::string_view::npos;
+}
+
+std::optional<std::string> CataloguePath(std::string_view startDir, std::string_view mapName) {
+  if (!MapNameNamesCatalogue(mapName))
+    return std::nullopt;
+  std::string path;
+  path.reserve(startDir.size() + mapName.size() + 5);
+  // The separator goes in always, even after one the directory already ends in.
+  path.append(startDir).append(1, platform::kPathSeparator).append(mapName).append(".ini");
+  return path;
+}
+
+CatalogueSearch FindCatalogue(std::string_view startDir, std::string_view mapFilePath,
+                              std::string_view mapName) {
+  CatalogueSearch search;
+  const std::optional<std::string> first = CataloguePath(startDir, mapName);
+  if (!first)
+    return search;
+  search.candidates.push_back(*first);
+  if (!mapFilePath.empty()) {
+    const std::string mapDir = DirectoryOf(mapFilePath);
+    if (!SameDirectory(mapDir, startDir)) {
+      if (const std::optional<std::string> second = CataloguePath(mapDir, mapName)) {
+        search.candidates.push_back(*second);
+      }
+    }
+  }
+  platform::Platform& os = platform::Os();
+  for (const std::string& candidate : search.candidates) {
+    const platform::FileHandle file = os.OpenForRead(candidate);
+    if (file == platform::kNoFile)
+      continue;
+    os.Close(file);
+    search.found = candidate;
+    break;
+  }
+  return search;
+}
+
+EntryValue ScanEntryValue(std::string_view value) {
+  EntryValue result;
+  std::string_view rest = value;
+  if (ScanPrefixedHex(rest, &result.offset) != HexScan::Read)
+    return result;
+  result.count = 1;
+  if (rest.empty() || rest.front() != ',')
+    return result;
+  rest.remove_prefix(1);
+  while (!rest.empty() && IsScanSpace(rest.front()))
+    rest.remove_prefix(1);
+  if (ScanPrefixedHex(rest, &result.identifier) != HexScan::Read)
+    return result;
+  result.count = 2;
+  return result;  // whatever follows the identifier is a remark
+}
+
+std::string ChoiceLabel(std::string_view section, std::string_view key) {
+  std::string label;
+  label.reserve(section.size() + key.size() + 3);
+  label.append("[").append(section).append("] ").append(key);
+  return label;
+}
+
+std::optional<ChoiceParts> SplitChoiceLabel(std::string_view label) {
+  const std::size_t close = label.find(']');
+  if (close == std::string_view::npos || close == 0)
+    return std::nullopt;
+  ChoiceParts parts;
+  parts.section = std::string(label.substr(1, close - 1));
+  if (close + 2 <= label.size())
+    parts.key = std::string(label.substr(close + 2));
+  return parts;
+}
+
+std::string_view RecoverItemName(std::string_view label) {
+  const std::size_t arrow = label.find(" ->");
+  if (arrow == std::string_view::npos || arrow == 0)
+    return label;
+  return label.substr(0, arrow);
+}
+
+std::string FormatValueText(std::uint32_t value) {
+  std::array<char, 11> text{};
+  std::snprintf(text.data(), text.size(), "0X%08X", static_cast<unsigned>(value));
+  return std::string(text.data(), 10);
+}
+
+std::optional<std::string_view> EntryLineKey(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos || eq == 0)
+    return std::nullopt;
+  return line.substr(0, eq);
+}
+
+bool EntryLineCarries(std::string_view line, std::uint32_t value) {
+  if (!EntryLineKey(line))
+    return false;
+  // The value scanned is the one LookupValue gives for this line's key, so the label shown for a
+  // place and the identifier written when that label is picked always agree.
+  const EntryValue scanned = ScanEntryValue(ListedLineValue(line));
+  return scanned.Usable() && scanned.identifier == value;
+}
+
+}  // namespace orvane

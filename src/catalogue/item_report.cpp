@@ -1,0 +1,97 @@
+// The identifier index lives in the reader's derived-cache slot, so it is dropped exactly when
+// the reader parses the file anew and can never describe another version of the catalogue.
+// It holds positions, not copies, of the entries; labels are made only for what is asked.
+#include "catalogue/item_report.h"
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+struct EntryPosition {
+  std::uint32_t section;
+  std::uint32_t line;
+};
+
+struct IdentifierIndex final : CProfileFile::Derived {
+  std::unordered_map<std::uint32_t, std::vector<EntryPosition>> byIdentifier;
+};
+
+const IdentifierIndex& IndexOf(CProfileFile& profile, const std::vector<ProfileSection>& sections) {
+  if (const auto* index = dynamic_cast<const IdentifierIndex*>(profile.DerivedCache())) {
+    return *index;
+  }
+  auto index = std::make_unique<IdentifierIndex>();
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const std::vector<std::string>& lines = sections[s].lines;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      if (!EntryLineKey(lines[l]))
+        continue;
+      const EntryValue scanned = ScanEntryValue(ListedLineValue(lines[l]));
+      if (!scanned.Usable())
+        continue;
+      index->byIdentifier[scanned.identifier].push_back(
+          EntryPosition{static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(l)});
+    }
+  }
+  const IdentifierIndex& built = *index;
+  profile.SetDerivedCache(std::move(index));
+  return built;
+}
+
+ChoiceParts PartsAt(const std::vector<ProfileSection>& sections, EntryPosition at) {
+  const ProfileSection& section = sections[at.section];
+  return ChoiceParts{section.name, std::string(*EntryLineKey(section.lines[at.line]))};
+}
+
+}  // namespace
+
+std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image) {
+  std::vector<ItemReport> rows;
+  const std::vector<ProfileSection>& sections = profile.ParsedSections();
+  const IdentifierIndex& index = IndexOf(profile, sections);
+  for (const ProfileSection& section : sections) {
+    for (const std::string& line : section.lines) {
+      const std::optional<std::string_view> key = EntryLineKey(line);
+      if (!key)
+        continue;
+      ItemReport row{section.name, std::string(*key), {},
+                     std::nullopt, std::nullopt,      ItemStatus::NoValue};
+      if (const std::string* value = section.FindValue(*key))
+        row.value = ScanEntryValue(*value);
+      if (!row.value.Usable()) {
+        row.status = ItemStatus::NoValue;
+      } else if (!image.HoldsDword(row.value.offset)) {
+        row.status = ItemStatus::OutOfRange;
+      } else {
+        row.current = image.ReadMapDword(row.value.offset);
+        const auto found = index.byIdentifier.find(*row.current);
+        if (found == index.byIdentifier.end()) {
+          row.status = ItemStatus::NoMatch;
+        } else {
+          row.match = PartsAt(sections, found->second.front());
+          row.status = ItemStatus::Ok;
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+std::vector<ChoiceParts> EntriesCarrying(CProfileFile& profile, std::uint32_t value) {
+  std::vector<ChoiceParts> entries;
+  const std::vector<ProfileSection>& sections = profile.ParsedSections();
+  const IdentifierIndex& index = IndexOf(profile, sections);
+  const auto found = index.byIdentifier.find(value);
+  if (found == index.byIdentifier.end())
+    return entries;
+  entries.reserve(found->second.size());
+  for (const EntryPosition at : found->second)
+    entries.push_back(PartsAt(sections, at));
+  return entries;
+}
+
+}  // namespace orvane

@@ -1,0 +1,45 @@
+// Labelling a whole map against a whole catalogue: what each place holds and which entry that
+// is. The command-line tool's item listing, the fuzzers and the benchmarks use ReportItems; the
+// editor's current-value display uses EntriesCarrying.
+//
+// Both answer from one parse of the catalogue and an index from identifier to entries that is
+// built once per parse, so labelling every place of a big catalogue stays linear.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/profile_file.h"
+#include "map/map_image.h"
+
+namespace orvane {
+
+enum class ItemStatus {
+  Ok,          // the place holds `current`, the identifier of the entry `match`
+  NoMatch,     // the place holds `current`, which no entry carries
+  OutOfRange,  // the four bytes at the entry's offset do not lie wholly inside the map
+  NoValue,     // the entry's value does not scan to two numbers
+};
+
+struct ItemReport {
+  std::string section, key;
+  EntryValue value;
+  std::optional<std::uint32_t> current;
+  std::optional<ChoiceParts> match;
+  ItemStatus status;
+};
+
+// One row per entry line (EntryLineKey non-null) of each section, in catalogue order: the value
+// as LookupValue gives it for the row's key (so of two equal keys the first's value), what the
+// map holds at its offset, and the first entry in catalogue order (any category) carrying that.
+// The catalogue is read once, as it is at the moment of the call.
+std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image);
+
+// Every entry line carrying `value` (EntryLineCarries), as section and key, in catalogue order:
+// sections in file order, lines in file order. Sees the catalogue as it is at this moment.
+std::vector<ChoiceParts> EntriesCarrying(CProfileFile& profile, std::uint32_t value);
+
+}  // namespace orvane

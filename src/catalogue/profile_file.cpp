@@ -1,0 +1,273 @@
+// The INI reader behind CProfileFile.
+//
+// The editor makes thousands of reads while it labels a map, and every read must see the file as
+// it is on disk at that moment. Parsing the file for each read would be quadratic, so one parse
+// is kept together with the stamp (device, inode, size, modification time) the file had just
+// before it was read; every read stats the file and parses it again only when the stamp differs.
+// Stamping before reading means a change made while the file is read shows as a new stamp on
+// the next read, never as a stale parse. Nothing is cut: every name, line and value is whole.
+//
+// The INI choices, made here once:
+//   - section names and keys match ignoring ASCII letter case and come back as first written;
+//   - white space (blank, tab, CR, VT, FF) around names, around "=" and around a line is trimmed;
+//   - a line whose first non-blank character is ";" or "#" is a comment; blank lines are skipped;
+//   - "[name]" opens a section (text after the "]" is ignored; a missing "]" ends the name at
+//     the line's end); a section with an empty name is never listed and nothing in it is found;
+//   - lines before the first section belong to none and are never delivered;
+//   - an entry line is listed as key=value, key and value trimmed and quotes kept, so the listed
+//     key is exactly what LookupValue finds; a line without "=" is listed as it stands, trimmed;
+//   - a looked-up value wrapped in one pair of matching double or single quotes loses them;
+//   - of two equal keys in a section the first is found; a section that occurs twice is listed
+//     once, under its first spelling, with the lines of both occurrences in file order;
+//   - CR LF and LF both end a line; a UTF-8 byte-order mark at the start is skipped; every other
+//     byte passes through unchanged.
+#include "catalogue/profile_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::uint32_t kReadChunk = 64 * 1024;
+
+char FoldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+enum class ReadOutcome { Read, Failed };
+
+// Reads the whole file into `*text`, to its end however long it has grown since it was stamped.
+ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
+  platform::Platform& os = platform::Os();
+  const platform::FileHandle file = os.OpenForRead(path);
+  if (file == platform::kNoFile)
+    return ReadOutcome::Failed;
+  ReadOutcome outcome = ReadOutcome::Read;
+  std::uint64_t length = 0;
+  if (os.FileLength(file, &length) != platform::FileResult::Ok) {
+    outcome = ReadOutcome::Failed;
+  } else {
+    try {
+      if (length < text->max_size())
+        text->reserve(static_cast<std::size_t>(length));
+      std::string chunk(kReadChunk, '\0');
+      for (;;) {
+        std::uint32_t delivered = 0;
+        if (os.Read(file, chunk.data(), kReadChunk, &delivered) != platform::FileResult::Ok) {
+          outcome = ReadOutcome::Failed;
+          break;
+        }
+        if (delivered == 0)
+          break;
+        text->append(chunk.data(), delivered);
+      }
+    } catch (const std::bad_alloc&) {
+      outcome = ReadOutcome::Failed;
+    }
+  }
+  os.Close(file);
+  return outcome;
+}
+
+std::int32_t PackedLength(const std::vector<std::string>& list) {
+  std::uint64_t total = 0;
+  for (const std::string& item : list)
+    total += item.size() + 1;
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(total, INT32_MAX));
+}
+
+}  // namespace
+
+std::string_view ListedLineValue(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos)
+    return {};
+  return Unquote(Trim(line.substr(eq + 1)));
+}
+
+std::size_t NoCaseHash::operator()(std::string_view text) const {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(FoldAscii(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldAscii(x) == FoldAscii(y);
+         });
+}
+
+const std::string* ProfileSection::FindValue(std::string_view key) const {
+  const auto found = values.find(key);
+  return found == values.end() ? nullptr : &found->second;
+}
+
+struct CProfileFile::Parsed {
+  platform::FileStamp stamp;
+  std::vector<ProfileSection> sections;
+  std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> byName;
+
+  void Parse(std::string_view text);
+  const ProfileSection* Find(std::string_view name) const {
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : &sections[found->second];
+  }
+};
+
+void CProfileFile::Parsed::Parse(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF"))
+    text.remove_prefix(3);
+  ProfileSection* current = nullptr;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    line = Trim(line);  // takes the CR of a CR LF with it
+    if (line.empty() || line.front() == ';' || line.front() == '#')
+      continue;
+    if (line.front() == '[') {
+      const std::size_t close = line.find(']', 1);
+      const std::string_view name = Trim(
+          line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      current = nullptr;
+      if (name.empty())
+        continue;
+      const auto [slot, added] = byName.try_emplace(std::string(name), sections.size());
+      if (added)
+        sections.push_back(ProfileSection{std::string(name), {}, {}});
+      current = &sections[slot->second];
+      continue;
+    }
+    if (current == nullptr)
+      continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      current->lines.emplace_back(line);
+      continue;
+    }
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
+    std::string listed;
+    listed.reserve(key.size() + 1 + value.size());
+    listed.append(key).append("=").append(value);
+    if (!key.empty()) {
+      current->values.try_emplace(std::string(key), ListedLineValue(listed));
+    }
+    current->lines.push_back(std::move(listed));
+  }
+}
+
+CProfileFile::CProfileFile() = default;
+
+CProfileFile::~CProfileFile() {
+  delete m_pParsed;
+}
+
+void CProfileFile::SetPath(std::string path) {
+  if (path != m_strPath)
+    Drop();
+  m_strPath = std::move(path);
+}
+
+void CProfileFile::Drop() {
+  m_pDerived.reset();
+  if (m_pParsed == nullptr)
+    return;
+  delete m_pParsed;
+  m_pParsed = nullptr;
+  ++m_nGeneration;
+}
+
+const CProfileFile::Parsed* CProfileFile::Current() {
+  platform::FileStamp stamp;
+  const bool present =
+      !m_strPath.empty() && platform::Os().StatFile(m_strPath, &stamp) == platform::FileResult::Ok;
+  if (present && m_pParsed != nullptr && m_pParsed->stamp == stamp)
+    return m_pParsed;
+
+  Drop();
+  if (!present)
+    return nullptr;
+  try {
+    std::string text;
+    if (ReadWholeFile(m_strPath, &text) != ReadOutcome::Read)
+      return nullptr;
+    auto parsed = std::make_unique<Parsed>();
+    parsed->stamp = stamp;
+    parsed->Parse(text);
+    m_pParsed = parsed.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // a file too big to hold reads as unreadable
+  }
+  ++m_nGeneration;
+  return m_pParsed;
+}
+
+const std::vector<std::string>& CProfileFile::ListSections() {
+  m_pSectionNames.clear();
+  if (const Parsed* parsed = Current()) {
+    m_pSectionNames.reserve(parsed->sections.size());
+    for (const ProfileSection& section : parsed->sections)
+      m_pSectionNames.push_back(section.name);
+  }
+  m_nLastCount = PackedLength(m_pSectionNames);
+  return m_pSectionNames;
+}
+
+const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view section) {
+  m_pSectionLines.clear();
+  if (const Parsed* parsed = Current()) {
+    if (const ProfileSection* found = parsed->Find(section))
+      m_pSectionLines = found->lines;
+  }
+  m_nLastCount = PackedLength(m_pSectionLines);
+  return m_pSectionLines;
+}
+
+std::string CProfileFile::LookupValue(std::string_view key, std::string_view section) {
+  std::string value;
+  if (const Parsed* parsed = Current()) {
+    if (const ProfileSection* found = parsed->Find(section)) {
+      if (const std::string* text = found->FindValue(key))
+        value = *text;
+    }
+  }
+  m_nLastCount = static_cast<std::int32_t>(std::min<std::size_t>(value.size(), INT32_MAX));
+  return value;
+}
+
+const std::vector<ProfileSection>& CProfileFile::ParsedSections() {
+  static const std::vector<ProfileSection> kNone;
+  const Parsed* parsed = Current();
+  return parsed != nullptr ? parsed->sections : kNone;
+}
+
+}  // namespace orvane

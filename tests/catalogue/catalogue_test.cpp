@@ -1,0 +1,332 @@
+// The catalogue's rules: categories, the value scan, labels, names, and where a catalogue is
+// looked for (never outside the directories it belongs in).
+#include "catalogue/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "catalogue/profile_file.h"
+#include "platform/platform.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+TEST(CategoryImage, FirstFourBytesInThreeCasings) {
+  struct Case {
+    const char* section;
+    int image;
+  };
+  const Case cases[] = {
+      {"Weapons", g_nImageWeapon},      {"Weapons2", g_nImageWeapon},
+      {"WEAPONS", g_nImageWeapon},      {"weap", g_nImageWeapon},
+      {"Weapon racks", g_nImageWeapon}, {"Vehicle", g_nImageVehicle},
+      {"vehicles", g_nImageVehicle},    {"VEHI", g_nImageVehicle},
+      {"Equipment", g_nImageEquipment}, {"equi", g_nImageEquipment},
+      {"EQUIPMENT", g_nImageEquipment}, {"Projectiles", g_nImageProjectile},
+      {"proj", g_nImageProjectile},     {"PROJ x", g_nImageProjectile},
+      {"wEAPONS", g_nImageOther},       {"Wea", g_nImageOther},
+      {"WeAp", g_nImageOther},          {"wEAP", g_nImageOther},
+      {"VEhicle", g_nImageOther},       {" Weapons", g_nImageOther},
+      {"Spawn Points", g_nImageOther},  {"", g_nImageOther},
+      {"Arrow", g_nImageOther},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CategoryImage(c.section), c.image) << c.section;
+}
+
+TEST(ScanEntryValue, AcceptsExactlyThePattern) {
+  struct Case {
+    const char* value;
+    int count;
+    std::uint32_t offset;
+    std::uint32_t identifier;
+  };
+  const Case cases[] = {
+      {"0x0004F120, 0x00A10001", 2, 0x0004F120, 0x00A10001},
+      {"0x1f,0xa", 2, 0x1F, 0xA},       // no blank after the comma needed
+      {"0x1f,\t \n0xA", 2, 0x1F, 0xA},  // any white space after it
+      {"0xFFFFFFFF, 0xffffffff", 2, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"0x00000000, 0x00000000", 2, 0, 0},
+      {"0x1, 0x2 ; a remark", 2, 1, 2},  // a remark after the identifier
+      {"0x1, 0x2zz", 2, 1, 2},
+      {"0x1F , 0x0A", 1, 0x1F, 0},  // blank before the comma
+      {"0X1F, 0x0A", 0, 0, 0},      // upper-case X at step 1
+      {"0x1F, 0X0A", 1, 0x1F, 0},   // upper-case X at step 5
+      {" 0x1, 0x2", 0, 0, 0},       // no blank before the first 0x
+      {"0x, 0x2", 0, 0, 0},         // no digits
+      {"0x1, 0x", 1, 1, 0},
+      {"0x1, 2", 1, 1, 0},
+      {"0x1", 1, 1, 0},
+      {"0x1,", 1, 1, 0},
+      {"", 0, 0, 0},
+      {"0", 0, 0, 0},
+      {"0x-1, 0x2", 0, 0, 0},   // no sign
+      {"0x 1, 0x2", 0, 0, 0},   // no blank inside
+      {"0x0x1, 0x2", 1, 0, 0},  // the offset's digits end at the x
+      {"0x1, 0x0x2", 2, 1, 0},
+      {"0x123456789, 0x2", 0, 0, 0},  // nine digits: not read, no wrap
+      {"0x000000001, 0x2", 0, 0, 0},
+      {"0x1, 0x123456789", 1, 1, 0},
+      {"0x12345678, 0x9ABCDEF0", 2, 0x12345678, 0x9ABCDEF0},
+  };
+  for (const Case& c : cases) {
+    const EntryValue scanned = ScanEntryValue(c.value);
+    EXPECT_EQ(scanned.count, c.count) << '"' << c.value << '"';
+    if (c.count >= 1) {
+      EXPECT_EQ(scanned.offset, c.offset) << c.value;
+    }
+    if (c.count == 2) {
+      EXPECT_EQ(scanned.identifier, c.identifier) << c.value;
+    }
+    EXPECT_EQ(scanned.Usable(), c.count == 2) << c.value;
+  }
+}
+
+TEST(CataloguePath, StartDirSeparatorNameIni) {
+  struct Case {
+    const char* startDir;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/tools", "canyon01", "/tools/canyon01.ini"},
+      {"/", "canyon01", "//canyon01.ini"},  // the separator goes in always
+      {"/tools/", "canyon01", "/tools//canyon01.ini"},
+      {"/tools", "", "/tools/.ini"},                        // an empty name builds the path too
+      {"/tools", " Canyon 01 ", "/tools/ Canyon 01 .ini"},  // used exactly as stored
+      {"/tools", "..", "/tools/...ini"},                    // one component, however it reads
+      {"", "x", "/x.ini"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CataloguePath(c.startDir, c.name), std::optional<std::string>(c.path)) << c.name;
+    EXPECT_TRUE(MapNameNamesCatalogue(c.name)) << c.name;
+  }
+}
+
+TEST(CataloguePath, NamesThatWouldLeaveTheDirectoryNameNoCatalogue) {
+  for (const char* name : {"../../etc/passwd", "a\\b", "C:x", "/etc/passwd", "x/", ":", "\\"}) {
+    EXPECT_FALSE(MapNameNamesCatalogue(name)) << name;
+    EXPECT_EQ(CataloguePath("/tools", name), std::nullopt) << name;
+  }
+}
+
+class FindCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start = dir.File("start");
+    maps = dir.File("maps");
+    std::filesystem::create_directories(start + "/inner");
+    std::filesystem::create_directories(maps);
+  }
+  test::TempDir dir;
+  std::string start, maps;
+};
+
+TEST_F(FindCatalogueTest, UnsafeNamesOpenNothingEvenWhenTheTargetExists) {
+  // Each name would reach a real file outside the start directory if it were used as a path.
+  test::WriteFileText(dir.File("secret.ini"), "[Weapons]\nKey=0x1, 0x2\n");
+  test::WriteFileText(start + "/inner/b.ini", "[Weapons]\nKey=0x1, 0x2\n");
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  for (const char* name : {"../secret", "../../etc/passwd", "inner/b", "inner\\b", "a\\b", "C:x"}) {
+    const CatalogueSearch search = FindCatalogue(start, maps + "/m.map", name);
+    EXPECT_TRUE(search.candidates.empty()) << name;
+    EXPECT_EQ(search.found, "") << name;
+  }
+  EXPECT_EQ(os.opens, 0);
+  EXPECT_EQ(os.stats, 0);
+}
+
+TEST_F(FindCatalogueTest, StartDirectoryFirstThenTheMapsDirectory) {
+  test::WriteFileText(maps + "/canyon01.ini", "[Weapons]\n");
+  CatalogueSearch search = FindCatalogue(start, maps + "/m.map", "canyon01");
+  EXPECT_EQ(search.candidates,
+            (std::vector<std::string>{start + "/canyon01.ini", maps + "/canyon01.ini"}));
+  EXPECT_EQ(search.found, maps + "/canyon01.ini");
+
+  test::WriteFileText(start + "/canyon01.ini", "[Weapons]\n");
+  search = FindCatalogue(start, maps + "/m.map", "canyon01");
+  EXPECT_EQ(search.found, start + "/canyon01.ini");
+}
+
+TEST_F(FindCatalogueTest, SameDirectoryIsLookedAtOnce) {
+  for (const std::string& mapPath : {start + "/m.map", start + "//m.map"}) {
+    const CatalogueSearch search = FindCatalogue(start, mapPath, "canyon01");
+    EXPECT_EQ(search.candidates, (std::vector<std::string>{start + "/canyon01.ini"})) << mapPath;
+  }
+  EXPECT_EQ(FindCatalogue(start + "/", start + "/m.map", "c").candidates.size(), 1u);
+  EXPECT_EQ(FindCatalogue(start, "", "c").candidates.size(), 1u);  // no map file, no second
+}
+
+TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
+  std::filesystem::create_directory(start + "/canyon01.ini");  // a directory of that name
+  const CatalogueSearch missing = FindCatalogue(start, maps + "/m.map", "canyon01");
+  EXPECT_EQ(missing.candidates.size(), 2u);
+  EXPECT_EQ(missing.found, "");
+
+  test::WriteFileText(maps + "/canyon01.ini", "");
+  int opened = 0, closed = 0;
+  struct Counting : test::ForwardingPlatform {
+    int* opened;
+    int* closed;
+    platform::FileHandle OpenForRead(const std::string& path) override {
+      const platform::FileHandle file = ForwardingPlatform::OpenForRead(path);
+      if (file != platform::kNoFile)
+        ++*opened;
+      return file;
+    }
+    platform::FileResult Close(platform::FileHandle file) override {
+      ++*closed;
+      return ForwardingPlatform::Close(file);
+    }
+  } os;
+  os.opened = &opened;
+  os.closed = &closed;
+  platform::ScopedPlatform use(os);
+  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").found, maps + "/canyon01.ini");
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST(ChoiceLabel, MadeAndSplitBack) {
+  EXPECT_EQ(ChoiceLabel("Weapons", "Carbine"), "[Weapons] Carbine");
+  EXPECT_EQ(ChoiceLabel("Spawn Points", "North gate"), "[Spawn Points] North gate");
+  EXPECT_EQ(ChoiceLabel("", ""), "[] ");
+  struct Case {
+    const char* label;
+    bool splits;
+    const char* section;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"[Weapons] Carbine", true, "Weapons", "Carbine"},
+      {"[Spawn Points] North gate", true, "Spawn Points", "North gate"},
+      {"[A]B] Key", true, "A", "] Key"},  // split at the first "]"
+      {"[A] ] Key", true, "A", "] Key"},
+      {"[S] ", true, "S", ""},
+      {"[S]", true, "S", ""},  // nothing after the "]": no key, nothing read beyond
+      {"[S]x", true, "S", ""},
+      {"xS] K", true, "S", "K"},  // the first character is skipped whatever it is
+      {"[] K", true, "", "K"},
+      {"] K", false, "", ""},  // "]" first: no section
+      {"[Weapons Carbine", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ChoiceParts> parts = SplitChoiceLabel(c.label);
+    ASSERT_EQ(parts.has_value(), c.splits) << c.label;
+    if (!parts)
+      continue;
+    EXPECT_EQ(parts->section, c.section) << c.label;
+    EXPECT_EQ(parts->key, c.key) << c.label;
+  }
+  for (const auto& [section, key] : {std::pair{"Weapons", "Carbine"}, std::pair{"S", ""},
+                                     std::pair{"Spawn Points", "a ] b -> c"}}) {
+    const std::optional<ChoiceParts> back = SplitChoiceLabel(ChoiceLabel(section, key));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->section, section);
+    EXPECT_EQ(back->key, key);
+  }
+}
+
+TEST(RecoverItemName, TextBeforeTheFirstArrow) {
+  struct Case {
+    const char* label;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Pistol", "Pistol"},
+      {"Pistol -> [Weapons] Rifle", "Pistol"},
+      {"Pistol -> [Weapons] Rifle -> [X] Y", "Pistol"},
+      {" -> [Weapons] Rifle", " -> [Weapons] Rifle"},  // an arrow at the very start is no cut
+      {"A ->B", "A"},
+      {"A->B", "A->B"},  // the blank belongs to the arrow
+      {"A -", "A -"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RecoverItemName(c.label), c.name) << c.label;
+  // Labelling again never adds a second arrow.
+  const std::string once = std::string(RecoverItemName("Pistol")) + " -> " + ChoiceLabel("W", "R");
+  const std::string twice = std::string(RecoverItemName(once)) + " -> " + ChoiceLabel("W", "P");
+  EXPECT_EQ(twice, "Pistol -> [W] P");
+}
+
+TEST(FormatValueText, ZeroXAndEightUpperCaseDigits) {
+  EXPECT_EQ(FormatValueText(0xE3A80002u), "0XE3A80002");
+  EXPECT_EQ(FormatValueText(0xabcu), "0X00000ABC");
+  EXPECT_EQ(FormatValueText(0u), "0X00000000");
+  EXPECT_EQ(FormatValueText(0xFFFFFFFFu), "0XFFFFFFFF");
+}
+
+TEST(EntryLineKey, TextBeforeTheFirstEquals) {
+  EXPECT_EQ(EntryLineKey("Carbine=0x1, 0x2"), std::optional<std::string_view>("Carbine"));
+  EXPECT_EQ(EntryLineKey("a=b=c"), std::optional<std::string_view>("a"));
+  EXPECT_EQ(EntryLineKey("Spawn Point 1="), std::optional<std::string_view>("Spawn Point 1"));
+  EXPECT_EQ(EntryLineKey("=0x0004F120, 0x00A10001"), std::nullopt);
+  EXPECT_EQ(EntryLineKey("no equals"), std::nullopt);
+  EXPECT_EQ(EntryLineKey(""), std::nullopt);
+}
+
+TEST(EntryLineCarries, TheIdentifierMustEqualTheValue) {
+  struct Case {
+    const char* line;
+    std::uint32_t value;
+    bool carries;
+  };
+  const Case cases[] = {
+      {"Rifle=0x0001a2d0, 0xe3a80002", 0xE3A80002, true},
+      {"Rifle=0x0001A2D0, 0XE3A80002", 0xE3A80002, false},  // upper-case X: no usable value
+      {"Pistol=0x0001a2c4, 0xe3a80001", 0xE3A80002, false},
+      {"Spot=0xe3a80002, 0x00000001", 0xE3A80002, false},  // the offset field does not count
+      {"Long=0x1, 0xe3a800021", 0xE3A80002, false},        // a longer number is not it
+      {"Long=0x1, 0xe3a80002 ; 0x00000005", 5, false},     // nor is a remark
+      {"Short=0x1f,0xa", 0xA, true},                       // fewer digits are still it
+      {"Short=0x1f,0xa", 0x0000000A, true},
+      {"Quoted=\"0x1, 0x00A10002\"", 0x00A10002, true},  // the value LookupValue gives
+      {"Quoted=' 0x1, 0x00A10002'", 0x00A10002, false},  // a blank inside the quotes
+      {"=0x0004F120, 0x00A10001", 0x00A10001, false},    // no key, no entry
+      {"0x0004F120, 0x00A10001", 0x00A10001, false},     // no "=", no entry
+      {"Key=0x1", 0x1, false},                           // one number only
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EntryLineCarries(c.line, c.value), c.carries) << c.line;
+}
+
+// The label shown for a place and the identifier written when it is picked come from the same
+// value text, for every spelling a catalogue may use.
+TEST(EntryLineCarries, AgreesWithLookupValueOnListedLines) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.ini");
+  test::WriteFileText(path,
+                      "[W]\n"
+                      "A = \"0x10, 0x00000002\"  \n"
+                      "B='0x14,0x3'\n"
+                      "C=  0x18, 0x4  ; spare\n"
+                      "D=\"0x1c, 0x5'\n"
+                      "E =0X20, 0x6\n");
+  CProfileFile profile;
+  profile.SetPath(path);
+  const std::vector<std::string> lines = profile.ListSectionLines("W");
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& line : lines) {
+    const std::string key(*EntryLineKey(line));
+    const EntryValue looked = ScanEntryValue(profile.LookupValue(key, "W"));
+    for (const std::uint32_t value : {2u, 3u, 4u, 5u, 6u}) {
+      EXPECT_EQ(EntryLineCarries(line, value), looked.Usable() && looked.identifier == value)
+          << line << " / " << value;
+    }
+  }
+  EXPECT_TRUE(EntryLineCarries(lines[0], 2));
+  EXPECT_TRUE(EntryLineCarries(lines[1], 3));
+  EXPECT_TRUE(EntryLineCarries(lines[2], 4));
+  EXPECT_FALSE(EntryLineCarries(lines[3], 5));
+  EXPECT_FALSE(EntryLineCarries(lines[4], 6));
+}
+
+}  // namespace
+}  // namespace orvane

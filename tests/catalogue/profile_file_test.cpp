@@ -1,0 +1,400 @@
+// CProfileFile against real files in a scratch directory: the INI choices, the list contracts,
+// nothing cut however long, and a cached parse that never hides a change on disk.
+#include "catalogue/profile_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr char kWorkedExample[] =
+    "[Weapons]\n"
+    "Carbine=0x0004F120, 0x00A10001\n"
+    "Sidearm=0x0004F1C0, 0x00A10002\n"
+    "\n"
+    "[Vehicles]\n"
+    "Rover=0x00051A00, 0x00B20001\n"
+    "Transport=0x00051A80, 0x00B20002\n"
+    "\n"
+    "[Projectiles]\n"
+    "Grenade=0x00054400, 0x00D40001\n"
+    "\n"
+    "[Equipment]\n"
+    "Medkit=0x00053300, 0x00C30001\n"
+    "\n"
+    "[Spawn Points]\n"
+    "North=0x00060010, 0x00000001\n";
+
+// Gives the file a modification time of its own, so that a rewrite is told apart from the
+// previous version even on a file system whose clock ticks coarser than the test runs.
+void SetMtime(const std::string& path, std::int64_t seconds) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(seconds)));
+}
+
+class ProfileFileTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text, const std::string& name = "cat.ini") {
+    const std::string path = dir.File(name);
+    test::WriteFileText(path, text);
+    return path;
+  }
+  CProfileFile& Open(const std::string& text) {
+    profile.SetPath(Write(text));
+    return profile;
+  }
+
+  test::TempDir dir;
+  CProfileFile profile;
+};
+
+TEST_F(ProfileFileTest, WorkedExampleInFileOrder) {
+  Open(kWorkedExample);
+  EXPECT_EQ(profile.ListSections(),
+            (Lines{"Weapons", "Vehicles", "Projectiles", "Equipment", "Spawn Points"}));
+  EXPECT_EQ(profile.ListSectionLines("Weapons"),
+            (Lines{"Carbine=0x0004F120, 0x00A10001", "Sidearm=0x0004F1C0, 0x00A10002"}));
+  EXPECT_EQ(profile.ListSectionLines("Vehicles"),
+            (Lines{"Rover=0x00051A00, 0x00B20001", "Transport=0x00051A80, 0x00B20002"}));
+  EXPECT_EQ(profile.ListSectionLines("Spawn Points"), (Lines{"North=0x00060010, 0x00000001"}));
+  EXPECT_EQ(profile.LookupValue("Transport", "Vehicles"), "0x00051A80, 0x00B20002");
+  EXPECT_EQ(profile.LookupValue("Medkit", "Equipment"), "0x00053300, 0x00C30001");
+}
+
+// One file exercising every INI choice; the expectations below name which line shows which.
+constexpr char kChoices[] =
+    "\xEF\xBB\xBF"
+    "orphan=before any section\r\n"
+    "[Weapons]\r\n"
+    "; a comment=not an entry\r\n"
+    "   # another comment\r\n"
+    "\r\n"
+    "   \t\r\n"
+    "  Pistol  =   0x1, 0x2   \r\n"
+    "Rifle=\"0x3, 0x4\"\n"
+    "Knife='0x5, 0x6'\n"
+    "Odd=\"0x7, 0x8'\n"
+    "Lone=\"\n"
+    "pistol=0xdead, 0xbeef\n"
+    "  no equals sign here  \n"
+    "=0x9, 0xa\n"
+    "Inner=a=b\n"
+    "Bytes=caf\xC3\xA9\x80\t\x01 ; r\xE9mark\n"
+    "Empty=\n"
+    "[]\n"
+    "Hidden=1\n"
+    "[   ]\n"
+    "AlsoHidden=2\n"
+    "[ vehicles ] trailing text\n"
+    "Rover=0xb, 0xc\n"
+    "[WEAPONS]\n"
+    "Sword=0xd, 0xe\n"
+    "[Open bracket\n"
+    "Cart=0xf, 0x10\n";
+
+TEST_F(ProfileFileTest, SectionsAreListedOnceUnderTheFirstSpelling) {
+  Open(kChoices);
+  EXPECT_EQ(profile.ListSections(), (Lines{"Weapons", "vehicles", "Open bracket"}));
+}
+
+TEST_F(ProfileFileTest, LinesAreTrimmedKeepQuotesAndMergeRepeatedSections) {
+  Open(kChoices);
+  EXPECT_EQ(
+      profile.ListSectionLines("weapons"),
+      (Lines{"Pistol=0x1, 0x2", "Rifle=\"0x3, 0x4\"", "Knife='0x5, 0x6'", "Odd=\"0x7, 0x8'",
+             "Lone=\"", "pistol=0xdead, 0xbeef", "no equals sign here", "=0x9, 0xa", "Inner=a=b",
+             "Bytes=caf\xC3\xA9\x80\t\x01 ; r\xE9mark", "Empty=", "Sword=0xd, 0xe"}));
+  EXPECT_EQ(profile.ListSectionLines("VEHICLES"), (Lines{"Rover=0xb, 0xc"}));
+  EXPECT_EQ(profile.ListSectionLines("Open bracket"), (Lines{"Cart=0xf, 0x10"}));
+}
+
+TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
+  Open(kChoices);
+  struct Case {
+    const char* key;
+    const char* section;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Pistol", "Weapons", "0x1, 0x2"},  // blanks around key, "=" and value trimmed
+      {"PISTOL", "wEAPONS", "0x1, 0x2"},  // letter case ignored; the first key wins
+      {"Rifle", "Weapons", "0x3, 0x4"},   // double quotes removed
+      {"Knife", "Weapons", "0x5, 0x6"},   // single quotes removed
+      {"Odd", "Weapons", "\"0x7, 0x8'"},  // quotes that do not match stay
+      {"Lone", "Weapons", "\""},          // a lone quote stays
+      {"Inner", "Weapons", "a=b"},        // the key ends at the first "="
+      {"Bytes", "Weapons", "caf\xC3\xA9\x80\t\x01 ; r\xE9mark"},  // bytes pass unchanged
+      {"Empty", "Weapons", ""},
+      {"Sword", "weapons", "0xd, 0xe"},  // the second occurrence of the section
+      {"Rover", "vehicles", "0xb, 0xc"},
+      {"Cart", "open BRACKET", "0xf, 0x10"},
+      {"orphan", "", ""},  // lines before any section belong to none
+      {"Hidden", "", ""},  // an empty section name is never found
+      {"AlsoHidden", "", ""},
+      {"", "Weapons", ""},           // "=0x9, 0xa" is no entry
+      {"a comment", "Weapons", ""},  // comments are no entries
+      {"no equals sign here", "Weapons", ""},
+      {"Pistol ", "Weapons", ""},  // the caller's key is taken as given
+      {"Rover", "Weapons", ""},    // a key of another section
+      {"Pistol", "Armour", ""},    // a section the file lacks
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(profile.LookupValue(c.key, c.section), c.value)
+        << "key \"" << c.key << "\" in section \"" << c.section << "\"";
+  }
+}
+
+TEST_F(ProfileFileTest, EveryListedKeyFindsTheValueOfItsFirstLine) {
+  Open(kChoices);
+  for (const std::string& section : profile.ListSections()) {
+    std::set<std::string> seen;  // keys folded to lower case
+    for (const std::string& line : profile.ListSectionLines(section)) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos || eq == 0)
+        continue;
+      const std::string key = line.substr(0, eq);
+      std::string folded = key;
+      for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!seen.insert(folded).second) {
+        EXPECT_NE(profile.LookupValue(key, section), ListedLineValue(line)) << key;
+        continue;
+      }
+      EXPECT_EQ(profile.LookupValue(key, section), ListedLineValue(line))
+          << key << " in " << section;
+    }
+  }
+}
+
+TEST_F(ProfileFileTest, ListedLineValueIsWhatLookupGives) {
+  struct Case {
+    const char* line;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"K=0x1, 0x2", "0x1, 0x2"},
+      {"K=\"0x1, 0x2\"", "0x1, 0x2"},
+      {"K='x'", "x"},
+      {"K=\"x'", "\"x'"},
+      {"K=  \" x \"  ", " x "},
+      {"K=a=b", "a=b"},
+      {"K=", ""},
+      {"no equals", ""},
+      {"K=\"\"", ""},
+      {"K=\"", "\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ListedLineValue(c.line), c.value) << c.line;
+}
+
+TEST_F(ProfileFileTest, ListsAreTheReadersOwnAndReplacedOnlyByTheSameRead) {
+  Open(kWorkedExample);
+  const std::vector<std::string>& names = profile.ListSections();
+  const std::vector<std::string>& first = profile.ListSectionLines("Weapons");
+  const std::vector<std::string>& second = profile.ListSectionLines("Equipment");
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(second, (Lines{"Medkit=0x00053300, 0x00C30001"}));
+  EXPECT_TRUE(profile.ListSectionLines("Armour").empty());
+  for (int i = 0; i < 3; ++i)
+    profile.LookupValue("Rover", "Vehicles");
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(names.front(), "Weapons");
+}
+
+TEST_F(ProfileFileTest, NoFileGivesNothing) {
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  std::filesystem::create_directory(dir.File("a directory.ini"));
+  const Case cases[] = {
+      {"missing file", dir.File("missing.ini")},
+      {"directory", dir.File("a directory.ini")},
+      {"empty path", ""},
+  };
+  for (const Case& c : cases) {
+    CProfileFile reader;
+    reader.SetPath(c.path);
+    EXPECT_TRUE(reader.ListSections().empty()) << c.what;
+    EXPECT_TRUE(reader.ListSectionLines("Weapons").empty()) << c.what;
+    EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), "") << c.what;
+    EXPECT_TRUE(reader.ParsedSections().empty()) << c.what;
+  }
+}
+
+TEST_F(ProfileFileTest, EmptyPathOpensNothing) {
+  Write(kWorkedExample, ".ini");  // what "" might be taken to mean relative to somewhere
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  CProfileFile reader;
+  reader.SetPath("");
+  reader.ListSections();
+  reader.ListSectionLines("Weapons");
+  reader.LookupValue("Carbine", "Weapons");
+  EXPECT_EQ(os.opens, 0);
+  EXPECT_EQ(os.stats, 0);
+}
+
+TEST_F(ProfileFileTest, UnreadableFileGivesNothingAndIsReadAgainLater) {
+  const std::string path = Write(kWorkedExample);
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  for (const test::Op failing : {test::Op::Stat, test::Op::Open, test::Op::Read}) {
+    CProfileFile reader;
+    reader.SetPath(path);
+    os.failWhen = [failing](test::Op op) { return op == failing; };
+    EXPECT_TRUE(reader.ListSections().empty()) << static_cast<int>(failing);
+    EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), "") << static_cast<int>(failing);
+    os.failWhen = nullptr;
+    EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), "0x0004F120, 0x00A10001");
+  }
+}
+
+TEST_F(ProfileFileTest, FileThatCanNoLongerBeStatedIsGone) {
+  Open(kWorkedExample);
+  ASSERT_EQ(profile.ListSections().size(), 5u);
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  os.failWhen = [](test::Op op) { return op == test::Op::Stat; };
+  EXPECT_TRUE(profile.ListSections().empty());
+}
+
+TEST_F(ProfileFileTest, UnchangedFileIsParsedOnce) {
+  Open(kWorkedExample);
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  for (int i = 0; i < 50; ++i) {
+    profile.ListSections();
+    profile.ListSectionLines("Vehicles");
+    EXPECT_EQ(profile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
+  }
+  EXPECT_EQ(os.opens, 1);
+  EXPECT_EQ(os.stats, 150);  // yet every read looked at the file
+}
+
+// Each way a file can change on disk, the size kept the same so only the stamp tells.
+TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
+  const std::string before = "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n";
+  const std::string after = "[Weapons]\nCarbine=0x0004F120, 0x00A10009\n";
+  ASSERT_EQ(before.size(), after.size());
+  enum class How { InPlaceNewMtime, RenamedOverSameMtime, InPlaceGrown, DeletedThenBack };
+  for (const How how :
+       {How::InPlaceNewMtime, How::RenamedOverSameMtime, How::InPlaceGrown, How::DeletedThenBack}) {
+    const std::string path = Write(before);
+    SetMtime(path, 1'000'000'000);
+    CProfileFile reader;
+    reader.SetPath(path);
+    ASSERT_EQ(reader.LookupValue("Carbine", "Weapons"), "0x0004F120, 0x00A10001");
+    const std::uint64_t generation = reader.ParseGeneration();
+    std::string expected = "0x0004F120, 0x00A10009";
+    switch (how) {
+      case How::InPlaceNewMtime:
+        test::WriteFileText(path, after);
+        SetMtime(path, 1'000'000'001);
+        break;
+      case How::RenamedOverSameMtime: {
+        const std::string temp = Write(after, "cat.tmp");
+        SetMtime(temp, 1'000'000'000);
+        ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+        break;
+      }
+      case How::InPlaceGrown:
+        test::WriteFileText(path, after + "Sidearm=0x1, 0x2\n");
+        SetMtime(path, 1'000'000'000);
+        break;
+      case How::DeletedThenBack:
+        std::filesystem::remove(path);
+        EXPECT_TRUE(reader.ListSections().empty());
+        EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), "");
+        test::WriteFileText(path, after);
+        break;
+    }
+    EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), expected) << static_cast<int>(how);
+    EXPECT_NE(reader.ParseGeneration(), generation);
+  }
+}
+
+TEST_F(ProfileFileTest, NewPathIsReadAfreshEvenWhenUnchangedOtherwise) {
+  const std::string a = Write("[A]\nk=1\n", "a.ini");
+  const std::string b = Write("[B]\nk=2\n", "b.ini");
+  profile.SetPath(a);
+  EXPECT_EQ(profile.ListSections(), (Lines{"A"}));
+  profile.SetPath(b);
+  EXPECT_EQ(profile.ListSections(), (Lines{"B"}));
+  EXPECT_EQ(profile.LookupValue("k", "A"), "");
+}
+
+TEST_F(ProfileFileTest, DerivedCacheLivesExactlyAsLongAsTheParse) {
+  struct Marker : CProfileFile::Derived {};
+  const std::string path = Write("[A]\nk=1\n");
+  SetMtime(path, 1'000'000'000);
+  profile.SetPath(path);
+  profile.ParsedSections();
+  profile.SetDerivedCache(std::make_unique<Marker>());
+  profile.LookupValue("k", "A");
+  EXPECT_NE(profile.DerivedCache(), nullptr);
+  test::WriteFileText(path, "[A]\nk=2\n");
+  SetMtime(path, 1'000'000'005);
+  EXPECT_EQ(profile.LookupValue("k", "A"), "2");
+  EXPECT_EQ(profile.DerivedCache(), nullptr);
+
+  profile.SetDerivedCache(std::make_unique<Marker>());
+  std::filesystem::remove(path);
+  profile.ListSections();
+  EXPECT_EQ(profile.DerivedCache(), nullptr);
+}
+
+// Far beyond 2000 characters per list and 254 per value: nothing is dropped or cut.
+TEST_F(ProfileFileTest, LongCatalogueIsDeliveredWhole) {
+  std::string text;
+  Lines names;
+  for (int s = 0; s < 300; ++s) {
+    names.push_back("Section number " + std::to_string(s) + std::string(20, 'x'));
+    text += "[" + names.back() + "]\nk=0x1, 0x2\n";
+  }
+  Lines lines;
+  text += "[Big]\n";
+  for (int i = 0; i < 1000; ++i) {
+    lines.push_back("Item" + std::to_string(i) + "=0x000" + std::to_string(i) + ", 0x00A10001");
+    text += lines.back() + "\n";
+  }
+  names.push_back("Big");
+  const std::string longValue = "0x1, 0x2 " + std::string(5000, 'r');
+  text += "Long=" + longValue + "\n";
+  lines.push_back("Long=" + longValue);
+  const std::string longName(3000, 'N');
+  text += "[" + longName + "]\n" + longName + "=v\n";
+  names.push_back(longName);
+
+  Open(text);
+  EXPECT_EQ(profile.ListSections(), names);
+  EXPECT_EQ(profile.ListSectionLines("Big"), lines);
+  EXPECT_EQ(profile.LookupValue("Long", "Big"), longValue);
+  EXPECT_EQ(profile.LookupValue("Item999", "Big"), "0x000999, 0x00A10001");
+  EXPECT_EQ(profile.LookupValue(longName, longName), "v");
+}
+
+TEST_F(ProfileFileTest, FileWithoutFinalLineEndOrWithOnlyCr) {
+  Open("[A]\rk=1\r\n[B]\nlast=2");
+  // A lone CR ends no line: "[A]\rk=1" is one header line, whose name ends at the "]".
+  EXPECT_EQ(profile.ListSections(), (Lines{"A", "B"}));
+  EXPECT_TRUE(profile.ListSectionLines("A").empty());
+  EXPECT_EQ(profile.LookupValue("last", "B"), "2");
+}
+
+}  // namespace
+}  // namespace orvane
