@@ -1,0 +1,115 @@
+// Any bytes as a map file. Beyond not crashing: a load either leaves the open map exactly as it
+// was or gives an image of exactly the file's length (plain) or the size class's length
+// (compressed) with the file's header; no file stays open; a plain image saved plain loads back
+// as the same image, and saved compressed holds exactly its body as one zlib stream.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
+
+#include "fuzz_check.h"
+#include "map/map_io.h"
+#include "memory_platform.h"
+
+namespace {
+
+using orvane::kExpandedSizes;
+using orvane::kMapHeaderSize;
+using orvane::MapImage;
+using orvane::MapLoadResult;
+using orvane::MapSaveResult;
+
+orvane::fuzz::MemoryPlatform& Os() {
+  static orvane::fuzz::MemoryPlatform os;
+  return os;
+}
+
+// A map that is open before each load, so a failed load can be seen to leave it alone.
+constexpr std::uint32_t kSentinelSize = 2100;
+void LoadSentinel(MapImage& image) {
+  auto* block = static_cast<std::uint8_t*>(std::malloc(kSentinelSize));
+  for (std::uint32_t i = 0; i < kSentinelSize; ++i)
+    block[i] = static_cast<std::uint8_t>(i * 31);
+  image.Adopt(block, kSentinelSize);
+}
+bool IsSentinel(const MapImage& image) {
+  if (image.Size() != kSentinelSize)
+    return false;
+  for (std::uint32_t i = 0; i < kSentinelSize; ++i) {
+    if (image.Data()[i] != static_cast<std::uint8_t>(i * 31))
+      return false;
+  }
+  return true;
+}
+
+// The plain save writes the image as it is; loading it gives the image back whenever the
+// header's expanded length lets the file count as plain.
+void CheckPlainRoundTrip(const MapImage& image) {
+  ORVANE_FUZZ_CHECK(orvane::SaveMapFile(image, "/fuzz/plain.map") == MapSaveResult::Saved);
+  ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
+  const auto& file = Os().files["/fuzz/plain.map"];
+  ORVANE_FUZZ_CHECK(file.size() == image.Size());
+  ORVANE_FUZZ_CHECK(std::equal(file.begin(), file.end(), image.Data()));
+  if (image.ExpandedLength() > image.Size())
+    return;  // the same bytes would read as compressed
+  MapImage back;
+  ORVANE_FUZZ_CHECK(orvane::LoadMapFile(back, "/fuzz/plain.map") == MapLoadResult::Loaded);
+  ORVANE_FUZZ_CHECK(back.Size() == image.Size());
+  ORVANE_FUZZ_CHECK(std::memcmp(back.Data(), image.Data(), image.Size()) == 0);
+}
+
+// The compressed save writes the header and then one zlib stream that expands to exactly the
+// body. (Loading such a file is this target's main subject; expanding it here with zlib itself
+// keeps each run free of a size-class allocation.)
+void CheckCompressedSave(const MapImage& image) {
+  ORVANE_FUZZ_CHECK(orvane::SaveCompressedMapFile(image, "/fuzz/packed.map") ==
+                    MapSaveResult::Saved);
+  ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
+  const auto& file = Os().files["/fuzz/packed.map"];
+  ORVANE_FUZZ_CHECK(file.size() > kMapHeaderSize);
+  ORVANE_FUZZ_CHECK(std::equal(file.begin(), file.begin() + kMapHeaderSize, image.Data()));
+  const std::uint32_t bodyLength = image.Size() - kMapHeaderSize;
+  std::vector<std::uint8_t> body(bodyLength + 1u);  // one spare byte shows a longer stream
+  uLongf produced = static_cast<uLongf>(body.size());
+  uLong consumed = static_cast<uLong>(file.size() - kMapHeaderSize);
+  ORVANE_FUZZ_CHECK(uncompress2(body.data(), &produced, file.data() + kMapHeaderSize, &consumed) ==
+                    Z_OK);
+  ORVANE_FUZZ_CHECK(consumed == file.size() - kMapHeaderSize);
+  ORVANE_FUZZ_CHECK(produced == bodyLength);
+  ORVANE_FUZZ_CHECK(std::memcmp(body.data(), image.Data() + kMapHeaderSize, bodyLength) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static orvane::platform::ScopedPlatform scope(Os());
+  Os().Reset();
+  Os().SetFile("/fuzz/in.map", data, size);
+
+  MapImage image;
+  LoadSentinel(image);
+  const MapLoadResult result = orvane::LoadMapFile(image, "/fuzz/in.map");
+  ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
+  if (result != MapLoadResult::Loaded) {
+    ORVANE_FUZZ_CHECK(IsSentinel(image));
+    ORVANE_FUZZ_CHECK(!orvane::LoadResultMessage(result).empty());
+    return 0;
+  }
+  ORVANE_FUZZ_CHECK(size >= kMapHeaderSize);
+  ORVANE_FUZZ_CHECK(std::memcmp(image.Data(), data, kMapHeaderSize) == 0);
+  const std::uint32_t expandedLength = image.ExpandedLength();
+  if (expandedLength <= size) {
+    ORVANE_FUZZ_CHECK(image.Size() == size);
+    ORVANE_FUZZ_CHECK(std::memcmp(image.Data(), data, size) == 0);
+    CheckPlainRoundTrip(image);
+    CheckCompressedSave(image);
+  } else {
+    ORVANE_FUZZ_CHECK(image.SizeClass() < kExpandedSizes.size());
+    ORVANE_FUZZ_CHECK(image.Size() == kExpandedSizes[image.SizeClass()]);
+  }
+  return 0;
+}

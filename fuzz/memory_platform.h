@@ -1,0 +1,147 @@
+// A Platform whose files live in memory, for the fuzz targets: a disk round trip per input would
+// make the file system, not Orvane, the thing being measured. It holds only what one input needs
+// and is reset between inputs; paths are plain keys, with "/" as the only directory separator.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace orvane::fuzz {
+
+class MemoryPlatform final : public platform::Platform {
+ public:
+  std::map<std::string, std::vector<std::uint8_t>> files;
+
+  void Reset() {
+    files.clear();
+    m_open.clear();
+  }
+
+  platform::FileHandle OpenForRead(const std::string& path) override {
+    const auto file = files.find(path);
+    if (file == files.end())
+      return platform::kNoFile;
+    return NewHandle(Open{path, 0, false, {}});
+  }
+
+  // Every call of SetFile stamps the file anew, so a cached parse of it is never reused.
+  platform::FileResult StatFile(const std::string& path, platform::FileStamp* stamp) override {
+    const auto file = files.find(path);
+    if (file == files.end())
+      return platform::FileResult::Failed;
+    stamp->size = file->second.size();
+    stamp->inode = m_stamp;
+    stamp->mtimeNs = static_cast<std::int64_t>(m_stamp);
+    return platform::FileResult::Ok;
+  }
+
+  void SetFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    files[path].assign(data, data + size);
+    ++m_stamp;
+  }
+
+  platform::FileResult FileLength(platform::FileHandle handle, std::uint64_t* length) override {
+    const auto open = m_open.find(handle);
+    if (open == m_open.end())
+      return platform::FileResult::Failed;
+    *length = files[open->second.path].size();
+    return platform::FileResult::Ok;
+  }
+
+  platform::FileResult Read(platform::FileHandle handle, void* buffer, std::uint32_t count,
+                            std::uint32_t* delivered) override {
+    const auto open = m_open.find(handle);
+    if (open == m_open.end() || open->second.writing)
+      return platform::FileResult::Failed;
+    const std::vector<std::uint8_t>& bytes = files[open->second.path];
+    const std::size_t left = bytes.size() - open->second.position;
+    const std::size_t n = left < count ? left : count;
+    if (n != 0)
+      std::memcpy(buffer, bytes.data() + open->second.position, n);
+    open->second.position += n;
+    *delivered = static_cast<std::uint32_t>(n);
+    return platform::FileResult::Ok;
+  }
+
+  platform::Replacement CreateReplacement(const std::string& target) override {
+    platform::Replacement replacement;
+    const auto slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+    replacement.tempPath = dir + "/.orvane-" + std::to_string(++m_nextTemp) + ".tmp";
+    replacement.targetPath = target;
+    replacement.handle = NewHandle(Open{replacement.tempPath, 0, true, {}});
+    return replacement;
+  }
+
+  platform::FileResult Write(platform::FileHandle handle, const void* data, std::uint32_t count,
+                             std::uint32_t* written) override {
+    const auto open = m_open.find(handle);
+    if (open == m_open.end() || !open->second.writing)
+      return platform::FileResult::Failed;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    open->second.pending.insert(open->second.pending.end(), bytes, bytes + count);
+    *written = count;
+    return platform::FileResult::Ok;
+  }
+
+  platform::FileResult Flush(platform::FileHandle handle) override {
+    return m_open.count(handle) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
+  }
+
+  platform::FileResult Close(platform::FileHandle handle) override {
+    const auto open = m_open.find(handle);
+    if (open == m_open.end())
+      return platform::FileResult::Failed;
+    if (open->second.writing) {
+      files[open->second.path] = std::move(open->second.pending);
+      ++m_stamp;
+    }
+    m_open.erase(open);
+    return platform::FileResult::Ok;
+  }
+
+  platform::FileResult CommitReplacement(const platform::Replacement& replacement) override {
+    const auto temp = files.find(replacement.tempPath);
+    if (temp == files.end())
+      return platform::FileResult::Failed;
+    files[replacement.targetPath] = std::move(temp->second);
+    files.erase(replacement.tempPath);
+    return platform::FileResult::Ok;
+  }
+
+  platform::FileResult Delete(const std::string& path) override {
+    return files.erase(path) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
+  }
+
+  void YieldProcessor() override {}
+  std::string CurrentDirectory() override { return "/fuzz"; }
+  void DebugTrace(std::string_view) override {}
+
+  // Files still open; a target checks this is zero after each call, so a leaked handle is found.
+  std::size_t OpenCount() const { return m_open.size(); }
+
+ private:
+  struct Open {
+    std::string path;
+    std::size_t position;
+    bool writing;
+    std::vector<std::uint8_t> pending;
+  };
+  platform::FileHandle NewHandle(Open open) {
+    const platform::FileHandle handle = ++m_nextHandle;
+    m_open.emplace(handle, std::move(open));
+    return handle;
+  }
+
+  std::map<platform::FileHandle, Open> m_open;
+  platform::FileHandle m_nextHandle = 100;
+  unsigned m_nextTemp = 0;
+  std::uint64_t m_stamp = 0;
+};
+
+}  // namespace orvane::fuzz
