@@ -1,0 +1,241 @@
+// Google Benchmark cases for the map's heavy work: compressing a body (Orvane's parallel blocks
+// against one-shot zlib), expanding one (libdeflate against zlib, and the whole load), and the
+// piece size of plain file transfers. Bodies are the level-like ones of level_body.h, built once.
+// Files go to $ORVANE_BENCH_DIR (default /tmp).
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "level_body.h"
+#include "map/map_io.h"
+#include "map/parallel_deflate.h"
+#include "platform/platform.h"
+
+namespace orvane::bench {
+namespace {
+
+const std::vector<std::uint8_t>& Image(std::uint32_t sizeClass) {
+  static std::map<std::uint32_t, std::vector<std::uint8_t>> images;
+  auto found = images.find(sizeClass);
+  if (found == images.end())
+    found = images.emplace(sizeClass, MakeLevelLikeImage(sizeClass)).first;
+  return found->second;
+}
+
+const std::vector<std::uint8_t>& ZlibStream(std::uint32_t sizeClass) {
+  static std::map<std::uint32_t, std::vector<std::uint8_t>> streams;
+  auto found = streams.find(sizeClass);
+  if (found == streams.end()) {
+    const auto& image = Image(sizeClass);
+    uLongf room = compressBound(image.size() - kMapHeaderSize);
+    std::vector<std::uint8_t> stream(room);
+    compress2(stream.data(), &room, image.data() + kMapHeaderSize, image.size() - kMapHeaderSize,
+              6);
+    stream.resize(room);
+    found = streams.emplace(sizeClass, std::move(stream)).first;
+  }
+  return found->second;
+}
+
+std::string BenchDir() {
+  const char* dir = std::getenv("ORVANE_BENCH_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+std::string BenchFile(const std::string& name) {
+  return BenchDir() + "/orvane-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+void SetBodyCounters(benchmark::State& state, std::size_t bodyBytes, std::size_t outBytes) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bodyBytes));
+  state.counters["ratio"] = static_cast<double>(outBytes) / static_cast<double>(bodyBytes);
+}
+
+// args: size class, workers (0: one per core), block KiB
+void BM_ParallelDeflate(benchmark::State& state) {
+  const auto& image = Image(static_cast<std::uint32_t>(state.range(0)));
+  DeflateOptions options;
+  options.threads = static_cast<unsigned>(state.range(1));
+  options.blockSize = static_cast<std::uint32_t>(state.range(2)) * 1024;
+  std::size_t out = 0;
+  for (auto _ : state) {
+    out = 0;
+    const DeflateResult result = DeflateParallel(
+        image.data() + kMapHeaderSize, static_cast<std::uint32_t>(image.size() - kMapHeaderSize),
+        options, [&](const std::uint8_t*, std::uint32_t length) {
+          out += length;
+          return SinkResult::Accepted;
+        });
+    if (result != DeflateResult::Done)
+      state.SkipWithError("deflate failed");
+  }
+  SetBodyCounters(state, image.size() - kMapHeaderSize, out);
+}
+
+void BM_ZlibCompressOneShot(benchmark::State& state) {
+  const auto& image = Image(static_cast<std::uint32_t>(state.range(0)));
+  const uLong body = image.size() - kMapHeaderSize;
+  std::vector<std::uint8_t> out(compressBound(body));
+  uLongf produced = 0;
+  for (auto _ : state) {
+    produced = out.size();
+    if (compress2(out.data(), &produced, image.data() + kMapHeaderSize, body, 6) != Z_OK)
+      state.SkipWithError("compress2 failed");
+  }
+  SetBodyCounters(state, body, produced);
+}
+
+void BM_ExpandZlib(benchmark::State& state) {
+  const auto sizeClass = static_cast<std::uint32_t>(state.range(0));
+  const auto& stream = ZlibStream(sizeClass);
+  std::vector<std::uint8_t> out(kExpandedSizes[sizeClass]);
+  for (auto _ : state) {
+    uLongf produced = out.size();
+    if (uncompress(out.data(), &produced, stream.data(), stream.size()) != Z_OK)
+      state.SkipWithError("uncompress failed");
+  }
+  SetBodyCounters(state, Image(sizeClass).size() - kMapHeaderSize, stream.size());
+}
+
+void BM_ExpandLibdeflate(benchmark::State& state) {
+  const auto sizeClass = static_cast<std::uint32_t>(state.range(0));
+  const auto& stream = ZlibStream(sizeClass);
+  std::vector<std::uint8_t> out(kExpandedSizes[sizeClass]);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(inflater, stream.data(), stream.size(), out.data(), out.size(),
+                                   &produced) != LIBDEFLATE_SUCCESS)
+      state.SkipWithError("libdeflate failed");
+  }
+  libdeflate_free_decompressor(inflater);
+  SetBodyCounters(state, Image(sizeClass).size() - kMapHeaderSize, stream.size());
+}
+
+// The whole load of a compressed map file (read, allocate, expand), as the editor does it.
+void BM_LoadCompressedMap(benchmark::State& state) {
+  const auto sizeClass = static_cast<std::uint32_t>(state.range(0));
+  const std::string path = BenchFile("load.map");
+  {
+    MapImage plain;
+    const std::string source = BenchFile("load-source.map");
+    const auto& image = Image(sizeClass);
+    std::FILE* file = std::fopen(source.c_str(), "wb");
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+    if (LoadMapFile(plain, source) != MapLoadResult::Loaded ||
+        SaveCompressedMapFile(plain, path) != MapSaveResult::Saved) {
+      state.SkipWithError("cannot prepare the compressed map");
+    }
+    std::remove(source.c_str());
+  }
+  for (auto _ : state) {
+    MapImage image;
+    if (LoadMapFile(image, path) != MapLoadResult::Loaded)
+      state.SkipWithError("load failed");
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>((kExpandedSizes[sizeClass] - kMapHeaderSize)));
+}
+
+// Plain transfers through the platform layer with a yield after each piece, as the map code
+// does: arg 0 is the piece size in bytes, the transfer is a whole size-class-0 image.
+void BM_WritePieces(benchmark::State& state) {
+  const auto piece = static_cast<std::uint32_t>(state.range(0));
+  const auto& image = Image(0);
+  const std::string path = BenchFile("write.map");
+  auto& os = platform::Os();
+  for (auto _ : state) {
+    platform::Replacement file = os.CreateReplacement(path);
+    std::size_t done = 0;
+    while (done < image.size()) {
+      std::uint32_t written = 0;
+      const auto want =
+          static_cast<std::uint32_t>(std::min<std::size_t>(piece, image.size() - done));
+      if (os.Write(file.handle, image.data() + done, want, &written) != platform::FileResult::Ok ||
+          written == 0) {
+        state.SkipWithError("write failed");
+        break;
+      }
+      done += written;
+      os.YieldProcessor();
+    }
+    os.Close(file.handle);
+    state.PauseTiming();
+    os.Delete(file.tempPath);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.size()));
+}
+
+void BM_ReadPieces(benchmark::State& state) {
+  const auto piece = static_cast<std::uint32_t>(state.range(0));
+  const auto& image = Image(0);
+  const std::string path = BenchFile("read.map");
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+  }
+  std::vector<std::uint8_t> into(image.size());
+  auto& os = platform::Os();
+  for (auto _ : state) {
+    const platform::FileHandle file = os.OpenForRead(path);
+    std::size_t done = 0;
+    while (done < into.size()) {
+      std::uint32_t delivered = 0;
+      const auto want =
+          static_cast<std::uint32_t>(std::min<std::size_t>(piece, into.size() - done));
+      if (os.Read(file, into.data() + done, want, &delivered) != platform::FileResult::Ok ||
+          delivered == 0) {
+        state.SkipWithError("read failed");
+        break;
+      }
+      done += delivered;
+      os.YieldProcessor();
+    }
+    os.Close(file);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.size()));
+}
+
+void DeflateArgs(benchmark::internal::Benchmark* b) {
+  const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+  for (std::int64_t sizeClass : {2, 1, 0})
+    for (std::int64_t threads : {std::int64_t{1}, std::int64_t{2}, cores})
+      b->Args({sizeClass, threads, kDeflateBlockSize / 1024});
+  // Block size at all cores on the 47 MiB body.
+  for (std::int64_t kib : {128, 256, 1024})
+    b->Args({1, cores, kib});
+}
+
+BENCHMARK(BM_ParallelDeflate)->Apply(DeflateArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibCompressOneShot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandLibdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCompressedMap)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePieces)
+    ->RangeMultiplier(4)
+    ->Range(8192, 4 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadPieces)
+    ->RangeMultiplier(4)
+    ->Range(8192, 4 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace orvane::bench
+
+BENCHMARK_MAIN();
