@@ -1,0 +1,198 @@
+// Google Benchmark cases for the catalogue reader: the three reads on a generated catalogue of
+// 10,000 entries in 200 sections, with the file unchanged (the cached parse, checked by one stat)
+// and after a change on disk (a new modification time before each read forces a parse), and
+// labelling every place of a map against it. Files go to $ORVANE_BENCH_DIR (default /tmp).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/item_report.h"
+#include "catalogue/profile_file.h"
+#include "map/map_image.h"
+
+namespace orvane::bench {
+namespace {
+
+constexpr int kSections = 200;
+constexpr int kPerSection = 50;
+constexpr int kEntries = kSections * kPerSection;
+constexpr std::uint32_t kFirstOffset = kMapHeaderSize;
+constexpr std::uint32_t kFirstIdentifier = 0x00A10000;
+
+std::string SectionName(int s) {
+  static const char* const kStems[] = {"Weapons", "Vehicles", "Equipment", "Projectiles", "Misc"};
+  return std::string(kStems[s % 5]).append(" ").append(std::to_string(s));
+}
+
+std::string KeyName(int i) {
+  return "Item number " + std::to_string(i);
+}
+
+// Removes the scratch directory when the process ends.
+struct ScratchDir {
+  std::string path;
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// The catalogue, written once per process: entry i sits at offset 2048 + 4 i with identifier
+// kFirstIdentifier + i, in the canonical form.
+const std::string& CataloguePathOnDisk() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("ORVANE_BENCH_DIR");
+    std::string pattern = std::string(dir != nullptr ? dir : "/tmp").append("/orvane-cat-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr)
+      std::abort();
+    static const ScratchDir scratch{pattern};
+    const std::string file = std::string(pattern).append("/bench.ini");
+    std::string text;
+    char value[32];
+    for (int s = 0; s < kSections; ++s) {
+      text.append("[").append(SectionName(s)).append("]\n");
+      for (int k = 0; k < kPerSection; ++k) {
+        const int i = s * kPerSection + k;
+        std::snprintf(value, sizeof value, "0x%08X, 0x%08X",
+                      kFirstOffset + 4u * static_cast<unsigned>(i),
+                      kFirstIdentifier + static_cast<unsigned>(i));
+        text.append(KeyName(i)).append("=").append(value).append("\n");
+      }
+    }
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size())
+      std::abort();
+    std::fclose(out);
+    return file;
+  }();
+  return path;
+}
+
+// A map whose places each hold the identifier of another entry.
+const MapImage& Map() {
+  static const MapImage image = [] {
+    MapImage map;
+    const std::uint32_t size = kFirstOffset + 4u * kEntries + 4096;
+    map.Adopt(static_cast<std::uint8_t*>(std::calloc(size, 1)), size);
+    for (int i = 0; i < kEntries; ++i) {
+      const auto held = static_cast<std::uint32_t>((i * 7919) % kEntries);
+      map.WriteMapDword(kFirstOffset + 4u * static_cast<std::uint32_t>(i), kFirstIdentifier + held);
+    }
+    return map;
+  }();
+  return image;
+}
+
+// Gives the file a new modification time, so that the next read must parse it again.
+void Touch(const std::string& path) {
+  static long tick = 0;
+  const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000 + (++tick), 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    std::abort();
+}
+
+enum class Disk { Unchanged, Changed };
+
+void Prepare(CProfileFile& profile) {
+  profile.SetPath(CataloguePathOnDisk());
+  if (profile.ListSections().size() != kSections)
+    std::abort();
+}
+
+void BeforeRead(benchmark::State& state, Disk disk) {
+  if (disk == Disk::Unchanged)
+    return;
+  state.PauseTiming();
+  Touch(CataloguePathOnDisk());
+  state.ResumeTiming();
+}
+
+void BM_ListSections(benchmark::State& state, Disk disk) {
+  CProfileFile profile;
+  Prepare(profile);
+  for (auto _ : state) {
+    BeforeRead(state, disk);
+    benchmark::DoNotOptimize(profile.ListSections().size());
+  }
+}
+
+void BM_ListSectionLines(benchmark::State& state, Disk disk) {
+  CProfileFile profile;
+  Prepare(profile);
+  std::vector<std::string> names = profile.ListSections();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    BeforeRead(state, disk);
+    benchmark::DoNotOptimize(profile.ListSectionLines(names[next]).size());
+    next = (next + 1) % names.size();
+  }
+}
+
+void BM_LookupValue(benchmark::State& state, Disk disk) {
+  CProfileFile profile;
+  Prepare(profile);
+  int i = 0;
+  for (auto _ : state) {
+    BeforeRead(state, disk);
+    benchmark::DoNotOptimize(profile.LookupValue(KeyName(i), SectionName(i / kPerSection)));
+    i = (i + 7919) % kEntries;
+  }
+}
+
+BENCHMARK_CAPTURE(BM_ListSections, unchanged, Disk::Unchanged);
+BENCHMARK_CAPTURE(BM_ListSections, changed, Disk::Changed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListSectionLines, unchanged, Disk::Unchanged);
+BENCHMARK_CAPTURE(BM_ListSectionLines, changed, Disk::Changed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LookupValue, unchanged, Disk::Unchanged);
+BENCHMARK_CAPTURE(BM_LookupValue, changed, Disk::Changed)->Unit(benchmark::kMillisecond);
+
+// Every place of the map against the whole catalogue, as the command-line item listing does.
+void BM_ReportItems(benchmark::State& state, Disk disk) {
+  CProfileFile profile;
+  Prepare(profile);
+  const MapImage& map = Map();
+  for (auto _ : state) {
+    BeforeRead(state, disk);
+    const std::vector<ItemReport> rows = ReportItems(profile, map);
+    if (rows.size() != kEntries || rows.back().status != ItemStatus::Ok)
+      std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK_CAPTURE(BM_ReportItems, unchanged, Disk::Unchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportItems, changed, Disk::Changed)->Unit(benchmark::kMillisecond);
+
+// The editor's way of labelling a freshly filled tree: one lookup and one carrier query per
+// place, every one of them checked against the disk.
+void BM_LabelEveryPlace(benchmark::State& state) {
+  CProfileFile profile;
+  Prepare(profile);
+  const MapImage& map = Map();
+  for (auto _ : state) {
+    std::size_t labelled = 0;
+    for (int i = 0; i < kEntries; ++i) {
+      const EntryValue value =
+          ScanEntryValue(profile.LookupValue(KeyName(i), SectionName(i / kPerSection)));
+      if (!value.Usable() || !map.HoldsDword(value.offset))
+        continue;
+      labelled += EntriesCarrying(profile, map.ReadMapDword(value.offset)).size();
+    }
+    if (labelled != kEntries)
+      std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_LabelEveryPlace)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orvane::bench
+
+BENCHMARK_MAIN();
