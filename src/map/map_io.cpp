@@ -21,6 +21,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -75,6 +77,38 @@ bool ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length, std:
   }
   return true;
 }
+
+// Has the system map large new blocks on a helper thread while this one reads or expands into
+// them: on a block of hundreds of MiB, taking its pages one fault at a time costs as much as the
+// expansion. Only a hint, so a helper that cannot be started is no failure. The destructor joins
+// the helper, so the object must go before the blocks it names.
+class BlockPreparer {
+ public:
+  BlockPreparer(void* first, std::size_t firstLength, void* second = nullptr,
+                std::size_t secondLength = 0) {
+    if (firstLength + secondLength < kMapIoLargeTransfer)
+      return;
+    platform::Platform& os = Os();
+    try {
+      m_thread = std::thread([&os, first, firstLength, second, secondLength] {
+        if (first != nullptr)
+          os.PrepareLargeBlock(first, firstLength);
+        if (second != nullptr)
+          os.PrepareLargeBlock(second, secondLength);
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~BlockPreparer() {
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+  BlockPreparer(const BlockPreparer&) = delete;
+  BlockPreparer& operator=(const BlockPreparer&) = delete;
+
+ private:
+  std::thread m_thread;
+};
 
 bool HasMagic(const std::uint8_t* header) {
   return std::memcmp(header, kMapMagic.data(), kMapMagic.size()) == 0;
@@ -135,6 +169,7 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
     Block block(static_cast<std::uint8_t*>(std::malloc(length)));
     if (!block)
       return MapLoadResult::ReadFailed;
+    const BlockPreparer prepare(block.get() + firstLength, length - firstLength);
     std::memcpy(block.get(), first, firstLength);
     if (!ReadChunked(file.Get(), block.get() + firstLength, length - firstLength, PieceFor(length),
                      firstLength, length, progress)) {
@@ -155,6 +190,7 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   Block expanded(static_cast<std::uint8_t*>(std::calloc(imageLength, 1)));
   if (!body || !expanded)
     return MapLoadResult::ReadFailed;
+  const BlockPreparer prepare(body.get(), bodyLength, expanded.get(), imageLength);
   std::memcpy(body.get(), first + kMapHeaderSize, firstLength - kMapHeaderSize);
   if (!ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize), length - firstLength,
                    PieceFor(length), firstLength, length, progress)) {

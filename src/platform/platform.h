@@ -6,6 +6,7 @@
 // its own besides the installed implementation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +87,15 @@ class Platform {
 
   // Writes one whole line (it ends in "\n") to the debug trace.
   virtual void DebugTrace(std::string_view line) = 0;
+
+  // A hint that the `length` bytes at `block`, fresh writable memory, are about to be filled
+  // whole: the system may back them with memory now, in large pages where it can, so that filling
+  // them does not stop at every page. The bytes stay as they are, so it may run on one thread
+  // while another fills the block. Does nothing unless the native implementation can do better.
+  virtual void PrepareLargeBlock(void* block, std::size_t length) {
+    static_cast<void>(block);
+    static_cast<void>(length);
+  }
 };
 
 // The implementation in use: the native one unless a test has put another in place.

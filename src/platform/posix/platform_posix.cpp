@@ -7,12 +7,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -190,6 +192,31 @@ class PosixPlatform final : public Platform {
   }
 
   void YieldProcessor() override { sched_yield(); }
+
+  void PrepareLargeBlock(void* block, std::size_t length) override {
+#if defined(__linux__)
+    // Only the whole pages inside the block: madvise works on pages, and the block's edges may
+    // share theirs with other allocations.
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+      return;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + length) / page * page;
+    if (end <= begin)
+      return;
+    void* const first = reinterpret_cast<void*>(begin);
+    // Both are hints; an older kernel refuses them and the pages come one by one as before.
+    madvise(first, end - begin, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    madvise(first, end - begin, MADV_POPULATE_WRITE);
+#endif
+#else
+    static_cast<void>(block);
+    static_cast<void>(length);
+#endif
+  }
 
   std::string CurrentDirectory() override {
     std::vector<char> buffer(PATH_MAX);
