@@ -162,6 +162,14 @@ TEST_F(FindCatalogueTest, SameDirectoryIsLookedAtOnce) {
   EXPECT_EQ(FindCatalogue(start, "", "c").candidates.size(), 1u);  // no map file, no second
 }
 
+TEST_F(FindCatalogueTest, MapPathWithoutADirectoryLiesInTheWorkingDirectory) {
+  const std::string cwd = platform::Os().CurrentDirectory();
+  ASSERT_NE(cwd, start);
+  EXPECT_EQ(FindCatalogue(start, "m.map", "c").candidates,
+            (std::vector<std::string>{start + "/c.ini", cwd + "/c.ini"}));
+  EXPECT_EQ(FindCatalogue("/", "/m.map", "c").candidates, (std::vector<std::string>{"//c.ini"}));
+}
+
 TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
   std::filesystem::create_directory(start + "/canyon01.ini");  // a directory of that name
   const CatalogueSearch missing = FindCatalogue(start, maps + "/m.map", "canyon01");
