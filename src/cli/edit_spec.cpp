@@ -1,0 +1,38 @@
+#include "cli/edit_spec.h"
+
+#include <utility>
+
+namespace orvane::cli {
+
+std::optional<EditSpec> ParseEdit(std::string_view text) {
+  if (text.empty() || text.front() != '[')
+    return std::nullopt;
+  const std::size_t close = text.find(']', 1);
+  if (close == std::string_view::npos)
+    return std::nullopt;
+  if (close + 1 >= text.size() || text[close + 1] != ' ')
+    return std::nullopt;
+  const std::size_t keyStart = close + 2;
+  const std::size_t equals = text.find('=', keyStart);
+  if (equals == std::string_view::npos)
+    return std::nullopt;
+
+  const std::string_view label = text.substr(equals + 1);
+  if (label.empty() || label.front() != '[')
+    return std::nullopt;
+  std::optional<ChoiceParts> target = SplitChoiceLabel(label);
+  // The window's split skips one character after "]" whatever it is; a typed label must have
+  // the blank there, or "[A]xB" would quietly name the entry B.
+  if (!target || ChoiceLabel(target->section, target->key) != label)
+    return std::nullopt;
+
+  EditSpec spec;
+  spec.text = std::string(text);
+  spec.item.section = std::string(text.substr(1, close - 1));
+  spec.item.key = std::string(text.substr(keyStart, equals - keyStart));
+  spec.target = std::move(*target);
+  spec.targetLabel = std::string(label);
+  return spec;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,79 @@
+// info MAP [--json]: what the header says and what the load made of it.
+//
+// Besides the fields scripts rely on, it names the catalogue the window would use ("catalogue",
+// null when there is none), and says on standard error where it looked, as `items` does.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/map_access.h"
+#include "cli/output.h"
+
+namespace orvane::cli {
+namespace {
+
+struct Options {
+  std::string map;
+  bool json = false;
+};
+
+ExitCode RunInfo(const Options& options) {
+  MapImage image;
+  if (LoadMap(image, options.map, ProgressModeFor(options.json)) != MapLoadResult::Loaded) {
+    return ExitCode::Failed;
+  }
+  std::error_code ec;
+  const std::uintmax_t fileLength = std::filesystem::file_size(options.map, ec);
+  if (ec) {
+    Diagnose("cannot read the length of " + Printable(options.map) + ": " + ec.message());
+    return ExitCode::Failed;
+  }
+  const std::string_view name = image.MapName();
+  const char* form = FileForm(image, fileLength) == SaveForm::Compressed ? "compressed" : "plain";
+  const CatalogueLocation catalogue = LocateCatalogue(std::nullopt, options.map, name);
+  const bool found = catalogue.lookup == CatalogueLookup::Found;
+  if (!found)
+    Diagnose(DescribeMissingCatalogue(catalogue, name));
+
+  if (options.json) {
+    JsonObject object;
+    object.String("name", name)
+        .String("form", form)
+        .Number("file_length", fileLength)
+        .Number("expanded_length", image.ExpandedLength())
+        .Number("size_class", image.SizeClass())
+        .Number("image_length", image.Size());
+    if (found) {
+      object.String("catalogue", catalogue.path);
+    } else {
+      object.Null("catalogue");
+    }
+    WriteResult(object.Text() + "\n");
+  } else {
+    std::string text;
+    text += "name: " + Printable(name) + "\n";
+    text += std::string("form: ") + form + "\n";
+    text += "file_length: " + std::to_string(fileLength) + "\n";
+    text += "expanded_length: " + std::to_string(image.ExpandedLength()) + "\n";
+    text += "size_class: " + std::to_string(image.SizeClass()) + "\n";
+    text += "image_length: " + std::to_string(image.Size()) + "\n";
+    text += "catalogue: " + (found ? Printable(catalogue.path) : std::string("-")) + "\n";
+    WriteResult(text);
+  }
+  return ExitCode::Success;
+}
+
+}  // namespace
+
+Command AddInfoCommand(CLI::App& parent) {
+  auto options = std::make_shared<Options>();
+  CLI::App* app = parent.add_subcommand(
+      "info", "Show a map's name, form, file length, expanded length, size class and image length");
+  app->add_option("MAP", options->map, "the map file")->required();
+  app->add_flag("--json", options->json, "print one JSON object instead of text");
+  return {app, [options] { return RunInfo(*options); }};
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,81 @@
+// orvane-cli: the map editor's rules without a window, for scripts and pipelines.
+//
+// CLI11 parses; every way the parse can end is turned into one of the three exit statuses here,
+// so that usage errors are always 2 and always go to standard error with the tool's prefix.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/exit_code.h"
+#include "cli/output.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "unknown"
+#endif
+
+namespace {
+
+using orvane::cli::ExitCode;
+
+// The message for a command line that was not understood, pointing at the help of the
+// subcommand it was meant for.
+std::string UsageFailure(const CLI::App* app, const CLI::Error& error) {
+  std::string where = app->get_name();
+  for (const CLI::App* sub = app; sub != nullptr;) {
+    const auto chosen = sub->get_subcommands();
+    sub = chosen.empty() ? nullptr : chosen.front();
+    if (sub != nullptr)
+      where += " " + sub->get_name();
+  }
+  return "orvane-cli: " + std::string(error.what()) + "\norvane-cli: see '" + where + " --help'\n";
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app("Inspect and edit game map files from scripts.", "orvane-cli");
+  app.set_version_flag("--version", std::string("orvane-cli ") + ORVANE_VERSION);
+  app.require_subcommand(1);
+  app.failure_message(UsageFailure);
+
+  const std::vector<orvane::cli::Command> commands = {
+      orvane::cli::AddInfoCommand(app),     orvane::cli::AddItemsCommand(app),
+      orvane::cli::AddSetCommand(app),      orvane::cli::AddExpandCommand(app),
+      orvane::cli::AddCompressCommand(app),
+  };
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    // --help and --version: what was asked for, on standard output.
+    app.exit(done, std::cout, std::cerr);
+    std::cout.flush();
+    return orvane::cli::ToStatus(orvane::cli::FinishResult(ExitCode::Success));
+  } catch (const CLI::ParseError& error) {
+    app.exit(error, std::cout, std::cerr);
+    return orvane::cli::ToStatus(ExitCode::Usage);
+  }
+
+  for (const orvane::cli::Command& command : commands) {
+    if (command.app->parsed()) {
+      return orvane::cli::ToStatus(orvane::cli::FinishResult(command.run()));
+    }
+  }
+  return orvane::cli::ToStatus(ExitCode::Usage);  // require_subcommand(1) makes this unreachable
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write past the file size limit must fail as a write, not kill the process half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    orvane::cli::Diagnose("out of memory; nothing was written");
+  } catch (const std::exception& e) {
+    orvane::cli::Diagnose(std::string("internal error: ") + e.what() + "; nothing was written");
+  }
+  return orvane::cli::ToStatus(ExitCode::Failed);
+}

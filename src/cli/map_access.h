@@ -1,0 +1,58 @@
+// What every command does with maps and catalogues, done once: load and save with the window's
+// message texts followed by the reason, and find a map's catalogue by the window's rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "cli/exit_code.h"
+#include "cli/progress_bar.h"
+#include "map/map_image.h"
+#include "map/map_io.h"
+
+namespace orvane::cli {
+
+// LoadMap: LoadMapFile with a progress bar; on failure writes the window's message for the
+// outcome, the path and the reason to standard error. The image is unchanged on failure.
+MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode progress);
+
+// The two forms a map can be saved in.
+enum class SaveForm { Plain, Compressed };
+
+// SaveMap: SaveMapFile or SaveCompressedMapFile with a progress bar; on failure writes the
+// window's message, the path and the reason. On failure the file at `path` is as it was.
+MapSaveResult SaveMap(const MapImage& image, const std::string& path, SaveForm form,
+                      ProgressMode progress);
+
+// LoadAndSave: loads `in` and saves it to `out` in `form`; what `expand` and `compress` do.
+// `out` may be `in`: the save replaces it in one step.
+ExitCode LoadAndSave(const std::string& in, const std::string& out, SaveForm form);
+
+// The form of a map file of `fileLength` bytes: compressed when shorter than its header's
+// expanded length, by the same comparison the load makes.
+SaveForm FileForm(const MapImage& image, std::uint64_t fileLength);
+
+// Where a map's catalogue was found, or why none was.
+enum class CatalogueLookup {
+  Found,       // `path` names a readable file
+  NotFound,    // no candidate exists; `candidates` lists where the search looked
+  UnsafeName,  // the map's name may not name a catalogue; nothing was looked at
+  Unreadable,  // the catalogue named on the command line cannot be read
+};
+struct CatalogueLocation {
+  CatalogueLookup lookup = CatalogueLookup::NotFound;
+  std::string path;
+  std::vector<std::string> candidates;
+};
+
+// LocateCatalogue: the file given with --catalogue when `given` holds one, else the window's
+// search: the current directory, then beside the map file, for "<map name>.ini".
+CatalogueLocation LocateCatalogue(const std::optional<std::string>& given,
+                                  const std::string& mapPath, std::string_view mapName);
+
+// The diagnostic for a lookup that found nothing: where it looked, or why it did not look.
+std::string DescribeMissingCatalogue(const CatalogueLocation& location, std::string_view mapName);
+
+}  // namespace orvane::cli

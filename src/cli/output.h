@@ -1,0 +1,32 @@
+// The tool's two streams: standard output carries only the result, so that it pipes cleanly;
+// standard error carries every diagnostic, each line prefixed with "orvane-cli: ".
+//
+// Text from a map or a catalogue may hold any byte. In text output and diagnostics a control
+// byte would break a column or a line, or drive the terminal, so it is shown as \xNN and a
+// backslash as \\; bytes from 0x80 up pass unchanged (8-bit code-page text).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/exit_code.h"
+
+namespace orvane::cli {
+
+// `bytes` with control bytes shown as \xNN and "\" as "\\".
+std::string Printable(std::string_view bytes);
+
+// Printable(bytes) in double quotes, for naming a thing inside a message.
+std::string Quoted(std::string_view bytes);
+
+// Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
+void Diagnose(std::string_view message);
+
+// Appends `text` to standard output.
+void WriteResult(std::string_view text);
+
+// Flushes standard output. A result that did not reach it whole (a full disk, a closed pipe
+// that is ignored) is a failure: Failed with a diagnostic, else `code` unchanged.
+ExitCode FinishResult(ExitCode code);
+
+}  // namespace orvane::cli

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+#include "map/map_image.h"
+
+namespace orvane::test {
+namespace {
+
+using CliInfo = CliTest;
+
+TEST_F(CliInfo, PlainMapInTextAndJson) {
+  const CliResult text = Run({"info", MapPath()});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::string length = std::to_string(kFixtureMapLength);
+  EXPECT_EQ(text.out, "name: canyon01\nform: plain\nfile_length: " + length +
+                          "\nexpanded_length: " + length + "\nsize_class: 2\nimage_length: " +
+                          length + "\ncatalogue: " + dir.File("canyon01.ini") + "\n");
+  EXPECT_EQ(text.err, "");
+
+  const CliResult json = Run({"info", MapPath(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json object = Json(json);
+  ASSERT_TRUE(object.is_object());
+  EXPECT_EQ(object.at("name"), "canyon01");
+  EXPECT_EQ(object.at("form"), "plain");
+  for (const char* key : {"file_length", "expanded_length", "image_length"}) {
+    ASSERT_TRUE(object.at(key).is_number_unsigned()) << key;
+    EXPECT_EQ(object.at(key).get<std::uint64_t>(), kFixtureMapLength) << key;
+  }
+  EXPECT_EQ(object.at("size_class"), 2);
+  EXPECT_EQ(object.at("catalogue"), dir.File("canyon01.ini"));
+}
+
+TEST_F(CliInfo, CompressedMapReportsBothLengths) {
+  const Bytes file = MakeCompressedMap("canyon01", LevelLikeBody(5000), 2);
+  WriteFileBytes(dir.File("small.map"), file);
+  const CliResult json = Run({"info", "small.map", "--json"});  // relative to the working dir
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json object = Json(json);
+  EXPECT_EQ(object.at("form"), "compressed");
+  EXPECT_EQ(object.at("file_length").get<std::uint64_t>(), file.size());
+  EXPECT_EQ(object.at("expanded_length").get<std::uint64_t>(), kExpandedSizes[2]);
+  EXPECT_EQ(object.at("image_length").get<std::uint64_t>(), kExpandedSizes[2]);
+}
+
+TEST_F(CliInfo, MissingCatalogueIsNullAndSaysWhereItLooked) {
+  std::filesystem::create_directory(dir.Path() / "elsewhere");
+  std::filesystem::remove(dir.File("canyon01.ini"));
+  const CliResult json = Run({"info", MapPath(), "--json"}, InDir(dir.File("elsewhere")));
+  ASSERT_EQ(json.status, 0);
+  EXPECT_TRUE(Json(json).at("catalogue").is_null());
+  EXPECT_NE(json.err.find("orvane-cli: no catalogue for the map \"canyon01\"; looked for " +
+                          dir.File("elsewhere/canyon01.ini") + ", " + dir.File("canyon01.ini")),
+            std::string::npos)
+      << json.err;
+
+  const CliResult text = Run({"info", MapPath()});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("\ncatalogue: -\n"), std::string::npos) << text.out;
+}
+
+TEST_F(CliInfo, StrangeNameBytesStayValidJsonAndPrintableText) {
+  WriteFileBytes(dir.File("odd.map"), MakePlainMap("r\xE9gion\t\"1\"\x1b[2J", Bytes(64, 0)));
+  const CliResult json = Run({"info", "odd.map", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json(json).at("name"), "r\xC3\xA9gion\t\"1\"\x1b[2J");
+  const CliResult text = Run({"info", "odd.map"});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("name: r\xE9gion\\x09\"1\"\\x1B[2J\n"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);  // nothing reaches the terminal raw
+}
+
+TEST_F(CliInfo, LoadFailuresUseTheWindowsTextsAndAReason) {
+  WriteFileText(dir.File("short.map"), "daeh");
+  Bytes wrongMagic = MakeFixtureMap();
+  wrongMagic[3] = 'H';
+  WriteFileBytes(dir.File("magic.map"), wrongMagic);
+  Bytes badClass = MakeCompressedMap("x", Bytes(10, 0), 2);
+  badClass[kSizeClassOffset] = 7;
+  WriteFileBytes(dir.File("class.map"), badClass);
+  Bytes damaged = MakeCompressedMap("x", LevelLikeBody(100000), 2);
+  damaged.resize(damaged.size() - 100);
+  WriteFileBytes(dir.File("damaged.map"), damaged);
+
+  const struct {
+    std::string path, expected;
+  } cases[] = {
+      {dir.File("missing.map"), "orvane-cli: Open failed on input file. " +
+                                    dir.File("missing.map") + ": No such file or directory\n"},
+      {dir.Path().string(),
+       "orvane-cli: Open failed on input file. " + dir.Path().string() + ": it is a directory\n"},
+      {dir.File("short.map"), "orvane-cli: Failed to load Map. " + dir.File("short.map") +
+                                  ": it is shorter than the 2048-byte map header\n"},
+      {dir.File("magic.map"), "orvane-cli: Failed to load Map. " + dir.File("magic.map") +
+                                  ": it does not begin with the map magic \"daeh\"\n"},
+      {dir.File("class.map"), "orvane-cli: Failed to load Map. " + dir.File("class.map") +
+                                  ": its body is compressed but its size class 7 is not 0, 1 "
+                                  "or 2\n"},
+      {dir.File("damaged.map"),
+       "orvane-cli: Failed to load Map. " + dir.File("damaged.map") +
+           ": reading it failed, memory ran out, or its compressed body is damaged or does not "
+           "fit the image its size class gives\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args = {"info", c.path};
+      if (json)
+        args.push_back("--json");
+      const CliResult result = Run(args);
+      EXPECT_EQ(result.status, 1) << c.path;
+      EXPECT_EQ(result.out, "") << c.path;
+      EXPECT_EQ(result.err, c.expected);
+    }
+  }
+}
+
+TEST_F(CliInfo, ResultThatCannotBeWrittenIsAFailure) {
+  const CliResult result = Run({"info", MapPath(), "--json"}, WithStdout("/dev/full"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("orvane-cli: cannot write the result to standard output"),
+            std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,133 @@
+#include "cli_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace orvane::test {
+
+CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> argvStrings = {ORVANE_CLI_PATH};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings)
+    argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    const int devNull = open("/dev/null", O_RDONLY);
+    const int out =
+        options.stdoutPath.empty() ? outPipe[1] : open(options.stdoutPath.c_str(), O_WRONLY);
+    if (devNull < 0 || out < 0 || dup2(devNull, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(errPipe[1], 2) < 0) {
+      _exit(127);
+    }
+    if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0)
+      _exit(127);
+    if (options.fileSizeLimit) {
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  CliResult result;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int remaining = 2;
+  while (remaining > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0)
+        continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --remaining;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      throw std::runtime_error("waitpid failed");
+  }
+  if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
+  return result;
+}
+
+void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value) {
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    map.at(offset + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  }
+}
+
+std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset) {
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < 4; ++i)
+    value = value << 8 | map.at(offset + i);
+  return value;
+}
+
+const char* const kFixtureCatalogue =
+    "[Weapons]\n"
+    "Carbine=0x0004F120, 0x00A10001\n"
+    "Sidearm=0x0004F1C0, 0x00A10002\n"
+    "\n"
+    "[Vehicles]\n"
+    "Rover=0x00051A00, 0x00B20001\n"
+    "Transport=0x00051A80, 0x00B20002\n"
+    "\n"
+    "[Projectiles]\n"
+    "Grenade=0x00054400, 0x00D40001\n"
+    "\n"
+    "[Equipment]\n"
+    "Medkit=0x00053300, 0x00C30001\n"
+    "\n"
+    "[Spawn Points]\n"
+    "North=0x00060010, 0x00000001\n"
+    "Broken=0X00060020, 0x00000002\n"
+    "Far=0x00060FFD, 0x00000003\n";
+
+Bytes MakeFixtureMap(const std::string& name) {
+  Bytes map = MakePlainMap(name, Bytes(kFixtureMapLength - 2048, 0));
+  PutBe32(map, 0x0004F120, 0x00A10002);  // Carbine holds a Sidearm
+  // Sidearm holds Carbine's offset digits: no entry's identifier, so no match.
+  PutBe32(map, 0x0004F1C0, 0x0004F120);
+  PutBe32(map, 0x00051A00, 0x00B20001);
+  PutBe32(map, 0x00051A80, 0x00B20002);
+  PutBe32(map, 0x00054400, 0x00D40001);
+  PutBe32(map, 0x00053300, 0x00C30001);
+  PutBe32(map, 0x00060010, 0x00000001);
+  return map;
+}
+
+}  // namespace orvane::test

@@ -1,0 +1,63 @@
+// Runs the built orvane-cli as a child process and collects what it said, for the end-to-end
+// tests, plus the map and catalogue fixture they share.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace orvane::test {
+
+struct CliResult {
+  int status = -1;  // the exit status, or -1 when the child was killed
+  int signal = 0;   // the signal that killed it, or 0
+  std::string out;
+  std::string err;
+};
+
+struct CliRunOptions {
+  std::string workingDir;               // the child's working directory; empty: the test's
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes
+  std::string stdoutPath;               // a file to give the child as standard output
+};
+
+inline CliRunOptions InDir(std::string dir) {
+  CliRunOptions options;
+  options.workingDir = std::move(dir);
+  return options;
+}
+inline CliRunOptions WithFileSizeLimit(rlim_t bytes) {
+  CliRunOptions options;
+  options.fileSizeLimit = bytes;
+  return options;
+}
+inline CliRunOptions WithStdout(std::string path) {
+  CliRunOptions options;
+  options.stdoutPath = std::move(path);
+  return options;
+}
+
+// Runs orvane-cli with `args` (argv[1] onwards), standard input closed.
+CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
+
+// Stores `value` big-endian at image offset `offset` of a plain map's bytes.
+void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value);
+std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset);
+
+// The catalogue the end-to-end tests share: the worked example, plus one item whose value does
+// not scan and one whose offset lies past the fixture map's end.
+extern const char* const kFixtureCatalogue;
+
+// A plain map named "canyon01" of kFixtureMapLength bytes in which Carbine's place holds
+// Sidearm's identifier, Sidearm's place holds a value no entry carries as its identifier, and every
+// other place holds its own entry's identifier.
+inline constexpr std::uint32_t kFixtureMapLength = 0x61000;
+Bytes MakeFixtureMap(const std::string& name = "canyon01");
+
+}  // namespace orvane::test

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+#include "map/map_io.h"
+
+namespace orvane::test {
+namespace {
+
+using CliSet = CliTest;
+
+TEST_F(CliSet, SeveralEditsInOrderThenAPlainSave) {
+  const Bytes before = ReadFileBytes(MapPath());
+  const CliResult result =
+      Run({"set", MapPath(), "-o", dir.File("out.map"), "[Weapons] Carbine=[Vehicles] Rover",
+           "[Vehicles] Rover=[Equipment] Medkit", "[Weapons] Sidearm=[Weapons] Carbine",
+           "[Weapons] Sidearm=[Spawn Points] North"});  // a later EDIT of the same place wins
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+
+  Bytes expected = before;
+  PutBe32(expected, 0x0004F120, 0x00B20001);
+  PutBe32(expected, 0x00051A00, 0x00C30001);
+  PutBe32(expected, 0x0004F1C0, 0x00000001);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.map")), expected);  // plain, every other byte kept
+  EXPECT_EQ(ReadFileBytes(MapPath()), before);
+}
+
+TEST_F(CliSet, CompressedSaveLoadsBackWithTheEdit) {
+  const CliResult result = Run({"set", MapPath(), "-o", dir.File("out.map"), "--compress",
+                                "[Weapons] Carbine=[Projectiles] Grenade"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Bytes file = ReadFileBytes(dir.File("out.map"));
+  Bytes expected = MakeFixtureMap();
+  PutBe32(expected, 0x0004F120, 0x00D40001);
+  ASSERT_GT(file.size(), kMapHeaderSize);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + kMapHeaderSize, file.begin()));
+  const Bytes body =
+      ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, expected.size());
+  EXPECT_TRUE(
+      std::equal(body.begin(), body.end(), expected.begin() + kMapHeaderSize, expected.end()));
+  EXPECT_EQ(body.size(), expected.size() - kMapHeaderSize);
+}
+
+TEST_F(CliSet, OutMayBeTheMapItself) {
+  const CliResult result =
+      Run({"set", "canyon01.map", "-o", "canyon01.map", "[Vehicles] Transport=[Vehicles] Rover"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Bytes after = ReadFileBytes(MapPath());
+  EXPECT_EQ(GetBe32(after, 0x00051A80), 0x00B20001u);
+  EXPECT_EQ(after.size(), kFixtureMapLength);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+}
+
+TEST_F(CliSet, NamesMatchAsTheCatalogueReaderMatchesThem) {
+  const CliResult result =
+      Run({"set", MapPath(), "-o", dir.File("out.map"), "[WEAPONS] carbine=[vehicles] ROVER"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(GetBe32(ReadFileBytes(dir.File("out.map")), 0x0004F120), 0x00B20001u);
+}
+
+TEST_F(CliSet, TheLastFourBytesOfTheImageCanBeWritten) {
+  WriteFileText(dir.File("edge.ini"), "[E]\nLast=0x00060FFC, 0x11223344\nPast=0x00060FFD, 0x1\n");
+  const CliResult result = Run({"set", MapPath(), "-o", dir.File("out.map"), "--catalogue",
+                                dir.File("edge.ini"), "[E] Last=[E] Last"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(GetBe32(ReadFileBytes(dir.File("out.map")), kFixtureMapLength - 4), 0x11223344u);
+}
+
+TEST_F(CliSet, ABadEditWritesNothingAndIsNamed) {
+  WriteFileText(
+      dir.File("canyon01.ini"),
+      std::string(kFixtureCatalogue) + "[Twice]\nSame=0x00060010, 0x5\nSame=0x00060014, 0x6\n");
+  const struct {
+    std::string edit, why;
+  } cases[] = {
+      {"[Weapons] Rifle=[Vehicles] Rover", "the catalogue has no item [Weapons] Rifle"},
+      {"[Armoury] Carbine=[Vehicles] Rover", "the catalogue has no item [Armoury] Carbine"},
+      {"[Weapons] Carbine=[Vehicles] Tank", "the catalogue has no entry [Vehicles] Tank"},
+      {"[Spawn Points] Broken=[Vehicles] Rover",
+       "the item [Spawn Points] Broken has no usable value (\"0X00060020, 0x00000002\" is not "
+       "\"0x<offset>, 0x<identifier>\")"},
+      {"[Weapons] Carbine=[Spawn Points] Broken",
+       "the entry [Spawn Points] Broken has no usable value (\"0X00060020, 0x00000002\" is not "
+       "\"0x<offset>, 0x<identifier>\")"},
+      {"[Spawn Points] Far=[Vehicles] Rover",
+       "the offset 0x00060FFD of [Spawn Points] Far lies outside the map image of 397312 bytes"},
+      {"[Twice] Same=[Vehicles] Rover",
+       "the item [Twice] Same is listed 2 times in its section, so its place is ambiguous"},
+      {"[Weapons] Carbine=[Twice] Same",
+       "the entry [Twice] Same is listed 2 times in its section, so its identifier is "
+       "ambiguous"},
+  };
+  WriteFileText(dir.File("out.map"), "old content");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    // A good EDIT before the bad one: nothing of it may reach the file either.
+    const CliResult result = Run({"set", MapPath(), "-o", dir.File("out.map"),
+                                  "[Weapons] Carbine=[Vehicles] Rover", c.edit});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "orvane-cli: EDIT \"" + c.edit + "\": " + c.why +
+                              "\norvane-cli: nothing was written\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("out.map")),
+              Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+  }
+  EXPECT_EQ(ReadFileBytes(MapPath()), MakeFixtureMap());
+}
+
+TEST_F(CliSet, EveryBadEditIsReported) {
+  const CliResult result =
+      Run({"set", MapPath(), "-o", dir.File("out.map"), "[Weapons] Rifle=[Vehicles] Rover",
+           "[Weapons] Carbine=[Vehicles] Rover", "[Weapons] Carbine=[Vehicles] Tank"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("EDIT \"[Weapons] Rifle=[Vehicles] Rover\""), std::string::npos);
+  EXPECT_NE(result.err.find("EDIT \"[Weapons] Carbine=[Vehicles] Tank\""), std::string::npos);
+  EXPECT_FALSE(FileExists(dir.File("out.map")));
+}
+
+TEST_F(CliSet, NoCatalogueIsAFailure) {
+  std::filesystem::remove(dir.File("canyon01.ini"));
+  const CliResult result =
+      Run({"set", MapPath(), "-o", dir.File("out.map"), "[Weapons] Carbine=[Vehicles] Rover"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "orvane-cli: no catalogue for the map \"canyon01\"; looked for " +
+                            dir.File("canyon01.ini") + "\norvane-cli: nothing was written\n");
+  EXPECT_FALSE(FileExists(dir.File("out.map")));
+}
+
+TEST_F(CliSet, MalformedEditIsAUsageErrorBeforeTheMapIsRead) {
+  const CliResult result = Run({"set", dir.File("missing.map"), "-o", dir.File("out.map"),
+                                "[Weapons] Carbine=Rover", "[Weapons]Carbine=[Vehicles] Rover"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "orvane-cli: EDIT \"[Weapons] Carbine=Rover\" is not of the form \"[S] K=[S2] K2\"\n"
+            "orvane-cli: EDIT \"[Weapons]Carbine=[Vehicles] Rover\" is not of the form \"[S] "
+            "K=[S2] K2\"\n");
+  EXPECT_FALSE(FileExists(dir.File("out.map")));
+}
+
+TEST_F(CliSet, AFailedSaveLeavesOutUntouched) {
+  const Bytes old = MakePlainMap("old", Bytes(100, 7));
+  WriteFileBytes(dir.File("out.map"), old);
+  for (const char* form : {"--compress", "--catalogue=canyon01.ini"}) {
+    SCOPED_TRACE(form);
+    // The new file would be far past the limit: the write fails part-way through.
+    const CliResult result = Run(
+        {"set", MapPath(), "-o", dir.File("out.map"), form, "[Weapons] Carbine=[Vehicles] Rover"},
+        WithFileSizeLimit(1024));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("orvane-cli: Failed to save Map. " + dir.File("out.map") + ": ", 0),
+              0u)
+        << result.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out.map")), old);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "out.map"}));
+  }
+}
+
+TEST_F(CliSet, AnOutputDirectoryThatIsMissingIsReported) {
+  const CliResult result = Run(
+      {"set", MapPath(), "-o", dir.File("nowhere/out.map"), "[Weapons] Carbine=[Vehicles] Rover"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "orvane-cli: Open failed on input file. " + dir.File("nowhere/out.map") +
+                            ": its directory: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace orvane::test
