@@ -9,14 +9,10 @@
 
 #include "ui_editor_window.h"
 
-// Resources of a static library must be registered by name, from the global namespace.
-static void InitOrvaneResources() {
-  Q_INIT_RESOURCE(orvane);
-}
-
 namespace orvane::ui {
 
 QIcon AppIcon() {
+  InitResources();
   QIcon icon;
   for (const char* name :
        {":/images/app_icon_16.xpm", ":/images/app_icon_32.xpm", ":/images/app_icon_48.xpm"})
@@ -39,7 +35,7 @@ QString DroppedMapFile(const QMimeData* mime) {
 namespace {
 
 std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
-  InitOrvaneResources();
+  InitResources();
   auto ui = std::make_unique<Ui::EditorWindow>();
   ui->setupUi(&window);
   return ui;

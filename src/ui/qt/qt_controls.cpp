@@ -6,6 +6,11 @@
 
 Q_LOGGING_CATEGORY(lcOrvaneTrace, "orvane.trace", QtWarningMsg)
 
+// Resources of a static library must be registered by name, from the global namespace.
+static void InitOrvaneResources() {
+  Q_INIT_RESOURCE(orvane);
+}
+
 namespace orvane::ui {
 
 namespace {
@@ -24,6 +29,11 @@ std::size_t Index(int image) {
 }
 
 }  // namespace
+
+void InitResources() {
+  static const bool once = (InitOrvaneResources(), true);
+  (void)once;
+}
 
 QString DisplayText(std::string_view bytes) {
   return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -49,6 +59,7 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 // ---- Tree images ----------------------------------------------------------------------------
 
 TreeImages::TreeImages() {
+  InitResources();
   for (std::size_t i = 0; i < kTreeImageFiles.size(); ++i)
     m_pictures[i] = QPixmap(QString::fromLatin1(kTreeImageFiles[i]));
   for (std::size_t i = 0; i < m_icons.size(); ++i) {

@@ -104,6 +104,9 @@ class QtTraceSink final : public editor::ITraceSink {
   void Trace(std::string_view line) override;
 };
 
+// Registers the window's images (":/images/..."); safe to call more than once.
+void InitResources();
+
 // 8-bit text to and from what Qt displays.
 QString DisplayText(std::string_view bytes);
 QByteArray Bytes(std::string_view bytes);

@@ -1,0 +1,209 @@
+// The Qt controls on their own: what the logic relies on from the list and the tree (sort and
+// search ignoring case, bytes kept whole, no events from code), tested on bare widgets.
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "ui/qt/qt_controls.h"
+
+using orvane::editor::kNoItem;
+using orvane::editor::TreeItem;
+using orvane::ui::QtChoiceList;
+using orvane::ui::QtItemTree;
+using orvane::ui::TreeImages;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+std::vector<std::string> Entries(QtChoiceList& list, const QComboBox& combo) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < combo.count(); ++i)
+    entries.push_back(list.GetText(i));
+  return entries;
+}
+
+}  // namespace
+
+class ControlsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void listSortsIgnoringCase_data() {
+    QTest::addColumn<std::vector<std::string>>("added");
+    QTest::addColumn<std::vector<std::string>>("shown");
+    QTest::newRow("example labels")
+        << std::vector<std::string>{"[Weapons] Carbine",     "[Weapons] Sidearm",
+                                    "[Vehicles] Rover",      "[Vehicles] Transport",
+                                    "[Projectiles] Grenade", "[Equipment] Medkit",
+                                    "[Spawn Points] North"}
+        << std::vector<std::string>{"[Equipment] Medkit",   "[Projectiles] Grenade",
+                                    "[Spawn Points] North", "[Vehicles] Rover",
+                                    "[Vehicles] Transport", "[Weapons] Carbine",
+                                    "[Weapons] Sidearm"};
+    QTest::newRow("case plays no part")
+        << std::vector<std::string>{"beta", "Alpha", "ALPHA2", "alpha1", "Beta0"}
+        << std::vector<std::string>{"Alpha", "alpha1", "ALPHA2", "beta", "Beta0"};
+    QTest::newRow("equal but for case keep their order")
+        << std::vector<std::string>{"b", "KEY", "a", "key", "Key"}
+        << std::vector<std::string>{"a", "b", "KEY", "key", "Key"};
+    QTest::newRow("duplicates stand side by side")
+        << std::vector<std::string>{"[S] K", "[A] A", "[S] K"}
+        << std::vector<std::string>{"[A] A", "[S] K", "[S] K"};
+  }
+  void listSortsIgnoringCase() {
+    QFETCH(std::vector<std::string>, added);
+    QFETCH(std::vector<std::string>, shown);
+    QComboBox combo;
+    QtChoiceList list(combo);
+    for (const std::string& text : added)
+      list.AddString(text);
+    QCOMPARE(Entries(list, combo), shown);
+    QCOMPARE(combo.count(), static_cast<int>(shown.size()));
+    QCOMPARE(combo.itemText(0), QString::fromStdString(shown.front()));
+  }
+
+  void findExactIgnoresCase_data() {
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<int>("index");
+    QTest::newRow("same case") << "[Vehicles] Rover" << 1;
+    QTest::newRow("other case") << "[VEHICLES] rover" << 1;
+    QTest::newRow("first of equals") << "[weapons] carbine" << 2;
+    QTest::newRow("prefix only") << "[Vehicles] Rov" << -1;
+    QTest::newRow("longer") << "[Vehicles] Rover2" << -1;
+    QTest::newRow("empty") << "" << -1;
+  }
+  void findExactIgnoresCase() {
+    QFETCH(QString, sought);
+    QFETCH(int, index);
+    QComboBox combo;
+    QtChoiceList list(combo);
+    for (const char* text :
+         {"[Weapons] Carbine", "[Vehicles] Rover", "[WEAPONS] CARBINE", "[Equipment] Medkit"})
+      list.AddString(text);
+    QCOMPARE(list.FindStringExact(sought.toStdString()), index);
+  }
+
+  void listSelectionFromCodeIsSilent() {
+    QComboBox combo;
+    QtChoiceList list(combo);
+    QSignalSpy activated(&combo, &QComboBox::activated);
+    QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+    list.AddString("b");
+    list.AddString("a");
+    // A combo box selects its first entry by itself; the list does not.
+    QCOMPARE(list.GetCurSel(), -1);
+    list.SetCurSel(1);
+    QCOMPARE(list.GetCurSel(), 1);
+    QCOMPARE(combo.currentText(), QString("b"));
+    list.AddString("0");  // before the selection: the same entry stays selected
+    QCOMPARE(list.GetText(list.GetCurSel()), std::string("b"));
+    list.SetCurSel(7);
+    QCOMPARE(list.GetCurSel(), -1);
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    list.ResetContent();
+    QCOMPARE(combo.count(), 0);
+    QCOMPARE(list.GetCurSel(), -1);
+    QCOMPARE(list.GetText(0), std::string());
+    QCOMPARE(list.GetText(-1), std::string());
+  }
+
+  void textsKeepTheirBytes() {
+    // Not valid UTF-8: what is shown may differ, what comes back may not.
+    const std::string latin1 =
+        "[Armes] \xE9p\xE9"
+        "e";
+    QComboBox combo;
+    QtChoiceList list(combo);
+    list.AddString(latin1);
+    QCOMPARE(list.GetText(0), latin1);
+    QCOMPARE(list.FindStringExact(latin1), 0);
+
+    QTreeWidget widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem root = tree.InsertItem(kNoItem,
+                                          "Arm\xE9"
+                                          "es",
+                                          3);
+    const TreeItem child = tree.InsertItem(root, latin1, 3);
+    QCOMPARE(tree.GetItemText(child), std::optional<std::string>(latin1));
+    const std::string longer(1000, 'k');  // texts are never cut
+    tree.SetItemText(child, longer);
+    QCOMPARE(tree.GetItemText(child), std::optional<std::string>(longer));
+  }
+
+  void treeNavigation() {
+    QTreeWidget widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    QCOMPARE(tree.GetRootItem(), kNoItem);
+    const TreeItem a = tree.InsertItem(kNoItem, "A", 3);
+    const TreeItem b = tree.InsertItem(kNoItem, "B", 5);
+    const TreeItem a1 = tree.InsertItem(a, "a1", 3);
+    const TreeItem a2 = tree.InsertItem(a, "a2", 3);
+    QCOMPARE(tree.GetRootItem(), a);
+    QCOMPARE(tree.GetNextSibling(a), b);
+    QCOMPARE(tree.GetNextSibling(b), kNoItem);
+    QCOMPARE(tree.GetChildItem(a), a1);
+    QCOMPARE(tree.GetNextSibling(a1), a2);
+    QCOMPARE(tree.GetNextSibling(a2), kNoItem);
+    QCOMPARE(tree.GetChildItem(b), kNoItem);
+    QCOMPARE(tree.GetParentItem(a2), a);
+    QCOMPARE(tree.GetParentItem(a), kNoItem);
+    QCOMPARE(tree.GetSelectedItem(), kNoItem);
+    QCOMPARE(widget.topLevelItem(1)->data(0, orvane::ui::kImageIndexRole).toInt(), 5);
+    QCOMPARE(widget.topLevelItem(0)->isExpanded(), false);
+
+    // Handles of deleted items are refused, never followed.
+    tree.DeleteAllItems();
+    QCOMPARE(widget.topLevelItemCount(), 0);
+    QCOMPARE(tree.GetItemText(a1), std::nullopt);
+    QCOMPARE(tree.GetParentItem(a1), kNoItem);
+    QCOMPARE(tree.InsertItem(a, "orphan", 3), kNoItem);
+    QCOMPARE(tree.GetItemText(kNoItem), std::nullopt);
+    QCOMPARE(widget.topLevelItemCount(), 0);
+  }
+
+  void settingTextRaisesNoSelectionEvent() {
+    QTreeWidget widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3);
+    const TreeItem child = tree.InsertItem(root, "Carbine", 3);
+    widget.setCurrentItem(widget.topLevelItem(0)->child(0));
+    QSignalSpy current(&widget, &QTreeWidget::currentItemChanged);
+    QSignalSpy selection(&widget, &QTreeWidget::itemSelectionChanged);
+    tree.SetItemText(child, "Carbine -> [Weapons] Sidearm");
+    tree.SetItemText(root, "Weapons2");
+    QCOMPARE(current.count(), 0);
+    QCOMPARE(selection.count(), 0);
+    QCOMPARE(tree.GetSelectedItem(), child);
+    QCOMPARE(widget.topLevelItem(0)->child(0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
+  }
+
+  void imagesAndSelectedArrow() {
+    TreeImages images;
+    const QImage arrow = QImage(":/images/tree_arrow.xpm").convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!arrow.isNull());
+    for (int i = 0; i < TreeImages::kCount; ++i) {
+      QCOMPARE(images.Picture(i).size(), QSize(16, 16));
+      const QImage normal = images.Icon(i).pixmap(16, QIcon::Normal).toImage();
+      const QImage selected = images.Icon(i).pixmap(16, QIcon::Selected).toImage();
+      QCOMPARE(normal.convertToFormat(QImage::Format_RGB32),
+               images.Picture(i).toImage().convertToFormat(QImage::Format_RGB32));
+      QCOMPARE(selected.convertToFormat(QImage::Format_RGB32), arrow);
+    }
+    // The six pictures are six different drawings.
+    for (int i = 0; i < TreeImages::kCount; ++i)
+      for (int j = i + 1; j < TreeImages::kCount; ++j)
+        QVERIFY(images.Picture(i).toImage() != images.Picture(j).toImage());
+  }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "controls_test.moc"

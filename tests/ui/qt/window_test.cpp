@@ -1,0 +1,763 @@
+// The real window driven through whole edits: the example map opened, items selected and
+// changed by mouse and keyboard, saved both ways and loaded back, closing with and without
+// unsaved edits, and long work behind the progress dialog. Only the questions that need a person
+// (file dialogs, message boxes) are answered by FakeDialogs.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "map/map_io.h"
+#include "platform/platform.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+#include "ui/qt/editor_window.h"
+#include "ui_editor_window.h"
+
+using orvane::editor::IPrompts;
+using orvane::ui::EditorWindow;
+using orvane::ui::LongTaskDialog;
+
+namespace {
+
+constexpr std::uint32_t kCarbineOffset = 0x0004F120;
+
+// Answers the window's questions from queues and records what was asked.
+class FakeDialogs final : public orvane::ui::IUserDialogs {
+ public:
+  std::deque<std::optional<QString>> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::deque<IPrompts::UnsavedChoice> unsavedAnswers;
+  QStringList messages;
+  int opensAsked = 0;
+  int savesAsked = 0;
+  int unsavedAsked = 0;
+
+  std::optional<QString> OpenFileName(QWidget*) override {
+    ++opensAsked;
+    return Next(openAnswers);
+  }
+  std::optional<QString> SaveFileName(QWidget*) override {
+    ++savesAsked;
+    return Next(saveAnswers);
+  }
+  void Message(QWidget*, const QString& text) override { messages << text; }
+  IPrompts::UnsavedChoice AskSaveChanges(QWidget*) override {
+    ++unsavedAsked;
+    if (unsavedAnswers.empty())
+      return IPrompts::UnsavedChoice::Cancel;
+    const auto choice = unsavedAnswers.front();
+    unsavedAnswers.pop_front();
+    return choice;
+  }
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
+    if (answers.empty())
+      return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+// Collects the lines of the trace category.
+QStringList g_traceLines;
+QtMessageHandler g_previousHandler = nullptr;
+void CollectTrace(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (context.category != nullptr && QByteArray(context.category) == "orvane.trace") {
+    g_traceLines << message;
+    return;
+  }
+  if (g_previousHandler != nullptr)
+    g_previousHandler(type, context, message);
+}
+
+// A platform whose first write takes `delay`: a save that lasts without a huge map.
+class SlowWritePlatform final : public orvane::test::ForwardingPlatform {
+ public:
+  explicit SlowWritePlatform(std::chrono::milliseconds delay) : m_delay(delay) {}
+  orvane::platform::FileResult Write(orvane::platform::FileHandle file, const void* data,
+                                     std::uint32_t count, std::uint32_t* written) override {
+    if (!m_slept.exchange(true))
+      std::this_thread::sleep_for(m_delay);
+    return Native().Write(file, data, count, written);
+  }
+
+ private:
+  static orvane::platform::Platform& Native() { return orvane::platform::NativeOs(); }
+  std::chrono::milliseconds m_delay;
+  std::atomic<bool> m_slept{false};
+};
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+std::uint32_t DwordAt(const orvane::MapImage& image, std::uint32_t offset) {
+  return image.HoldsDword(offset) ? image.ReadMapDword(offset) : 0xDEADBEEFu;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<orvane::test::TempDir> m_dir;
+  std::unique_ptr<FakeDialogs> m_dialogs;
+  std::unique_ptr<EditorWindow> m_window;
+
+  Ui::EditorWindow& W() { return m_window->Widgets(); }
+  QString MapCopy() const { return Q(m_dir->File("canyon01.map")); }
+
+  void MakeWindow() {
+    m_window = std::make_unique<EditorWindow>(m_dir->Path().string(), *m_dialogs);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  }
+
+  // Opens the example through the "Open Map" button.
+  void OpenExample() {
+    m_dialogs->openAnswers.push_back(MapCopy());
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    W().itemTree->expandAll();
+  }
+
+  QTreeWidgetItem* Child(int root, int child) {
+    return W().itemTree->topLevelItem(root)->child(child);
+  }
+
+  void ClickItem(QTreeWidgetItem* item) {
+    QTreeWidget* tree = W().itemTree;
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    QCOMPARE(tree->currentItem(), item);
+  }
+
+  void PickByMouse(int index) {
+    QComboBox* combo = W().changeToCombo;
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QRect rect = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTRY_VERIFY(!view->isVisible());
+  }
+
+  int CountTrace(const QString& line) const { return static_cast<int>(g_traceLines.count(line)); }
+
+ private slots:
+  void initTestCase() {
+    g_previousHandler = qInstallMessageHandler(CollectTrace);
+    QVERIFY(QFile::exists(ORVANE_EXAMPLES_DIR "/canyon01.map"));
+  }
+
+  void init() {
+    QLoggingCategory::setFilterRules(QStringLiteral("orvane.trace=true"));
+    g_traceLines.clear();
+    m_dir = std::make_unique<orvane::test::TempDir>();
+    for (const char* name : {"canyon01.map", "canyon01.ini"})
+      std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
+                                 m_dir->Path() / name);
+    m_dialogs = std::make_unique<FakeDialogs>();
+    MakeWindow();
+  }
+
+  void cleanup() {
+    m_window.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+  }
+
+  void startsEmptyWithItsLayout() {
+    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QCOMPARE(W().changeToCombo->count(), 0);
+    QCOMPARE(W().mapNameEdit->text(), QString());
+    QVERIFY(W().mapNameEdit->isReadOnly());
+    QCOMPARE(m_window->windowTitle(), QString("Orvane"));
+    QVERIFY(!m_window->isWindowModified());
+    QTRY_COMPARE(QApplication::focusWidget(), W().openMapButton);
+    // Fixed size, no maximise box, no OK or Cancel button.
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(m_window->findChildren<QDialogButtonBox*>().size(), 0);
+    QStringList buttons;
+    for (const QPushButton* button : m_window->findChildren<QPushButton*>())
+      buttons << button->text();
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"Compress", "Open Map", "Save Map"}));
+    // Tab order: the controls' order, focusable ones only.
+    QList<QWidget*> chain;
+    QWidget* w = W().openMapButton;
+    do {
+      chain << w;
+      w = w->nextInFocusChain();
+      while (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+        w = w->nextInFocusChain();
+    } while (w != W().openMapButton && chain.size() < 20);
+    QCOMPARE(chain, QList<QWidget*>({W().openMapButton, W().saveMapButton, W().mapNameEdit,
+                                     W().compressButton, W().itemTree, W().changeToCombo}));
+    // The controls sit in their arrangement: buttons right of the field and tree, banner below.
+    QVERIFY(W().openMapButton->x() > W().itemTree->geometry().right());
+    QVERIFY(W().saveMapButton->y() > W().openMapButton->geometry().bottom());
+    QVERIFY(W().compressButton->y() > W().saveMapButton->geometry().bottom());
+    QVERIFY(W().changeToCombo->y() > W().itemTree->geometry().bottom());
+    QVERIFY(W().bannerLabel->y() > W().changeToCombo->geometry().bottom());
+    QCOMPARE(W().bannerLabel->pixmap().size(), QSize(400, 40));
+    // The icon in its three sizes.
+    const QList<QSize> sizes = m_window->windowIcon().availableSizes();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)})
+      QVERIFY2(sizes.contains(size), qPrintable(QString::number(size.width())));
+  }
+
+  void openShowsTheExample() {
+    OpenExample();
+    QTreeWidget* tree = W().itemTree;
+    const QStringList roots = {"Weapons", "Vehicles", "Projectiles", "Equipment", "Spawn Points"};
+    const QList<int> images = {3, 4, 1, 2, 5};
+    const QList<int> children = {2, 2, 1, 1, 1};
+    int total = 0;
+    for (int i = 0; i < 5; ++i) {
+      QTreeWidgetItem* root = tree->topLevelItem(i);
+      QCOMPARE(root->text(0), roots[i]);
+      QCOMPARE(root->data(0, orvane::ui::kImageIndexRole).toInt(), images[i]);
+      QCOMPARE(root->icon(0).pixmap(16).toImage(), m_window->Images().Picture(images[i]).toImage());
+      QCOMPARE(root->childCount(), children[i]);
+      for (int c = 0; c < root->childCount(); ++c)
+        QCOMPARE(root->child(c)->data(0, orvane::ui::kImageIndexRole).toInt(), images[i]);
+      total += root->childCount();
+    }
+    QCOMPARE(total, 7);
+    QStringList entries;
+    for (int i = 0; i < W().changeToCombo->count(); ++i)
+      entries << W().changeToCombo->itemText(i);
+    QCOMPARE(entries,
+             QStringList({"[Equipment] Medkit", "[Projectiles] Grenade", "[Spawn Points] North",
+                          "[Vehicles] Rover", "[Vehicles] Transport", "[Weapons] Carbine",
+                          "[Weapons] Sidearm"}));
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
+    QCOMPARE(Child(1, 0)->text(0), QString("Rover -> [Vehicles] Rover"));
+    QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
+    QCOMPARE(m_window->windowTitle(), QString("canyon01.map[*] - Orvane"));
+    QVERIFY(!m_window->isWindowModified());
+    // The tooltip carries the raw value there.
+    QVERIFY2(Child(0, 0)->toolTip(0).contains("0X00A10002"), qPrintable(Child(0, 0)->toolTip(0)));
+
+    ClickItem(Child(0, 0));
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Weapons] Sidearm"));
+  }
+
+  void selectingRelabelsWithTheFourteenLines() {
+    OpenExample();
+    QTreeWidgetItem* carbine = Child(0, 0);
+    // Labelled last at open: North. Clicking Carbine relabels it and moves the list.
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Spawn Points] North"));
+    carbine->setText(0, "stale");  // only the display; the control's text is what counts
+    g_traceLines.clear();
+    ClickItem(carbine);
+    QCOMPARE(carbine->text(0), QString("Carbine -> [Weapons] Sidearm"));
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Weapons] Sidearm"));
+    QCOMPARE(
+        g_traceLines,
+        QStringList({"->FixEntry()", "->GetItemName()", "GetItemName()->", "->GetParentName()",
+                     "->GetParentItem()", "GetParentItem()->", "->GetItemName()", "GetItemName()->",
+                     "GetParentName()->", "->GetCurrentValue()", "GetCurrentValue()->",
+                     "->SetComboSelection()", "SetComboSelection()->", "FixEntry()->"}));
+    QVERIFY(!m_window->isWindowModified());
+  }
+
+  void failureTraceLines() {
+    OpenExample();
+    g_traceLines.clear();
+    ClickItem(W().itemTree->topLevelItem(1));  // a category
+    QCOMPARE(CountTrace("GetParentName()->XX ERRROR XX hParent == NULL"), 1);
+    QCOMPARE(CountTrace("FixEntry()->"), 0);
+
+    // A catalogue line whose place lies outside the image, read afresh at the next selection.
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+                                "[Weapons]\nCarbine=0xFFFFFFFE, 0x00A10001\n"
+                                "Sidearm=0x0004F1C0\n");
+    g_traceLines.clear();
+    ClickItem(Child(0, 0));
+    QCOMPARE(CountTrace("GetCurrentValue()->XX ERROR XX Address Out Of Range."), 1);
+    g_traceLines.clear();
+    ClickItem(Child(0, 1));
+    QCOMPARE(CountTrace("GetCurrentValue()->XX ERROR XX No match made."), 1);
+    QCOMPARE(Child(0, 1)->text(0), QString("Sidearm -> [Weapons] Sidearm"));  // kept
+  }
+
+  void traceIsOffUnlessEnabled() {
+    QLoggingCategory::setFilterRules(QString());
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+      QSKIP("QT_LOGGING_RULES is set in the environment");
+    OpenExample();
+    QCOMPARE(g_traceLines, QStringList());
+  }
+
+  void codeSelectionWritesNothing() {
+    OpenExample();
+    const orvane::test::Bytes before = orvane::test::ReadFileBytes(m_dir->File("canyon01.map"));
+    const auto image = [this] {
+      const orvane::MapImage& img = m_window->Dialog().Image();
+      return std::vector<std::uint8_t>(img.Data(), img.Data() + img.Size());
+    };
+    const std::vector<std::uint8_t> loaded = image();
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < W().itemTree->topLevelItem(r)->childCount(); ++c)
+        ClickItem(Child(r, c));
+    QVERIFY(image() == loaded);
+    QVERIFY(!m_window->Dialog().IsModified());
+    QCOMPARE(CountTrace("->FixEntry()"), 7 + 7);  // at open, then once per click
+    QCOMPARE(orvane::test::ReadFileBytes(m_dir->File("canyon01.map")), before);
+  }
+
+  void pickByKeyboardWritesEveryStep() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    QComboBox* combo = W().changeToCombo;
+    QCOMPARE(combo->currentIndex(), 6);  // [Weapons] Sidearm
+    combo->setFocus();
+    const struct {
+      const char* entry;
+      std::uint32_t id;
+    } steps[] = {{"[Weapons] Carbine", 0x00A10001},
+                 {"[Vehicles] Transport", 0x00B20002},
+                 {"[Vehicles] Rover", 0x00B20001}};
+    for (const auto& step : steps) {
+      g_traceLines.clear();
+      QTest::keyClick(combo, Qt::Key_Up);
+      QCOMPARE(combo->currentText(), QString(step.entry));
+      QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), step.id);
+      QCOMPARE(CountTrace("->FixEntry()"), 1);
+      QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> ") + step.entry);
+    }
+    const std::uint8_t* at = m_window->Dialog().Image().Data() + kCarbineOffset;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(at), 4), QByteArray("\x00\xB2\x00\x01", 4));
+    QVERIFY(m_window->isWindowModified());
+  }
+
+  void pickByMouseWritesOnce() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    g_traceLines.clear();
+    PickByMouse(3);  // [Vehicles] Rover
+    QCOMPARE(CountTrace("->FixEntry()"), 1);
+    const std::uint8_t* at = m_window->Dialog().Image().Data() + kCarbineOffset;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(at), 4), QByteArray("\x00\xB2\x00\x01", 4));
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_window->windowTitle().contains("canyon01.map"));
+  }
+
+  void savedFilesLoadBackWithTheEdit_data() {
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("Save Map") << false;
+    QTest::newRow("Compress") << true;
+  }
+  void savedFilesLoadBackWithTheEdit() {
+    QFETCH(bool, compressed);
+    OpenExample();
+    ClickItem(Child(0, 0));
+    PickByMouse(3);
+    const QString target = Q(m_dir->File("edited.map"));
+    m_dialogs->saveAnswers.push_back(target);
+    QTest::mouseClick(compressed ? W().compressButton : W().saveMapButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_window->windowTitle(), QString("edited.map[*] - Orvane"));
+
+    const orvane::test::Bytes file = orvane::test::ReadFileBytes(target.toStdString());
+    const std::uint32_t imageSize = m_window->Dialog().Image().Size();
+    if (compressed) {
+      QVERIFY(file.size() < imageSize);
+      QCOMPARE(static_cast<int>(file[orvane::kMapHeaderSize]), 0x78);  // a zlib stream
+    } else {
+      QCOMPARE(static_cast<std::uint32_t>(file.size()), imageSize);
+    }
+    orvane::MapImage loaded;
+    QCOMPARE(orvane::LoadMapFile(loaded, target.toStdString()), orvane::MapLoadResult::Loaded);
+    QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20001u);
+    QVERIFY(std::equal(loaded.Data(), loaded.Data() + loaded.Size(),
+                       m_window->Dialog().Image().Data()));
+
+    // And the window shows it so when opened again.
+    m_dialogs->openAnswers.push_back(target);
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(W().itemTree->topLevelItem(0)->child(0)->text(0),
+             QString("Carbine -> [Vehicles] Rover"));
+  }
+
+  void commandMessages_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("openFirst");
+    QTest::addColumn<QString>("path");  // relative to the test directory; "" cancels
+    QTest::addColumn<bool>("failWrites");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("save, no map") << "save" << false << "x.map" << false
+                                  << "You cannot save when you have no file loaded!";
+    QTest::newRow("compress, no map") << "compress" << false << "x.map" << false
+                                      << "You cannot save when you have no file loaded!";
+    QTest::newRow("open, missing file")
+        << "open" << false << "missing.map" << false << "Open failed on input file.";
+    QTest::newRow("open, not a map")
+        << "open" << true << "canyon01.ini" << false << "Failed to load Map.";
+    QTest::newRow("save, failed write")
+        << "save" << true << "out.map" << true << "Failed to save Map.";
+    QTest::newRow("compress, failed write")
+        << "compress" << true << "out.map" << true << "Failed to save Map.";
+    QTest::newRow("save, no such directory")
+        << "save" << true << "no/such/dir/out.map" << false << "Open failed on input file.";
+    QTest::newRow("open, cancelled") << "open" << true << "" << false << "";
+    QTest::newRow("save, cancelled") << "save" << true << "" << false << "";
+  }
+  void commandMessages() {
+    QFETCH(QString, command);
+    QFETCH(bool, openFirst);
+    QFETCH(QString, path);
+    QFETCH(bool, failWrites);
+    QFETCH(QString, message);
+    if (openFirst)
+      OpenExample();
+    const int opensBefore = m_dialogs->opensAsked;
+    const std::optional<QString> answer =
+        path.isEmpty() ? std::nullopt : std::optional<QString>(Q(m_dir->File(path.toStdString())));
+    (command == "open" ? m_dialogs->openAnswers : m_dialogs->saveAnswers).push_back(answer);
+
+    orvane::test::ForwardingPlatform platform;
+    platform.failWhen = [failWrites](orvane::test::Op op) {
+      return failWrites && op == orvane::test::Op::Write;
+    };
+    const auto entriesBefore = m_dir->Entries();
+    {
+      orvane::platform::ScopedPlatform scoped(platform);
+      QPushButton* button = command == "open"   ? W().openMapButton
+                            : command == "save" ? W().saveMapButton
+                                                : W().compressButton;
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCOMPARE(m_dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (!openFirst && command != "open")
+      QCOMPARE(m_dialogs->savesAsked, 0);  // refused before any file dialog
+    if (command == "open")
+      QCOMPARE(m_dialogs->opensAsked, opensBefore + 1);
+    if (command != "open" || message.isEmpty() || openFirst) {
+      // Nothing written, nothing left behind, the window as it was.
+      QCOMPARE(m_dir->Entries(), entriesBefore);
+    }
+    if (openFirst) {
+      QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+      QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
+      QCOMPARE(W().changeToCombo->count(), 7);
+      QCOMPARE(m_window->windowTitle(), QString("canyon01.map[*] - Orvane"));
+    } else {
+      QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+      QCOMPARE(W().mapNameEdit->text(), QString());
+    }
+  }
+
+  void closing_data() {
+    QTest::addColumn<bool>("escape");  // else the close box
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("choice");  // IPrompts::UnsavedChoice
+    QTest::addColumn<bool>("saveAnswered");
+    QTest::addColumn<bool>("closes");
+    using C = IPrompts::UnsavedChoice;
+    for (const bool escape : {true, false}) {
+      const char* how = escape ? "Escape" : "close box";
+      QTest::addRow("%s, no edits", how) << escape << false << 0 << false << true;
+      QTest::addRow("%s, cancel", how) << escape << true << int(C::Cancel) << false << false;
+      QTest::addRow("%s, discard", how) << escape << true << int(C::Discard) << false << true;
+      QTest::addRow("%s, save", how) << escape << true << int(C::Save) << true << true;
+      QTest::addRow("%s, save cancelled", how) << escape << true << int(C::Save) << false << false;
+    }
+  }
+  void closing() {
+    QFETCH(bool, escape);
+    QFETCH(bool, edited);
+    QFETCH(int, choice);
+    QFETCH(bool, saveAnswered);
+    QFETCH(bool, closes);
+    OpenExample();
+    if (edited) {
+      ClickItem(Child(0, 0));
+      PickByMouse(3);
+      QVERIFY(m_window->isWindowModified());
+      m_dialogs->unsavedAnswers.push_back(static_cast<IPrompts::UnsavedChoice>(choice));
+    }
+    const QString target = Q(m_dir->File("kept.map"));
+    m_dialogs->saveAnswers.push_back(saveAnswered ? std::optional<QString>(target) : std::nullopt);
+    if (escape)
+      QTest::keyClick(W().itemTree, Qt::Key_Escape);
+    else
+      m_window->close();
+    QCOMPARE(m_window->isVisible(), !closes);
+    QCOMPARE(m_dialogs->unsavedAsked, edited ? 1 : 0);
+    QCOMPARE(QFile::exists(target), saveAnswered);
+    if (saveAnswered) {
+      orvane::MapImage loaded;
+      QCOMPARE(orvane::LoadMapFile(loaded, target.toStdString()), orvane::MapLoadResult::Loaded);
+      QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20001u);
+    }
+  }
+
+  void enterNeverEndsTheWindow() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    PickByMouse(3);
+    for (QWidget* w :
+         {static_cast<QWidget*>(W().itemTree), static_cast<QWidget*>(W().changeToCombo),
+          static_cast<QWidget*>(W().mapNameEdit)}) {
+      w->setFocus();
+      QTest::keyClick(w, Qt::Key_Return);
+      QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+      QVERIFY(m_window->isVisible());
+    }
+    QCOMPARE(m_dialogs->unsavedAsked, 0);
+    QCOMPARE(m_dialogs->opensAsked, 1);
+    // A focused push button is pressed by it.
+    W().openMapButton->setFocus();
+    QTest::keyClick(W().openMapButton, Qt::Key_Return);
+    QCOMPARE(m_dialogs->opensAsked, 2);
+    QVERIFY(m_window->isVisible());
+  }
+
+  void droppedMapOpens() {
+    auto drop = [this](const QList<QUrl>& urls) {
+      QMimeData mime;
+      mime.setUrls(urls);
+      const QPoint at = W().itemTree->geometry().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(m_window.get(), &enter);
+      if (!enter.isAccepted())
+        return false;
+      QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(m_window.get(), &dropped);
+      return true;
+    };
+    const QUrl map = QUrl::fromLocalFile(MapCopy());
+    QVERIFY(!drop({QUrl::fromLocalFile(Q(m_dir->File("canyon01.ini")))}));
+    QVERIFY(!drop({map, map}));
+    QVERIFY(!drop({QUrl("https://example.org/canyon01.map")}));
+    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QVERIFY(drop({map}));
+    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
+  }
+
+  void longSaveShowsProgressAndRepaints() {
+    OpenExample();
+    SlowWritePlatform platform(std::chrono::milliseconds(1500));
+    m_dialogs->saveAnswers.push_back(Q(m_dir->File("slow.map")));
+    int ticks = 0;
+    int paintsDuringTask = 0;
+    bool dialogSeen = false;
+    bool commandStarted = false;
+    struct PaintCounter : QObject {
+      int* count;
+      explicit PaintCounter(int* c) : count(c) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+          ++*count;
+        return false;
+      }
+    } counter(&paintsDuringTask);
+    QTimer probe;
+    probe.setInterval(50);
+    connect(&probe, &QTimer::timeout, this, [&] {
+      ++ticks;
+      if (!m_window->Prompts().Busy())
+        return;
+      auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog");
+      if (dialog != nullptr && dialog->isVisible() && !dialogSeen) {
+        dialogSeen = true;
+        W().mapNameEdit->installEventFilter(&counter);
+        W().mapNameEdit->update();
+        // No command starts meanwhile, nor does the window end.
+        const int opens = m_dialogs->opensAsked;
+        W().openMapButton->click();
+        m_window->close();
+        commandStarted = m_dialogs->opensAsked != opens;
+      }
+    });
+    probe.start();
+    {
+      orvane::platform::ScopedPlatform scoped(platform);
+      QTest::mouseClick(W().saveMapButton, Qt::LeftButton);
+    }
+    probe.stop();
+    W().mapNameEdit->removeEventFilter(&counter);
+    QVERIFY(ticks >= 10);  // the event loop ran all along
+    QVERIFY(dialogSeen);
+    QVERIFY(paintsDuringTask > 0);
+    QVERIFY(!commandStarted);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QVERIFY(m_window->findChild<LongTaskDialog*>("longTaskDialog") == nullptr);
+    orvane::MapImage loaded;
+    QCOMPARE(orvane::LoadMapFile(loaded, m_dir->File("slow.map")), orvane::MapLoadResult::Loaded);
+  }
+
+  void progressDialogShowsThePercentage() {
+    int seen = -1;
+    QTimer probe;
+    probe.setInterval(30);
+    connect(&probe, &QTimer::timeout, this, [&] {
+      if (auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog"))
+        seen = dialog->Percent();
+    });
+    probe.start();
+    m_window->Prompts().RunLongTask("Saving Map", [](const orvane::ProgressFn& progress) {
+      progress(1, 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    });
+    probe.stop();
+    QCOMPARE(seen, 25);
+  }
+
+  void shortWorkShowsNoDialog() {
+    bool dialogSeen = false;
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, this, [&] {
+      if (m_window->findChild<LongTaskDialog*>("longTaskDialog") != nullptr)
+        dialogSeen = true;
+    });
+    probe.start();
+    bool ran = false;
+    m_window->Prompts().RunLongTask("Saving Map", [&ran](const orvane::ProgressFn& progress) {
+      progress(50, 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ran = true;
+    });
+    probe.stop();
+    QVERIFY(ran);
+    QVERIFY(!dialogSeen);
+    // And a real short save shows none either.
+    OpenExample();
+    m_dialogs->saveAnswers.push_back(Q(m_dir->File("quick.map")));
+    probe.start();
+    QTest::mouseClick(W().saveMapButton, Qt::LeftButton);
+    probe.stop();
+    QVERIFY(QFile::exists(Q(m_dir->File("quick.map"))));
+    QVERIFY(!dialogSeen);
+  }
+
+  void workFailureReachesTheCaller() {
+    bool caught = false;
+    try {
+      m_window->Prompts().RunLongTask(
+          "Saving Map", [](const orvane::ProgressFn&) { throw std::runtime_error("out of room"); });
+    } catch (const std::runtime_error& e) {
+      caught = QByteArray(e.what()) == "out of room";
+    }
+    QVERIFY(caught);
+    QVERIFY(!m_window->Prompts().Busy());
+  }
+
+  void realMessageBoxLooksRight() {
+    orvane::ui::QtUserDialogs dialogs;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = -1;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr)
+        return;
+      title = box->windowTitle();
+      icon = box->icon();
+      buttons = static_cast<int>(box->buttons().size());
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.Message(m_window.get(), "Failed to load Map.");
+    QCOMPARE(title, QCoreApplication::applicationName());
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(buttons, 1);
+  }
+
+  void realSaveDialogConfirmsOverwrite() {
+    orvane::ui::QtUserDialogs dialogs;
+    const QString existing = MapCopy();
+    for (const bool replace : {false, true}) {
+      bool asked = false;
+      // Type the existing name and accept; answer the question; give up if it stays open.
+      QTimer::singleShot(100, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->nameFilters(), QStringList({"Zephron Map File (*.map)"}));
+        QTimer::singleShot(100, this, [&, dialog] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box != nullptr) {
+            asked = true;
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+          }
+          QTimer::singleShot(100, dialog, [dialog] {
+            if (dialog->isVisible())
+              dialog->reject();
+          });
+        });
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name != nullptr);
+        name->setText(existing);  // typed, as a user would
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      });
+      const std::optional<QString> chosen = dialogs.SaveFileName(m_window.get());
+      QVERIFY(asked);
+      if (replace)
+        QCOMPARE(chosen, std::optional<QString>(existing));
+      else
+        QCOMPARE(chosen, std::nullopt);
+    }
+  }
+
+  void commandLineOpensTheMap() {
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "orvane.trace=true");
+    editor.setProcessEnvironment(env);
+    editor.setWorkingDirectory(Q(m_dir->Path().string()));
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.start(ORVANE_EDITOR_EXE, {"canyon01.map"});
+    QVERIFY(editor.waitForStarted());
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (output.count("FixEntry()->") < 7 && clock.elapsed() < 20000) {
+      editor.waitForReadyRead(200);
+      output += editor.readAll();
+    }
+    editor.kill();
+    editor.waitForFinished();
+    QCOMPARE(output.count("SetComboSelection()->\n"), 7);
+
+    QProcess two;
+    two.start(ORVANE_EDITOR_EXE, {"a.map", "b.map"});
+    QVERIFY(two.waitForFinished(20000));
+    QCOMPARE(two.exitCode(), 2);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
