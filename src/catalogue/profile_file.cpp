@@ -191,9 +191,9 @@ CProfileFile::~CProfileFile() {
   delete m_pParsed;
 }
 
+// The cached parse may stay: its stamp names the file it came from, so a path to another file
+// never matches it.
 void CProfileFile::SetPath(std::string path) {
-  if (path != m_strPath)
-    Drop();
   m_strPath = std::move(path);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "support/forwarding_platform.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -182,6 +184,17 @@ TEST_F(ItemReportTest, NoCatalogueGivesNoRows) {
   const MapImage image = ImageWith(0x100, {});
   EXPECT_TRUE(ReportItems(profile, image).empty());
   EXPECT_TRUE(EntriesCarrying(profile, 0).empty());
+}
+
+// One look at the disk per report, so that its rows all come from one version of the catalogue.
+TEST_F(ItemReportTest, ReportReadsTheCatalogueOnce) {
+  Use("[A]\nx=0x1, 0x2\ny=0x5, 0x2\n[B]\nz=0x9, 0x3\n");
+  const MapImage image = ImageWith(0x100, {{0x1, 2}, {0x5, 3}});
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  EXPECT_EQ(ReportItems(profile, image).size(), 3u);
+  EXPECT_EQ(os.stats, 1);
+  EXPECT_EQ(os.opens, 1);
 }
 
 TEST_F(ItemReportTest, ReportLeavesTheReadersListsAlone) {
