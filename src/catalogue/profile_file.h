@@ -37,9 +37,9 @@ struct ProfileSection {
   const std::string* FindValue(std::string_view key) const;
 };
 
-// The value that LookupValue gives for the key of a listed entry line: the text after the first
-// "=", trimmed of white space, with one pair of matching double or single quotes removed. Empty
-// when the line has no "=".
+// The value of a listed entry line in the form LookupValue gives it (for the first line of each
+// key, exactly what it gives): the text after the first "=", trimmed of white space, with one
+// pair of matching double or single quotes removed. Empty when the line has no "=".
 std::string_view ListedLineValue(std::string_view line);
 
 class CProfileFile {
