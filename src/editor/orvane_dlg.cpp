@@ -2,16 +2,15 @@
 //
 // Every handler reaches the window only through the controls it was given, so the same logic runs
 // under Qt, Win32 and the tests' fakes. An item is tied to its catalogue entry by its own text and
-// its parent's text alone; each refresh reads the catalogue and the image afresh. The one
-// exception is the labelling pass of PopulateTree, which works from an index of the lines it has
-// just read so that a big catalogue is not walked once per item. Loads and saves run as long
-// tasks, and their outcome is turned into a message only once they have returned.
+// its parent's text alone; each refresh reads the catalogue and the image afresh. Loads and saves
+// run as long tasks, and their outcome is turned into a message only once they have returned.
 #include "editor/orvane_dlg.h"
 
 #include <optional>
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/item_report.h"
 
 namespace orvane::editor {
 namespace {
@@ -37,20 +36,6 @@ std::optional<std::uint32_t> ParseValueText(std::string_view text) {
     value = value << 4 | digit;
   }
   return value;
-}
-
-// The identifier an entry line carries in the sense of EntryLineCarries, if any.
-std::optional<std::uint32_t> CarriedIdentifier(std::string_view line) {
-  const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos || eq == 0)
-    return std::nullopt;
-  std::string_view value = line.substr(eq + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-    value.remove_prefix(1);
-  const EntryValue scanned = ScanEntryValue(value);
-  if (!scanned.Usable() || !EntryLineCarries(line, scanned.identifier))
-    return std::nullopt;
-  return scanned.identifier;
 }
 
 std::string HexOffset(std::uint32_t offset) {
@@ -186,7 +171,6 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   list.SetRedraw(false);
   list.ResetContent();
 
-  CarrierIndex index;
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
     const int image = CategoryImage(m_strSectionName);
@@ -197,12 +181,9 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
         continue;
       tree.InsertItem(root, *key, image);
       list.AddString(ChoiceLabel(m_strSectionName, *key));
-      if (const std::optional<std::uint32_t> id = CarriedIdentifier(line))
-        index[*id].push_back({m_strSectionName, std::string(*key)});
     }
   }
 
-  m_pFillIndex = &index;
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
@@ -210,7 +191,6 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
       tree.SetItemToolTip(child, ItemToolTip(child));
     }
   }
-  m_pFillIndex = nullptr;
 
   tree.SetRedraw(true);
   list.SetRedraw(true);
@@ -275,26 +255,12 @@ std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_v
 
 void COrvaneDlg::SetComboSelection(TreeItem item, std::string_view valueText) {
   Trace("->SetComboSelection()\n");
+  // EntriesCarrying answers from an index of the catalogue as it is now, so labelling every item
+  // of a big catalogue stays linear.
   const std::optional<std::uint32_t> value = ParseValueText(valueText);
-  std::vector<Carrier> carriers;
-  if (value && m_pFillIndex != nullptr) {
-    if (const auto found = m_pFillIndex->find(*value); found != m_pFillIndex->end())
-      carriers = found->second;
-  } else if (value) {
-    for (const std::string& section : m_profile.ListSections()) {
-      for (const std::string& line : m_profile.ListSectionLines(section)) {
-        if (!EntryLineCarries(line, *value))
-          continue;
-        if (const std::optional<std::string_view> key = EntryLineKey(line))
-          carriers.push_back({section, std::string(*key)});
-      }
-    }
-  }
-  LabelFromCarriers(item, carriers);
-}
-
-void COrvaneDlg::LabelFromCarriers(TreeItem item, const std::vector<Carrier>& carriers) {
-  for (const Carrier& carrier : carriers) {
+  const std::vector<ChoiceParts> carriers =
+      value ? EntriesCarrying(m_profile, *value) : std::vector<ChoiceParts>{};
+  for (const ChoiceParts& carrier : carriers) {
     m_strKeyName = m_controls.tree.GetItemText(item).value_or(std::string());
     m_strKeyName = std::string(RecoverItemName(m_strKeyName));
     const std::string label = ChoiceLabel(carrier.section, carrier.key);

@@ -3,11 +3,8 @@
 // front end (Qt, Win32, tests) drives the very same handlers.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
@@ -62,18 +59,10 @@ class COrvaneDlg {
   enum class SaveOutcome { Saved, Cancelled, Failed };
   enum class Proceed { Yes, No };
 
-  // The catalogue entries that carry one identifier, in catalogue order.
-  struct Carrier {
-    std::string section;
-    std::string key;
-  };
-  using CarrierIndex = std::unordered_map<std::uint32_t, std::vector<Carrier>>;
-
   SaveOutcome RunSaveCommand(SaveForm form);
   Proceed ConfirmDiscardEdits();
   void SetModified(bool modified);
   void Trace(std::string_view line);
-  void LabelFromCarriers(TreeItem item, const std::vector<Carrier>& carriers);
   void RefreshToolTip(TreeItem item);
 
   Controls m_controls;
@@ -86,9 +75,6 @@ class COrvaneDlg {
   std::string m_szStartDir;
   std::string m_strMapPath;  // the file the image was loaded from or last saved to
   bool m_bModified = false;
-  // Set only while PopulateTree labels the items it has just read, so that labelling a big
-  // catalogue reads it once instead of once per item.
-  const CarrierIndex* m_pFillIndex = nullptr;
 };
 
 }  // namespace orvane::editor

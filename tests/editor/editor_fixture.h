@@ -1,0 +1,49 @@
+// Map and catalogue fixtures for the editor's tests: small plain maps with identifiers at chosen
+// offsets, written beside a catalogue in a scratch start directory.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "example_map.h"
+#include "support/test_support.h"
+
+namespace orvane::editor::test {
+
+using orvane::test::Bytes;
+
+inline void PutBe32(Bytes& image, std::uint32_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    image.at(offset + static_cast<std::uint32_t>(i)) =
+        static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+inline std::uint32_t GetBe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+// A plain map of `size` bytes (at least the header) named `name`, holding each (offset,
+// identifier) big-endian.
+inline Bytes PlainMap(const std::string& name, std::uint32_t size,
+                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& places) {
+  if (size < 2048u)
+    throw std::invalid_argument("a map holds at least its header");
+  Bytes image = orvane::test::MakePlainMap(name, Bytes(size - 2048u));
+  for (const auto& [offset, identifier] : places)
+    PutBe32(image, offset, identifier);
+  return image;
+}
+
+// The worked example as a small plain map: every place as the bundled example holds it.
+inline Bytes WorkedExampleMap(const std::string& name = "canyon01") {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
+  for (const auto& place : orvane::example::kPlacements)
+    places.emplace_back(place.offset, place.identifier);
+  return PlainMap(name, 0x00061000u, places);
+}
+
+}  // namespace orvane::editor::test

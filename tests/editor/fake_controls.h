@@ -1,0 +1,266 @@
+// Fakes of the controls vocabulary that keep the window's contracts: the list sorts ignoring case
+// and its exact find ignores case, selecting from code raises nothing, setting a text raises
+// nothing, inserted items have no selected image. User actions (selecting an item, picking an
+// entry) are separate calls that then run the dialog's handler, as a window would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/controls.h"
+#include "editor/orvane_dlg.h"
+
+namespace orvane::editor::test {
+
+inline std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+class FakeTree : public IItemTree {
+ public:
+  struct Node {
+    TreeItem parent = kNoItem;
+    std::string text;
+    int image = -1;
+    std::vector<TreeItem> children;
+  };
+
+  TreeItem InsertItem(TreeItem parent, std::string_view text, int image) override {
+    const TreeItem item = m_next++;
+    m_nodes[item] = Node{parent, std::string(text), image, {}};
+    (parent == kNoItem ? m_roots : m_nodes.at(parent).children).push_back(item);
+    return item;
+  }
+  std::optional<std::string> GetItemText(TreeItem item) override {
+    const auto it = m_nodes.find(item);
+    if (it == m_nodes.end() || unreadable.count(item) != 0)
+      return std::nullopt;
+    return it->second.text;
+  }
+  void SetItemText(TreeItem item, std::string_view text) override {
+    m_nodes.at(item).text = std::string(text);
+    ++textWrites;
+  }
+  TreeItem GetRootItem() override { return m_roots.empty() ? kNoItem : m_roots.front(); }
+  TreeItem GetNextSibling(TreeItem item) override {
+    const auto& level = Siblings(item);
+    const auto it = std::find(level.begin(), level.end(), item);
+    return (it == level.end() || it + 1 == level.end()) ? kNoItem : *(it + 1);
+  }
+  TreeItem GetChildItem(TreeItem item) override {
+    const auto& kids = m_nodes.at(item).children;
+    return kids.empty() ? kNoItem : kids.front();
+  }
+  TreeItem GetParentItem(TreeItem item) override { return m_nodes.at(item).parent; }
+  TreeItem GetSelectedItem() override { return m_selected; }
+  void DeleteAllItems() override {
+    m_nodes.clear();
+    m_roots.clear();
+    tooltips.clear();
+    m_selected = kNoItem;
+    ++deletes;
+  }
+  void SetRedraw(bool redraw) override { redraws.push_back(redraw); }
+  void SetItemToolTip(TreeItem item, std::string_view text) override {
+    tooltips[item] = std::string(text);
+  }
+
+  // The user selects `item`; the window then runs the handler.
+  void Select(COrvaneDlg& dlg, TreeItem item) {
+    m_selected = item;
+    dlg.OnItemSelected(item);
+  }
+
+  const std::vector<TreeItem>& Roots() const { return m_roots; }
+  const Node& At(TreeItem item) const { return m_nodes.at(item); }
+  std::string Text(TreeItem item) const { return m_nodes.at(item).text; }
+  std::size_t Count() const { return m_nodes.size(); }
+  // The item with this text (before any " ->") under the root with text `section`.
+  TreeItem Find(std::string_view section, std::string_view key) const {
+    for (TreeItem root : m_roots) {
+      if (m_nodes.at(root).text != section)
+        continue;
+      for (TreeItem child : m_nodes.at(root).children) {
+        const std::string& text = m_nodes.at(child).text;
+        if (text == key || text.rfind(std::string(key) + " ->", 0) == 0)
+          return child;
+      }
+    }
+    return kNoItem;
+  }
+  TreeItem Root(std::string_view section) const {
+    for (TreeItem root : m_roots)
+      if (m_nodes.at(root).text == section)
+        return root;
+    return kNoItem;
+  }
+
+  std::set<TreeItem> unreadable;
+  std::map<TreeItem, std::string> tooltips;
+  std::vector<bool> redraws;
+  int deletes = 0;
+  int textWrites = 0;
+
+ private:
+  const std::vector<TreeItem>& Siblings(TreeItem item) const {
+    const TreeItem parent = m_nodes.at(item).parent;
+    return parent == kNoItem ? m_roots : m_nodes.at(parent).children;
+  }
+
+  std::map<TreeItem, Node> m_nodes;
+  std::vector<TreeItem> m_roots;
+  TreeItem m_next = 1;
+  TreeItem m_selected = kNoItem;
+};
+
+class FakeList : public IChoiceList {
+ public:
+  void ResetContent() override {
+    entries.clear();
+    selected = -1;
+    ++resets;
+  }
+  void AddString(std::string_view text) override {
+    const std::string key = Lower(text);
+    const auto at =
+        std::upper_bound(entries.begin(), entries.end(), key,
+                         [](const std::string& k, const std::string& e) { return k < Lower(e); });
+    entries.insert(at, std::string(text));
+  }
+  int FindStringExact(std::string_view text) override {
+    const std::string key = Lower(text);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (Lower(entries[i]) == key)
+        return static_cast<int>(i);
+    return -1;
+  }
+  void SetCurSel(int index) override {
+    selected = (index >= 0 && static_cast<std::size_t>(index) < entries.size()) ? index : -1;
+  }
+  int GetCurSel() override { return selected; }
+  std::string GetText(int index) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
+      return {};
+    return entries[static_cast<std::size_t>(index)];
+  }
+  void SetRedraw(bool redraw) override { redraws.push_back(redraw); }
+
+  // The user picks the entry `text`; the window then runs the handler.
+  void Pick(COrvaneDlg& dlg, std::string_view text) {
+    selected = FindStringExact(text);
+    ASSERT_GE(selected, 0) << text;
+    dlg.OnChangeTo();
+  }
+  std::string SelectedText() { return GetText(selected); }
+
+  std::vector<std::string> entries;
+  int selected = -1;
+  int resets = 0;
+  std::vector<bool> redraws;
+};
+
+class FakeField : public ITextField {
+ public:
+  void SetText(std::string_view value) override {
+    text = std::string(value);
+    ++writes;
+  }
+  std::string text;
+  int writes = 0;
+};
+
+// Answers each question from a script; a question the script does not expect fails the test.
+class ScriptedPrompts : public IPrompts {
+ public:
+  std::optional<std::string> AskOpenPath() override {
+    ++openAsks;
+    return Next(openPaths, "AskOpenPath");
+  }
+  std::optional<std::string> AskSavePath() override {
+    ++saveAsks;
+    return Next(savePaths, "AskSavePath");
+  }
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  UnsavedChoice AskSaveChanges() override {
+    ++unsavedAsks;
+    if (choices.empty()) {
+      ADD_FAILURE() << "unexpected AskSaveChanges";
+      return UnsavedChoice::Cancel;
+    }
+    const UnsavedChoice choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
+  void RunLongTask(std::string_view title,
+                   const std::function<void(const ProgressFn&)>& work) override {
+    taskTitles.emplace_back(title);
+    work([this](std::uint64_t done, std::uint64_t total) {
+      ++progressCalls;
+      EXPECT_LE(done, total);
+    });
+  }
+  void SetDocument(std::string_view path, bool modified) override {
+    documents.emplace_back(std::string(path), modified);
+  }
+  void Repaint() override { ++repaints; }
+
+  std::deque<std::optional<std::string>> openPaths;
+  std::deque<std::optional<std::string>> savePaths;
+  std::deque<UnsavedChoice> choices;
+  std::vector<std::string> messages;
+  std::vector<std::string> taskTitles;
+  std::vector<std::pair<std::string, bool>> documents;
+  int openAsks = 0;
+  int saveAsks = 0;
+  int unsavedAsks = 0;
+  int repaints = 0;
+  int progressCalls = 0;
+
+ private:
+  static std::optional<std::string> Next(std::deque<std::optional<std::string>>& queue,
+                                         const char* what) {
+    if (queue.empty()) {
+      ADD_FAILURE() << "unexpected " << what;
+      return std::nullopt;
+    }
+    auto value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+};
+
+class RecordingTrace : public ITraceSink {
+ public:
+  void Trace(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+// A dialog wired to fresh fakes.
+struct Harness {
+  explicit Harness(std::string startDir)
+      : dlg(Controls{tree, list, mapName, prompts, trace}, std::move(startDir)) {}
+  FakeTree tree;
+  FakeList list;
+  FakeField mapName;
+  ScriptedPrompts prompts;
+  RecordingTrace trace;
+  COrvaneDlg dlg;
+
+  void Open(const std::string& path) {
+    prompts.openPaths.push_back(path);
+    dlg.OnOpenMap();
+  }
+};
+
+}  // namespace orvane::editor::test

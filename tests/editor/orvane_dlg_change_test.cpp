@@ -1,0 +1,123 @@
+// Item replacement: what a pick writes, and every case in which it writes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "fake_controls.h"
+
+namespace orvane::editor::test {
+namespace {
+
+using orvane::test::TempDir;
+using orvane::test::WriteFileBytes;
+using orvane::test::WriteFileText;
+using Lines = std::vector<std::string>;
+
+// The map is 0x1000 bytes long: 0xFFC is its last whole place.
+constexpr char kCatalogue[] =
+    "[Weapons]\n"
+    "Carbine=0x00000100, 0x00A10001\n"
+    "Sidearm=0x00000104, 0x00A10002\n"
+    "Edge=0x00000FFC, 0x00A10001\n"
+    "Over=0x00000FFD, 0x00A10001\n"
+    "NoValue=0x00000108\n"
+    "[Odd]\n"
+    "Broken=0x00000110\n";
+
+class ChangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileText(dir.File("m.ini"), kCatalogue);
+    WriteFileBytes(dir.File("m.map"), PlainMap("m", 0x1000, {{0x100, 0x00A10002}}));
+    h.Open(dir.File("m.map"));
+  }
+  Bytes ImageBytes() const {
+    return Bytes(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size());
+  }
+  TempDir dir;
+  Harness h{dir.Path().string()};
+};
+
+TEST_F(ChangeTest, WritesThePickedIdentifierAtTheSelectedPlace) {
+  struct Case {
+    std::string key;
+    std::string pick;
+    std::uint32_t offset;
+    std::uint32_t written;
+  };
+  const std::vector<Case> cases = {{"Carbine", "[Weapons] Carbine", 0x100, 0x00A10001},
+                                   {"Edge", "[Weapons] Sidearm", 0xFFC, 0x00A10002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const TreeItem item = h.tree.Find("Weapons", c.key);
+    h.tree.Select(h.dlg, item);
+    Bytes expected = ImageBytes();
+    PutBe32(expected, c.offset, c.written);
+    h.list.Pick(h.dlg, c.pick);
+    EXPECT_EQ(ImageBytes(), expected);
+    EXPECT_EQ(h.tree.Text(item), c.key + " -> " + c.pick);
+    EXPECT_EQ(h.list.SelectedText(), c.pick);
+  }
+}
+
+TEST_F(ChangeTest, WritesNothingWithoutAUsablePlaceOrPick) {
+  struct Case {
+    std::string name;
+    TreeItem selected;
+    std::string pick;
+    std::string selectionAfter;  // the list's selection once the handler has run
+  };
+  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
+  const std::vector<Case> cases = {
+      {"a category", h.tree.Root("Weapons"), "[Weapons] Carbine", "[Weapons] Carbine"},
+      {"nothing", kNoItem, "[Weapons] Carbine", "[Weapons] Carbine"},
+      {"offset three bytes before the end", h.tree.Find("Weapons", "Over"), "[Weapons] Carbine",
+       "[Weapons] Carbine"},
+      {"a place without a usable value", h.tree.Find("Weapons", "NoValue"), "[Weapons] Sidearm",
+       "[Weapons] Sidearm"},
+      // The refresh selects what the place still holds: the pick is visibly undone.
+      {"a pick without a usable value", carbine, "[Odd] Broken", "[Weapons] Sidearm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.tree.Select(h.dlg, c.selected);
+    const Bytes before = ImageBytes();
+    const std::string label = h.tree.Text(carbine);
+    h.list.Pick(h.dlg, c.pick);
+    EXPECT_EQ(ImageBytes(), before);
+    EXPECT_EQ(h.tree.Text(carbine), label);
+    EXPECT_EQ(h.list.SelectedText(), c.selectionAfter);
+    EXPECT_FALSE(h.dlg.IsModified());
+  }
+}
+
+TEST_F(ChangeTest, NoListSelectionEndsTheHandlerWithoutARefresh) {
+  h.tree.Select(h.dlg, h.tree.Find("Weapons", "Carbine"));
+  h.list.SetCurSel(-1);
+  h.trace.lines.clear();
+  const Bytes before = ImageBytes();
+  h.dlg.OnChangeTo();
+  EXPECT_EQ(ImageBytes(), before);
+  EXPECT_EQ(std::count(h.trace.lines.begin(), h.trace.lines.end(), "->FixEntry()\n"), 0);
+}
+
+TEST_F(ChangeTest, SteppingThroughTheListWritesOncePerStep) {
+  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
+  h.tree.Select(h.dlg, carbine);
+  std::vector<std::uint32_t> seen;
+  for (const char* pick : {"[Weapons] Carbine", "[Weapons] Sidearm", "[Weapons] Carbine"}) {
+    h.list.Pick(h.dlg, pick);
+    seen.push_back(GetBe32(h.dlg.Image().Data() + 0x100));
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x00A10001, 0x00A10002, 0x00A10001}));
+  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Weapons] Carbine");
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+  EXPECT_TRUE(h.dlg.IsModified());
+  EXPECT_EQ(h.prompts.documents.back(), std::make_pair(dir.File("m.map"), true));
+}
+
+}  // namespace
+}  // namespace orvane::editor::test

@@ -1,0 +1,291 @@
+// The file commands, the close question and where the catalogue is found: every message in its
+// situation, cancelled dialogs changing nothing, nothing lost without a question.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "fake_controls.h"
+#include "map/map_io.h"
+#include "platform/platform.h"
+#include "support/forwarding_platform.h"
+
+namespace orvane::editor::test {
+namespace {
+
+using orvane::test::ReadFileBytes;
+using orvane::test::TempDir;
+using orvane::test::WriteFileBytes;
+using orvane::test::WriteFileText;
+using Choice = IPrompts::UnsavedChoice;
+using Lines = std::vector<std::string>;
+
+constexpr char kNoMap[] = "You cannot save when you have no file loaded!";
+constexpr char kOpenFailed[] = "Open failed on input file.";
+constexpr char kLoadFailed[] = "Failed to load Map.";
+constexpr char kSaveFailed[] = "Failed to save Map.";
+
+Lines TreeTexts(FakeTree& tree) {
+  Lines texts;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
+    texts.push_back(tree.Text(root));
+    for (TreeItem c = tree.GetChildItem(root); c != kNoItem; c = tree.GetNextSibling(c))
+      texts.push_back("  " + tree.Text(c));
+  }
+  return texts;
+}
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(mapPath, WorkedExampleMap());
+  }
+  // Opens the worked example and makes one edit: Carbine now holds a Rover.
+  void OpenAndEdit() {
+    h.Open(mapPath);
+    ASSERT_TRUE(h.prompts.messages.empty());
+    h.tree.Select(h.dlg, h.tree.Find("Weapons", "Carbine"));
+    h.list.Pick(h.dlg, "[Vehicles] Rover");
+    ASSERT_TRUE(h.dlg.IsModified());
+  }
+  TempDir dir;
+  std::string mapPath = dir.File("canyon01.map");
+  Harness h{dir.Path().string()};
+};
+
+TEST_F(CommandsTest, SavingWithNoMapRefusesWithoutAFileDialog) {
+  h.dlg.OnSaveMap();
+  h.dlg.OnCompress();
+  EXPECT_EQ(h.prompts.messages, (Lines{kNoMap, kNoMap}));
+  EXPECT_EQ(h.prompts.saveAsks, 0);
+  EXPECT_EQ(h.prompts.repaints, 0);
+}
+
+TEST_F(CommandsTest, CancelledDialogsChangeNothing) {
+  h.Open(mapPath);
+  const Lines before = TreeTexts(h.tree);
+  const int repaints = h.prompts.repaints;
+  const auto documents = h.prompts.documents;
+  h.prompts.openPaths.push_back(std::nullopt);
+  h.dlg.OnOpenMap();
+  h.prompts.savePaths = {std::nullopt, std::nullopt};
+  h.dlg.OnSaveMap();
+  h.dlg.OnCompress();
+  EXPECT_EQ(TreeTexts(h.tree), before);
+  EXPECT_EQ(h.prompts.repaints, repaints);
+  EXPECT_EQ(h.prompts.documents, documents);
+  EXPECT_TRUE(h.prompts.messages.empty());
+  EXPECT_EQ(dir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
+}
+
+TEST_F(CommandsTest, OpenReportsAndKeepsTheFirstMap) {
+  WriteFileText(dir.File("notamap.map"), std::string(4096, 'x'));
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const std::vector<Case> cases = {{dir.File("missing.map"), kOpenFailed},
+                                   {dir.File("notamap.map"), kLoadFailed},
+                                   {dir.Path().string(), kOpenFailed}};
+  h.Open(mapPath);
+  const Lines tree = TreeTexts(h.tree);
+  const Lines list = h.list.entries;
+  const Bytes image(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    h.prompts.messages.clear();
+    const int repaints = h.prompts.repaints;
+    h.Open(c.path);
+    EXPECT_EQ(h.prompts.messages, (Lines{c.message}));
+    EXPECT_EQ(h.prompts.repaints, repaints + 1);
+    EXPECT_EQ(TreeTexts(h.tree), tree);
+    EXPECT_EQ(h.list.entries, list);
+    EXPECT_EQ(h.mapName.text, "canyon01");
+    EXPECT_EQ(h.dlg.MapFilePath(), mapPath);
+    EXPECT_EQ(Bytes(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size()), image);
+  }
+}
+
+TEST_F(CommandsTest, OpenRunsAsALongTaskAndNamesTheDocument) {
+  h.Open(mapPath);
+  EXPECT_EQ(h.prompts.taskTitles, (Lines{"Opening Map"}));
+  EXPECT_GT(h.prompts.progressCalls, 0);
+  EXPECT_EQ(h.prompts.documents, (std::vector<std::pair<std::string, bool>>{{mapPath, false}}));
+  EXPECT_EQ(h.prompts.repaints, 1);
+}
+
+TEST_F(CommandsTest, OpenMapPathIsOpenMapWithoutItsDialog) {
+  h.dlg.OpenMapPath(mapPath);
+  EXPECT_EQ(h.prompts.openAsks, 0);
+  EXPECT_EQ(h.mapName.text, "canyon01");
+  EXPECT_EQ(h.tree.Text(h.tree.Find("Weapons", "Carbine")), "Carbine -> [Weapons] Sidearm");
+}
+
+TEST_F(CommandsTest, SavesPlainAndCompressedLoadBackWithTheEdit) {
+  OpenAndEdit();
+  const std::string plain = dir.File("plain.map");
+  const std::string packed = dir.File("packed.map");
+  h.prompts.savePaths = {plain};
+  h.dlg.OnSaveMap();
+  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_EQ(h.prompts.documents.back(), std::make_pair(plain, false));
+  h.prompts.savePaths = {packed};
+  h.dlg.OnCompress();
+  EXPECT_TRUE(h.prompts.messages.empty());
+  EXPECT_EQ(h.prompts.taskTitles, (Lines{"Opening Map", "Saving Map", "Compressing Map"}));
+
+  EXPECT_EQ(ReadFileBytes(plain).size(), h.dlg.Image().Size());
+  EXPECT_LT(ReadFileBytes(packed).size(), h.dlg.Image().Size());
+  for (const std::string& path : {plain, packed}) {
+    SCOPED_TRACE(path);
+    MapImage image;
+    ASSERT_EQ(LoadMapFile(image, path), MapLoadResult::Loaded);
+    EXPECT_EQ(image.ReadMapDword(0x0004F120), 0x00B20001u);
+  }
+  // The file it came from is untouched until it is saved over.
+  MapImage original;
+  ASSERT_EQ(LoadMapFile(original, mapPath), MapLoadResult::Loaded);
+  EXPECT_EQ(original.ReadMapDword(0x0004F120), 0x00A10002u);
+}
+
+TEST_F(CommandsTest, FailedSavesReportAndKeepTheEdits) {
+  OpenAndEdit();
+  h.prompts.savePaths = {dir.File("no/such/dir/x.map")};
+  h.dlg.OnSaveMap();
+  EXPECT_EQ(h.prompts.messages, (Lines{kOpenFailed}));
+
+  orvane::test::ForwardingPlatform failing;
+  failing.failWhen = [](orvane::test::Op op) { return op == orvane::test::Op::Write; };
+  {
+    platform::ScopedPlatform scoped(failing);
+    h.prompts.savePaths = {dir.File("a.map"), dir.File("b.map")};
+    h.dlg.OnSaveMap();
+    h.dlg.OnCompress();
+  }
+  EXPECT_EQ(h.prompts.messages, (Lines{kOpenFailed, kSaveFailed, kSaveFailed}));
+  EXPECT_TRUE(h.dlg.IsModified());
+  EXPECT_EQ(h.dlg.MapFilePath(), mapPath);
+  EXPECT_EQ(dir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
+}
+
+TEST_F(CommandsTest, PickingWhatThePlaceHoldsIsNoEdit) {
+  h.Open(mapPath);
+  h.tree.Select(h.dlg, h.tree.Find("Weapons", "Carbine"));
+  h.list.Pick(h.dlg, "[Weapons] Sidearm");
+  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_TRUE(h.dlg.QueryClose());
+  EXPECT_EQ(h.prompts.unsavedAsks, 0);
+}
+
+TEST_F(CommandsTest, CloseAsksOnlyOverUnsavedEdits) {
+  EXPECT_TRUE(h.dlg.QueryClose());  // nothing open
+  struct Case {
+    std::string name;
+    Choice choice;
+    std::optional<std::string> savePath;
+    bool closes;
+    bool modifiedAfter;
+  };
+  const std::vector<Case> cases = {
+      {"cancel", Choice::Cancel, std::nullopt, false, true},
+      {"discard", Choice::Discard, std::nullopt, true, true},
+      {"save, dialog cancelled", Choice::Save, std::optional<std::string>{}, false, true},
+      {"save, cannot create", Choice::Save, dir.File("no/dir/x.map"), false, true},
+      {"save", Choice::Save, dir.File("saved.map"), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness fresh{dir.Path().string()};
+    fresh.Open(mapPath);
+    fresh.tree.Select(fresh.dlg, fresh.tree.Find("Weapons", "Carbine"));
+    fresh.list.Pick(fresh.dlg, "[Vehicles] Rover");
+    fresh.prompts.choices = {c.choice};
+    if (c.choice == Choice::Save)
+      fresh.prompts.savePaths = {c.savePath};
+    EXPECT_EQ(fresh.dlg.QueryClose(), c.closes);
+    EXPECT_EQ(fresh.prompts.unsavedAsks, 1);
+    EXPECT_EQ(fresh.dlg.IsModified(), c.modifiedAfter);
+    EXPECT_EQ(fresh.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
+  }
+  MapImage saved;
+  ASSERT_EQ(LoadMapFile(saved, dir.File("saved.map")), MapLoadResult::Loaded);
+  EXPECT_EQ(saved.ReadMapDword(0x0004F120), 0x00B20001u);
+}
+
+TEST_F(CommandsTest, OpeningOverUnsavedEditsAsksFirst) {
+  WriteFileText(dir.File("mesa.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
+  WriteFileBytes(dir.File("mesa.map"), PlainMap("mesa", 0x1000, {{0x900, 7}}));
+  OpenAndEdit();
+
+  h.prompts.choices = {Choice::Cancel};
+  h.Open(dir.File("mesa.map"));
+  EXPECT_EQ(h.mapName.text, "canyon01");
+  EXPECT_TRUE(h.dlg.IsModified());
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
+
+  h.prompts.choices = {Choice::Save};
+  h.prompts.savePaths = {dir.File("edited.map")};
+  h.Open(dir.File("mesa.map"));
+  EXPECT_EQ(h.mapName.text, "mesa");
+  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_EQ(h.prompts.documents.back(), std::make_pair(dir.File("mesa.map"), false));
+  MapImage edited;
+  ASSERT_EQ(LoadMapFile(edited, dir.File("edited.map")), MapLoadResult::Loaded);
+  EXPECT_EQ(edited.ReadMapDword(0x0004F120), 0x00B20001u);
+  EXPECT_TRUE(h.prompts.messages.empty());
+}
+
+TEST(CatalogueLocationTest, StartDirectoryFirstThenBesideTheMap) {
+  TempDir start;
+  TempDir maps;
+  WriteFileBytes(maps.File("c.map"), PlainMap("c", 0x1000, {{0x900, 7}}));
+  WriteFileText(maps.File("c.ini"), "[Beside]\nRope=0x00000900, 0x00000007\n");
+
+  Harness beside{start.Path().string()};
+  beside.Open(maps.File("c.map"));
+  EXPECT_EQ(TreeTexts(beside.tree), (Lines{"Beside", "  Rope -> [Beside] Rope"}));
+
+  WriteFileText(start.File("c.ini"), "[Start]\nHook=0x00000900, 0x00000007\n");
+  Harness first{start.Path().string()};
+  first.Open(maps.File("c.map"));
+  EXPECT_EQ(TreeTexts(first.tree), (Lines{"Start", "  Hook -> [Start] Hook"}));
+}
+
+TEST(CatalogueLocationTest, AMissingCatalogueLeavesEmptyControlsAndTheMapSavable) {
+  TempDir dir;
+  WriteFileBytes(dir.File("c.map"), PlainMap("c", 0x1000, {}));
+  Harness h{dir.Path().string()};
+  h.Open(dir.File("c.map"));
+  EXPECT_EQ(h.tree.Count(), 0u);
+  EXPECT_TRUE(h.list.entries.empty());
+  EXPECT_EQ(h.mapName.text, "c");
+  h.prompts.savePaths = {dir.File("out.map")};
+  h.dlg.OnSaveMap();
+  EXPECT_TRUE(h.prompts.messages.empty());
+  EXPECT_EQ(ReadFileBytes(dir.File("out.map")), ReadFileBytes(dir.File("c.map")));
+}
+
+TEST(CatalogueLocationTest, AMapNameWithAPathCharacterNamesNoCatalogue) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "sub");
+  const std::string catalogue = "[Stolen]\nRope=0x00000900, 0x00000007\n";
+  WriteFileText(dir.File("sub/evil.ini"), catalogue);
+  WriteFileText(dir.File("sub\\evil.ini"), catalogue);
+  WriteFileText(dir.File("c:evil.ini"), catalogue);
+  for (const std::string name : {"sub/evil", "../evil", "sub\\evil", "c:evil"}) {
+    SCOPED_TRACE(name);
+    WriteFileBytes(dir.File("m.map"), PlainMap(name, 0x1000, {{0x900, 7}}));
+    Harness h{dir.Path().string()};
+    h.Open(dir.File("m.map"));
+    EXPECT_EQ(h.tree.Count(), 0u);
+    EXPECT_TRUE(h.list.entries.empty());
+    EXPECT_TRUE(h.prompts.messages.empty());
+    EXPECT_EQ(h.mapName.text, name);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::editor::test
