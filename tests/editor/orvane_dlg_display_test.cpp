@@ -123,6 +123,23 @@ TEST_F(WorkedExampleTest, SecondMapReplacesEverythingOfTheFirst) {
   EXPECT_EQ(h.mapName.text, "mesa");
 }
 
+// The committed example, opened from elsewhere: its catalogue is found beside it.
+TEST(BundledExampleTest, OpensWithEveryLabelResolved) {
+  TempDir start;
+  Harness h{start.Path().string()};
+  h.Open(std::string(ORVANE_EXAMPLES_DIR) + "/canyon01.map");
+  ASSERT_TRUE(h.prompts.messages.empty());
+  EXPECT_EQ(h.mapName.text, "canyon01");
+  EXPECT_EQ(h.tree.Count(), 12u);
+  for (TreeItem root : h.tree.Roots())
+    for (TreeItem child : h.tree.At(root).children)
+      EXPECT_NE(h.tree.Text(child).find(" -> ["), std::string::npos) << h.tree.Text(child);
+  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
+  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Weapons] Sidearm");
+  h.tree.Select(h.dlg, carbine);
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");
+}
+
 // One catalogue that holds every situation of the refresh. The map is 0x1000 bytes long.
 constexpr char kSituations[] =
     "[Weapons]\n"
@@ -203,6 +220,13 @@ TEST_F(RefreshTest, FailuresTraceTheirLinesAndLeaveLabelAndSelection) {
     }
     EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
   }
+}
+
+TEST_F(RefreshTest, TooltipsSayWhyThereIsNoValue) {
+  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Far")), "Offset 0x00000FFD: out of range");
+  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "OneNumber")),
+            "No usable value in the catalogue");
+  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Orphan")), "Offset 0x00000110: 0XDEADBEEF");
 }
 
 TEST_F(RefreshTest, TheLastFourBytesOfTheImageAreRead) {
