@@ -8,31 +8,36 @@ namespace {
 using CliUsage = CliTest;
 
 TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"frobnicate"},
-      {"info"},
-      {"info", "a.map", "b.map"},
-      {"info", "a.map", "--bogus"},
-      {"items"},
-      {"items", "a.map", "--catalogue"},
-      {"set", "a.map", "[Weapons] Carbine=[Vehicles] Rover"},  // no -o
-      {"set", "a.map", "-o", "b.map"},                         // no EDIT
-      {"set", "a.map", "-o"},
-      {"expand", "a.map"},
-      {"compress"},
-      {"compress", "a", "b", "c"},
-      {"--json"},
+  const struct {
+    std::vector<std::string> args;
+    std::string helpFor;  // the command whose --help the message points at
+  } cases[] = {
+      {{}, "orvane-cli"},
+      {{"frobnicate"}, "orvane-cli"},
+      {{"--json"}, "orvane-cli"},
+      {{"info"}, "orvane-cli info"},
+      {{"info", "a.map", "b.map"}, "orvane-cli info"},
+      {{"info", "a.map", "--bogus"}, "orvane-cli info"},
+      {{"items"}, "orvane-cli items"},
+      {{"items", "a.map", "--catalogue"}, "orvane-cli items"},
+      {{"set", "a.map", "[Weapons] Carbine=[Vehicles] Rover"}, "orvane-cli set"},  // no -o
+      {{"set", "a.map", "-o", "b.map"}, "orvane-cli set"},                         // no EDIT
+      {{"set", "a.map", "-o"}, "orvane-cli set"},
+      {{"expand", "a.map"}, "orvane-cli expand"},
+      {{"compress"}, "orvane-cli compress"},
+      {{"compress", "a", "b", "c"}, "orvane-cli compress"},
   };
-  for (const auto& args : cases) {
-    const CliResult result = Run(args);
+  for (const auto& c : cases) {
+    const CliResult result = Run(c.args);
     std::string joined;
-    for (const auto& a : args)
+    for (const auto& a : c.args)
       joined += a + " ";
     EXPECT_EQ(result.status, 2) << joined;
     EXPECT_EQ(result.out, "") << joined;
     EXPECT_EQ(result.err.rfind("orvane-cli: ", 0), 0u) << joined << result.err;
-    EXPECT_NE(result.err.find("--help"), std::string::npos) << joined << result.err;
+    const std::string hint = "orvane-cli: see '" + c.helpFor + " --help'\n";
+    ASSERT_GE(result.err.size(), hint.size()) << joined;
+    EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << joined;
   }
 }
 

@@ -1,6 +1,10 @@
 #include "cli/progress_bar.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -100,6 +104,43 @@ TEST(ProgressBar, DestructionErasesADrawnBar) {
   }
   ASSERT_EQ(h.writes.size(), 2u);
   EXPECT_EQ(h.writes[1].find_first_not_of(" \r"), std::string::npos);
+}
+
+// Puts `fd` in place of standard error for the life of the object.
+class StderrSwap {
+ public:
+  explicit StderrSwap(int fd) : m_nSaved(dup(STDERR_FILENO)) { dup2(fd, STDERR_FILENO); }
+  ~StderrSwap() {
+    dup2(m_nSaved, STDERR_FILENO);
+    close(m_nSaved);
+  }
+  StderrSwap(const StderrSwap&) = delete;
+  StderrSwap& operator=(const StderrSwap&) = delete;
+
+ private:
+  int m_nSaved;
+};
+
+TEST(ProgressMode, OnlyATerminalWithoutJsonGetsABar) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  {
+    StderrSwap swap(terminal);
+    EXPECT_EQ(ProgressModeFor(false), ProgressMode::Terminal);
+    EXPECT_EQ(ProgressModeFor(true), ProgressMode::Off);
+  }
+  {
+    StderrSwap swap(pipeFds[1]);
+    EXPECT_EQ(ProgressModeFor(false), ProgressMode::Off);
+  }
+  for (const int fd : {master, terminal, pipeFds[0], pipeFds[1]})
+    close(fd);
 }
 
 }  // namespace
