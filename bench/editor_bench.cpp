@@ -1,0 +1,163 @@
+// Editor: filling and labelling the tree for catalogues of growing size. The controls are minimal
+// in-memory ones with constant-time operations, so the figures are the logic's own; the reported
+// complexity shows whether labelling stays linear in the number of entries.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/orvane_dlg.h"
+
+namespace {
+
+using orvane::editor::kNoItem;
+using orvane::editor::TreeItem;
+
+class Tree : public orvane::editor::IItemTree {
+ public:
+  struct Node {
+    TreeItem parent = kNoItem, firstChild = kNoItem, lastChild = kNoItem, next = kNoItem;
+    std::string text;
+  };
+  TreeItem InsertItem(TreeItem parent, std::string_view text, int) override {
+    nodes.push_back({parent, kNoItem, kNoItem, kNoItem, std::string(text)});
+    const TreeItem item = nodes.size() - 1;
+    TreeItem& last = parent == kNoItem ? lastRoot : nodes[parent].lastChild;
+    if (last != kNoItem)
+      nodes[last].next = item;
+    else if (parent == kNoItem)
+      firstRoot = item;
+    else
+      nodes[parent].firstChild = item;
+    last = item;
+    return item;
+  }
+  std::optional<std::string> GetItemText(TreeItem item) override { return nodes[item].text; }
+  void SetItemText(TreeItem item, std::string_view text) override { nodes[item].text = text; }
+  TreeItem GetRootItem() override { return firstRoot; }
+  TreeItem GetNextSibling(TreeItem item) override { return nodes[item].next; }
+  TreeItem GetChildItem(TreeItem item) override { return nodes[item].firstChild; }
+  TreeItem GetParentItem(TreeItem item) override { return nodes[item].parent; }
+  TreeItem GetSelectedItem() override { return kNoItem; }
+  void DeleteAllItems() override {
+    nodes.assign(1, Node{});  // index 0 is kNoItem
+    firstRoot = lastRoot = kNoItem;
+  }
+  void SetRedraw(bool) override {}
+  std::vector<Node> nodes = std::vector<Node>(1);
+  TreeItem firstRoot = kNoItem, lastRoot = kNoItem;
+};
+
+class List : public orvane::editor::IChoiceList {
+ public:
+  void ResetContent() override {
+    entries.clear();
+    index.clear();
+  }
+  void AddString(std::string_view text) override {
+    index.emplace(std::string(text), static_cast<int>(entries.size()));
+    entries.emplace_back(text);
+  }
+  int FindStringExact(std::string_view text) override {
+    const auto it = index.find(std::string(text));
+    return it == index.end() ? -1 : it->second;
+  }
+  void SetCurSel(int i) override { selected = i; }
+  int GetCurSel() override { return selected; }
+  std::string GetText(int i) override { return entries[static_cast<std::size_t>(i)]; }
+  void SetRedraw(bool) override {}
+  std::vector<std::string> entries;
+  std::unordered_map<std::string, int> index;
+  int selected = -1;
+};
+
+class Field : public orvane::editor::ITextField {
+ public:
+  void SetText(std::string_view) override {}
+};
+
+class Prompts : public orvane::editor::IPrompts {
+ public:
+  std::optional<std::string> AskOpenPath() override { return std::nullopt; }
+  std::optional<std::string> AskSavePath() override { return std::nullopt; }
+  void ShowMessage(std::string_view) override {}
+  UnsavedChoice AskSaveChanges() override { return UnsavedChoice::Cancel; }
+  void RunLongTask(std::string_view,
+                   const std::function<void(const orvane::ProgressFn&)>& work) override {
+    work({});
+  }
+  void SetDocument(std::string_view, bool) override {}
+  void Repaint() override {}
+};
+
+class Sink : public orvane::editor::ITraceSink {
+ public:
+  void Trace(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
+};
+
+// A catalogue of `entries` items in 16 sections over a plain map that holds each item's own
+// identifier at its place, so that every item is labelled.
+struct Fixture {
+  explicit Fixture(int entries) {
+    dir =
+        std::filesystem::temp_directory_path() / ("orvane-editor-bench-" + std::to_string(entries));
+    std::filesystem::create_directories(dir);
+    const std::uint32_t size = 2048u + 8u * static_cast<std::uint32_t>(entries) + 8u;
+    std::vector<char> map(size, 0);
+    const char magic[] = {'d', 'a', 'e', 'h'};
+    std::copy(magic, magic + 4, map.begin());
+    for (int i = 0; i < 4; ++i)
+      map[8 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
+    const std::string name = "bench";
+    std::copy(name.begin(), name.end(), map.begin() + 32);
+    map[96] = 2;
+    std::ofstream ini(dir / "bench.ini", std::ios::binary);
+    for (int i = 0; i < entries; ++i) {
+      if (i % (entries / 16 + 1) == 0)
+        ini << "[Section" << i << "]\n";
+      const std::uint32_t offset = 2048u + 8u * static_cast<std::uint32_t>(i);
+      const std::uint32_t id = 0x01000000u + static_cast<std::uint32_t>(i);
+      char line[64];
+      std::snprintf(line, sizeof line, "Item%d=0x%08X, 0x%08X\n", i, offset, id);
+      ini << line;
+      for (int b = 0; b < 4; ++b)
+        map[offset + static_cast<std::uint32_t>(b)] = static_cast<char>(id >> (24 - 8 * b));
+    }
+    std::ofstream(dir / "bench.map", std::ios::binary).write(map.data(), size);
+  }
+  ~Fixture() { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+void BM_OpenAndLabel(benchmark::State& state) {
+  const Fixture fixture(static_cast<int>(state.range(0)));
+  Tree tree;
+  List list;
+  Field field;
+  Prompts prompts;
+  Sink trace;
+  orvane::editor::COrvaneDlg dlg({tree, list, field, prompts, trace}, fixture.dir.string());
+  const std::string map = (fixture.dir / "bench.map").string();
+  for (auto _ : state) {
+    dlg.OpenMapPath(map);
+    benchmark::DoNotOptimize(tree.nodes.size());
+  }
+  if (list.selected < 0)
+    state.SkipWithError("the last item was not labelled");
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenAndLabel)
+    ->RangeMultiplier(8)
+    ->Range(512, 32768)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
