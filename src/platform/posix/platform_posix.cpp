@@ -131,6 +131,15 @@ class PosixPlatform final : public Platform {
     if (exists && !S_ISREG(st.st_mode))
       return Replacement{};  // never replace a directory or device
     const std::string dir = DirectoryOf(result.targetPath);
+    // A name that the final rename could not give is refused now, before anything is written.
+    const std::size_t slash = result.targetPath.find_last_of('/');
+    const std::size_t nameLength =
+        result.targetPath.size() - (slash == std::string::npos ? 0 : slash + 1);
+    const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (result.targetPath.size() >= PATH_MAX ||
+        (nameMax > 0 && nameLength > static_cast<std::size_t>(nameMax))) {
+      return Replacement{};
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = dir + "/" + TempName();
       // 0666 lets the umask decide a new file's permissions, as for any other new file.

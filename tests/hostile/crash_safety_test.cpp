@@ -1,0 +1,225 @@
+// orvane-cli killed with SIGKILL while it writes a large map: afterwards the target must be
+// either the complete old file or the complete new one, and a temporary file left behind must
+// never pass for a map. The kills are spread over a clean run's duration, so they land in the
+// load, in the compression and writing, around the flush and around the rename.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "map/map_io.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::Bytes;
+
+constexpr int kKillsPerCommand = 8;
+
+// A size-class-0 map: the whole 278 MiB image, mostly zero runs with item records and some
+// noise, quick to make and not trivial to compress.
+Bytes BigPlainMap() {
+  const std::uint32_t size = kExpandedSizes[0];
+  Bytes map = test::MakeHeader(size, "big", 0);
+  map.resize(size, 0);
+  std::uint64_t x = 0x9E3779B97F4A7C15u;
+  for (std::size_t at = kMapHeaderSize; at + 4096 <= size; at += 4096) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    if (x % 4 == 0) {  // a page of noise
+      for (std::size_t i = 0; i < 4096; i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        std::memcpy(&map[at + i], &x, 8);
+      }
+    } else if (x % 4 == 1) {  // records
+      for (std::size_t i = 0; i < 4096; i += 16)
+        map[at + i + 1] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return map;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb)
+    return false;
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  for (;;) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount())
+      return false;
+    if (std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(fa.gcount())) != 0)
+      return false;
+    if (fa.gcount() == 0 || !fa)
+      return !fb || fb.gcount() == 0 || fa.eof() == fb.eof();
+  }
+}
+
+struct CliRun {
+  bool killed = false;  // SIGKILL arrived before it ended
+  int status = -1;      // its exit status when it ended on its own
+  double seconds = 0;
+};
+
+// Runs orvane-cli with `args`; kills it `killAfter` seconds in unless it ended before.
+CliRun RunCli(const std::vector<std::string>& args, std::optional<double> killAfter) {
+  std::vector<std::string> argv{ORVANE_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv)
+    raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const auto start = Clock::now();
+  const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  CliRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << raw[0] << ": " << std::strerror(spawned);
+    return run;
+  }
+  int status = 0;
+  if (killAfter) {
+    const auto at = start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(*killAfter));
+    while (Clock::now() < at) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return run;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, SIGKILL);
+  }
+  waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class CrashSafety : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new test::TempDir();
+    test::WriteFileBytes(s_dir->File("big.map"), BigPlainMap());
+    test::WriteFileText(s_dir->File("big.ini"),
+                        "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n"
+                        "Sidearm=0x0004F1C0, 0x00A10002\n");
+    const CliRun packed =
+        RunCli({"compress", s_dir->File("big.map"), s_dir->File("packed.map")}, {});
+    ASSERT_EQ(packed.status, 0);
+  }
+  static void TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+
+  // Runs `args` (which write `out`) once cleanly to learn the new file and the run's length, then
+  // kills it at points spread over that length, checking the target after each kill.
+  void KillThroughout(const std::vector<std::string>& args) {
+    const std::string out = s_dir->File("out.map");
+    const std::string old = s_dir->File("old.map");
+    const std::string fresh = s_dir->File("new.map");
+    test::WriteFileBytes(old, test::MakePlainMap("old", test::LevelLikeBody(30000, 8)));
+
+    std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
+    const CliRun clean = RunCli(args, {});
+    ASSERT_EQ(clean.status, 0);
+    std::filesystem::rename(out, fresh);
+    ASSERT_FALSE(SameFile(old, fresh));
+
+    const std::regex tempName(R"(\.orvane-[a-z0-9]{10}\.tmp)");
+    int keptOld = 0, gotNew = 0, leftovers = 0;
+    for (int k = 0; k < kKillsPerCommand; ++k) {
+      std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
+      const double when = clean.seconds * (k + 0.5) / kKillsPerCommand;
+      const CliRun run = RunCli(args, when);
+      const std::string what =
+          "kill at " + std::to_string(when) + " s of " + std::to_string(clean.seconds) + " s";
+      if (!run.killed) {
+        EXPECT_EQ(run.status, 0) << what;
+      }
+
+      const bool isOld = SameFile(out, old);
+      const bool isNew = !isOld && SameFile(out, fresh);
+      EXPECT_TRUE(isOld || isNew) << what << ": the target is neither the old file nor the new";
+      keptOld += isOld;
+      gotNew += isNew;
+
+      for (const auto& entry : std::filesystem::directory_iterator(s_dir->Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "big.map" || name == "big.ini" || name == "packed.map" || name == "out.map" ||
+            name == "old.map" || name == "new.map") {
+          continue;
+        }
+        EXPECT_TRUE(std::regex_match(name, tempName)) << what << ": stray file " << name;
+        EXPECT_FALSE(name.ends_with(".map")) << what;
+        ++leftovers;
+        // Loaded on its own, a leftover never gives a map unless it is the whole new file.
+        MapImage image;
+        if (LoadMapFile(image, entry.path().string()) == MapLoadResult::Loaded) {
+          EXPECT_TRUE(SameFile(entry.path().string(), fresh)) << what << ": " << name;
+        }
+        std::filesystem::remove(entry.path());
+      }
+    }
+    std::printf("%d kills: %d left the old file, %d found the new one, %d temporaries left\n",
+                kKillsPerCommand, keptOld, gotNew, leftovers);
+    EXPECT_GT(keptOld, 0) << "no kill landed before the rename";
+    std::filesystem::remove(fresh);
+    std::filesystem::remove(old);
+    std::filesystem::remove(out);
+  }
+
+  static test::TempDir* s_dir;
+};
+
+test::TempDir* CrashSafety::s_dir = nullptr;
+
+TEST_F(CrashSafety, Compress) {
+  KillThroughout({"compress", s_dir->File("big.map"), s_dir->File("out.map")});
+}
+
+TEST_F(CrashSafety, Expand) {
+  KillThroughout({"expand", s_dir->File("packed.map"), s_dir->File("out.map")});
+}
+
+TEST_F(CrashSafety, SetPlain) {
+  KillThroughout({"set", s_dir->File("big.map"), "-o", s_dir->File("out.map"), "--catalogue",
+                  s_dir->File("big.ini"), "[Weapons] Carbine=[Weapons] Sidearm"});
+}
+
+TEST_F(CrashSafety, SetCompressed) {
+  KillThroughout({"set", s_dir->File("packed.map"), "-o", s_dir->File("out.map"), "--compress",
+                  "--catalogue", s_dir->File("big.ini"), "[Weapons] Sidearm=[Weapons] Carbine"});
+}
+
+}  // namespace
+}  // namespace orvane
