@@ -6,6 +6,7 @@
 // run as long tasks, and their outcome is turned into a message only once they have returned.
 #include "editor/orvane_dlg.h"
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -155,7 +156,15 @@ bool COrvaneDlg::QueryClose() {
 // ---- Item tree population -----------------------------------------------------------------
 
 void COrvaneDlg::PopulateTree(std::string_view mapName) {
-  const CatalogueSearch search = FindCatalogue(m_szStartDir, m_strMapPath, mapName);
+  // Without a start directory (it could not be read) only the map's own directory is looked in;
+  // an empty directory would otherwise put the catalogue at the file system's root.
+  CatalogueSearch search;
+  if (!m_szStartDir.empty()) {
+    search = FindCatalogue(m_szStartDir, m_strMapPath, mapName);
+  } else if (!m_strMapPath.empty()) {
+    const std::string mapDir = std::filesystem::path(m_strMapPath).parent_path().string();
+    search = FindCatalogue(mapDir.empty() ? "." : mapDir, m_strMapPath, mapName);
+  }
   if (!search.found.empty())
     m_strIniPath = search.found;
   else if (!search.candidates.empty())

@@ -254,6 +254,33 @@ TEST(CatalogueLocationTest, StartDirectoryFirstThenBesideTheMap) {
   EXPECT_EQ(TreeTexts(first.tree), (Lines{"Start", "  Hook -> [Start] Hook"}));
 }
 
+// Records every path opened for reading.
+class ReadRecorder : public orvane::test::ForwardingPlatform {
+ public:
+  platform::FileHandle OpenForRead(const std::string& path) override {
+    reads.push_back(path);
+    return ForwardingPlatform::OpenForRead(path);
+  }
+  std::vector<std::string> reads;
+};
+
+TEST(CatalogueLocationTest, WithoutAStartDirectoryOnlyTheMapsDirectoryIsLookedIn) {
+  TempDir maps;
+  WriteFileBytes(maps.File("c.map"), PlainMap("c", 0x1000, {{0x900, 7}}));
+  WriteFileText(maps.File("c.ini"), "[Beside]\nRope=0x00000900, 0x00000007\n");
+  ReadRecorder recorder;
+  platform::ScopedPlatform scoped(recorder);
+  Harness h{""};
+  h.Open(maps.File("c.map"));
+  EXPECT_EQ(TreeTexts(h.tree), (Lines{"Beside", "  Rope -> [Beside] Rope"}));
+  // With no map file either there is no directory to look in at all.
+  Harness direct{""};
+  direct.dlg.PopulateTree("c");
+  EXPECT_EQ(direct.tree.Count(), 0u);
+  for (const std::string& path : recorder.reads)
+    EXPECT_NE(path, std::string(1, platform::kPathSeparator) + "c.ini");
+}
+
 TEST(CatalogueLocationTest, AMissingCatalogueLeavesEmptyControlsAndTheMapSavable) {
   TempDir dir;
   WriteFileBytes(dir.File("c.map"), PlainMap("c", 0x1000, {}));
