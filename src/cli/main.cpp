@@ -36,7 +36,9 @@ std::string UsageFailure(const CLI::App* app, const CLI::Error& error) {
 int Run(int argc, char** argv) {
   CLI::App app("Inspect and edit game map files from scripts.", "orvane-cli");
   app.set_version_flag("--version", std::string("orvane-cli ") + ORVANE_VERSION);
-  app.require_subcommand(1);
+  // At most one command; that there is one is checked below, so that a stray word is reported
+  // as the word it is rather than as a missing command.
+  app.require_subcommand(0, 1);
   app.failure_message(UsageFailure);
 
   const std::vector<orvane::cli::Command> commands = {
@@ -62,7 +64,9 @@ int Run(int argc, char** argv) {
       return orvane::cli::ToStatus(orvane::cli::FinishResult(command.run()));
     }
   }
-  return orvane::cli::ToStatus(ExitCode::Usage);  // require_subcommand(1) makes this unreachable
+  orvane::cli::Diagnose("a command is required: info, items, set, expand or compress");
+  orvane::cli::Diagnose("see 'orvane-cli --help'");
+  return orvane::cli::ToStatus(ExitCode::Usage);
 }
 
 }  // namespace

@@ -64,13 +64,17 @@ std::string WhyRejected(const std::string& path, MapLoadResult result) {
   return "reading it failed or memory ran out";
 }
 
-std::string WhyNotCreated(const std::string& path) {
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  if (dir.empty())
-    dir = ".";
+std::string WhyNotSaved(const std::string& path, MapSaveResult result) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return "it is a directory";
+  if (result == MapSaveResult::WriteFailed) {
+    return "writing the new file failed (a full disk or a file size limit?); the file is "
+           "unchanged";
+  }
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (dir.empty())
+    dir = ".";
   if (::stat(dir.c_str(), &info) != 0)
     return "its directory: " + ErrnoText(errno);
   if (!S_ISDIR(info.st_mode))
@@ -103,11 +107,8 @@ MapSaveResult SaveMap(const MapImage& image, const std::string& path, SaveForm f
   bar.Finish();
   if (result == MapSaveResult::Saved)
     return result;
-  const std::string reason =
-      result == MapSaveResult::OpenFailed
-          ? WhyNotCreated(path)
-          : "writing the new file failed (is the disk full?); the file is unchanged";
-  Diagnose(std::string(SaveResultMessage(result)) + " " + Printable(path) + ": " + reason);
+  Diagnose(std::string(SaveResultMessage(result)) + " " + Printable(path) + ": " +
+           WhyNotSaved(path, result));
   return result;
 }
 

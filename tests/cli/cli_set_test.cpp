@@ -157,12 +157,24 @@ TEST_F(CliSet, AFailedSaveLeavesOutUntouched) {
   }
 }
 
-TEST_F(CliSet, AnOutputDirectoryThatIsMissingIsReported) {
-  const CliResult result = Run(
+TEST_F(CliSet, AnOutputThatCannotBeMadeIsReported) {
+  std::filesystem::create_directory(dir.Path() / "taken");
+  WriteFileText(dir.File("taken/keep"), "kept");
+  const CliResult missing = Run(
       {"set", MapPath(), "-o", dir.File("nowhere/out.map"), "[Weapons] Carbine=[Vehicles] Rover"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "orvane-cli: Open failed on input file. " + dir.File("nowhere/out.map") +
-                            ": its directory: No such file or directory\n");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "orvane-cli: Open failed on input file. " + dir.File("nowhere/out.map") +
+                             ": its directory: No such file or directory\n");
+  // Refused when the temporary file is made or when it is renamed; either way the reason is
+  // the same.
+  const CliResult directory =
+      Run({"set", MapPath(), "-o", dir.File("taken"), "[Weapons] Carbine=[Vehicles] Rover"});
+  EXPECT_EQ(directory.status, 1);
+  const std::string suffix = dir.File("taken") + ": it is a directory\n";
+  ASSERT_GE(directory.err.size(), suffix.size());
+  EXPECT_EQ(directory.err.substr(directory.err.size() - suffix.size()), suffix) << directory.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("taken/keep")), Bytes({'k', 'e', 'p', 't'}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "taken"}));
 }
 
 }  // namespace
