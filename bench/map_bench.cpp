@@ -59,7 +59,7 @@ void SetBodyCounters(benchmark::State& state, std::size_t bodyBytes, std::size_t
   state.counters["ratio"] = static_cast<double>(outBytes) / static_cast<double>(bodyBytes);
 }
 
-// args: size class, workers (0: one per core), block KiB
+// args: size class, workers (0: one per core), block KiB (0: chosen by the compressor)
 void BM_ParallelDeflate(benchmark::State& state) {
   const auto& image = Image(static_cast<std::uint32_t>(state.range(0)));
   DeflateOptions options;
@@ -213,9 +213,9 @@ void DeflateArgs(benchmark::internal::Benchmark* b) {
   const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
   for (std::int64_t sizeClass : {2, 1, 0})
     for (std::int64_t threads : {std::int64_t{1}, std::int64_t{2}, cores})
-      b->Args({sizeClass, threads, kDeflateBlockSize / 1024});
-  // Block size at all cores on the 47 MiB body.
-  for (std::int64_t kib : {128, 256, 1024})
+      b->Args({sizeClass, threads, 0});
+  // Fixed block sizes against the chosen one (0), at all cores on the 47 MiB body.
+  for (std::int64_t kib : {128, 256, 512, 1024})
     b->Args({1, cores, kib});
 }
 

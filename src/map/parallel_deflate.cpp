@@ -1,8 +1,8 @@
 // Parallel deflate into one zlib stream.
 //
-// Workers take block numbers in order from a shared counter, but never more than kSlotsPerWorker
-// blocks per worker ahead of the one the caller's thread is writing: each block has a slot in a
-// ring, and a slot is reused only once its block has gone to the sink. Each worker keeps one zlib
+// Workers take block numbers in order from a shared counter, but never further ahead of the block
+// the caller's thread is writing than a ring of slots allows (two per worker, within a memory
+// budget): each block has a slot, and a slot is reused only once its block has gone to the sink. Each worker keeps one zlib
 // state for all its blocks (deflateReset is far cheaper than a new state). A failure anywhere
 // raises `stop`, which every worker checks before taking another block.
 #include "map/parallel_deflate.h"
@@ -23,6 +23,9 @@ namespace orvane {
 namespace {
 
 constexpr unsigned kSlotsPerWorker = 2;
+// Finished blocks waiting for the sink stay below this, whatever the number of cores, as long as
+// each worker has one slot of its own.
+constexpr std::size_t kSlotBudget = 32 * 1024 * 1024;
 constexpr std::uint32_t kWindow = 32 * 1024;  // deflate's largest distance
 // A sync flush adds an empty stored block (at most 5 bytes with the pending bits) to what
 // deflateBound allows; the rest is margin.
@@ -66,8 +69,13 @@ struct Slot {
 class Job {
  public:
   Job(const std::uint8_t* data, std::uint32_t length, const DeflateOptions& options,
-      std::uint32_t blocks, std::vector<Slot>& slots)
-      : m_pData(data), m_nLength(length), m_options(options), m_nBlocks(blocks), m_slots(slots) {}
+      std::uint32_t blockSize, std::uint32_t blocks, std::vector<Slot>& slots)
+      : m_pData(data),
+        m_nLength(length),
+        m_options(options),
+        m_nBlockSize(blockSize),
+        m_nBlocks(blocks),
+        m_slots(slots) {}
 
   // One worker's life: take blocks until there are none left or the job stops.
   void Work() {
@@ -75,15 +83,15 @@ class Job {
     stream.zalloc = m_options.allocator.allocate ? ZlibAlloc : Z_NULL;
     stream.zfree = m_options.allocator.allocate ? ZlibFree : Z_NULL;
     stream.opaque = const_cast<DeflateAllocator*>(&m_options.allocator);
-    // Raw deflate (negative window bits): the stream's header and check are written once.
+    // Raw deflate (negative window bits): the stream's header and check are written once. Memory
+    // level 9 is zlib's fastest; its larger hash costs 128 KiB more per worker.
     const int init =
-        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
     if (init != Z_OK) {
       Fail(init == Z_MEM_ERROR ? DeflateResult::OutOfMemory : DeflateResult::CompressFailed);
       return;
     }
-    const uLong room =
-        deflateBound(&stream, std::min(m_options.blockSize, m_nLength)) + kFlushSlack;
+    const uLong room = deflateBound(&stream, std::min(m_nBlockSize, m_nLength)) + kFlushSlack;
     bool fresh = true;
     for (;;) {
       std::uint32_t block = 0;
@@ -141,8 +149,8 @@ class Job {
         Fail(DeflateResult::SinkFailed);
         return DeflateResult::SinkFailed;
       }
-      const std::uint32_t begin = block * m_options.blockSize;
-      const std::uint32_t size = std::min(m_options.blockSize, m_nLength - begin);
+      const std::uint32_t begin = block * m_nBlockSize;
+      const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
       *adler = adler32_combine(*adler, slot.adler, static_cast<z_off_t>(size));
       done += size;
       if (progress)
@@ -179,8 +187,8 @@ class Job {
 
  private:
   DeflateResult Compress(z_stream& stream, std::uint32_t block, Slot& slot, uLong room) const {
-    const std::uint32_t begin = block * m_options.blockSize;
-    const std::uint32_t size = std::min(m_options.blockSize, m_nLength - begin);
+    const std::uint32_t begin = block * m_nBlockSize;
+    const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
     const bool last = block + 1 == m_nBlocks;
     if (begin > 0) {
       const std::uint32_t dictionary = std::min(begin, kWindow);
@@ -207,6 +215,7 @@ class Job {
   const std::uint8_t* m_pData;
   std::uint32_t m_nLength;
   const DeflateOptions& m_options;
+  std::uint32_t m_nBlockSize;
   std::uint32_t m_nBlocks;
   std::vector<Slot>& m_slots;
 
@@ -224,27 +233,33 @@ std::uint32_t BlockCount(std::uint32_t length, std::uint32_t blockSize) {
   return length == 0 ? 1 : (length - 1) / blockSize + 1;
 }
 
+unsigned RequestedThreads(const DeflateOptions& options) {
+  return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
+std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options) {
+  if (options.blockSize != 0)
+    return options.blockSize;
+  const std::uint64_t spread = length / (std::uint64_t{RequestedThreads(options)} * 8);
+  return static_cast<std::uint32_t>(
+      std::clamp<std::uint64_t>(spread, kDeflateMinBlock, kDeflateMaxBlock));
+}
+
 unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options) {
-  if (options.blockSize == 0)
-    return 0;
-  unsigned threads = options.threads;
-  if (threads == 0)
-    threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::min<std::uint32_t>(threads, BlockCount(length, options.blockSize));
+  return std::min<std::uint32_t>(RequestedThreads(options),
+                                 BlockCount(length, DeflateBlockSize(length, options)));
 }
 
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
                               const DeflateProgress& progress) {
-  if (options.blockSize == 0)
-    return DeflateResult::BadOptions;
-  const std::uint32_t blocks = BlockCount(length, options.blockSize);
+  const std::uint32_t blockSize = DeflateBlockSize(length, options);
+  const std::uint32_t blocks = BlockCount(length, blockSize);
   const unsigned workers = DeflateWorkerCount(length, options);
   // Each slot's room must be expressible to zlib.
-  if (compressBound(std::min(options.blockSize, length)) + kFlushSlack >
-      std::numeric_limits<uInt>::max()) {
+  if (compressBound(std::min(blockSize, length)) + kFlushSlack > std::numeric_limits<uInt>::max()) {
     return DeflateResult::BadOptions;
   }
 
@@ -256,7 +271,9 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   std::vector<Slot> slots;
   std::vector<std::thread> threads;
   try {
-    slots.resize(std::min<std::size_t>(blocks, std::size_t{workers} * kSlotsPerWorker));
+    const std::size_t wanted = std::min<std::size_t>(
+        std::size_t{workers} * kSlotsPerWorker, std::max<std::size_t>(1, kSlotBudget / blockSize));
+    slots.resize(std::min<std::size_t>(blocks, std::max<std::size_t>(workers, wanted)));
     threads.reserve(workers);
   } catch (const std::bad_alloc&) {
     return DeflateResult::OutOfMemory;
@@ -265,7 +282,7 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   uLong adler = adler32(0, Z_NULL, 0);
   DeflateResult result = DeflateResult::Done;
   {
-    Job job(data, length, options, blocks, slots);
+    Job job(data, length, options, blockSize, blocks, slots);
     try {
       for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([&job] { job.Work(); });

@@ -15,7 +15,8 @@
 
 namespace orvane {
 
-inline constexpr std::uint32_t kDeflateBlockSize = 512 * 1024;
+inline constexpr std::uint32_t kDeflateMinBlock = 128 * 1024;
+inline constexpr std::uint32_t kDeflateMaxBlock = 1024 * 1024;
 
 // Where the compressor's memory comes from. Both or neither are set; `allocate` returns null
 // when it has nothing to give. Every buffer and every zlib state goes through it (a test seam).
@@ -26,9 +27,9 @@ struct DeflateAllocator {
 };
 
 struct DeflateOptions {
-  std::uint32_t blockSize = kDeflateBlockSize;  // body bytes per block, at least 1
-  unsigned threads = 0;                         // workers; 0 means one per core
-  DeflateAllocator allocator;                   // default: malloc and free
+  std::uint32_t blockSize = 0;  // body bytes per block; 0 chooses, see DeflateBlockSize
+  unsigned threads = 0;         // workers; 0 means one per core
+  DeflateAllocator allocator;   // default: malloc and free
 };
 
 enum class DeflateResult { Done, OutOfMemory, CompressFailed, SinkFailed, BadOptions };
@@ -45,14 +46,20 @@ using DeflateProgress = std::function<void(std::uint64_t done, std::uint64_t tot
 //   OutOfMemory     a buffer or a zlib state could not be had, or no worker could be started.
 //   CompressFailed  zlib refused a block (never expected).
 //   SinkFailed      the sink refused a piece; nothing more was passed after it.
-//   BadOptions      a block size of 0, or one whose output zlib cannot address.
+//   BadOptions      a block size whose output zlib cannot address.
 // On every outcome the workers have stopped and been joined before it returns, and all memory is
 // released. What the sink received before a failure is a prefix of no use on its own.
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
                               const DeflateProgress& progress = {});
 
-// The number of workers DeflateParallel uses for `length` bytes with `options`.
+// The block size DeflateParallel uses for `length` bytes: the one given, or else about eight
+// blocks per worker within kDeflateMinBlock to kDeflateMaxBlock. Large blocks lose less to the
+// cuts and to priming; enough of them keep every worker busy to the end.
+std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options);
+
+// The number of workers DeflateParallel uses for `length` bytes with `options`: the number given
+// (0: one per core), at most one per block.
 unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options);
 
 }  // namespace orvane

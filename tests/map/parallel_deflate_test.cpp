@@ -115,9 +115,9 @@ TEST(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
 }
 
 TEST(ParallelDeflate, LevelLikeBodyIsWithinOnePercentOfOneShotZlib) {
-  const Bytes body = test::LevelLikeBody(3 * kDeflateBlockSize + 1000, 3);
+  const Bytes body = test::LevelLikeBody(3 * kDeflateMaxBlock + 1000, 3);
   const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
-  const Deflated d = Deflate(body, kDeflateBlockSize, 0);
+  const Deflated d = Deflate(body, 0, 0);
   ASSERT_EQ(d.result, DeflateResult::Done);
   EXPECT_LE(d.stream.size(), oneShot.size() * 101 / 100);
   EXPECT_EQ(Uncompress(d.stream, body.size()), body);
@@ -211,9 +211,29 @@ TEST(ParallelDeflate, WorkerCountIsCoresOrGivenAtMostTheBlocks) {
   EXPECT_EQ(DeflateWorkerCount(100000, options), 8u);
   options.threads = 0;
   EXPECT_GE(DeflateWorkerCount(100000, options), 1u);
-  options.blockSize = 0;
-  const Bytes body(10, 1);
-  EXPECT_EQ(Deflate(body, 0, 2).result, DeflateResult::BadOptions);
+}
+
+TEST(ParallelDeflate, ChosenBlockSizeGivesEachWorkerAboutEightBlocks) {
+  const struct {
+    std::uint32_t length;
+    unsigned threads;
+    std::uint32_t blockSize;
+  } cases[] = {
+      {0, 4, kDeflateMinBlock},
+      {1000, 15, kDeflateMinBlock},
+      {kExpandedSizes[2], 15, kExpandedSizes[2] / 120},
+      {kExpandedSizes[2], 1, kDeflateMaxBlock},
+      {kExpandedSizes[0], 15, kDeflateMaxBlock},
+      {kExpandedSizes[0], 64, kExpandedSizes[0] / 512},
+  };
+  for (const auto& c : cases) {
+    DeflateOptions options;
+    options.threads = c.threads;
+    EXPECT_EQ(DeflateBlockSize(c.length, options), c.blockSize) << c.length << " " << c.threads;
+  }
+  DeflateOptions given;
+  given.blockSize = 4096;
+  EXPECT_EQ(DeflateBlockSize(kExpandedSizes[0], given), 4096u);
 }
 
 class CompressedSave : public ::testing::Test {
