@@ -70,7 +70,8 @@ QString QtUserDialogs::MapFileFilter() {
 std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent) {
   QFileDialog dialog(parent, QStringLiteral("Open Map"), QString(), MapFileFilter());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  // A typed name of a missing file is passed on, so the open reports it as it reports any other.
+  dialog.setFileMode(QFileDialog::AnyFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return std::nullopt;
   return dialog.selectedFiles().constFirst();

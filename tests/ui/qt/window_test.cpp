@@ -630,7 +630,7 @@ class WindowTest : public QObject {
     probe.start();
     m_window->Prompts().RunLongTask("Saving Map", [](const orvane::ProgressFn& progress) {
       progress(1, 4);
-      std::this_thread::sleep_for(std::chrono::milliseconds(900));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     });
     probe.stop();
     QCOMPARE(seen, 25);
@@ -654,8 +654,12 @@ class WindowTest : public QObject {
     probe.stop();
     QVERIFY(ran);
     QVERIFY(!dialogSeen);
-    // And a real short save shows none either.
-    OpenExample();
+    // And a real short save shows none either (a small map: no disk is slow on a few pages).
+    orvane::test::WriteFileBytes(m_dir->File("tiny.map"),
+                                 orvane::test::MakePlainMap("tiny", orvane::test::Bytes(4096, 7)));
+    m_dialogs->openAnswers.push_back(Q(m_dir->File("tiny.map")));
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(W().mapNameEdit->text(), QString("tiny"));
     m_dialogs->saveAnswers.push_back(Q(m_dir->File("quick.map")));
     probe.start();
     QTest::mouseClick(W().saveMapButton, Qt::LeftButton);
@@ -729,6 +733,22 @@ class WindowTest : public QObject {
       else
         QCOMPARE(chosen, std::nullopt);
     }
+  }
+
+  void realOpenDialogPassesATypedMissingName() {
+    orvane::ui::QtUserDialogs dialogs;
+    const QString missing = Q(m_dir->File("typed.map"));
+    QTimer::singleShot(100, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      QCOMPARE(dialog->nameFilters(), QStringList({"Zephron Map File (*.map)"}));
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText(missing);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); });  // should it stay
+    });
+    QCOMPARE(dialogs.OpenFileName(m_window.get()), std::optional<QString>(missing));
   }
 
   void commandLineOpensTheMap() {
