@@ -14,7 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
 #include "cli/commands.h"
-#include "cli/edit_spec.h"
+#include "cli/edit_arg.h"
 #include "cli/map_access.h"
 #include "cli/output.h"
 
@@ -65,7 +65,7 @@ struct ResolvedEdit {
 };
 
 // The place and identifier of one EDIT, or nullopt after a diagnostic naming the EDIT.
-std::optional<ResolvedEdit> ResolveEdit(const EditSpec& edit,
+std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit,
                                         const std::vector<ProfileSection>& sections,
                                         const MapImage& image) {
   const std::string itemLabel = Printable(ChoiceLabel(edit.item.section, edit.item.key));
@@ -110,10 +110,10 @@ std::optional<ResolvedEdit> ResolveEdit(const EditSpec& edit,
 }
 
 ExitCode RunSet(const Options& options) {
-  std::vector<EditSpec> edits;
+  std::vector<EditArg> edits;
   bool malformed = false;
   for (const std::string& text : options.edits) {
-    std::optional<EditSpec> edit = ParseEdit(text);
+    std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
       Diagnose("EDIT " + Quoted(text) + " is not of the form \"[S] K=[S2] K2\"");
       malformed = true;
@@ -141,7 +141,7 @@ ExitCode RunSet(const Options& options) {
   const std::vector<ProfileSection>& sections = profile.ParsedSections();
   std::vector<ResolvedEdit> resolved;
   bool failed = false;
-  for (const EditSpec& edit : edits) {
+  for (const EditArg& edit : edits) {
     if (std::optional<ResolvedEdit> r = ResolveEdit(edit, sections, image)) {
       resolved.push_back(*r);
     } else {

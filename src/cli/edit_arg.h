@@ -13,7 +13,7 @@
 
 namespace orvane::cli {
 
-struct EditSpec {
+struct EditArg {
   std::string text;    // the argument as given, for messages
   ChoiceParts item;    // [S] K
   ChoiceParts target;  // [S2] K2
@@ -24,6 +24,6 @@ struct EditSpec {
 // follows; the key from after that blank to the first "="; the rest is the target label, which
 // must itself be a choice label "[S2] K2" (it is split by the catalogue's own rule and must
 // rebuild to the same text). nullopt when the text does not have this form.
-std::optional<EditSpec> ParseEdit(std::string_view text);
+std::optional<EditArg> ParseEdit(std::string_view text);
 
 }  // namespace orvane::cli

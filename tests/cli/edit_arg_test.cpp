@@ -1,4 +1,4 @@
-#include "cli/edit_spec.h"
+#include "cli/edit_arg.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(ParseEdit, SplitsItemAndTarget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::optional<EditSpec> edit = ParseEdit(c.text);
+    const std::optional<EditArg> edit = ParseEdit(c.text);
     ASSERT_TRUE(edit.has_value());
     EXPECT_EQ(edit->text, c.text);
     EXPECT_EQ(edit->item.section, c.section);

@@ -1,10 +1,10 @@
-#include "cli/edit_spec.h"
+#include "cli/edit_arg.h"
 
 #include <utility>
 
 namespace orvane::cli {
 
-std::optional<EditSpec> ParseEdit(std::string_view text) {
+std::optional<EditArg> ParseEdit(std::string_view text) {
   if (text.empty() || text.front() != '[')
     return std::nullopt;
   const std::size_t close = text.find(']', 1);
@@ -26,13 +26,13 @@ std::optional<EditSpec> ParseEdit(std::string_view text) {
   if (!target || ChoiceLabel(target->section, target->key) != label)
     return std::nullopt;
 
-  EditSpec spec;
-  spec.text = std::string(text);
-  spec.item.section = std::string(text.substr(1, close - 1));
-  spec.item.key = std::string(text.substr(keyStart, equals - keyStart));
-  spec.target = std::move(*target);
-  spec.targetLabel = std::string(label);
-  return spec;
+  EditArg edit;
+  edit.text = std::string(text);
+  edit.item.section = std::string(text.substr(1, close - 1));
+  edit.item.key = std::string(text.substr(keyStart, equals - keyStart));
+  edit.target = std::move(*target);
+  edit.targetLabel = std::string(label);
+  return edit;
 }
 
 }  // namespace orvane::cli
