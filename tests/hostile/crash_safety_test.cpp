@@ -2,34 +2,26 @@
 // either the complete old file or the complete new one, and a temporary file left behind must
 // never pass for a map. The kills are spread over a clean run's duration, so they land in the
 // load, in the compression and writing, around the flush and around the rename.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cli_process.h"
 #include "map/map_io.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace orvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using test::Bytes;
+using test::CliRun;
+using test::RunCli;
 
 constexpr int kKillsPerCommand = 8;
 
@@ -76,54 +68,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   }
 }
 
-struct CliRun {
-  bool killed = false;  // SIGKILL arrived before it ended
-  int status = -1;      // its exit status when it ended on its own
-  double seconds = 0;
-};
-
-// Runs orvane-cli with `args`; kills it `killAfter` seconds in unless it ended before.
-CliRun RunCli(const std::vector<std::string>& args, std::optional<double> killAfter) {
-  std::vector<std::string> argv{ORVANE_CLI_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv)
-    raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const auto start = Clock::now();
-  const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  CliRun run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << raw[0] << ": " << std::strerror(spawned);
-    return run;
-  }
-  int status = 0;
-  if (killAfter) {
-    const auto at = start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(*killAfter));
-    while (Clock::now() < at) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return run;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    kill(pid, SIGKILL);
-  }
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 class CrashSafety : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -132,8 +76,7 @@ class CrashSafety : public ::testing::Test {
     test::WriteFileText(s_dir->File("big.ini"),
                         "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n"
                         "Sidearm=0x0004F1C0, 0x00A10002\n");
-    const CliRun packed =
-        RunCli({"compress", s_dir->File("big.map"), s_dir->File("packed.map")}, {});
+    const CliRun packed = RunCli({"compress", s_dir->File("big.map"), s_dir->File("packed.map")});
     ASSERT_EQ(packed.status, 0);
   }
   static void TearDownTestSuite() {
@@ -150,7 +93,7 @@ class CrashSafety : public ::testing::Test {
     test::WriteFileBytes(old, test::MakePlainMap("old", test::LevelLikeBody(30000, 8)));
 
     std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
-    const CliRun clean = RunCli(args, {});
+    const CliRun clean = RunCli(args);
     ASSERT_EQ(clean.status, 0);
     std::filesystem::rename(out, fresh);
     ASSERT_FALSE(SameFile(old, fresh));
@@ -160,7 +103,9 @@ class CrashSafety : public ::testing::Test {
     for (int k = 0; k < kKillsPerCommand; ++k) {
       std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
       const double when = clean.seconds * (k + 0.5) / kKillsPerCommand;
-      const CliRun run = RunCli(args, when);
+      test::CliOptions options;
+      options.killAfter = when;
+      const CliRun run = RunCli(args, options);
       const std::string what =
           "kill at " + std::to_string(when) + " s of " + std::to_string(clean.seconds) + " s";
       if (!run.killed) {

@@ -1,0 +1,137 @@
+// orvane-cli against hostile paths and an exhausted machine: every case ends at once with exit
+// status 1 and the fixed message of its outcome on standard error, and leaves what was on disk
+// as it was. A hang shows as the test's timeout.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "map/map_image.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using test::Bytes;
+using test::CliOptions;
+using test::RunCli;
+
+Bytes Noise(std::size_t length, std::uint64_t seed) {
+  Bytes bytes(length);
+  for (auto& b : bytes) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    b = static_cast<std::uint8_t>(seed);
+  }
+  return bytes;
+}
+
+class CliLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteFileBytes(small, test::MakePlainMap("small", test::LevelLikeBody(20000)));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.File("asdir.ini").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.File("asfifo.ini").c_str(), 0644), 0);
+  }
+
+  // Runs the CLI and expects exit status 1 with `message` on standard error.
+  void ExpectFailure(const std::vector<std::string>& args, const std::string& message,
+                     const CliOptions& extra = {}) {
+    CliOptions options = extra;
+    options.stderrPath = dir.File("stderr.txt");
+    const test::CliRun run = RunCli(args, options);
+    const Bytes err = test::ReadFileBytes(options.stderrPath);
+    const std::string text(err.begin(), err.end());
+    std::filesystem::remove(options.stderrPath);
+    std::string what;
+    for (const std::string& a : args)
+      what += (a.size() > 60 ? a.substr(0, 60) + "..." : a) + " ";
+    EXPECT_FALSE(run.killed) << what;
+    EXPECT_EQ(run.status, 1) << what << "\n" << text;
+    EXPECT_NE(text.find("orvane-cli: " + message), std::string::npos) << what << "\n" << text;
+  }
+
+  test::TempDir dir;
+  const std::string small = dir.File("small.map");
+  const std::string fifo = dir.File("fifo.map");
+};
+
+TEST_F(CliLimits, HostileInputsEndInTheirMessage) {
+  const std::string huge = dir.File("huge.map");
+  test::WriteFileBytes(huge, test::MakeHeader(0, "huge", 0));
+  ASSERT_EQ(truncate(huge.c_str(), (off_t{1} << 32) + 4096), 0) << std::strerror(errno);
+  const long nameMax = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  const std::string tooLong = dir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n'));
+  std::string deep = dir.Path().string();
+  while (deep.size() <= PATH_MAX)
+    deep += "/" + std::string(200, 'd');
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"info", "/dev/zero"}, "Open failed on input file."},
+      {{"info", fifo}, "Open failed on input file."},
+      {{"info", dir.Path().string()}, "Open failed on input file."},
+      {{"info", tooLong}, "Open failed on input file."},
+      {{"info", deep + "/m.map"}, "Open failed on input file."},
+      {{"info", huge}, "Failed to load Map."},
+      {{"expand", "/dev/zero", dir.File("out.map")}, "Open failed on input file."},
+      {{"items", small, "--catalogue", dir.File("asfifo.ini")}, "cannot read the catalogue"},
+      {{"items", small, "--catalogue", dir.File("asdir.ini")}, "cannot read the catalogue"},
+      {{"items", small, "--catalogue", deep + "/c.ini"}, "cannot read the catalogue"},
+      {{"compress", small, tooLong + ".map"}, "Open failed on input file."},
+      {{"expand", small, deep + "/out.map"}, "Open failed on input file."},
+      {{"compress", small, fifo}, "Open failed on input file."},
+  };
+  for (const auto& c : cases)
+    ExpectFailure(c.args, c.message);
+
+  // Nothing was created, and the FIFO is still a FIFO.
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"asdir.ini", "asfifo.ini", "fifo.map",
+                                                     "huge.map", "small.map"}));
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(CliLimits, FullDiskKeepsTheOldFile) {
+  const std::string big = dir.File("noise.map");
+  test::WriteFileBytes(big, test::MakePlainMap("noise", Noise(3 << 20, 7)));
+  const Bytes old = test::MakePlainMap("old", test::LevelLikeBody(4000, 2));
+
+  const std::string disk = dir.File("disk");
+  std::filesystem::create_directory(disk);
+  const std::string out = disk + "/out.map";
+  bool mounted = false;
+  if (geteuid() == 0) {
+    mounted = mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+  }
+  CliOptions options;
+  if (!mounted)
+    options.fileSizeLimit = 1 << 20;  // without a mount, a file size limit
+  for (const char* command : {"compress", "expand"}) {
+    test::WriteFileBytes(out, old);
+    ExpectFailure({command, big, out}, "Failed to save Map.", options);
+    EXPECT_EQ(test::ReadFileBytes(out), old) << command;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.map"}) << command;
+  }
+  if (mounted)
+    umount2(disk.c_str(), MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace orvane
