@@ -2,6 +2,7 @@
 // nothing cut however long, and a cached parse that never hides a change on disk.
 #include "catalogue/profile_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,9 +42,9 @@ constexpr char kWorkedExample[] =
 
 // Gives the file a modification time of its own, so that a rewrite is told apart from the
 // previous version even on a file system whose clock ticks coarser than the test runs.
-void SetMtime(const std::string& path, std::int64_t seconds) {
-  namespace fs = std::filesystem;
-  fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(seconds)));
+void SetMtime(const std::string& path, std::int64_t seconds, long nanoseconds = 0) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 class ProfileFileTest : public ::testing::Test {
@@ -291,9 +292,15 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
   const std::string before = "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n";
   const std::string after = "[Weapons]\nCarbine=0x0004F120, 0x00A10009\n";
   ASSERT_EQ(before.size(), after.size());
-  enum class How { InPlaceNewMtime, RenamedOverSameMtime, InPlaceGrown, DeletedThenBack };
-  for (const How how :
-       {How::InPlaceNewMtime, How::RenamedOverSameMtime, How::InPlaceGrown, How::DeletedThenBack}) {
+  enum class How {
+    InPlaceNewMtime,
+    InPlaceOneNanosecondLater,
+    RenamedOverSameMtime,
+    InPlaceGrown,
+    DeletedThenBack
+  };
+  for (const How how : {How::InPlaceNewMtime, How::InPlaceOneNanosecondLater,
+                        How::RenamedOverSameMtime, How::InPlaceGrown, How::DeletedThenBack}) {
     const std::string path = Write(before);
     SetMtime(path, 1'000'000'000);
     CProfileFile reader;
@@ -305,6 +312,10 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
       case How::InPlaceNewMtime:
         test::WriteFileText(path, after);
         SetMtime(path, 1'000'000'001);
+        break;
+      case How::InPlaceOneNanosecondLater:
+        test::WriteFileText(path, after);
+        SetMtime(path, 1'000'000'000, 1);
         break;
       case How::RenamedOverSameMtime: {
         const std::string temp = Write(after, "cat.tmp");
