@@ -37,12 +37,6 @@ std::string_view StatusName(ItemStatus status) {
   return "no-value";
 }
 
-std::string OffsetText(std::uint32_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", offset);
-  return text;
-}
-
 std::string JsonRow(const ItemReport& report) {
   JsonObject object;
   object.String("section", report.section).String("key", report.key);

@@ -35,6 +35,12 @@ std::string Quoted(std::string_view bytes) {
   return "\"" + Printable(bytes) + "\"";
 }
 
+std::string OffsetText(std::uint32_t offset) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", offset);
+  return text;
+}
+
 void Diagnose(std::string_view message) {
   std::string line = "orvane-cli: ";
   line += message;

@@ -6,6 +6,7 @@
 // backslash as \\; bytes from 0x80 up pass unchanged (8-bit code-page text).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string Printable(std::string_view bytes);
 
 // Printable(bytes) in double quotes, for naming a thing inside a message.
 std::string Quoted(std::string_view bytes);
+
+// An offset as scripts and messages show it, "0x%08X".
+std::string OffsetText(std::uint32_t offset);
 
 // Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
 void Diagnose(std::string_view message);

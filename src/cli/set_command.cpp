@@ -88,9 +88,7 @@ std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit,
                 " is not \"0x<offset>, 0x<identifier>\")");
   }
   if (!image.HoldsDword(place.offset)) {
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "0x%08X", place.offset);
-    return fail("the offset " + std::string(offset) + " of " + itemLabel +
+    return fail("the offset " + OffsetText(place.offset) + " of " + itemLabel +
                 " lies outside the map image of " + std::to_string(image.Size()) + " bytes");
   }
 
