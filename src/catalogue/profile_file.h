@@ -74,9 +74,10 @@ class CProfileFile {
   // reader. Callers that derive data from ParsedSections compare it to know when to rebuild.
   std::uint64_t ParseGeneration() const { return m_nGeneration; }
 
-  // A cache derived from the current parse by code outside the reader (such as an index of the
-  // entries by identifier). It is dropped whenever the file is parsed anew, so whatever it holds
-  // always belongs to ParsedSections.
+  // A cache derived from the current parse by code outside the reader. It is dropped whenever
+  // the file is parsed anew or found gone, so whatever it holds always belongs to
+  // ParsedSections. There is one slot and item_report's identifier index holds it; read it only
+  // after a read (ParsedSections) has checked the file.
   struct Derived {
     virtual ~Derived() = default;
   };
