@@ -301,10 +301,59 @@ class WindowTest : public QObject {
     g_traceLines.clear();
     ClickItem(Child(0, 0));
     QCOMPARE(CountTrace("GetCurrentValue()->XX ERROR XX Address Out Of Range."), 1);
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));  // kept
+    QVERIFY2(Child(0, 0)->toolTip(0).contains("out of range"), qPrintable(Child(0, 0)->toolTip(0)));
     g_traceLines.clear();
     ClickItem(Child(0, 1));
     QCOMPARE(CountTrace("GetCurrentValue()->XX ERROR XX No match made."), 1);
     QCOMPARE(Child(0, 1)->text(0), QString("Sidearm -> [Weapons] Sidearm"));  // kept
+    QVERIFY(!Child(0, 1)->toolTip(0).isEmpty());
+    QVERIFY(!Child(0, 1)->toolTip(0).contains("0X"));
+
+    // The value there (0x00A10002) is carried by no line any more.
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+                                "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n");
+    const QString listBefore = W().changeToCombo->currentText();
+    g_traceLines.clear();
+    ClickItem(Child(0, 0));
+    QCOMPARE(
+        g_traceLines.mid(g_traceLines.size() - 2),
+        QStringList({"SetComboSelection()->XX ERROR XX Combo Item Not Found.", "FixEntry()->"}));
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
+    QCOMPARE(W().changeToCombo->currentText(), listBefore);
+  }
+
+  void labelsMatchTheIdentifierAndKeepLongNames() {
+    // Carbine's place holds 0x00A10002. Decoy's offset field holds those digits and Sidearm's
+    // identifier begins with them, both before Sidearm2, whose identifier alone equals the value.
+    // The long key is looked up whole.
+    const std::string key(300, 'K');
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+                                "[Weapons]\n" + key +
+                                    "=0x0004F120, 0x00A10001\n"
+                                    "Decoy=0x00A10002, 0x00A1000F\n"
+                                    "Sidearm=0x0004F1C0, 0x00A100021\n"
+                                    "Sidearm2=0x0004F1C0, 0x00A10002\n");
+    m_dialogs->openAnswers.push_back(MapCopy());
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    W().itemTree->expandAll();
+    QCOMPARE(Child(0, 0)->text(0), Q(key) + " -> [Weapons] Sidearm2");
+    ClickItem(Child(0, 0));
+    QCOMPARE(Child(0, 0)->text(0), Q(key) + " -> [Weapons] Sidearm2");
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Weapons] Sidearm2"));
+    PickByMouse(W().changeToCombo->findText(Q("[Weapons] " + key)));
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10001u);
+    QCOMPARE(Child(0, 0)->text(0), Q(key + " -> [Weapons] " + key));
+  }
+
+  void catalogueBesideTheMap() {
+    // Started elsewhere: the start directory holds no catalogue, the map's directory does.
+    orvane::test::TempDir elsewhere;
+    m_window = std::make_unique<EditorWindow>(elsewhere.Path().string(), *m_dialogs);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    OpenExample();
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
   }
 
   void traceIsOffUnlessEnabled() {
