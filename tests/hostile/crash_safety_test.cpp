@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,6 +67,18 @@ bool SameFile(const std::string& a, const std::string& b) {
   }
 }
 
+// The shape of a save's temporary file: ".orvane-", ten of [a-z0-9], ".tmp".
+bool IsTemporaryName(const std::string& name) {
+  if (name.size() != 22 || !name.starts_with(".orvane-") || !name.ends_with(".tmp"))
+    return false;
+  for (std::size_t i = 8; i < 18; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  }
+  return true;
+}
+
 class CrashSafety : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -98,7 +109,6 @@ class CrashSafety : public ::testing::Test {
     std::filesystem::rename(out, fresh);
     ASSERT_FALSE(SameFile(old, fresh));
 
-    const std::regex tempName(R"(\.orvane-[a-z0-9]{10}\.tmp)");
     int keptOld = 0, gotNew = 0, leftovers = 0;
     for (int k = 0; k < kKillsPerCommand; ++k) {
       std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
@@ -124,7 +134,7 @@ class CrashSafety : public ::testing::Test {
             name == "old.map" || name == "new.map") {
           continue;
         }
-        EXPECT_TRUE(std::regex_match(name, tempName)) << what << ": stray file " << name;
+        EXPECT_TRUE(IsTemporaryName(name)) << what << ": stray file " << name;
         EXPECT_FALSE(name.ends_with(".map")) << what;
         ++leftovers;
         // Loaded on its own, a leftover never gives a map unless it is the whole new file.
