@@ -70,10 +70,11 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
 
  private:
   static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
-    if (answers.empty())
-      return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
+    std::optional<QString> answer;
+    if (!answers.empty()) {
+      answer.swap(answers.front());
+      answers.pop_front();
+    }
     return answer;
   }
 };
