@@ -1,3 +1,5 @@
+// Parsed by position, not by pattern: each boundary is the first of its character, as the window
+// splits its labels, so the same text always names the same item for both faces.
 #include "cli/edit_arg.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// expand and compress, run as a script would: byte-exact results and failures that leave OUT be.
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"

@@ -1,3 +1,4 @@
+// info on generated maps: both forms, the catalogue field, strange name bytes, every load failure.
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"

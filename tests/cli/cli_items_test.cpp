@@ -1,3 +1,5 @@
+// items on the fixture map: one row per status in text and JSON, and where the catalogue is
+// looked for.
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"

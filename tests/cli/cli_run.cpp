@@ -1,3 +1,5 @@
+// fork and exec rather than popen: the tests need the exit status, both streams apart, a working
+// directory and a file size limit for the child, and no shell between them and the arguments.
 #include "cli_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// set: edits that land byte-exact, every kind of bad EDIT writing nothing, and saves that fail
+// with OUT untouched.
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"

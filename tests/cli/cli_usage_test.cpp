@@ -1,3 +1,4 @@
+// The command line itself: usage errors, --help at every level, --version.
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"

@@ -1,3 +1,4 @@
+// The EDIT form, in tables: what splits where, and what is refused.
 #include "cli/edit_arg.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// JSON escaping checked by a real parser, so that valid-looking but broken output cannot pass.
 #include "cli/json_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The bar's rules on a hand-driven clock, and its terminal gate on a real pseudo-terminal.
 #include "cli/progress_bar.h"
 
 #include <fcntl.h>
