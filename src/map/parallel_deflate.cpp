@@ -2,9 +2,9 @@
 //
 // Workers take block numbers in order from a shared counter, but never further ahead of the block
 // the caller's thread is writing than a ring of slots allows (two per worker, within a memory
-// budget): each block has a slot, and a slot is reused only once its block has gone to the sink. Each worker keeps one zlib
-// state for all its blocks (deflateReset is far cheaper than a new state). A failure anywhere
-// raises `stop`, which every worker checks before taking another block.
+// budget): each block has a slot, and a slot is reused only once its block has gone to the sink.
+// Each worker keeps one zlib state for all its blocks (deflateReset is far cheaper than a new
+// state). A failure anywhere raises `stop`, which every worker checks before taking another block.
 #include "map/parallel_deflate.h"
 
 #include <zlib.h>
@@ -63,7 +63,6 @@ struct Slot {
   std::uint32_t block = 0;
   std::uint8_t* out = nullptr;  // owned; allocated by the first worker that fills the slot
   std::uint32_t outLength = 0;
-  uLong adler = 1;
 };
 
 class Job {
@@ -132,11 +131,15 @@ class Job {
     deflateEnd(&stream);
   }
 
-  // The caller's side: passes each block to the sink as soon as it is ready, in order.
+  // The caller's side: passes each block to the sink as soon as it is ready, in order. The
+  // blocks' checksums are taken here, while the workers compress: this thread would only wait.
   DeflateResult Drain(const DeflateSink& sink, const DeflateProgress& progress, uLong* adler) {
     std::uint64_t done = 0;
     for (std::uint32_t block = 0; block < m_nBlocks; ++block) {
       Slot& slot = m_slots[block % m_slots.size()];
+      const std::uint32_t begin = block * m_nBlockSize;
+      const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
+      const uLong blockAdler = adler32(adler32(0, Z_NULL, 0), m_pData + begin, size);
       {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] {
@@ -149,9 +152,7 @@ class Job {
         Fail(DeflateResult::SinkFailed);
         return DeflateResult::SinkFailed;
       }
-      const std::uint32_t begin = block * m_nBlockSize;
-      const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
-      *adler = adler32_combine(*adler, slot.adler, static_cast<z_off_t>(size));
+      *adler = adler32_combine(*adler, blockAdler, static_cast<z_off_t>(size));
       done += size;
       if (progress)
         progress(done, m_nLength);
@@ -208,7 +209,6 @@ class Job {
       return status == Z_MEM_ERROR ? DeflateResult::OutOfMemory : DeflateResult::CompressFailed;
     }
     slot.outLength = static_cast<std::uint32_t>(room - stream.avail_out);
-    slot.adler = adler32(1, m_pData + begin, size);
     return DeflateResult::Done;
   }
 
