@@ -6,6 +6,7 @@
 // A real full disk and a real read-only directory need mounts, so as root these tests mount a
 // small tmpfs of their own; otherwise they fall back to RLIMIT_FSIZE and permission bits.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -181,6 +182,36 @@ TEST_F(Limits, ReadOnlyDirectoryRefusesTheSaveAtTheStart) {
     ExpectOnly(ro, target, old, FormName(form));
   }
   chmod(ro.c_str(), 0755);
+}
+
+// In a child process: the save as an unprivileged user; exits 0 when it was refused at the start.
+[[noreturn]] void SaveAsNobody(Form form, const MapImage& image, const std::string& target) {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+    std::_Exit(2);
+  std::_Exit(Save(form, image, target) == MapSaveResult::OpenFailed ? 0 : 1);
+}
+
+TEST_F(Limits, WriteProtectedTargetFileIsNotReplaced) {
+  LoadImage(test::MakePlainMap("prot", test::LevelLikeBody(50000)));
+  const Bytes old = test::MakePlainMap("old", test::LevelLikeBody(3000, 4));
+  const std::string target = dir.File("t.map");
+  test::WriteFileBytes(target, old);
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  for (const Form form : kForms) {
+    if (IsRoot()) {
+      // Root may write any file; the protection is for the users it was set against. The
+      // directory is open to all, so only the file's own bits stand in the way.
+      ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+      EXPECT_EXIT(SaveAsNobody(form, image, target), ::testing::ExitedWithCode(0), "")
+          << FormName(form);
+      ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+    } else {
+      const MapSaveResult result = Save(form, image, target);
+      EXPECT_EQ(result, MapSaveResult::OpenFailed) << FormName(form);
+      EXPECT_EQ(SaveResultMessage(result), "Open failed on input file.");
+    }
+    ExpectOnly(dir.Path().string(), target, old, FormName(form));
+  }
 }
 
 TEST_F(Limits, TargetDirectoryRemovedMidSaveFailsWithoutRecreatingIt) {

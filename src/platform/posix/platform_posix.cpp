@@ -130,6 +130,10 @@ class PosixPlatform final : public Platform {
     const bool exists = stat(result.targetPath.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
       return Replacement{};  // never replace a directory or device
+    // A file this user may not write is not replaced either: the rename would get round the
+    // write protection that its owner put on it.
+    if (exists && faccessat(AT_FDCWD, result.targetPath.c_str(), W_OK, AT_EACCESS) != 0)
+      return Replacement{};
     const std::string dir = DirectoryOf(result.targetPath);
     // A name that the final rename could not give is refused now, before anything is written.
     const std::size_t slash = result.targetPath.find_last_of('/');
