@@ -163,6 +163,45 @@ TEST_F(SaveFaults, EachFailingCallKeepsTheTargetTheImageAndLeavesNoTemporary) {
   EXPECT_GE(injected, 4 * 6);
 }
 
+// Every read of a load failing in turn, for a plain and a compressed file: the map that was open
+// stays exactly as it was, and the file is closed.
+TEST_F(SaveFaults, EachFailingReadOfALoadKeepsTheOpenMap) {
+  const Bytes before = ImageBytes(image);
+  const std::string plain = dir.File("plain.map");
+  const std::string packed = dir.File("packed.map");
+  test::WriteFileBytes(plain, test::MakePlainMap("p", test::LevelLikeBody(3000000, 3)));
+  test::WriteFileBytes(packed, test::MakeCompressedMap("c", test::LevelLikeBody(3000000, 4), 2));
+  for (const std::string& path : {plain, packed}) {
+    Injector clean;
+    {
+      test::ForwardingPlatform os;
+      os.failWhen = [&](Op op) { return clean.Count(op); };
+      platform::ScopedPlatform scope(os);
+      MapImage other;
+      ASSERT_EQ(LoadMapFile(other, path), MapLoadResult::Loaded) << path;
+    }
+    ASSERT_GE(clean.seen[Op::Read], 2) << path;
+    for (int index = 0; index < clean.seen[Op::Read]; ++index) {
+      Injector fault;
+      fault.failOp = Op::Read;
+      fault.failIndex = index;
+      MapLoadResult result;
+      {
+        test::ForwardingPlatform os;
+        os.failWhen = [&](Op o) { return fault.Call(o); };
+        platform::ScopedPlatform scope(os);
+        result = LoadMapFile(image, path);
+      }
+      const std::string what = path + ", read #" + std::to_string(index) + " fails";
+      EXPECT_EQ(result, MapLoadResult::ReadFailed) << what;
+      EXPECT_EQ(LoadResultMessage(result), "Failed to load Map.") << what;
+      EXPECT_EQ(fault.seen[Op::Close], fault.seen[Op::Open]) << what << ": file left open";
+      ASSERT_EQ(image.Size(), before.size()) << what;
+      EXPECT_EQ(ImageBytes(image), before) << what;
+    }
+  }
+}
+
 // A write that the system accepts only in part is not a failure; the rest follows.
 TEST_F(SaveFaults, ShortWritesStillGiveTheWholeFile) {
   class ShortWrites : public test::ForwardingPlatform {
