@@ -158,7 +158,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   // The first piece holds the whole header; nothing is allocated until it has been checked.
   std::uint8_t first[kMapIoChunk];
   const std::uint32_t firstLength = std::min(length, kMapIoChunk);
-  if (!ReadChunked(file.Get(), first, firstLength, kMapIoChunk, 0, length, progress)) {
+  // Its progress is told once the form, and so the whole amount of work, is known.
+  if (!ReadChunked(file.Get(), first, firstLength, kMapIoChunk, 0, length, ProgressFn{})) {
     return MapLoadResult::ReadFailed;
   }
   if (!HasMagic(first))
@@ -171,6 +172,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
       return MapLoadResult::ReadFailed;
     const BlockPreparer prepare(block.get() + firstLength, length - firstLength);
     std::memcpy(block.get(), first, firstLength);
+    if (progress)
+      progress(firstLength, length);
     if (!ReadChunked(file.Get(), block.get() + firstLength, length - firstLength, PieceFor(length),
                      firstLength, length, progress)) {
       return MapLoadResult::ReadFailed;
@@ -191,9 +194,14 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   if (!body || !expanded)
     return MapLoadResult::ReadFailed;
   const BlockPreparer prepare(body.get(), bodyLength, expanded.get(), imageLength);
+  // The expansion takes longer than the read, in one call: progress counts it as the room it
+  // fills, reported whole when it ends, so a bar does not stand at its end meanwhile.
+  const std::uint64_t progressTotal = std::uint64_t{length} + (imageLength - kMapHeaderSize);
   std::memcpy(body.get(), first + kMapHeaderSize, firstLength - kMapHeaderSize);
+  if (progress)
+    progress(firstLength, progressTotal);
   if (!ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize), length - firstLength,
-                   PieceFor(length), firstLength, length, progress)) {
+                   PieceFor(length), firstLength, progressTotal, progress)) {
     return MapLoadResult::ReadFailed;
   }
   std::memcpy(expanded.get(), first, kMapHeaderSize);
@@ -201,6 +209,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
                  imageLength - kMapHeaderSize) != ExpandResult::Expanded) {
     return MapLoadResult::ReadFailed;
   }
+  if (progress)
+    progress(progressTotal, progressTotal);
   image.Adopt(expanded.release(), imageLength);
   return MapLoadResult::Loaded;
 }

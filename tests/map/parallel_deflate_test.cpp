@@ -309,5 +309,47 @@ TEST_F(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
 }
 
+// Progress of the long operations, as a window or a terminal shows it: rising, and at its end
+// only when the work is done.
+TEST_F(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
+  struct Call {
+    std::uint64_t done, total;
+  };
+  const auto check = [](const std::vector<Call>& calls, const char* what) {
+    ASSERT_GE(calls.size(), 2u) << what;
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+      EXPECT_GE(calls[i].done * calls[i - 1].total, calls[i - 1].done * calls[i].total) << what;
+      EXPECT_LE(calls[i].done, calls[i].total) << what;
+    }
+    EXPECT_EQ(calls.back().done, calls.back().total) << what;
+    const Call& before = calls[calls.size() - 2];
+    EXPECT_LT(before.done, before.total) << what;
+  };
+  DeflateOptions options;
+  options.blockSize = 4096;
+  options.threads = 3;
+  std::vector<Call> saved;
+  const std::string target = dir.File("p.map");
+  ASSERT_EQ(SaveCompressedMapFileWith(image, target, options,
+                                      [&](std::uint64_t done, std::uint64_t total) {
+                                        saved.push_back({done, total});
+                                      }),
+            MapSaveResult::Saved);
+  check(saved, "save");
+  EXPECT_EQ(saved.back().total, image.Size() - kMapHeaderSize);
+
+  std::vector<Call> opened;
+  MapImage back;
+  ASSERT_EQ(LoadMapFile(back, target,
+                        [&](std::uint64_t done, std::uint64_t total) {
+                          opened.push_back({done, total});
+                        }),
+            MapLoadResult::Loaded);
+  check(opened, "open");
+  // The expansion, the longer part of an open, counts: the read alone does not reach the end.
+  EXPECT_GT(opened.back().total, std::filesystem::file_size(target));
+  EXPECT_EQ(std::memcmp(back.Data(), image.Data(), image.Size()), 0);
+}
+
 }  // namespace
 }  // namespace orvane
