@@ -750,6 +750,37 @@ class WindowTest : public QObject {
     QCOMPARE(buttons, 1);
   }
 
+  void realUnsavedQuestion_data() {
+    QTest::addColumn<int>("button");  // QMessageBox::StandardButton; 0: Escape
+    QTest::addColumn<int>("choice");
+    using C = IPrompts::UnsavedChoice;
+    QTest::newRow("Save") << int(QMessageBox::Save) << int(C::Save);
+    QTest::newRow("Discard") << int(QMessageBox::Discard) << int(C::Discard);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << int(C::Cancel);
+    QTest::newRow("Escape") << 0 << int(C::Cancel);
+  }
+  void realUnsavedQuestion() {
+    QFETCH(int, button);
+    QFETCH(int, choice);
+    orvane::ui::QtUserDialogs dialogs;
+    QString title;
+    int buttons = -1;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr)
+        return;
+      title = box->windowTitle();
+      buttons = static_cast<int>(box->buttons().size());
+      if (button == 0)
+        QTest::keyClick(box, Qt::Key_Escape);
+      else
+        box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+    });
+    QCOMPARE(int(dialogs.AskSaveChanges(m_window.get())), choice);
+    QCOMPARE(title, QCoreApplication::applicationName());
+    QCOMPARE(buttons, 3);
+  }
+
   void realSaveDialogConfirmsOverwrite() {
     orvane::ui::QtUserDialogs dialogs;
     const QString existing = MapCopy();
