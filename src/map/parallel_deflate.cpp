@@ -1,10 +1,11 @@
 // Parallel deflate into one zlib stream.
 //
 // Workers take block numbers in order from a shared counter, but never further ahead of the block
-// the caller's thread is writing than a ring of slots allows (two per worker, within a memory
-// budget): each block has a slot, and a slot is reused only once its block has gone to the sink.
-// Each worker keeps one zlib state for all its blocks (deflateReset is far cheaper than a new
-// state). A failure anywhere raises `stop`, which every worker checks before taking another block.
+// the caller's thread is writing than a ring of slots allows (a fixed memory budget, at least one
+// slot per worker): each block has a slot, and a slot is reused only once its block has gone to
+// the sink. Each worker keeps one zlib state for all its blocks (deflateReset is far cheaper than
+// a new state). A failure anywhere raises `stop`, which every worker checks before taking another
+// block.
 #include "map/parallel_deflate.h"
 
 #include <zlib.h>
@@ -22,9 +23,9 @@
 namespace orvane {
 namespace {
 
-constexpr unsigned kSlotsPerWorker = 2;
-// Finished blocks waiting for the sink stay below this, whatever the number of cores, as long as
-// each worker has one slot of its own.
+// Blocks may run this far ahead of the one being written (at least one per worker). The ring must
+// cover far more time than one block takes: a worker that the system stops for a moment holds up
+// the writer, and with it every worker once the ring is full.
 constexpr std::size_t kSlotBudget = 32 * 1024 * 1024;
 constexpr std::uint32_t kWindow = 32 * 1024;  // deflate's largest distance
 // A sync flush adds an empty stored block (at most 5 bytes with the pending bits) to what
@@ -126,7 +127,7 @@ class Job {
         slot.block = block;
         slot.state = SlotState::Ready;
       }
-      m_ready.notify_all();
+      m_ready.notify_one();  // only the writer waits for it
     }
     deflateEnd(&stream);
   }
@@ -161,7 +162,7 @@ class Job {
         slot.state = SlotState::Empty;
         ++m_nWritten;
       }
-      m_canTake.notify_all();
+      m_canTake.notify_one();  // one slot came free
     }
     return DeflateResult::Done;
   }
@@ -271,9 +272,8 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   std::vector<Slot> slots;
   std::vector<std::thread> threads;
   try {
-    const std::size_t wanted = std::min<std::size_t>(
-        std::size_t{workers} * kSlotsPerWorker, std::max<std::size_t>(1, kSlotBudget / blockSize));
-    slots.resize(std::min<std::size_t>(blocks, std::max<std::size_t>(workers, wanted)));
+    slots.resize(
+        std::min<std::size_t>(blocks, std::max<std::size_t>(workers, kSlotBudget / blockSize)));
     threads.reserve(workers);
   } catch (const std::bad_alloc&) {
     return DeflateResult::OutOfMemory;
