@@ -217,8 +217,10 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
 
 namespace {
 
+// Reports `count` of `length` after each piece when given a progress function: a plain save of a
+// large map is one long transfer.
 MapSaveResult WriteInPieces(FileHandle file, const std::uint8_t* data, std::uint32_t length,
-                            std::uint32_t piece) {
+                            std::uint32_t piece, const ProgressFn& progress = {}) {
   std::uint32_t count = 0;
   while (count < length) {
     const std::uint32_t want = std::min(length - count, piece);
@@ -230,6 +232,8 @@ MapSaveResult WriteInPieces(FileHandle file, const std::uint8_t* data, std::uint
       return MapSaveResult::WriteFailed;
     count += written;
     Os().YieldProcessor();
+    if (progress)
+      progress(count, length);
   }
   return MapSaveResult::Saved;
 }
@@ -264,11 +268,7 @@ MapSaveResult WriteChunked(FileHandle file, const std::uint8_t* data, std::uint3
 MapSaveResult SaveMapFile(const MapImage& image, const std::string& path,
                           const ProgressFn& progress) {
   return ReplaceFile(path, [&](FileHandle file) {
-    const MapSaveResult result =
-        WriteInPieces(file, image.Data(), image.Size(), PieceFor(image.Size()));
-    if (result == MapSaveResult::Saved && progress)
-      progress(image.Size(), image.Size());
-    return result;
+    return WriteInPieces(file, image.Data(), image.Size(), PieceFor(image.Size()), progress);
   });
 }
 

@@ -349,6 +349,15 @@ TEST_F(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
   // The expansion, the longer part of an open, counts: the read alone does not reach the end.
   EXPECT_GT(opened.back().total, std::filesystem::file_size(target));
   EXPECT_EQ(std::memcmp(back.Data(), image.Data(), image.Size()), 0);
+
+  std::vector<Call> plain;
+  ASSERT_EQ(SaveMapFile(image, dir.File("plain.map"),
+                        [&](std::uint64_t done, std::uint64_t total) {
+                          plain.push_back({done, total});
+                        }),
+            MapSaveResult::Saved);
+  check(plain, "plain save");
+  EXPECT_EQ(plain.back().total, image.Size());
 }
 
 }  // namespace
