@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "example_map.h"
 #include "platform/platform.h"
 #include "support/forwarding_platform.h"
 #include "support/test_support.h"
@@ -22,23 +23,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr char kWorkedExample[] =
-    "[Weapons]\n"
-    "Carbine=0x0004F120, 0x00A10001\n"
-    "Sidearm=0x0004F1C0, 0x00A10002\n"
-    "\n"
-    "[Vehicles]\n"
-    "Rover=0x00051A00, 0x00B20001\n"
-    "Transport=0x00051A80, 0x00B20002\n"
-    "\n"
-    "[Projectiles]\n"
-    "Grenade=0x00054400, 0x00D40001\n"
-    "\n"
-    "[Equipment]\n"
-    "Medkit=0x00053300, 0x00C30001\n"
-    "\n"
-    "[Spawn Points]\n"
-    "North=0x00060010, 0x00000001\n";
+// The worked example is the bundled example's catalogue.
+const std::string& kWorkedExample = example::CatalogueText();
 
 // Gives the file a modification time of its own, so that a rewrite is told apart from the
 // previous version even on a file system whose clock ticks coarser than the test runs.
