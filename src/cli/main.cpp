@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/output.h"
+#include "platform/platform.h"
 
 #ifndef ORVANE_VERSION
 #define ORVANE_VERSION "unknown"
@@ -69,11 +70,20 @@ int Run(int argc, char** argv) {
   return orvane::cli::ToStatus(ExitCode::Usage);
 }
 
+// An interrupted save removes its temporary file, then ends as the signal would have ended it.
+extern "C" void OnTerminatingSignal(int signal) {
+  orvane::platform::RemovePendingReplacements();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A write past the file size limit must fail as a write, not kill the process half-way.
   std::signal(SIGXFSZ, SIG_IGN);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(signal, OnTerminatingSignal);
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -98,6 +98,11 @@ class Platform {
   }
 };
 
+// Deletes the temporary file of every replacement of the native implementation that is neither
+// committed nor deleted yet. Async-signal-safe: a command-line tool calls it from its SIGINT and
+// SIGTERM handlers, so that an interrupted save leaves nothing behind.
+void RemovePendingReplacements() noexcept;
+
 // The implementation in use: the native one unless a test has put another in place.
 Platform& Os();
 

@@ -2,7 +2,14 @@
 // either the complete old file or the complete new one, and a temporary file left behind must
 // never pass for a map. The kills are spread over a clean run's duration, so they land in the
 // load, in the compression and writing, around the flush and around the rename.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -174,6 +181,51 @@ TEST_F(CrashSafety, SetPlain) {
 TEST_F(CrashSafety, SetCompressed) {
   KillThroughout({"set", s_dir->File("packed.map"), "-o", s_dir->File("out.map"), "--compress",
                   "--catalogue", s_dir->File("big.ini"), "[Weapons] Sidearm=[Weapons] Carbine"});
+}
+
+// Interrupted (SIGINT, SIGTERM) while its temporary file exists, the tool removes that file and
+// ends by the signal; the target stays the old file.
+TEST_F(CrashSafety, InterruptRemovesTheTemporary) {
+  const std::string out = s_dir->File("out.map");
+  const std::string old = s_dir->File("old.map");
+  test::WriteFileBytes(old, test::MakePlainMap("old", test::LevelLikeBody(30000, 8)));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
+    const std::string big = s_dir->File("big.map");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(ORVANE_CLI_PATH, ORVANE_CLI_PATH, "compress", big.c_str(), out.c_str(), nullptr);
+      _exit(127);
+    }
+    // Wait for the save to have its temporary file, then interrupt it.
+    bool sawTemporary = false;
+    for (int i = 0; i < 20000 && !sawTemporary; ++i) {
+      for (const auto& entry : std::filesystem::directory_iterator(s_dir->Path()))
+        sawTemporary |= IsTemporaryName(entry.path().filename().string());
+      if (!sawTemporary)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(sawTemporary) << "the save never started";
+    if (WIFEXITED(status)) {
+      // It finished before the signal arrived: then the target is the new file.
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(SameFile(out, old)) << "interrupted before the rename, the target is the old file";
+    for (const auto& entry : std::filesystem::directory_iterator(s_dir->Path()))
+      EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
+  }
+  std::filesystem::remove(old);
+  std::filesystem::remove(out);
 }
 
 }  // namespace

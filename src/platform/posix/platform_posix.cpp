@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +58,41 @@ std::string ResolveTarget(const std::string& target) {
     path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
   }
   return path;
+}
+
+// The temporary files of saves under way, for RemovePendingReplacements. A fixed table of plain
+// bytes, because a signal handler may read it at any moment: a slot is published (kReady) only
+// once its path is whole, and taken back before the path may change.
+constexpr int kPendingSlots = 16;
+enum SlotState : int { kFree, kFilling, kReady };
+struct PendingSlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX] = {};
+};
+PendingSlot g_pending[kPendingSlots];
+
+void AddPending(const std::string& path) {
+  if (path.size() >= PATH_MAX)
+    return;
+  for (PendingSlot& slot : g_pending) {
+    int expected = kFree;
+    if (slot.state.compare_exchange_strong(expected, kFilling)) {
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      slot.state.store(kReady);
+      return;
+    }
+  }
+}
+
+void DropPending(const std::string& path) {
+  for (PendingSlot& slot : g_pending) {
+    int expected = kReady;
+    if (slot.state.load() == kReady && path == slot.path &&
+        slot.state.compare_exchange_strong(expected, kFilling)) {
+      slot.state.store(kFree);
+      return;
+    }
+  }
 }
 
 std::string TempName() {
@@ -160,6 +196,7 @@ class PosixPlatform final : public Platform {
       }
       result.handle = fd;
       result.tempPath = std::move(temp);
+      AddPending(result.tempPath);
       return result;
     }
     return Replacement{};
@@ -190,6 +227,7 @@ class PosixPlatform final : public Platform {
     if (rename(replacement.tempPath.c_str(), replacement.targetPath.c_str()) != 0) {
       return FileResult::Failed;
     }
+    DropPending(replacement.tempPath);
     // The rename itself must reach the disk too, or a crash could bring back the old name.
     const int dir =
         open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -201,7 +239,9 @@ class PosixPlatform final : public Platform {
   }
 
   FileResult Delete(const std::string& path) override {
-    return unlink(path.c_str()) == 0 ? FileResult::Ok : FileResult::Failed;
+    const bool deleted = unlink(path.c_str()) == 0;
+    DropPending(path);
+    return deleted ? FileResult::Ok : FileResult::Failed;
   }
 
   void YieldProcessor() override { sched_yield(); }
@@ -250,6 +290,13 @@ class PosixPlatform final : public Platform {
 };
 
 }  // namespace
+
+void RemovePendingReplacements() noexcept {
+  for (PendingSlot& slot : g_pending) {
+    if (slot.state.load() == kReady)
+      unlink(slot.path);
+  }
+}
 
 Platform& NativeOs() {
   static PosixPlatform instance;
