@@ -3,6 +3,7 @@
 //   orvane-bench-tool make CLASS OUT           writes a plain level-like map of size class CLASS
 //   orvane-bench-tool save IN OUT [THREADS]    opens IN, saves it compressed (0: one per core)
 //   orvane-bench-tool open IN                  opens IN
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,7 +74,11 @@ int main(int argc, char** argv) {
       return status;
     orvane::DeflateOptions options;
     options.threads = static_cast<unsigned>(threads);
+    const auto start = std::chrono::steady_clock::now();
     const orvane::MapSaveResult result = orvane::SaveCompressedMapFileWith(image, argv[3], options);
+    // The save alone, the image already in memory: what the window's "Compress" costs.
+    std::fprintf(stderr, "save_seconds %.6f\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (result != orvane::MapSaveResult::Saved) {
       std::fprintf(stderr, "%s: %s\n", argv[3],
                    std::string(orvane::SaveResultMessage(result)).c_str());

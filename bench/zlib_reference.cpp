@@ -4,6 +4,7 @@
 //   zlib-reference uncompress IN     body expanded with uncompress into its size class's room
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   const uLong bodyLength = static_cast<uLong>(in.size - orvane::kMapHeaderSize);
 
   if (command == "compress") {
+    const auto start = std::chrono::steady_clock::now();
     uLongf room = compressBound(bodyLength);
     Buffer out(orvane::kMapHeaderSize + room);
     std::memcpy(out.data(), in.data(), orvane::kMapHeaderSize);
@@ -67,7 +69,11 @@ int main(int argc, char** argv) {
       return Fail("cannot create the output");
     const std::size_t length = orvane::kMapHeaderSize + room;
     const bool ok = std::fwrite(out.data(), 1, length, file) == length;
-    return std::fclose(file) == 0 && ok ? 0 : Fail("write failed");
+    const bool closed = std::fclose(file) == 0;
+    // Compression and write alone, the input already in memory, as Orvane's save_seconds.
+    std::fprintf(stderr, "save_seconds %.6f\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return closed && ok ? 0 : Fail("write failed");
   }
 
   const std::uint32_t sizeClass = orvane::ReadLe32(in.data() + orvane::kSizeClassOffset);
