@@ -43,6 +43,25 @@ TEST(PosixPlatform, NewFileGetsTheUmaskDefaultsAndANonMapName) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.map"});
 }
 
+TEST(PosixPlatform, ReplacementKeepsTheTargetsOwnerWhereItMay) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root may give a file to another owner";
+  test::TempDir dir;
+  const std::string target = dir.File("theirs.map");
+  test::WriteFileText(target, "old");
+  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(target.c_str(), 02664), 0);
+  Replacement r = Os().CreateReplacement(target);
+  ASSERT_NE(r.handle, kNoFile);
+  struct stat st;
+  ASSERT_EQ(fstat(static_cast<int>(r.handle), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 02664u) << "the bits are set after the owner";
+  EXPECT_EQ(Os().Close(r.handle), FileResult::Ok);
+  EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
+}
+
 TEST(PosixPlatform, CurrentDirectoryIsTheWorkingDirectory) {
   EXPECT_EQ(Os().CurrentDirectory(), std::filesystem::current_path().string());
 }

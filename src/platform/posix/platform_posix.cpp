@@ -189,6 +189,12 @@ class PosixPlatform final : public Platform {
           continue;
         return Replacement{};
       }
+      // The new file keeps the old one's owner where this user may give it (root may; others
+      // may keep the group at most); then its permission bits, which a change of owner can clear.
+      if (exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
+          fchown(fd, st.st_uid, st.st_gid) != 0) {
+        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), st.st_gid));
+      }
       if (exists && fchmod(fd, st.st_mode & 07777) != 0) {
         close(fd);
         unlink(temp.c_str());
