@@ -157,7 +157,12 @@ TEST(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
       FailingAllocator allocator;
       allocator.failAt = failAt;
       const Deflated d = Deflate(body, 4096, threads, allocator.Get());
-      EXPECT_EQ(d.result, DeflateResult::OutOfMemory) << failAt << " " << threads;
+      // With several workers the number of requests varies from run to run (which worker takes
+      // which block), so the last one of the probe may not come; when it does, it must tell.
+      const bool refused = allocator.requests > failAt;
+      EXPECT_TRUE(refused || (threads > 1 && failAt == needed - 1)) << failAt << " " << threads;
+      EXPECT_EQ(d.result, refused ? DeflateResult::OutOfMemory : DeflateResult::Done)
+          << failAt << " " << threads;
       EXPECT_EQ(allocator.outstanding, 0) << failAt << " " << threads;
     }
   }
