@@ -157,12 +157,20 @@ TEST(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
       FailingAllocator allocator;
       allocator.failAt = failAt;
       const Deflated d = Deflate(body, 4096, threads, allocator.Get());
-      // With several workers the number of requests varies from run to run (which worker takes
-      // which block), so the last one of the probe may not come; when it does, it must tell.
+      // With one worker every request comes in the same order, and any refusal ends the job. With
+      // several, which worker takes which block varies, so the probe's last request may not come,
+      // and a worker that starts after the last block was taken may be refused without harm: then
+      // the stream must be whole.
       const bool refused = allocator.requests > failAt;
-      EXPECT_TRUE(refused || (threads > 1 && failAt == needed - 1)) << failAt << " " << threads;
-      EXPECT_EQ(d.result, refused ? DeflateResult::OutOfMemory : DeflateResult::Done)
-          << failAt << " " << threads;
+      if (threads == 1) {
+        EXPECT_TRUE(refused) << failAt;
+        EXPECT_EQ(d.result, DeflateResult::OutOfMemory) << failAt;
+      } else if (d.result == DeflateResult::Done) {
+        EXPECT_EQ(Uncompress(d.stream, body.size()), body) << failAt;
+      } else {
+        EXPECT_TRUE(refused) << failAt;
+        EXPECT_EQ(d.result, DeflateResult::OutOfMemory) << failAt;
+      }
       EXPECT_EQ(allocator.outstanding, 0) << failAt << " " << threads;
     }
   }
