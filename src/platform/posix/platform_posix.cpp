@@ -182,10 +182,14 @@ class PosixPlatform final : public Platform {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = dir + "/" + TempName();
+      // Listed before it exists, so that no signal can come between its creation and its listing.
+      AddPending(temp);
       // 0666 lets the umask decide a new file's permissions, as for any other new file.
       const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
       if (fd < 0) {
-        if (errno == EEXIST)
+        const int error = errno;
+        DropPending(temp);
+        if (error == EEXIST)
           continue;
         return Replacement{};
       }
@@ -198,11 +202,11 @@ class PosixPlatform final : public Platform {
       if (exists && fchmod(fd, st.st_mode & 07777) != 0) {
         close(fd);
         unlink(temp.c_str());
+        DropPending(temp);
         return Replacement{};
       }
       result.handle = fd;
       result.tempPath = std::move(temp);
-      AddPending(result.tempPath);
       return result;
     }
     return Replacement{};
