@@ -22,18 +22,8 @@ namespace {
 
 using test::Bytes;
 using test::CliOptions;
+using test::Noise;
 using test::RunCli;
-
-Bytes Noise(std::size_t length, std::uint64_t seed) {
-  Bytes bytes(length);
-  for (auto& b : bytes) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    b = static_cast<std::uint8_t>(seed);
-  }
-  return bytes;
-}
 
 class CliLimits : public ::testing::Test {
  protected:

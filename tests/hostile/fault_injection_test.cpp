@@ -19,11 +19,8 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
+using test::ImageBytes;
 using test::Op;
-
-Bytes ImageBytes(const MapImage& image) {
-  return Bytes(image.Data(), image.Data() + image.Size());
-}
 
 enum class Form { Plain, Compressed };
 

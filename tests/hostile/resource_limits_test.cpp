@@ -31,6 +31,8 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
+using test::ImageBytes;
+using test::Noise;
 
 enum class Form { Plain, Compressed };
 constexpr Form kForms[] = {Form::Plain, Form::Compressed};
@@ -40,22 +42,6 @@ MapSaveResult Save(Form form, const MapImage& image, const std::string& path) {
 }
 const char* FormName(Form form) {
   return form == Form::Plain ? "plain" : "compressed";
-}
-
-Bytes ImageBytes(const MapImage& image) {
-  return Bytes(image.Data(), image.Data() + image.Size());
-}
-
-// Bytes no compressor can shrink, so the compressed form is as big as the plain one.
-Bytes Noise(std::size_t length, std::uint64_t seed) {
-  Bytes bytes(length);
-  for (auto& b : bytes) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    b = static_cast<std::uint8_t>(seed);
-  }
-  return bytes;
 }
 
 bool IsRoot() {

@@ -13,16 +13,13 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
+using test::ImageBytes;
 
 Bytes Pattern(std::size_t length, std::uint8_t seed = 3) {
   Bytes bytes(length);
   for (std::size_t i = 0; i < length; ++i)
     bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
   return bytes;
-}
-
-Bytes ImageBytes(const MapImage& image) {
-  return Bytes(image.Data(), image.Data() + image.Size());
 }
 
 class MapLoad : public ::testing::Test {

@@ -15,10 +15,7 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
-
-Bytes ImageBytes(const MapImage& image) {
-  return Bytes(image.Data(), image.Data() + image.Size());
-}
+using test::ImageBytes;
 
 class MapSave : public ::testing::Test {
  protected:

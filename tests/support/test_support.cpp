@@ -116,6 +116,21 @@ Bytes ZlibExpand(const std::uint8_t* data, std::size_t length, std::size_t room)
   return out;
 }
 
+Bytes ImageBytes(const MapImage& image) {
+  return Bytes(image.Data(), image.Data() + image.Size());
+}
+
+Bytes Noise(std::size_t length, std::uint64_t seed) {
+  Bytes bytes(length);
+  for (auto& b : bytes) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    b = static_cast<std::uint8_t>(seed);
+  }
+  return bytes;
+}
+
 Bytes LevelLikeBody(std::size_t length, std::uint32_t seed) {
   Bytes body(length, 0);
   std::mt19937 gen(seed);

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+class MapImage;
+}
+
 namespace orvane::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -46,6 +50,12 @@ Bytes MakeCompressedMap(const std::string& name, const Bytes& body, std::uint32_
 // zlib one-shot compression and expansion of a whole buffer (for checking files).
 Bytes ZlibCompress(const Bytes& data, int level = -1);
 Bytes ZlibExpand(const std::uint8_t* data, std::size_t length, std::size_t room);
+
+// The whole image, as bytes to compare.
+Bytes ImageBytes(const MapImage& image);
+
+// Deterministic bytes no compressor can shrink (xorshift from `seed`).
+Bytes Noise(std::size_t length, std::uint64_t seed);
 
 // Deterministic bytes that look like a map body: zero runs, small records and noise.
 Bytes LevelLikeBody(std::size_t length, std::uint32_t seed = 1);
