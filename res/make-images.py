@@ -1,12 +1,24 @@
 #!/usr/bin/env python3
-"""Draws Orvane's window images as XPM text files, which Qt reads natively.
+"""Draws Orvane's images at build time, into the build tree, at every scale a face needs.
 
-The pictures are small enough to keep as character grids here, so they stay reviewable in a diff
-and need no image editor. Run it from anywhere; it rewrites the .xpm files beside itself.
+The pictures are small enough to keep as character grids and a few drawing rules here, so they
+stay reviewable in a diff and need no image editor; nothing generated is committed. Pixel grids
+are enlarged by whole factors (each pixel becomes a square), which keeps them crisp at 200 %; the
+application icon is drawn anew at each size and also written as an SVG made of the 64-pixel
+grid's squares, crisp at any scale. Pure python3: PNG is zlib with a few chunks around it.
+
+    make-images.py OUTDIR [--formats png,svg]   writes the files
+    make-images.py --list [--formats png,svg]   prints their names, one a line (for CMake)
+
+To add a format (a Windows resource build wants BMP and ICO), write a writer taking
+(path, picture) or (path, [pictures]) and add its plan to PLANS: the pictures, scales and sizes
+come from the same definitions below.
 """
+import argparse
 import os
-
-HERE = os.path.dirname(os.path.abspath(__file__))
+import struct
+import sys
+import zlib
 
 # Tree images: 16x16, white ground, black marks in the corners (index order of the tree).
 TREE = {
@@ -121,24 +133,41 @@ TREE = {
 }
 
 
-def write_xpm(name, width, height, colours, rows):
-    """colours: char -> '#rrggbb' or 'None'; rows: strings of width chars."""
-    assert len(rows) == height and all(len(r) == width for r in rows), name
-    used = sorted({c for r in rows for c in r})
-    lines = ["/* XPM */", f"static const char *{name}[] = {{",
-             f'"{width} {height} {len(used)} 1",']
-    for c in used:
-        lines.append(f'"{c} c {colours[c]}",')
-    for i, r in enumerate(rows):
-        lines.append(f'"{r}"' + ("," if i + 1 < len(rows) else ""))
-    lines.append("};")
-    with open(os.path.join(HERE, name + ".xpm"), "w", encoding="ascii") as f:
-        f.write("\n".join(lines) + "\n")
 
 
-def tree_images():
-    for name, (_, colours, rows) in TREE.items():
-        write_xpm(name, 16, 16, {".": "#FFFFFF", **colours}, rows)
+def parse_colour(text):
+    """'#rrggbb' -> (r, g, b, 255); 'None' -> transparent."""
+    if text == "None":
+        return (0, 0, 0, 0)
+    return (int(text[1:3], 16), int(text[3:5], 16), int(text[5:7], 16), 255)
+
+
+class Picture:
+    """An RGBA picture: rows of (r, g, b, a) tuples, `width` by `height`."""
+
+    def __init__(self, width, height, rows):
+        assert len(rows) == height and all(len(r) == width for r in rows)
+        self.width, self.height, self.rows = width, height, rows
+
+    def enlarged(self, factor):
+        """Each pixel as a factor-by-factor square: sharp edges at any whole scale."""
+        rows = []
+        for row in self.rows:
+            wide = [px for px in row for _ in range(factor)]
+            rows.extend(list(wide) for _ in range(factor))
+        return Picture(self.width * factor, self.height * factor, rows)
+
+
+def grid_picture(grid, colours):
+    """A character grid and its palette (char -> '#rrggbb' or 'None') as a Picture."""
+    pal = {c: parse_colour(v) for c, v in colours.items()}
+    rows = [[pal[c] for c in line] for line in grid]
+    return Picture(len(grid[0]), len(grid), rows)
+
+
+def tree_picture(name):
+    _, colours, grid = TREE[name]
+    return grid_picture(grid, {".": "#FFFFFF", **colours})
 
 
 def app_icon(size):
@@ -171,7 +200,7 @@ def app_icon(size):
                 ch = "r"
             row.append(ch)
         rows.append("".join(row))
-    write_xpm(f"app_icon_{size}", size, size, pal, rows)
+    return grid_picture(rows, pal)
 
 
 # 5x7 capitals for the banner's lettering.
@@ -189,6 +218,8 @@ FONT = {
     "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
     " ": ["00000"] * 7,
 }
+
+
 
 
 def banner():
@@ -219,11 +250,120 @@ def banner():
     # a thin gold rule under the lettering
     for x in range(14, 386):
         grid[36][x] = "Y"
-    write_xpm("banner", width, height, pal, ["".join(r) for r in grid])
+    return grid_picture(["".join(r) for r in grid], pal)
+
+
+# ---- Writers ---------------------------------------------------------------------------------
+
+def png_bytes(picture):
+    """8-bit RGBA, no interlace, filter 0 on every row."""
+    raw = bytearray()
+    for row in picture.rows:
+        raw.append(0)
+        for px in row:
+            raw.extend(px)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", picture.width, picture.height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def write_png(path, picture):
+    write_file(path, png_bytes(picture))
+
+
+def svg_text(picture):
+    """Every run of equal opaque pixels in a row as one rect; edges stay crisp at any scale."""
+    w, h = picture.width, picture.height
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+           f'viewBox="0 0 {w} {h}" shape-rendering="crispEdges">']
+    for y, row in enumerate(picture.rows):
+        x = 0
+        while x < w:
+            px = row[x]
+            end = x + 1
+            while end < w and row[end] == px:
+                end += 1
+            if px[3] != 0:
+                colour = "#%02x%02x%02x" % px[:3]
+                out.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{colour}"/>')
+            x = end
+    out.append("</svg>")
+    return ("\n".join(out) + "\n").encode("ascii")
+
+
+def write_svg(path, picture):
+    write_file(path, svg_text(picture))
+
+
+def write_file(path, data):
+    # Written whole under a temporary name and renamed: a build cut short leaves no half image.
+    temp = path + ".tmp"
+    with open(temp, "wb") as f:
+        f.write(data)
+    os.replace(temp, path)
+
+
+# ---- What is written, per format -------------------------------------------------------------
+
+TREE_NAMES = ["tree_arrow", "tree_bullet", "tree_triangle", "tree_pistol", "tree_vehicle",
+              "tree_question"]
+APP_ICON_SIZES = [16, 32, 48, 64, 128, 256]
+SCALES = [1, 2]  # "name.png" and "name@2x.png", the names Qt pairs by itself
+
+
+def scaled_name(name, scale, ext):
+    return f"{name}.{ext}" if scale == 1 else f"{name}@{scale}x.{ext}"
+
+
+def png_plan():
+    """(file name, picture maker) for every PNG: tree images and banner at each scale, the
+    application icon at each size."""
+    plan = []
+    for name in TREE_NAMES:
+        for scale in SCALES:
+            plan.append((scaled_name(name, scale, "png"),
+                         lambda n=name, s=scale: tree_picture(n).enlarged(s)))
+    for scale in SCALES:
+        plan.append((scaled_name("banner", scale, "png"), lambda s=scale: banner().enlarged(s)))
+    for size in APP_ICON_SIZES:
+        plan.append((f"app_icon_{size}.png", lambda s=size: app_icon(s)))
+    return [(name, make, write_png) for name, make in plan]
+
+
+def svg_plan():
+    return [("app_icon.svg", lambda: app_icon(64), write_svg)]
+
+
+PLANS = {"png": png_plan, "svg": svg_plan}
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Writes Orvane's images.")
+    parser.add_argument("outdir", nargs="?", help="directory to write into (made if missing)")
+    parser.add_argument("--formats", default="png,svg",
+                        help="comma-separated: " + ", ".join(sorted(PLANS)))
+    parser.add_argument("--list", action="store_true", help="print the file names only")
+    args = parser.parse_args(argv)
+    formats = [f for f in args.formats.split(",") if f]
+    unknown = [f for f in formats if f not in PLANS]
+    if unknown:
+        parser.error("unknown format: " + ", ".join(unknown))
+    plan = [entry for f in formats for entry in PLANS[f]()]
+    if args.list:
+        print("\n".join(name for name, _, _ in plan))
+        return 0
+    if not args.outdir:
+        parser.error("OUTDIR is needed unless --list is given")
+    os.makedirs(args.outdir, exist_ok=True)
+    for name, make, write in plan:
+        write(os.path.join(args.outdir, name), make())
+    return 0
 
 
 if __name__ == "__main__":
-    tree_images()
-    for s in (16, 32, 48):
-        app_icon(s)
-    banner()
+    sys.exit(main(sys.argv[1:]))

@@ -14,9 +14,8 @@ namespace orvane::ui {
 QIcon AppIcon() {
   InitResources();
   QIcon icon;
-  for (const char* name :
-       {":/images/app_icon_16.xpm", ":/images/app_icon_32.xpm", ":/images/app_icon_48.xpm"})
-    icon.addPixmap(QPixmap(QString::fromLatin1(name)));
+  for (const int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/images/app_icon_%1.png").arg(size), QSize(size, size));
   return icon;
 }
 
@@ -30,6 +29,16 @@ QString DroppedMapFile(const QMimeData* mime) {
   if (!path.endsWith(QStringLiteral(".map"), Qt::CaseInsensitive))
     return {};
   return path;
+}
+
+QPixmap BannerPicture(qreal devicePixelRatio) {
+  InitResources();
+  if (devicePixelRatio <= 1.0)
+    return QPixmap(QStringLiteral(":/images/banner.png"));
+  // The large drawing, shown at the banner's size in device-independent pixels.
+  QPixmap large(QStringLiteral(":/images/banner@2x.png"));
+  large.setDevicePixelRatio(2.0);
+  return large;
 }
 
 namespace {
@@ -58,7 +67,7 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   setWindowIcon(AppIcon());
   setFixedSize(size());
   setAcceptDrops(true);
-  m_pUi->bannerLabel->setPixmap(QPixmap(QStringLiteral(":/images/banner.xpm")));
+  m_pUi->bannerLabel->setPixmap(BannerPicture(devicePixelRatioF()));
   m_pUi->itemTree->setExpandsOnDoubleClick(true);
 
   connect(m_pUi->openMapButton, &QPushButton::clicked, this,

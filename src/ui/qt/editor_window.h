@@ -58,8 +58,11 @@ class EditorWindow final : public QDialog {
   std::unique_ptr<editor::COrvaneDlg> m_pDlg;
 };
 
-// The application icon in its three sizes.
+// The application icon in its six sizes (16 to 256 pixels).
 QIcon AppIcon();
+
+// The banner for a screen of `devicePixelRatio`: the twice-as-large drawing above 100 %.
+QPixmap BannerPicture(qreal devicePixelRatio);
 
 // The map file named by a drop, or empty when the drop is not exactly one local .map file.
 QString DroppedMapFile(const QMimeData* mime);

@@ -8,17 +8,22 @@ Q_LOGGING_CATEGORY(lcOrvaneTrace, "orvane.trace", QtWarningMsg)
 
 // Resources of a static library must be registered by name, from the global namespace.
 static void InitOrvaneResources() {
-  Q_INIT_RESOURCE(orvane);
+  Q_INIT_RESOURCE(orvane_images);
 }
 
 namespace orvane::ui {
 
 namespace {
 
-// Resource names in image-list order: arrow, projectile, equipment, weapon, vehicle, other.
-constexpr std::array<const char*, TreeImages::kCount> kTreeImageFiles = {
-    ":/images/tree_arrow.xpm",  ":/images/tree_bullet.xpm",  ":/images/tree_triangle.xpm",
-    ":/images/tree_pistol.xpm", ":/images/tree_vehicle.xpm", ":/images/tree_question.xpm"};
+// Resource names in image-list order: arrow, projectile, equipment, weapon, vehicle, other. Each
+// has a twice-as-large drawing beside it, "<name>@2x.png".
+constexpr std::array<const char*, TreeImages::kCount> kTreeImageNames = {
+    "tree_arrow", "tree_bullet", "tree_triangle", "tree_pistol", "tree_vehicle", "tree_question"};
+
+QString ImageFile(const char* name, int scale) {
+  const QString base = QStringLiteral(":/images/") + QString::fromLatin1(name);
+  return scale == 1 ? base + QStringLiteral(".png") : base + QStringLiteral("@%1x.png").arg(scale);
+}
 
 char FoldCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -60,12 +65,19 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 
 TreeImages::TreeImages() {
   InitResources();
-  for (std::size_t i = 0; i < kTreeImageFiles.size(); ++i)
-    m_pictures[i] = QPixmap(QString::fromLatin1(kTreeImageFiles[i]));
+  std::array<QPixmap, kCount> large;
+  for (std::size_t i = 0; i < kTreeImageNames.size(); ++i) {
+    m_pictures[i] = QPixmap(ImageFile(kTreeImageNames[i], 1));
+    large[i] = QPixmap(ImageFile(kTreeImageNames[i], 2));
+  }
+  // Both sizes in each icon: at 200 % the view asks for 32 device pixels and gets the large
+  // drawing instead of a blurred enlargement.
   for (std::size_t i = 0; i < m_icons.size(); ++i) {
     for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
       m_icons[i].addPixmap(m_pictures[i], QIcon::Normal, state);
+      m_icons[i].addPixmap(large[i], QIcon::Normal, state);
       m_icons[i].addPixmap(m_pictures[0], QIcon::Selected, state);
+      m_icons[i].addPixmap(large[0], QIcon::Selected, state);
     }
   }
 }

@@ -1,12 +1,14 @@
 // The Qt controls on their own: what the logic relies on from the list and the tree (sort and
 // search ignoring case, bytes kept whole, no events from code), tested on bare widgets.
 #include <QComboBox>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
 
+#include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
 
 using orvane::editor::kNoItem;
@@ -188,7 +190,7 @@ class ControlsTest : public QObject {
 
   void imagesAndSelectedArrow() {
     TreeImages images;
-    const QImage arrow = QImage(":/images/tree_arrow.xpm").convertToFormat(QImage::Format_RGB32);
+    const QImage arrow = QImage(":/images/tree_arrow.png").convertToFormat(QImage::Format_RGB32);
     QVERIFY(!arrow.isNull());
     for (int i = 0; i < TreeImages::kCount; ++i) {
       QCOMPARE(images.Picture(i).size(), QSize(16, 16));
@@ -202,6 +204,43 @@ class ControlsTest : public QObject {
     for (int i = 0; i < TreeImages::kCount; ++i)
       for (int j = i + 1; j < TreeImages::kCount; ++j)
         QVERIFY(images.Picture(i).toImage() != images.Picture(j).toImage());
+  }
+
+  // At 200 % a view asks an icon for 16 pixels at a ratio of 2: it must get the drawing with every
+  // pixel doubled, not a smoothed enlargement, in both states.
+  void treeIconsAreSharpAtTwice() {
+    TreeImages images;
+    for (int i = 0; i < TreeImages::kCount; ++i) {
+      for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+        const QImage small =
+            images.Icon(i).pixmap(16, mode).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage large = images.Icon(i)
+                                 .pixmap(QSize(16, 16), 2.0, mode)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(large.size(), QSize(32, 32));
+        QImage doubled = small.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        doubled.setDevicePixelRatio(large.devicePixelRatio());
+        QCOMPARE(large, doubled);
+      }
+    }
+  }
+
+  void appIconAndBannerAtEveryScale() {
+    const QIcon icon = orvane::ui::AppIcon();
+    for (const int size : {16, 32, 48, 64, 128, 256})
+      QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+               qPrintable(QString::number(size)));
+    // The vector icon is there for packages and large scales.
+    QFile svg(":/images/app_icon.svg");
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().startsWith("<svg "));
+
+    const QPixmap plain = orvane::ui::BannerPicture(1.0);
+    const QPixmap large = orvane::ui::BannerPicture(2.0);
+    QCOMPARE(plain.size(), QSize(400, 40));
+    QCOMPARE(large.size(), QSize(800, 80));
+    QCOMPARE(large.deviceIndependentSize(), QSizeF(400, 40));
   }
 };
 
