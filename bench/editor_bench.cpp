@@ -23,9 +23,11 @@ class Tree : public orvane::editor::IItemTree {
   struct Node {
     TreeItem parent = kNoItem, firstChild = kNoItem, lastChild = kNoItem, next = kNoItem;
     std::string text;
+    orvane::editor::EntryRef entry = orvane::editor::kNoEntry;
   };
-  TreeItem InsertItem(TreeItem parent, std::string_view text, int) override {
-    nodes.push_back({parent, kNoItem, kNoItem, kNoItem, std::string(text)});
+  TreeItem InsertItem(TreeItem parent, std::string_view text, int,
+                      orvane::editor::EntryRef entry) override {
+    nodes.push_back({parent, kNoItem, kNoItem, kNoItem, std::string(text), entry});
     const TreeItem item = nodes.size() - 1;
     TreeItem& last = parent == kNoItem ? lastRoot : nodes[parent].lastChild;
     if (last != kNoItem)
@@ -38,6 +40,7 @@ class Tree : public orvane::editor::IItemTree {
     return item;
   }
   std::optional<std::string> GetItemText(TreeItem item) override { return nodes[item].text; }
+  orvane::editor::EntryRef GetItemEntry(TreeItem item) override { return nodes[item].entry; }
   void SetItemText(TreeItem item, std::string_view text) override { nodes[item].text = text; }
   TreeItem GetRootItem() override { return firstRoot; }
   TreeItem GetNextSibling(TreeItem item) override { return nodes[item].next; }
@@ -57,12 +60,15 @@ class List : public orvane::editor::IChoiceList {
  public:
   void ResetContent() override {
     entries.clear();
+    refs.clear();
     index.clear();
   }
-  void AddString(std::string_view text) override {
+  void AddString(std::string_view text, orvane::editor::EntryRef entry) override {
     index.emplace(std::string(text), static_cast<int>(entries.size()));
     entries.emplace_back(text);
+    refs.push_back(entry);
   }
+  orvane::editor::EntryRef GetEntry(int i) override { return refs[static_cast<std::size_t>(i)]; }
   int FindStringExact(std::string_view text) override {
     const auto it = index.find(std::string(text));
     return it == index.end() ? -1 : it->second;
@@ -72,6 +78,7 @@ class List : public orvane::editor::IChoiceList {
   std::string GetText(int i) override { return entries[static_cast<std::size_t>(i)]; }
   void SetRedraw(bool) override {}
   std::vector<std::string> entries;
+  std::vector<orvane::editor::EntryRef> refs;
   std::unordered_map<std::string, int> index;
   int selected = -1;
 };

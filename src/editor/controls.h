@@ -19,13 +19,26 @@ namespace orvane::editor {
 using TreeItem = std::uintptr_t;
 inline constexpr TreeItem kNoItem = 0;
 
+// The catalogue entry a tree item or a list entry was made from, as a number the editor hands out
+// (kNoEntry: none, e.g. a category). A control stores it beside the text, unchanged, and gives it
+// back; it never derives it from a text. Labels are for display only: a key may itself hold
+// " ->" and a section "]", so the logic never recovers an entry from a label. (Win32: the tree
+// item's lParam, the combo entry's item data.)
+using EntryRef = std::uint32_t;
+inline constexpr EntryRef kNoEntry = 0xFFFFFFFFu;
+
 // The item tree (two levels: categories and their items).
 class IItemTree {
  public:
   virtual ~IItemTree() = default;
-  // Appends an item under `parent` (kNoItem: at the root level) with `text` and `image`; it has
-  // no image of its own for the selected state, so a selected item shows image 0.
-  virtual TreeItem InsertItem(TreeItem parent, std::string_view text, int image) = 0;
+  // Appends an item under `parent` (kNoItem: at the root level) with `text`, `image` and the
+  // entry it stands for; it has no image of its own for the selected state, so a selected item
+  // shows image 0. Returns kNoItem when `parent` is not an item of this tree.
+  virtual TreeItem InsertItem(TreeItem parent, std::string_view text, int image,
+                              EntryRef entry) = 0;
+  // The entry the item was inserted with; kNoEntry for kNoItem or an item not in the tree.
+  // Setting the item's text leaves it as it is.
+  virtual EntryRef GetItemEntry(TreeItem item) = 0;
   // The item's whole text; nullopt when the tree cannot supply it.
   virtual std::optional<std::string> GetItemText(TreeItem item) = 0;
   // Replaces the item's text at once. Never raises the selection-changed event.
@@ -48,7 +61,8 @@ class IChoiceList {
  public:
   virtual ~IChoiceList() = default;
   virtual void ResetContent() = 0;
-  virtual void AddString(std::string_view text) = 0;
+  // Adds `text` in its sorted place, with the entry it stands for kept beside it.
+  virtual void AddString(std::string_view text, EntryRef entry) = 0;
   // The index of the first entry equal to `text` ignoring case, searching the whole list; -1.
   virtual int FindStringExact(std::string_view text) = 0;
   // Shows `index` as the selection; never raises the selection-changed event.
@@ -57,6 +71,8 @@ class IChoiceList {
   virtual int GetCurSel() = 0;
   // The entry's text; empty for an index outside the list.
   virtual std::string GetText(int index) = 0;
+  // The entry `index` was added with; kNoEntry for an index outside the list.
+  virtual EntryRef GetEntry(int index) = 0;
   virtual void SetRedraw(bool redraw) = 0;
 };
 

@@ -1,8 +1,9 @@
 // COrvaneDlg's handlers and item methods.
 //
 // Every handler reaches the window only through the controls it was given, so the same logic runs
-// under Qt, Win32 and the tests' fakes. An item is tied to its catalogue entry by its own text and
-// its parent's text alone; each refresh reads the catalogue and the image afresh. Loads and saves
+// under Qt, Win32 and the tests' fakes. Each tree item and list entry carries the catalogue entry
+// it was made from (controls.h), and every handler acts on that entry, never on what a label reads
+// as; each refresh reads the catalogue and the image afresh. Loads and saves
 // run as long tasks, and their outcome is turned into a message only once they have returned.
 #include "editor/orvane_dlg.h"
 
@@ -180,16 +181,19 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   list.SetRedraw(false);
   list.ResetContent();
 
+  m_entries.clear();
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
     const int image = CategoryImage(m_strSectionName);
-    const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image);
+    const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image, kNoEntry);
     for (const std::string& line : m_profile.ListSectionLines(m_strSectionName)) {
       const std::optional<std::string_view> key = EntryLineKey(line);
       if (!key)
         continue;
-      tree.InsertItem(root, *key, image);
-      list.AddString(ChoiceLabel(m_strSectionName, *key));
+      const auto entry = static_cast<EntryRef>(m_entries.size());
+      m_entries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
+      tree.InsertItem(root, *key, image, entry);
+      list.AddString(ChoiceLabel(m_strSectionName, *key), entry);
     }
   }
 
@@ -294,7 +298,12 @@ void COrvaneDlg::FixEntry(TreeItem item) {
   m_strSectionName = GetParentName(item);
   if (m_strSectionName.empty())
     return;
-  m_strKeyName = std::string(RecoverItemName(m_strKeyName));
+  // The entry the item was made from names the place; its label is only shown.
+  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (entry == nullptr)
+    return;
+  m_strKeyName = entry->key;
+  m_strSectionName = entry->section;
   m_strKeyValue = GetCurrentValue(m_strKeyName, m_strSectionName);
   if (m_strKeyValue.empty())
     return;
@@ -322,23 +331,31 @@ void COrvaneDlg::OnChangeTo() {
   m_strKeyName = GetItemName(item);
   m_strSectionName = GetParentName(item);
   m_strKeyName = std::string(RecoverItemName(m_strKeyName));
-  m_strKeyValue = m_profile.LookupValue(m_strKeyName, m_strSectionName);
+  // The place is the entry the selected item was made from, never what its label reads as.
+  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (place != nullptr) {
+    m_strKeyName = place->key;
+    m_strSectionName = place->section;
+  }
+  m_strKeyValue =
+      place != nullptr ? m_profile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
 
-  const EntryValue place = ScanEntryValue(m_strKeyValue);
-  if (place.Usable() && m_image.HoldsDword(place.offset)) {
+  const EntryValue placeValue = ScanEntryValue(m_strKeyValue);
+  if (placeValue.Usable() && m_image.HoldsDword(placeValue.offset)) {
     const int index = m_controls.list.GetCurSel();
     if (index == -1)
       return;
-    m_strKeyName = m_controls.list.GetText(index);
-    if (m_strKeyName.empty())
+    if (m_controls.list.GetText(index).empty())
       return;
-    if (const std::optional<ChoiceParts> parts = SplitChoiceLabel(m_strKeyName)) {
-      m_strSectionName = parts->section;
-      m_strKeyName = parts->key;
-      const EntryValue picked = ScanEntryValue(LookupEntryValue(m_strKeyName, m_strSectionName));
-      if (picked.Usable()) {
-        const bool changes = m_image.ReadMapDword(place.offset) != picked.identifier;
-        m_image.WriteMapDword(place.offset, picked.identifier);
+    // Likewise the pick is the entry the list entry was made from, not a split of its text.
+    if (const ChoiceParts* picked = EntryOf(m_controls.list.GetEntry(index))) {
+      m_strSectionName = picked->section;
+      m_strKeyName = picked->key;
+      const EntryValue pickedValue =
+          ScanEntryValue(LookupEntryValue(m_strKeyName, m_strSectionName));
+      if (pickedValue.Usable()) {
+        const bool changes = m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier;
+        m_image.WriteMapDword(placeValue.offset, pickedValue.identifier);
         if (changes)
           SetModified(true);
       }
@@ -346,6 +363,10 @@ void COrvaneDlg::OnChangeTo() {
   }
   FixEntry(item);
   RefreshToolTip(item);
+}
+
+const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
+  return entry < m_entries.size() ? &m_entries[entry] : nullptr;
 }
 
 // ---- Tooltips -----------------------------------------------------------------------------
@@ -361,11 +382,10 @@ std::string COrvaneDlg::ItemToolTip(TreeItem item) {
   const TreeItem parent = m_controls.tree.GetParentItem(item);
   if (parent == kNoItem)
     return {};
-  const std::optional<std::string> text = m_controls.tree.GetItemText(item);
-  const std::optional<std::string> section = m_controls.tree.GetItemText(parent);
-  if (!text || !section)
+  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (place == nullptr)
     return {};
-  const EntryValue entry = ScanEntryValue(m_profile.LookupValue(RecoverItemName(*text), *section));
+  const EntryValue entry = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
   if (!entry.Usable())
     return "No usable value in the catalogue";
   if (!m_image.HoldsDword(entry.offset))

@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
 #include "map/map_image.h"
@@ -64,6 +66,8 @@ class COrvaneDlg {
   void SetModified(bool modified);
   void Trace(std::string_view line);
   void RefreshToolTip(TreeItem item);
+  // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
+  const ChoiceParts* EntryOf(EntryRef entry) const;
 
   Controls m_controls;
   MapImage m_image;
@@ -73,6 +77,8 @@ class COrvaneDlg {
   std::string m_strSectionName;
   std::string m_strKeyValue;
   std::string m_szStartDir;
+  // Every entry of the current catalogue, in file order; EntryRef numbers index it.
+  std::vector<ChoiceParts> m_entries;
   std::string m_strMapPath;  // the file the image was loaded from or last saved to
   bool m_bModified = false;
 };

@@ -33,12 +33,15 @@ class FakeTree : public IItemTree {
     TreeItem parent = kNoItem;
     std::string text;
     int image = -1;
+    EntryRef entry = kNoEntry;
     std::vector<TreeItem> children;
   };
 
-  TreeItem InsertItem(TreeItem parent, std::string_view text, int image) override {
+  TreeItem InsertItem(TreeItem parent, std::string_view text, int image, EntryRef entry) override {
+    if (parent != kNoItem && m_nodes.count(parent) == 0)
+      return kNoItem;
     const TreeItem item = m_next++;
-    m_nodes[item] = Node{parent, std::string(text), image, {}};
+    m_nodes[item] = Node{parent, std::string(text), image, entry, {}};
     (parent == kNoItem ? m_roots : m_nodes.at(parent).children).push_back(item);
     return item;
   }
@@ -47,6 +50,10 @@ class FakeTree : public IItemTree {
     if (it == m_nodes.end() || unreadable.count(item) != 0)
       return std::nullopt;
     return it->second.text;
+  }
+  EntryRef GetItemEntry(TreeItem item) override {
+    const auto it = m_nodes.find(item);
+    return it == m_nodes.end() ? kNoEntry : it->second.entry;
   }
   void SetItemText(TreeItem item, std::string_view text) override {
     m_nodes.at(item).text = std::string(text);
@@ -128,15 +135,22 @@ class FakeList : public IChoiceList {
  public:
   void ResetContent() override {
     entries.clear();
+    refs.clear();
     selected = -1;
     ++resets;
   }
-  void AddString(std::string_view text) override {
+  void AddString(std::string_view text, EntryRef entry) override {
     const std::string key = Lower(text);
     const auto at =
         std::upper_bound(entries.begin(), entries.end(), key,
                          [](const std::string& k, const std::string& e) { return k < Lower(e); });
+    refs.insert(refs.begin() + (at - entries.begin()), entry);
     entries.insert(at, std::string(text));
+  }
+  EntryRef GetEntry(int index) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= refs.size())
+      return kNoEntry;
+    return refs[static_cast<std::size_t>(index)];
   }
   int FindStringExact(std::string_view text) override {
     const std::string key = Lower(text);
@@ -165,6 +179,7 @@ class FakeList : public IChoiceList {
   std::string SelectedText() { return GetText(selected); }
 
   std::vector<std::string> entries;
+  std::vector<EntryRef> refs;  // beside `entries`, index for index
   int selected = -1;
   int resets = 0;
   std::vector<bool> redraws;

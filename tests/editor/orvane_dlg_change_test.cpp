@@ -119,5 +119,89 @@ TEST_F(ChangeTest, SteppingThroughTheListWritesOncePerStep) {
   EXPECT_EQ(h.prompts.documents.back(), std::make_pair(dir.File("m.map"), true));
 }
 
+// Keys that hold the label's own arrow: each item still names its own place.
+constexpr char kArrowKeys[] =
+    "[Weapons]\n"
+    "Gun=0x00000100, 0x00A10001\n"
+    "Gun ->Heavy=0x00000104, 0x00A10002\n"
+    "Gun -> [Weapons] Gun=0x00000108, 0x00A10003\n";
+
+class EntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileText(dir.File("e.ini"), kArrowKeys);
+    WriteFileBytes(
+        dir.File("e.map"),
+        PlainMap("e", 0x1000, {{0x100, 0x00A10001}, {0x104, 0x00A10002}, {0x108, 0x00A10003}}));
+    h.Open(dir.File("e.map"));
+    ASSERT_EQ(h.tree.Roots().size(), 1u);
+    items = h.tree.At(h.tree.Roots()[0]).children;
+    ASSERT_EQ(items.size(), 3u);
+  }
+  std::uint32_t At(std::uint32_t offset) const { return GetBe32(h.dlg.Image().Data() + offset); }
+  TempDir dir;
+  Harness h{dir.Path().string()};
+  std::vector<TreeItem> items;
+};
+
+TEST_F(EntryTest, EachItemIsLabelledFromItsOwnPlace) {
+  // The label keeps its form (the text before the first " ->", the arrow, the choice label);
+  // what it names is what the item's own offset holds.
+  EXPECT_EQ(h.tree.Text(items[0]), "Gun -> [Weapons] Gun");
+  EXPECT_EQ(h.tree.Text(items[1]), "Gun -> [Weapons] Gun ->Heavy");
+  EXPECT_EQ(h.tree.Text(items[2]), "Gun -> [Weapons] Gun -> [Weapons] Gun");
+  EXPECT_EQ(h.tree.tooltips.at(items[1]), "Offset 0x00000104: 0X00A10002");
+  EXPECT_EQ(h.tree.tooltips.at(items[2]), "Offset 0x00000108: 0X00A10003");
+}
+
+TEST_F(EntryTest, APickWritesAtTheSelectedItemsOwnOffset) {
+  struct Case {
+    std::size_t item;
+    std::string pick;
+    std::uint32_t offset;
+    std::uint32_t written;
+    std::string label;
+  };
+  const std::vector<Case> cases = {
+      {1, "[Weapons] Gun", 0x104, 0x00A10001, "Gun -> [Weapons] Gun"},
+      {2, "[Weapons] Gun ->Heavy", 0x108, 0x00A10002, "Gun -> [Weapons] Gun ->Heavy"},
+      {0, "[Weapons] Gun -> [Weapons] Gun", 0x100, 0x00A10003,
+       "Gun -> [Weapons] Gun -> [Weapons] Gun"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pick);
+    h.tree.Select(h.dlg, items[c.item]);
+    std::vector<std::uint32_t> expected = {At(0x100), At(0x104), At(0x108)};
+    expected[(c.offset - 0x100) / 4] = c.written;
+    h.list.Pick(h.dlg, c.pick);
+    EXPECT_EQ((std::vector<std::uint32_t>{At(0x100), At(0x104), At(0x108)}), expected);
+    EXPECT_EQ(h.tree.Text(items[c.item]), c.label);
+    EXPECT_EQ(h.list.SelectedText(), c.pick);
+  }
+}
+
+TEST_F(EntryTest, TheRefreshTracesAsForAnyItem) {
+  h.trace.lines.clear();
+  h.dlg.FixEntry(items[1]);
+  EXPECT_EQ(
+      h.trace.lines,
+      (Lines{"->FixEntry()\n", "->GetItemName()\n", "GetItemName()->\n", "->GetParentName()\n",
+             "->GetParentItem()\n", "GetParentItem()->\n", "->GetItemName()\n", "GetItemName()->\n",
+             "GetParentName()->\n", "->GetCurrentValue()\n", "GetCurrentValue()->\n",
+             "->SetComboSelection()\n", "SetComboSelection()->\n", "FixEntry()->\n"}));
+}
+
+TEST_F(EntryTest, AListEntryActsOnTheEntryItWasMadeFromNotOnItsText) {
+  // A list whose shown texts were swapped: what is written follows the entry each was made from.
+  const int gun = h.list.FindStringExact("[Weapons] Gun");
+  const int heavy = h.list.FindStringExact("[Weapons] Gun ->Heavy");
+  std::swap(h.list.entries[static_cast<std::size_t>(gun)],
+            h.list.entries[static_cast<std::size_t>(heavy)]);
+  h.tree.Select(h.dlg, items[2]);
+  h.list.selected = gun;  // shows "[Weapons] Gun ->Heavy", made from Gun
+  h.dlg.OnChangeTo();
+  EXPECT_EQ(At(0x108), 0x00A10001u);
+}
+
 }  // namespace
 }  // namespace orvane::editor::test

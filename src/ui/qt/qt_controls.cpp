@@ -104,7 +104,8 @@ QTreeWidgetItem* QtItemTree::Item(editor::TreeItem handle) const {
   return m_live.count(item) != 0 ? item : nullptr;
 }
 
-editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_view text, int image) {
+editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_view text, int image,
+                                        editor::EntryRef entry) {
   QTreeWidgetItem* parentItem = nullptr;
   if (parent != editor::kNoItem) {
     parentItem = Item(parent);
@@ -116,6 +117,7 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
   item->setText(0, DisplayText(text));
   item->setData(0, kTextBytesRole, Bytes(text));
   item->setData(0, kImageIndexRole, image);
+  item->setData(0, kEntryRole, entry);
   item->setIcon(0, m_images.Icon(image));
   if (parentItem != nullptr)
     parentItem->addChild(item);
@@ -130,6 +132,13 @@ std::optional<std::string> QtItemTree::GetItemText(editor::TreeItem handle) {
   if (item == nullptr)
     return std::nullopt;
   return item->data(0, kTextBytesRole).toByteArray().toStdString();
+}
+
+editor::EntryRef QtItemTree::GetItemEntry(editor::TreeItem handle) {
+  const QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr)
+    return editor::kNoEntry;
+  return item->data(0, kEntryRole).value<editor::EntryRef>();
 }
 
 void QtItemTree::SetItemText(editor::TreeItem handle, std::string_view text) {
@@ -195,18 +204,18 @@ QtChoiceList::QtChoiceList(QComboBox& widget) : m_widget(widget) {}
 void QtChoiceList::ResetContent() {
   const QSignalBlocker blocker(m_widget);
   m_widget.clear();
-  m_texts.clear();
+  m_entries.clear();
 }
 
-void QtChoiceList::AddString(std::string_view text) {
+void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
   // After every equal entry, so entries that compare equal keep the order they came in.
   const auto at = std::upper_bound(
-      m_texts.begin(), m_texts.end(), text,
-      [](std::string_view a, const std::string& b) { return CompareNoCase(a, b) < 0; });
-  const auto index = static_cast<int>(at - m_texts.begin());
+      m_entries.begin(), m_entries.end(), text,
+      [](std::string_view a, const Entry& b) { return CompareNoCase(a, b.text) < 0; });
+  const auto index = static_cast<int>(at - m_entries.begin());
   const bool hadSelection = m_widget.currentIndex() >= 0;
   const QSignalBlocker blocker(m_widget);
-  m_texts.insert(at, std::string(text));
+  m_entries.insert(at, Entry{std::string(text), entry});
   m_widget.insertItem(index, DisplayText(text));
   // A combo box selects the first entry put into it; this list selects only when told to.
   if (!hadSelection)
@@ -216,11 +225,11 @@ void QtChoiceList::AddString(std::string_view text) {
 int QtChoiceList::FindStringExact(std::string_view text) {
   // Entries equal but for case stand together in the sorted list; the first of them is sought.
   const auto at = std::lower_bound(
-      m_texts.begin(), m_texts.end(), text,
-      [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
-  if (at == m_texts.end() || CompareNoCase(*at, text) != 0)
+      m_entries.begin(), m_entries.end(), text,
+      [](const Entry& a, std::string_view b) { return CompareNoCase(a.text, b) < 0; });
+  if (at == m_entries.end() || CompareNoCase(at->text, text) != 0)
     return -1;
-  return static_cast<int>(at - m_texts.begin());
+  return static_cast<int>(at - m_entries.begin());
 }
 
 void QtChoiceList::SetCurSel(int index) {
@@ -233,9 +242,15 @@ int QtChoiceList::GetCurSel() {
 }
 
 std::string QtChoiceList::GetText(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_texts.size())
+  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return {};
-  return m_texts[static_cast<std::size_t>(index)];
+  return m_entries[static_cast<std::size_t>(index)].text;
+}
+
+editor::EntryRef QtChoiceList::GetEntry(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+    return editor::kNoEntry;
+  return m_entries[static_cast<std::size_t>(index)].entry;
 }
 
 void QtChoiceList::SetRedraw(bool redraw) {

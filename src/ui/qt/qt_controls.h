@@ -4,8 +4,8 @@
 // Texts cross this layer as 8-bit strings and must come back byte for byte, whatever their
 // encoding, because the logic finds catalogue entries by them. So every item keeps its original
 // bytes beside the text it displays, and the list sorts and searches those bytes, never the
-// decoded display text. Changes made from code block the widgets' own signals: only the user's
-// acts reach the handlers.
+// decoded display text. Each item and entry also keeps the editor's entry number beside it. Changes
+// made from code block the widgets' own signals: only the user's acts reach the handlers.
 #pragma once
 
 #include <QComboBox>
@@ -27,6 +27,7 @@ namespace orvane::ui {
 // Item data roles the tree stores besides its display text.
 inline constexpr int kTextBytesRole = Qt::UserRole;       // QByteArray: the text as given
 inline constexpr int kImageIndexRole = Qt::UserRole + 1;  // int: the image index inserted with
+inline constexpr int kEntryRole = Qt::UserRole + 2;       // uint: the editor's EntryRef
 
 // The six tree images, in image-list order (index 0 is the arrow). Each item icon shows the arrow
 // in the selected state, since items have no selected image of their own.
@@ -48,7 +49,9 @@ class QtItemTree final : public editor::IItemTree {
  public:
   QtItemTree(QTreeWidget& widget, const TreeImages& images);
 
-  editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image) override;
+  editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image,
+                              editor::EntryRef entry) override;
+  editor::EntryRef GetItemEntry(editor::TreeItem item) override;
   std::optional<std::string> GetItemText(editor::TreeItem item) override;
   void SetItemText(editor::TreeItem item, std::string_view text) override;
   editor::TreeItem GetRootItem() override;
@@ -76,16 +79,21 @@ class QtChoiceList final : public editor::IChoiceList {
   explicit QtChoiceList(QComboBox& widget);
 
   void ResetContent() override;
-  void AddString(std::string_view text) override;
+  void AddString(std::string_view text, editor::EntryRef entry) override;
   int FindStringExact(std::string_view text) override;
   void SetCurSel(int index) override;
   int GetCurSel() override;
   std::string GetText(int index) override;
+  editor::EntryRef GetEntry(int index) override;
   void SetRedraw(bool redraw) override;
 
  private:
+  struct Entry {
+    std::string text;  // the bytes as given
+    editor::EntryRef entry;
+  };
   QComboBox& m_widget;
-  std::vector<std::string> m_texts;  // the entries' bytes, in the combo's order
+  std::vector<Entry> m_entries;  // in the combo's order
 };
 
 class QtTextField final : public editor::ITextField {

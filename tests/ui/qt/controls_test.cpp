@@ -5,12 +5,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
 
+using orvane::editor::EntryRef;
+using orvane::editor::kNoEntry;
 using orvane::editor::kNoItem;
 using orvane::editor::TreeItem;
 using orvane::ui::QtChoiceList;
@@ -62,7 +66,7 @@ class ControlsTest : public QObject {
     QComboBox combo;
     QtChoiceList list(combo);
     for (const std::string& text : added)
-      list.AddString(text);
+      list.AddString(text, kNoEntry);
     QCOMPARE(Entries(list, combo), shown);
     QCOMPARE(combo.count(), static_cast<int>(shown.size()));
     QCOMPARE(combo.itemText(0), QString::fromStdString(shown.front()));
@@ -85,7 +89,7 @@ class ControlsTest : public QObject {
     QtChoiceList list(combo);
     for (const char* text :
          {"[Weapons] Carbine", "[Vehicles] Rover", "[WEAPONS] CARBINE", "[Equipment] Medkit"})
-      list.AddString(text);
+      list.AddString(text, kNoEntry);
     QCOMPARE(list.FindStringExact(sought.toStdString()), index);
   }
 
@@ -94,14 +98,14 @@ class ControlsTest : public QObject {
     QtChoiceList list(combo);
     QSignalSpy activated(&combo, &QComboBox::activated);
     QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
-    list.AddString("b");
-    list.AddString("a");
+    list.AddString("b", kNoEntry);
+    list.AddString("a", kNoEntry);
     // A combo box selects its first entry by itself; the list does not.
     QCOMPARE(list.GetCurSel(), -1);
     list.SetCurSel(1);
     QCOMPARE(list.GetCurSel(), 1);
     QCOMPARE(combo.currentText(), QString("b"));
-    list.AddString("0");  // before the selection: the same entry stays selected
+    list.AddString("0", kNoEntry);  // before the selection: the same entry stays selected
     QCOMPARE(list.GetText(list.GetCurSel()), std::string("b"));
     list.SetCurSel(7);
     QCOMPARE(list.GetCurSel(), -1);
@@ -121,7 +125,7 @@ class ControlsTest : public QObject {
         "e";
     QComboBox combo;
     QtChoiceList list(combo);
-    list.AddString(latin1);
+    list.AddString(latin1, kNoEntry);
     QCOMPARE(list.GetText(0), latin1);
     QCOMPARE(list.FindStringExact(latin1), 0);
 
@@ -131,8 +135,8 @@ class ControlsTest : public QObject {
     const TreeItem root = tree.InsertItem(kNoItem,
                                           "Arm\xE9"
                                           "es",
-                                          3);
-    const TreeItem child = tree.InsertItem(root, latin1, 3);
+                                          3, kNoEntry);
+    const TreeItem child = tree.InsertItem(root, latin1, 3, kNoEntry);
     QCOMPARE(tree.GetItemText(child), std::optional<std::string>(latin1));
     const std::string longer(1000, 'k');  // texts are never cut
     tree.SetItemText(child, longer);
@@ -144,10 +148,10 @@ class ControlsTest : public QObject {
     TreeImages images;
     QtItemTree tree(widget, images);
     QCOMPARE(tree.GetRootItem(), kNoItem);
-    const TreeItem a = tree.InsertItem(kNoItem, "A", 3);
-    const TreeItem b = tree.InsertItem(kNoItem, "B", 5);
-    const TreeItem a1 = tree.InsertItem(a, "a1", 3);
-    const TreeItem a2 = tree.InsertItem(a, "a2", 3);
+    const TreeItem a = tree.InsertItem(kNoItem, "A", 3, kNoEntry);
+    const TreeItem b = tree.InsertItem(kNoItem, "B", 5, kNoEntry);
+    const TreeItem a1 = tree.InsertItem(a, "a1", 3, kNoEntry);
+    const TreeItem a2 = tree.InsertItem(a, "a2", 3, kNoEntry);
     QCOMPARE(tree.GetRootItem(), a);
     QCOMPARE(tree.GetNextSibling(a), b);
     QCOMPARE(tree.GetNextSibling(b), kNoItem);
@@ -166,17 +170,51 @@ class ControlsTest : public QObject {
     QCOMPARE(widget.topLevelItemCount(), 0);
     QCOMPARE(tree.GetItemText(a1), std::nullopt);
     QCOMPARE(tree.GetParentItem(a1), kNoItem);
-    QCOMPARE(tree.InsertItem(a, "orphan", 3), kNoItem);
+    QCOMPARE(tree.InsertItem(a, "orphan", 3, 0), kNoItem);
     QCOMPARE(tree.GetItemText(kNoItem), std::nullopt);
     QCOMPARE(widget.topLevelItemCount(), 0);
+  }
+
+  void entriesStayWithTheirItems() {
+    // Equal texts, texts that only look alike, and an order the sort changes: each entry still
+    // gives back the number it was added with.
+    QComboBox combo;
+    QtChoiceList list(combo);
+    const std::vector<std::pair<std::string, EntryRef>> added = {
+        {"[W] b", 0}, {"[A]B] K", 1}, {"[W] a", 2}, {"[w] A", 3}, {"[A] B] K", 4}};
+    for (const auto& [text, entry] : added)
+      list.AddString(text, entry);
+    for (int i = 0; i < combo.count(); ++i) {
+      const auto it = std::find_if(added.begin(), added.end(),
+                                   [&](const auto& a) { return a.second == list.GetEntry(i); });
+      QVERIFY(it != added.end());
+      QCOMPARE(list.GetText(i), it->first);
+    }
+    QCOMPARE(list.GetEntry(list.FindStringExact("[W] a")), EntryRef{2});
+    QCOMPARE(list.GetEntry(-1), kNoEntry);
+    QCOMPARE(list.GetEntry(combo.count()), kNoEntry);
+    list.ResetContent();
+    QCOMPARE(list.GetEntry(0), kNoEntry);
+
+    QTreeWidget widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem root = tree.InsertItem(kNoItem, "W", 3, kNoEntry);
+    const TreeItem child = tree.InsertItem(root, "Gun ->Heavy", 3, 7);
+    tree.SetItemText(child, "Gun -> [W] a");
+    QCOMPARE(tree.GetItemEntry(child), EntryRef{7});
+    QCOMPARE(tree.GetItemEntry(root), kNoEntry);
+    QCOMPARE(tree.GetItemEntry(kNoItem), kNoEntry);
+    tree.DeleteAllItems();
+    QCOMPARE(tree.GetItemEntry(child), kNoEntry);
   }
 
   void settingTextRaisesNoSelectionEvent() {
     QTreeWidget widget;
     TreeImages images;
     QtItemTree tree(widget, images);
-    const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3);
-    const TreeItem child = tree.InsertItem(root, "Carbine", 3);
+    const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem child = tree.InsertItem(root, "Carbine", 3, kNoEntry);
     widget.setCurrentItem(widget.topLevelItem(0)->child(0));
     QSignalSpy current(&widget, &QTreeWidget::currentItemChanged);
     QSignalSpy selection(&widget, &QTreeWidget::itemSelectionChanged);
