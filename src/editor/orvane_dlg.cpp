@@ -59,11 +59,10 @@ void COrvaneDlg::Trace(std::string_view line) {
   m_controls.trace.Trace(line);
 }
 
-void COrvaneDlg::SetModified(bool modified) {
-  if (m_bModified == modified)
-    return;
-  m_bModified = modified;
-  m_controls.prompts.SetDocument(m_strMapPath, m_bModified);
+void COrvaneDlg::SetCurrentFile(std::string path, bool modified) {
+  m_mapPath = std::move(path);
+  m_modified = modified;
+  m_controls.prompts.SetDocument(m_mapPath, m_modified);
 }
 
 // ---- Map file commands --------------------------------------------------------------------
@@ -76,7 +75,7 @@ void COrvaneDlg::OnOpenMap() {
 }
 
 COrvaneDlg::Proceed COrvaneDlg::ConfirmDiscardEdits() {
-  if (!m_bModified)
+  if (!m_modified)
     return Proceed::Yes;
   switch (m_controls.prompts.AskSaveChanges()) {
     case IPrompts::UnsavedChoice::Discard:
@@ -100,12 +99,11 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
   });
 
   if (result == MapLoadResult::Loaded) {
-    m_strMapPath = path;
-    m_bModified = false;
+    // The catalogue is looked for beside the new map, so the path is set before the fill.
+    SetCurrentFile(path, false);
     const std::string name(m_image.MapName());
     PopulateTree(name);
     m_controls.mapName.SetText(name);
-    m_controls.prompts.SetDocument(m_strMapPath, m_bModified);
   } else {
     m_controls.prompts.ShowMessage(LoadResultMessage(result));
   }
@@ -131,9 +129,7 @@ COrvaneDlg::SaveOutcome COrvaneDlg::RunSaveCommand(SaveForm form) {
 
   SaveOutcome outcome = SaveOutcome::Failed;
   if (result == MapSaveResult::Saved) {
-    m_strMapPath = *path;
-    m_bModified = false;
-    m_controls.prompts.SetDocument(m_strMapPath, m_bModified);
+    SetCurrentFile(*path, false);
     outcome = SaveOutcome::Saved;
   } else {
     m_controls.prompts.ShowMessage(SaveResultMessage(result));
@@ -161,10 +157,10 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   // an empty directory would otherwise put the catalogue at the file system's root.
   CatalogueSearch search;
   if (!m_szStartDir.empty()) {
-    search = FindCatalogue(m_szStartDir, m_strMapPath, mapName);
-  } else if (!m_strMapPath.empty()) {
-    const std::string mapDir = std::filesystem::path(m_strMapPath).parent_path().string();
-    search = FindCatalogue(mapDir.empty() ? "." : mapDir, m_strMapPath, mapName);
+    search = FindCatalogue(m_szStartDir, m_mapPath, mapName);
+  } else if (!m_mapPath.empty()) {
+    const std::string mapDir = std::filesystem::path(m_mapPath).parent_path().string();
+    search = FindCatalogue(mapDir.empty() ? "." : mapDir, m_mapPath, mapName);
   }
   if (!search.found.empty())
     m_strIniPath = search.found;
@@ -211,6 +207,8 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
 
 // ---- Current-value display ----------------------------------------------------------------
 
+// The trace lines are fixed texts that tools watching the debug output match: "ERRROR" in some
+// of them is spelt so on purpose and must stay so.
 TreeItem COrvaneDlg::GetParentItem(TreeItem child) {
   Trace("->GetParentItem()\n");
   if (child == kNoItem) {
@@ -356,8 +354,8 @@ void COrvaneDlg::OnChangeTo() {
       if (pickedValue.Usable()) {
         const bool changes = m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier;
         m_image.WriteMapDword(placeValue.offset, pickedValue.identifier);
-        if (changes)
-          SetModified(true);
+        if (changes && !m_modified)
+          SetCurrentFile(m_mapPath, true);
       }
     }
   }

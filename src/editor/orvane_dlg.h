@@ -37,9 +37,9 @@ class COrvaneDlg {
   // asks Save / Discard / Cancel; Save closes only when the save succeeded.
   bool QueryClose();
 
-  bool IsModified() const { return m_bModified; }
+  bool IsModified() const { return m_modified; }
   const MapImage& Image() const { return m_image; }
-  const std::string& MapFilePath() const { return m_strMapPath; }
+  const std::string& MapFilePath() const { return m_mapPath; }
 
   // The item methods, public so that tests can drive them one by one.
   void PopulateTree(std::string_view mapName);
@@ -63,7 +63,9 @@ class COrvaneDlg {
 
   SaveOutcome RunSaveCommand(SaveForm form);
   Proceed ConfirmDiscardEdits();
-  void SetModified(bool modified);
+  // The one place that sets the open document: its path, the modified mark, and the window's
+  // title through IPrompts::SetDocument.
+  void SetCurrentFile(std::string path, bool modified);
   void Trace(std::string_view line);
   void RefreshToolTip(TreeItem item);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
@@ -71,16 +73,20 @@ class COrvaneDlg {
 
   Controls m_controls;
   MapImage m_image;
+  // These members keep the names the dialog's design gives them, type prefixes included; other
+  // code and notes refer to them by these names, so their form is fixed.
   CProfileFile m_profile;
   std::string m_strIniPath;
+  // The working strings: every operation sets them before reading them; what each operation
+  // leaves in them is part of its contract (tests check it).
   std::string m_strKeyName;
   std::string m_strSectionName;
   std::string m_strKeyValue;
   std::string m_szStartDir;
   // Every entry of the current catalogue, in file order; EntryRef numbers index it.
   std::vector<ChoiceParts> m_entries;
-  std::string m_strMapPath;  // the file the image was loaded from or last saved to
-  bool m_bModified = false;
+  std::string m_mapPath;  // the file the image was loaded from or last saved to
+  bool m_modified = false;
 };
 
 }  // namespace orvane::editor

@@ -56,41 +56,41 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      m_pUi(SetUpUi(*this)),
-      m_pTree(std::make_unique<QtItemTree>(*m_pUi->itemTree, m_images)),
-      m_pList(std::make_unique<QtChoiceList>(*m_pUi->changeToCombo)),
-      m_pMapName(std::make_unique<QtTextField>(*m_pUi->mapNameEdit)),
+      m_ui(SetUpUi(*this)),
+      m_tree(std::make_unique<QtItemTree>(*m_ui->itemTree, m_images)),
+      m_list(std::make_unique<QtChoiceList>(*m_ui->changeToCombo)),
+      m_mapName(std::make_unique<QtTextField>(*m_ui->mapNameEdit)),
       m_prompts(*this, dialogs),
-      m_pDlg(std::make_unique<editor::COrvaneDlg>(
-          editor::Controls{*m_pTree, *m_pList, *m_pMapName, m_prompts, m_trace},
+      m_dlg(std::make_unique<editor::COrvaneDlg>(
+          editor::Controls{*m_tree, *m_list, *m_mapName, m_prompts, m_trace},
           std::move(startDir))) {
   setWindowIcon(AppIcon());
   setFixedSize(size());
   setAcceptDrops(true);
-  m_pUi->bannerLabel->setPixmap(BannerPicture(devicePixelRatioF()));
-  m_pUi->itemTree->setExpandsOnDoubleClick(true);
+  m_ui->bannerLabel->setPixmap(BannerPicture(devicePixelRatioF()));
+  m_ui->itemTree->setExpandsOnDoubleClick(true);
 
-  connect(m_pUi->openMapButton, &QPushButton::clicked, this,
-          [this] { Command([this] { m_pDlg->OnOpenMap(); }); });
-  connect(m_pUi->saveMapButton, &QPushButton::clicked, this,
-          [this] { Command([this] { m_pDlg->OnSaveMap(); }); });
-  connect(m_pUi->compressButton, &QPushButton::clicked, this,
-          [this] { Command([this] { m_pDlg->OnCompress(); }); });
+  connect(m_ui->openMapButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_dlg->OnOpenMap(); }); });
+  connect(m_ui->saveMapButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_dlg->OnSaveMap(); }); });
+  connect(m_ui->compressButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_dlg->OnCompress(); }); });
   // `activated` comes only from the user's picks, by mouse or keyboard, each once.
-  connect(m_pUi->changeToCombo, &QComboBox::activated, this,
-          [this](int) { Command([this] { m_pDlg->OnChangeTo(); }); });
-  connect(m_pUi->itemTree, &QTreeWidget::currentItemChanged, this,
+  connect(m_ui->changeToCombo, &QComboBox::activated, this,
+          [this](int) { Command([this] { m_dlg->OnChangeTo(); }); });
+  connect(m_ui->itemTree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             // The view can make an item current without selecting it (focus by keyboard); the
             // current item is the one shown with the arrow.
             if (current != nullptr && !current->isSelected()) {
-              const QSignalBlocker blocker(m_pUi->itemTree);
+              const QSignalBlocker blocker(m_ui->itemTree);
               current->setSelected(true);
             }
-            Command([this, current] { m_pDlg->OnItemSelected(QtItemTree::Handle(current)); });
+            Command([this, current] { m_dlg->OnItemSelected(QtItemTree::Handle(current)); });
           });
 
-  m_pUi->openMapButton->setFocus(Qt::OtherFocusReason);
+  m_ui->openMapButton->setFocus(Qt::OtherFocusReason);
 }
 
 EditorWindow::~EditorWindow() = default;
@@ -103,13 +103,13 @@ void EditorWindow::Command(Handler handler) {
 }
 
 void EditorWindow::OpenMapPath(const QString& path) {
-  Command([&] { m_pDlg->OpenMapPath(LocalPath(path)); });
+  Command([&] { m_dlg->OpenMapPath(LocalPath(path)); });
 }
 
 void EditorWindow::reject() {
   if (m_prompts.Busy())
     return;
-  if (m_pDlg->QueryClose())
+  if (m_dlg->QueryClose())
     QDialog::reject();
 }
 

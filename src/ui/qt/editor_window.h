@@ -29,10 +29,10 @@ class EditorWindow final : public QDialog {
   // Opens `path` as "Open Map" does after its file dialog (the command line, a dropped file).
   void OpenMapPath(const QString& path);
 
-  editor::COrvaneDlg& Dialog() { return *m_pDlg; }
+  editor::COrvaneDlg& Dialog() { return *m_dlg; }
   QtPrompts& Prompts() { return m_prompts; }
   const TreeImages& Images() const { return m_images; }
-  Ui::EditorWindow& Widgets() { return *m_pUi; }
+  Ui::EditorWindow& Widgets() { return *m_ui; }
 
   // Nothing in the window accepts: Enter never ends it.
   void accept() override {}
@@ -48,14 +48,14 @@ class EditorWindow final : public QDialog {
   template <typename Handler>
   void Command(Handler handler);
 
-  std::unique_ptr<Ui::EditorWindow> m_pUi;
+  std::unique_ptr<Ui::EditorWindow> m_ui;
   TreeImages m_images;
-  std::unique_ptr<QtItemTree> m_pTree;
-  std::unique_ptr<QtChoiceList> m_pList;
-  std::unique_ptr<QtTextField> m_pMapName;
+  std::unique_ptr<QtItemTree> m_tree;
+  std::unique_ptr<QtChoiceList> m_list;
+  std::unique_ptr<QtTextField> m_mapName;
   QtPrompts m_prompts;
   QtTraceSink m_trace;
-  std::unique_ptr<editor::COrvaneDlg> m_pDlg;
+  std::unique_ptr<editor::COrvaneDlg> m_dlg;
 };
 
 // The application icon in its six sizes (16 to 256 pixels).

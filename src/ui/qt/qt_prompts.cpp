@@ -114,26 +114,26 @@ editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent) {
 
 LongTaskDialog::LongTaskDialog(QWidget* parent, const QString& title)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_pBar(new QProgressBar(this)) {
+      m_bar(new QProgressBar(this)) {
   setObjectName(QStringLiteral("longTaskDialog"));
   setWindowTitle(title);
   setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(title + QStringLiteral("..."), this);
   layout->addWidget(label);
-  m_pBar->setRange(0, 100);
-  m_pBar->setValue(0);
-  m_pBar->setMinimumWidth(300);
-  layout->addWidget(m_pBar);
+  m_bar->setRange(0, 100);
+  m_bar->setValue(0);
+  m_bar->setMinimumWidth(300);
+  layout->addWidget(m_bar);
   setFixedSize(sizeHint());
 }
 
 void LongTaskDialog::SetPercent(int percent) {
-  m_pBar->setValue(percent);
+  m_bar->setValue(percent);
 }
 
 int LongTaskDialog::Percent() const {
-  return m_pBar->value();
+  return m_bar->value();
 }
 
 // ---- Prompts --------------------------------------------------------------------------------
@@ -166,12 +166,12 @@ editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges() {
 
 void QtPrompts::RunLongTask(std::string_view title,
                             const std::function<void(const ProgressFn&)>& work) {
-  if (m_bBusy) {
+  if (m_busy) {
     // Work started from inside other work already sits behind the first one's dialog.
     work(ProgressFn{});
     return;
   }
-  m_bBusy = true;
+  m_busy = true;
   auto state = std::make_shared<TaskState>();
   QEventLoop loop;
   QTimer poll;
@@ -217,7 +217,7 @@ void QtPrompts::RunLongTask(std::string_view title,
   }
   poll.stop();
   worker.join();
-  m_bBusy = false;
+  m_busy = false;
   if (state->error)
     std::rethrow_exception(state->error);
 }

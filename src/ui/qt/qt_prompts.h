@@ -55,7 +55,7 @@ class LongTaskDialog final : public QDialog {
   void reject() override {}
 
  private:
-  QProgressBar* m_pBar;
+  QProgressBar* m_bar;
 };
 
 class QtPrompts final : public editor::IPrompts {
@@ -76,7 +76,7 @@ class QtPrompts final : public editor::IPrompts {
   void Repaint() override;
 
   // True while RunLongTask runs: the window starts no command then.
-  bool Busy() const { return m_bBusy; }
+  bool Busy() const { return m_busy; }
 
   // How long work runs before its progress dialog shows, in milliseconds.
   static constexpr int kProgressDelayMs = 500;
@@ -84,7 +84,7 @@ class QtPrompts final : public editor::IPrompts {
  private:
   QWidget& m_window;
   IUserDialogs& m_dialogs;
-  bool m_bBusy = false;
+  bool m_busy = false;
 };
 
 // A path as the platform's file functions take it, and back.
