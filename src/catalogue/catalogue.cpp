@@ -102,17 +102,30 @@ int CategoryImage(std::string_view section) {
   return g_nImageOther;
 }
 
+namespace {
+// The map name as a file name, or nothing when it names no catalogue. The check is made on the
+// converted name, so that in a double-byte code page a second byte that happens to equal "\\"
+// neither refuses a good name nor hides a real separator.
+std::optional<std::string> CatalogueFileName(std::string_view mapName) {
+  std::optional<std::string> name = platform::FileNameFromText(mapName);
+  if (!name || name->find_first_of("/\\:") != std::string::npos)
+    return std::nullopt;
+  return name;
+}
+}  // namespace
+
 bool MapNameNamesCatalogue(std::string_view mapName) {
-  return mapName.find_first_of("/\\:") == std::string_view::npos;
+  return CatalogueFileName(mapName).has_value();
 }
 
 std::optional<std::string> CataloguePath(std::string_view startDir, std::string_view mapName) {
-  if (!MapNameNamesCatalogue(mapName))
+  const std::optional<std::string> name = CatalogueFileName(mapName);
+  if (!name)
     return std::nullopt;
   std::string path;
-  path.reserve(startDir.size() + mapName.size() + 5);
+  path.reserve(startDir.size() + name->size() + 5);
   // The separator goes in always, even after one the directory already ends in.
-  path.append(startDir).append(1, platform::kPathSeparator).append(mapName).append(".ini");
+  path.append(startDir).append(1, platform::kPathSeparator).append(*name).append(".ini");
   return path;
 }
 

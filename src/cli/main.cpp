@@ -80,9 +80,14 @@ extern "C" void OnTerminatingSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
   // A write past the file size limit must fail as a write, not kill the process half-way.
   std::signal(SIGXFSZ, SIG_IGN);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+#endif
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnTerminatingSignal);
+#endif
+  for (const int signal : {SIGINT, SIGTERM})
     std::signal(signal, OnTerminatingSignal);
   try {
     return Run(argc, argv);

@@ -72,7 +72,7 @@ std::string WhyNotSaved(const std::string& path, MapSaveResult result) {
     return "writing the new file failed (a full disk or a file size limit?); the file is "
            "unchanged";
   }
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  std::string dir = std::filesystem::path(path).parent_path().string();
   if (dir.empty())
     dir = ".";
   if (::stat(dir.c_str(), &info) != 0)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -47,7 +48,9 @@ void Diagnose(std::string_view message) {
   line += '\n';
   std::size_t done = 0;
   while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    const ssize_t n =
+        ::write(STDERR_FILENO, line.data() + done,
+                static_cast<unsigned>(std::min<std::size_t>(line.size() - done, 1u << 20)));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -13,7 +14,9 @@ namespace {
 void WriteStderr(std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    const ssize_t n =
+        ::write(STDERR_FILENO, text.data() + done,
+                static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 20)));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)

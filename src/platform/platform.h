@@ -8,8 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// <windows.h> makes YieldProcessor a macro; the method of that name below must keep its name.
+#ifdef YieldProcessor
+#undef YieldProcessor
+#endif
 
 namespace orvane::platform {
 
@@ -102,6 +108,12 @@ class Platform {
 // committed nor deleted yet. Async-signal-safe: a command-line tool calls it from its SIGINT and
 // SIGTERM handlers, so that an interrupted save leaves nothing behind.
 void RemovePendingReplacements() noexcept;
+
+// The path spelling of a file name held as 8-bit text in the system's code page, as names read
+// from files are (a map's stored name): the bytes themselves where paths are bytes (POSIX), the
+// name converted from the ANSI code page to the UTF-8 of paths on Windows. Nothing when the text
+// is not valid in that code page.
+std::optional<std::string> FileNameFromText(std::string_view text);
 
 // The implementation in use: the native one unless a test has put another in place.
 Platform& Os();

@@ -301,6 +301,10 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
+std::optional<std::string> FileNameFromText(std::string_view text) {
+  return std::string(text);
+}
+
 void RemovePendingReplacements() noexcept {
   for (PendingSlot& slot : g_pending) {
     if (slot.state.load() == kReady)

@@ -1,0 +1,446 @@
+// The Win32 implementation of Orvane's OS layer.
+//
+// Paths arrive as UTF-8 and go to the wide-character API as UTF-16, so a map under any name the
+// user's file system allows opens and saves whatever the ANSI code page is; a path longer than
+// the classic limit is passed in its "\\?\" form. Saves never write into the file they replace:
+// a temporary file beside the target is written, flushed and then put in place by ReplaceFileW,
+// which keeps the target's attributes and security, or by MoveFileExW for a new file. A target
+// that is read-only, or that another program holds open without sharing it, is refused before
+// anything is written, so the old file is always kept.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/win32/text_win32.h"
+
+namespace orvane::platform {
+namespace {
+
+using win32::Utf8FromWide;
+using win32::WideFromUtf8;
+
+// Below this length a path is passed as given; from it on in its "\\?\" form, which has no
+// length limit (the margin leaves room for the 8.3 name that directory creation reserves).
+constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+// The longest name one path component may have on the file systems Windows writes.
+constexpr std::size_t kMaxComponent = 255;
+
+HANDLE Handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+FileHandle FromHandle(HANDLE handle) {
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  for (int attempt = 0; attempt < 3 && size > 0; ++attempt) {
+    std::wstring full(size, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (got == 0)
+      return std::nullopt;
+    if (got < size) {
+      full.resize(got);
+      return full;
+    }
+    size = got;  // the working directory grew in between
+  }
+  return std::nullopt;
+}
+
+// The UTF-16 path the file API is given for a UTF-8 path. Nothing for an empty path or one that
+// is not valid UTF-8.
+std::optional<std::wstring> SystemPath(const std::string& path) {
+  if (path.empty())
+    return std::nullopt;
+  std::optional<std::wstring> wide = WideFromUtf8(path);
+  if (!wide || wide->find(L'\0') != std::wstring::npos)
+    return std::nullopt;
+  if (StartsWith(*wide, L"\\\\?\\") || StartsWith(*wide, L"\\\\.\\"))
+    return wide;
+  if (wide->size() < kShortPathLimit)
+    return wide;
+  std::optional<std::wstring> full = FullPath(*wide);
+  if (!full)
+    return std::nullopt;
+  if (full->size() < kShortPathLimit)
+    return full;
+  if (StartsWith(*full, L"\\\\"))
+    return L"\\\\?\\UNC\\" + full->substr(2);
+  return L"\\\\?\\" + *full;
+}
+
+std::wstring DirectoryOf(const std::wstring& fullPath) {
+  const std::size_t slash = fullPath.find_last_of(L"\\/");
+  if (slash == std::wstring::npos)
+    return L".";
+  // "C:\" keeps its separator; the directory of "C:\x" is the root, not the drive-relative "C:".
+  if (slash == 2 && fullPath[1] == L':')
+    return fullPath.substr(0, 3);
+  return fullPath.substr(0, slash);
+}
+
+std::wstring NameOf(const std::wstring& fullPath) {
+  const std::size_t slash = fullPath.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? fullPath : fullPath.substr(slash + 1);
+}
+
+// The temporary files of saves under way, for RemovePendingReplacements. A fixed table of plain
+// characters, because a console control handler may read it at any moment from a thread of its
+// own: a slot is published (kReady) only once its path is whole, and taken back before the path
+// may change. A path too long for a slot is not listed; its save still removes it on failure.
+constexpr int kPendingSlots = 16;
+constexpr std::size_t kPendingChars = 4096;
+enum SlotState : int { kFree, kFilling, kReady };
+struct PendingSlot {
+  std::atomic<int> state{kFree};
+  wchar_t path[kPendingChars] = {};
+};
+PendingSlot g_pending[kPendingSlots];
+
+void AddPending(const std::wstring& path) {
+  if (path.size() >= kPendingChars)
+    return;
+  for (PendingSlot& slot : g_pending) {
+    int expected = kFree;
+    if (slot.state.compare_exchange_strong(expected, kFilling)) {
+      std::memcpy(slot.path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+      slot.state.store(kReady);
+      return;
+    }
+  }
+}
+
+void DropPending(const std::wstring& path) {
+  for (PendingSlot& slot : g_pending) {
+    int expected = kReady;
+    if (slot.state.load() == kReady && path == slot.path &&
+        slot.state.compare_exchange_strong(expected, kFilling)) {
+      slot.state.store(kFree);
+      return;
+    }
+  }
+}
+
+std::wstring TempName(std::wstring_view suffix) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = std::random_device{}();
+  std::mt19937 gen(seed ^ (static_cast<unsigned>(GetCurrentProcessId()) << 16) ^
+                   counter.fetch_add(1));
+  static constexpr wchar_t kAlphabet[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring name = L".orvane-";
+  for (int i = 0; i < 10; ++i)
+    name += kAlphabet[gen() % (sizeof kAlphabet / sizeof kAlphabet[0] - 1)];
+  return name.append(suffix);
+}
+
+// What is known of an existing file without opening it for reading or writing, so that a file
+// another program holds open without sharing can still be examined.
+struct FileFacts {
+  DWORD attributes = 0;
+  DWORD type = FILE_TYPE_UNKNOWN;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool haveInfo = false;
+};
+
+enum class Examined { Found, Missing, Failed };
+
+Examined Examine(const std::wstring& path, FileFacts* facts) {
+  const HANDLE h =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return Examined::Missing;
+    // Some holders refuse even a look; the attributes are still there to read.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+      return Examined::Failed;
+    facts->attributes = data.dwFileAttributes;
+    facts->type = FILE_TYPE_DISK;
+    return Examined::Found;
+  }
+  facts->type = GetFileType(h);
+  facts->haveInfo = GetFileInformationByHandle(h, &facts->info) != 0;
+  facts->attributes =
+      facts->haveInfo ? facts->info.dwFileAttributes : GetFileAttributesW(path.c_str());
+  CloseHandle(h);
+  return Examined::Found;
+}
+
+std::int64_t UnixNanoseconds(const FILETIME& time) {
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+  // 100-nanosecond ticks since 1601; the Unix epoch is 11644473600 seconds later.
+  return (static_cast<std::int64_t>(ticks) - 116444736000000000LL) * 100;
+}
+
+// The final path of a target that is a symbolic link or junction, so that a save replaces the
+// file it points to and the link keeps pointing at the new file.
+std::optional<std::wstring> ResolveLink(const std::wstring& path) {
+  const HANDLE h =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  std::optional<std::wstring> result;
+  DWORD size = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED);
+  if (size > 0) {
+    std::wstring final(size, L'\0');
+    const DWORD got = GetFinalPathNameByHandleW(h, final.data(), size, FILE_NAME_NORMALIZED);
+    if (got > 0 && got < size) {
+      final.resize(got);
+      result = std::move(final);
+    }
+  }
+  CloseHandle(h);
+  return result;
+}
+
+class Win32Platform final : public Platform {
+ public:
+  FileHandle OpenForRead(const std::string& path) override {
+    const std::optional<std::wstring> wide = SystemPath(path);
+    if (!wide)
+      return kNoFile;
+    const HANDLE h = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      return kNoFile;
+    // Only files on a disk: a console, a pipe or a device ("CON", "NUL") would block or never end.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      CloseHandle(h);
+      return kNoFile;
+    }
+    return FromHandle(h);
+  }
+
+  FileResult StatFile(const std::string& path, FileStamp* stamp) override {
+    const std::optional<std::wstring> wide = SystemPath(path);
+    FileFacts facts;
+    if (!wide || Examine(*wide, &facts) != Examined::Found)
+      return FileResult::Failed;
+    if (facts.haveInfo) {
+      stamp->device = facts.info.dwVolumeSerialNumber;
+      stamp->inode =
+          static_cast<std::uint64_t>(facts.info.nFileIndexHigh) << 32 | facts.info.nFileIndexLow;
+      stamp->size =
+          static_cast<std::uint64_t>(facts.info.nFileSizeHigh) << 32 | facts.info.nFileSizeLow;
+      stamp->mtimeNs = UnixNanoseconds(facts.info.ftLastWriteTime);
+      return FileResult::Ok;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data))
+      return FileResult::Failed;
+    *stamp = FileStamp{};
+    stamp->size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    stamp->mtimeNs = UnixNanoseconds(data.ftLastWriteTime);
+    return FileResult::Ok;
+  }
+
+  FileResult FileLength(FileHandle file, std::uint64_t* length) override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(Handle(file), &size) || size.QuadPart < 0)
+      return FileResult::Failed;
+    *length = static_cast<std::uint64_t>(size.QuadPart);
+    return FileResult::Ok;
+  }
+
+  FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
+                  std::uint32_t* delivered) override {
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), buffer, count, &got, nullptr))
+      return FileResult::Failed;
+    *delivered = got;
+    return FileResult::Ok;
+  }
+
+  Replacement CreateReplacement(const std::string& target) override {
+    const std::optional<std::wstring> given = SystemPath(target);
+    if (!given)
+      return Replacement{};
+    std::wstring wide = *given;
+    Replacement result;
+    result.targetPath = target;
+    FileFacts facts;
+    const Examined state = Examine(wide, &facts);
+    if (state == Examined::Failed)
+      return Replacement{};
+    const bool exists = state == Examined::Found;
+    if (exists && (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      const std::optional<std::wstring> resolved = ResolveLink(wide);
+      if (!resolved || Examine(*resolved, &facts) != Examined::Found)
+        return Replacement{};
+      wide = *resolved;
+      result.targetPath = Utf8FromWide(wide);
+    }
+    // Never a directory or a device; a read-only file is not replaced either: the rename would get
+    // round the protection that its owner put on it.
+    if (exists &&
+        (facts.type != FILE_TYPE_DISK ||
+         (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)) {
+      return Replacement{};
+    }
+    if (exists) {
+      // Refused now, while the old file is whole, when this user may not write the target or
+      // another program (the game) holds it open without sharing: the final step would fail.
+      const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (probe == INVALID_HANDLE_VALUE)
+        return Replacement{};
+      CloseHandle(probe);
+    }
+    const std::optional<std::wstring> full = FullPath(wide);
+    if (!full || NameOf(*full).size() > kMaxComponent)
+      return Replacement{};
+    const std::wstring dir = DirectoryOf(*full);
+    const std::wstring separator = dir.ends_with(L'\\') || dir.ends_with(L'/') ? L"" : L"\\";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::wstring temp = dir + separator + TempName(L".tmp");
+      const std::optional<std::wstring> tempSystem = SystemPath(Utf8FromWide(temp));
+      if (!tempSystem)
+        return Replacement{};
+      // Listed before it exists, so that an interrupt never finds it unlisted. Shared for
+      // deletion so that the interrupt's removal works while the save still holds it open.
+      AddPending(*tempSystem);
+      const HANDLE h =
+          CreateFileW(tempSystem->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        DropPending(*tempSystem);
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+          continue;
+        return Replacement{};
+      }
+      result.handle = FromHandle(h);
+      result.tempPath = Utf8FromWide(*tempSystem);
+      return result;
+    }
+    return Replacement{};
+  }
+
+  FileResult Write(FileHandle file, const void* data, std::uint32_t count,
+                   std::uint32_t* written) override {
+    DWORD went = 0;
+    if (!WriteFile(Handle(file), data, count, &went, nullptr))
+      return FileResult::Failed;
+    *written = went;
+    return FileResult::Ok;
+  }
+
+  FileResult Flush(FileHandle file) override {
+    return FlushFileBuffers(Handle(file)) ? FileResult::Ok : FileResult::Failed;
+  }
+
+  FileResult Close(FileHandle file) override {
+    return CloseHandle(Handle(file)) ? FileResult::Ok : FileResult::Failed;
+  }
+
+  FileResult CommitReplacement(const Replacement& replacement) override {
+    const std::optional<std::wstring> temp = SystemPath(replacement.tempPath);
+    const std::optional<std::wstring> target = SystemPath(replacement.targetPath);
+    if (!temp || !target)
+      return FileResult::Failed;
+    FileFacts facts;
+    const Examined state = Examine(*target, &facts);
+    if (state == Examined::Failed)
+      return FileResult::Failed;
+    if (state == Examined::Missing) {
+      if (!MoveFileExW(temp->c_str(), target->c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return FileResult::Failed;
+      }
+      DropPending(*temp);
+      return FileResult::Ok;
+    }
+    // The old file is moved to a backup name first, so that every failure leaves a file under
+    // the target's name: the old one, or the new one once it is in place.
+    const std::wstring backup = DirectoryOf(*temp) + L"\\" + TempName(L".bak");
+    if (ReplaceFileW(target->c_str(), temp->c_str(), backup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      DropPending(*temp);
+      DeleteFileW(backup.c_str());
+      return FileResult::Ok;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The old file went to the backup name but the new one could not follow: put it back.
+      MoveFileExW(backup.c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    SetLastError(error);
+    return FileResult::Failed;
+  }
+
+  FileResult Delete(const std::string& path) override {
+    const std::optional<std::wstring> wide = SystemPath(path);
+    if (!wide)
+      return FileResult::Failed;
+    const bool deleted = DeleteFileW(wide->c_str()) != 0;
+    DropPending(*wide);
+    return deleted ? FileResult::Ok : FileResult::Failed;
+  }
+
+  void YieldProcessor() override { Sleep(0); }
+
+  std::string CurrentDirectory() override {
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    for (int attempt = 0; attempt < 3 && size > 0; ++attempt) {
+      std::wstring dir(size, L'\0');
+      const DWORD got = GetCurrentDirectoryW(size, dir.data());
+      if (got == 0)
+        return {};
+      if (got < size) {
+        dir.resize(got);
+        return Utf8FromWide(dir);
+      }
+      size = got;
+    }
+    return {};
+  }
+
+  void DebugTrace(std::string_view line) override {
+    const std::string text(line);  // the call wants its terminator
+    OutputDebugStringA(text.c_str());
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> FileNameFromText(std::string_view text) {
+  const std::optional<std::wstring> wide = win32::WideFromAnsi(text);
+  if (!wide)
+    return std::nullopt;
+  return Utf8FromWide(*wide);
+}
+
+void RemovePendingReplacements() noexcept {
+  for (PendingSlot& slot : g_pending) {
+    if (slot.state.load() == kReady)
+      DeleteFileW(slot.path);
+  }
+}
+
+Platform& NativeOs() {
+  static Win32Platform instance;
+  return instance;
+}
+
+}  // namespace orvane::platform

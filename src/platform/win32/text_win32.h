@@ -1,0 +1,29 @@
+// Text conversions at the Windows boundary.
+//
+// Orvane holds paths as UTF-8 and texts read from files (map names, catalogue sections, keys and
+// values) as bytes in the user's ANSI code page; Windows' wide-character API takes UTF-16. Every
+// crossing goes through these four functions, so that no caller picks a code page of its own.
+// Include <windows.h> before this header's users include platform/platform.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::platform::win32 {
+
+// UTF-8 to UTF-16. Nothing when `text` is not valid UTF-8: a path that cannot be spelled must
+// name no file rather than another one.
+std::optional<std::wstring> WideFromUtf8(std::string_view text);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf8FromWide(std::wstring_view text);
+
+// Bytes in the ANSI code page to UTF-16. Nothing when they are not valid in that code page.
+std::optional<std::wstring> WideFromAnsi(std::string_view text);
+
+// UTF-16 to bytes in the ANSI code page; a character the code page lacks becomes its default
+// character ("?").
+std::string AnsiFromWide(std::wstring_view text);
+
+}  // namespace orvane::platform::win32
