@@ -47,6 +47,7 @@ class Tree : public orvane::editor::IItemTree {
   TreeItem GetChildItem(TreeItem item) override { return nodes[item].firstChild; }
   TreeItem GetParentItem(TreeItem item) override { return nodes[item].parent; }
   TreeItem GetSelectedItem() override { return kNoItem; }
+  void SelectItem(TreeItem) override {}
   void DeleteAllItems() override {
     nodes.assign(1, Node{});  // index 0 is kNoItem
     firstRoot = lastRoot = kNoItem;

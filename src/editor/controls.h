@@ -48,6 +48,9 @@ class IItemTree {
   virtual TreeItem GetChildItem(TreeItem item) = 0;
   virtual TreeItem GetParentItem(TreeItem item) = 0;
   virtual TreeItem GetSelectedItem() = 0;
+  // Makes `item` the selected item, its category opened and the item scrolled into view. Never
+  // raises the selection-changed event: the caller refreshes the item itself.
+  virtual void SelectItem(TreeItem item) = 0;
   virtual void DeleteAllItems() = 0;
   // false: hold back drawing; true: resume, then repaint the whole control at once.
   virtual void SetRedraw(bool redraw) = 0;

@@ -100,6 +100,7 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
 
   if (result == MapLoadResult::Loaded) {
     // The catalogue is looked for beside the new map, so the path is set before the fill.
+    m_history.Reset();
     SetCurrentFile(path, false);
     const std::string name(m_image.MapName());
     PopulateTree(name);
@@ -129,6 +130,7 @@ COrvaneDlg::SaveOutcome COrvaneDlg::RunSaveCommand(SaveForm form) {
 
   SaveOutcome outcome = SaveOutcome::Failed;
   if (result == MapSaveResult::Saved) {
+    m_history.MarkSaved();
     SetCurrentFile(*path, false);
     outcome = SaveOutcome::Saved;
   } else {
@@ -339,7 +341,7 @@ void COrvaneDlg::OnChangeTo() {
       place != nullptr ? m_profile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
 
   const EntryValue placeValue = ScanEntryValue(m_strKeyValue);
-  if (placeValue.Usable() && m_image.HoldsDword(placeValue.offset)) {
+  if (place != nullptr && placeValue.Usable() && m_image.HoldsDword(placeValue.offset)) {
     const int index = m_controls.list.GetCurSel();
     if (index == -1)
       return;
@@ -351,16 +353,123 @@ void COrvaneDlg::OnChangeTo() {
       m_strKeyName = picked->key;
       const EntryValue pickedValue =
           ScanEntryValue(LookupEntryValue(m_strKeyName, m_strSectionName));
-      if (pickedValue.Usable()) {
-        const bool changes = m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier;
-        m_image.WriteMapDword(placeValue.offset, pickedValue.identifier);
-        if (changes && !m_modified)
-          SetCurrentFile(m_mapPath, true);
+      // Writing what the place already holds changes nothing and is no step.
+      if (pickedValue.Usable() &&
+          m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier) {
+        const std::uint32_t before = m_image.ReadMapDword(placeValue.offset);
+        MapEdit edit =
+            MakeEdit(m_image, placeValue.offset, pickedValue.identifier,
+                     EditText(place->key, IdentifierLabel(before), ChoiceLabel(picked->section, picked->key)));
+        Perform(std::move(edit), item);
       }
     }
   }
   FixEntry(item);
   RefreshToolTip(item);
+}
+
+// ---- Edit history -------------------------------------------------------------------------
+
+std::string COrvaneDlg::IdentifierLabel(std::uint32_t identifier) {
+  const std::vector<ChoiceParts> carriers = EntriesCarrying(m_profile, identifier);
+  return carriers.empty() ? FormatValueText(identifier)
+                          : ChoiceLabel(carriers.front().section, carriers.front().key);
+}
+
+std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
+  const EntryValue value = ScanEntryValue(m_profile.LookupValue(entry.key, entry.section));
+  if (!value.Usable() || !m_image.HoldsDword(value.offset))
+    return std::nullopt;
+  return value.offset;
+}
+
+void COrvaneDlg::UpdateModifiedMark() {
+  if (m_history.Modified() != m_modified)
+    SetCurrentFile(m_mapPath, m_history.Modified());
+}
+
+void COrvaneDlg::Perform(MapEdit edit, TreeItem item) {
+  if (ApplyEdit(m_image, edit) != EditApply::Applied)
+    return;
+  m_history.Record(EditHistory::Step{std::move(edit), item});
+  UpdateModifiedMark();
+}
+
+void COrvaneDlg::ShowEditedItem(TreeItem item) {
+  m_controls.tree.SelectItem(item);
+  FixEntry(item);
+  RefreshToolTip(item);
+  UpdateModifiedMark();
+}
+
+void COrvaneDlg::OnUndo() {
+  const EditHistory::Step* step = m_history.NextUndo();
+  // A step always meets its place as it left it, since only the history writes places.
+  if (step == nullptr || RevertEdit(m_image, step->edit) != EditApply::Applied)
+    return;
+  const TreeItem item = step->item;
+  m_history.Undone();
+  ShowEditedItem(item);
+}
+
+void COrvaneDlg::OnRedo() {
+  const EditHistory::Step* step = m_history.NextRedo();
+  if (step == nullptr || ApplyEdit(m_image, step->edit) != EditApply::Applied)
+    return;
+  const TreeItem item = step->item;
+  m_history.Redone();
+  ShowEditedItem(item);
+}
+
+void COrvaneDlg::OnRevertPlace() {
+  const TreeItem item = GetSelectedItem();
+  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (entry == nullptr)
+    return;
+  const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
+  if (!offset)
+    return;
+  const std::uint32_t current = m_image.ReadMapDword(*offset);
+  const std::uint32_t saved = m_history.SavedValue(*offset, current);
+  if (saved == current)
+    return;
+  MapEdit edit = MakeEdit(m_image, *offset, saved,
+                          EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)));
+  Perform(std::move(edit), item);
+  FixEntry(item);
+  RefreshToolTip(item);
+}
+
+std::string COrvaneDlg::UndoText() const {
+  const EditHistory::Step* step = m_history.NextUndo();
+  return step == nullptr ? std::string() : step->edit.text;
+}
+
+std::string COrvaneDlg::RedoText() const {
+  const EditHistory::Step* step = m_history.NextRedo();
+  return step == nullptr ? std::string() : step->edit.text;
+}
+
+std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
+  std::vector<PendingChange> rows;
+  for (const EditHistory::Change& change : m_history.Changes()) {
+    PendingChange row;
+    row.item = change.item;
+    if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(change.item)))
+      row.place = ChoiceLabel(entry->section, entry->key);
+    row.offset = change.offset;
+    row.from = IdentifierLabel(change.saved);
+    row.to = IdentifierLabel(change.current);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void COrvaneDlg::SelectPlace(TreeItem item) {
+  if (m_controls.tree.GetItemEntry(item) == kNoEntry)
+    return;
+  m_controls.tree.SelectItem(item);
+  OnItemSelected(item);
 }
 
 const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {

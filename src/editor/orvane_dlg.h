@@ -3,6 +3,8 @@
 // front end (Qt, Win32, tests) drives the very same handlers.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
+#include "editor/edit_history.h"
 #include "map/map_image.h"
 
 namespace orvane::editor {
@@ -29,6 +32,35 @@ class COrvaneDlg {
   void OnCompress();                      // "Compress" clicked
   void OnChangeTo();                      // the user picked an entry of the "Change To:" list
   void OnItemSelected(TreeItem newItem);  // the tree's selection changed
+
+  // The edit history. Undo writes the last step's old identifier back, redo its new one again;
+  // either selects the edited item (its category opened) and refreshes it as a pick refreshes
+  // the selected item, trace lines included. Each does nothing when there is no such step.
+  void OnUndo();
+  void OnRedo();
+  // Puts the selected item's place back to what it held at the last open or save, as one step
+  // that can be undone; nothing when it holds that already or has no usable place.
+  void OnRevertPlace();
+  bool CanUndo() const { return m_history.NextUndo() != nullptr; }
+  bool CanRedo() const { return m_history.NextRedo() != nullptr; }
+  // The text of the step undo or redo would take ("Carbine: [Weapons] Sidearm -> ..."), or empty.
+  std::string UndoText() const;
+  std::string RedoText() const;
+
+  // A place whose identifier differs from the last open or save. `place` is the choice label of
+  // the item the place was last edited through; `from` and `to` are the choice labels of the
+  // identifiers (or their value texts when no entry carries them).
+  struct PendingChange {
+    TreeItem item = kNoItem;
+    std::string place;
+    std::uint32_t offset = 0;
+    std::string from;
+    std::string to;
+  };
+  // Every pending change, by offset.
+  std::vector<PendingChange> PendingChanges();
+  // Selects `item` as the user's selection would (a pending change's row was chosen).
+  void SelectPlace(TreeItem item);
 
   // Opens `path` exactly as "Open Map" does after its file dialog (command line, a dropped file).
   void OpenMapPath(const std::string& path);
@@ -66,6 +98,16 @@ class COrvaneDlg {
   // The one place that sets the open document: its path, the modified mark, and the window's
   // title through IPrompts::SetDocument.
   void SetCurrentFile(std::string path, bool modified);
+  // Sets the modified mark to what the history says, when it differs.
+  void UpdateModifiedMark();
+  // Applies `edit`, made through `item`, to the image as one step of the history.
+  void Perform(MapEdit edit, TreeItem item);
+  // Selects an item undo or redo changed and refreshes it.
+  void ShowEditedItem(TreeItem item);
+  // The choice label of the first entry carrying `identifier`, else its value text.
+  std::string IdentifierLabel(std::uint32_t identifier);
+  // The place of an item's entry, when its value is usable and inside the image.
+  std::optional<std::uint32_t> PlaceOffset(const ChoiceParts& entry);
   void Trace(std::string_view line);
   void RefreshToolTip(TreeItem item);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
@@ -85,6 +127,7 @@ class COrvaneDlg {
   std::string m_szStartDir;
   // Every entry of the current catalogue, in file order; EntryRef numbers index it.
   std::vector<ChoiceParts> m_entries;
+  EditHistory m_history;
   std::string m_mapPath;  // the file the image was loaded from or last saved to
   bool m_modified = false;
 };

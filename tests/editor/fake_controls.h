@@ -71,10 +71,17 @@ class FakeTree : public IItemTree {
   }
   TreeItem GetParentItem(TreeItem item) override { return m_nodes.at(item).parent; }
   TreeItem GetSelectedItem() override { return m_selected; }
+  void SelectItem(TreeItem item) override {
+    m_selected = m_nodes.count(item) != 0 ? item : kNoItem;
+    if (m_selected != kNoItem && m_nodes.at(item).parent != kNoItem)
+      opened.insert(m_nodes.at(item).parent);
+    ++codeSelections;
+  }
   void DeleteAllItems() override {
     m_nodes.clear();
     m_roots.clear();
     tooltips.clear();
+    opened.clear();
     m_selected = kNoItem;
     ++deletes;
   }
@@ -114,6 +121,8 @@ class FakeTree : public IItemTree {
   }
 
   std::set<TreeItem> unreadable;
+  std::set<TreeItem> opened;  // categories SelectItem opened
+  int codeSelections = 0;
   std::map<TreeItem, std::string> tooltips;
   std::vector<bool> redraws;
   int deletes = 0;

@@ -180,6 +180,17 @@ editor::TreeItem QtItemTree::GetSelectedItem() {
   return Handle(m_widget.currentItem());
 }
 
+void QtItemTree::SelectItem(editor::TreeItem handle) {
+  QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr)
+    return;
+  const QSignalBlocker blocker(m_widget);
+  if (QTreeWidgetItem* parent = item->parent())
+    parent->setExpanded(true);
+  m_widget.setCurrentItem(item);
+  m_widget.scrollToItem(item);
+}
+
 void QtItemTree::DeleteAllItems() {
   const QSignalBlocker blocker(m_widget);
   m_live.clear();

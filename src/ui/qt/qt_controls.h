@@ -59,6 +59,7 @@ class QtItemTree final : public editor::IItemTree {
   editor::TreeItem GetChildItem(editor::TreeItem item) override;
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
   editor::TreeItem GetSelectedItem() override;
+  void SelectItem(editor::TreeItem item) override;
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;

@@ -1,0 +1,326 @@
+// The edit history through the dialog: picks as steps, undo and redo with the bytes, labels and
+// list selection at each step, the modified mark against the saved point, revert, and the
+// pending changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/edit_history.h"
+#include "editor/map_edit.h"
+#include "editor_fixture.h"
+#include "fake_controls.h"
+
+namespace orvane::editor::test {
+namespace {
+
+using orvane::test::TempDir;
+using orvane::test::WriteFileBytes;
+using orvane::test::WriteFileText;
+using Lines = std::vector<std::string>;
+
+constexpr std::uint32_t kCarbine = 0x0004F120;
+constexpr std::uint32_t kMedkit = 0x00053300;
+
+const Lines kRefresh = {
+    "->FixEntry()\n",          "->GetItemName()\n",     "GetItemName()->\n",
+    "->GetParentName()\n",     "->GetParentItem()\n",   "GetParentItem()->\n",
+    "->GetItemName()\n",       "GetItemName()->\n",     "GetParentName()->\n",
+    "->GetCurrentValue()\n",   "GetCurrentValue()->\n", "->SetComboSelection()\n",
+    "SetComboSelection()->\n", "FixEntry()->\n"};
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(mapPath, WorkedExampleMap());
+    h.Open(mapPath);
+    ASSERT_TRUE(h.prompts.messages.empty());
+    carbine = h.tree.Find("Weapons", "Carbine");
+    medkit = h.tree.Find("Equipment", "Medkit");
+  }
+  void PickFor(TreeItem item, const std::string& pick) {
+    h.tree.Select(h.dlg, item);
+    h.list.Pick(h.dlg, pick);
+  }
+  std::uint32_t At(std::uint32_t offset) const { return h.dlg.Image().ReadMapDword(offset); }
+
+  // What the window shows and holds after one action.
+  struct State {
+    std::uint32_t carbine;
+    std::uint32_t medkit;
+    TreeItem selected;
+    std::string label;  // of the selected item
+    std::string choice;
+    bool modified;
+  };
+  void Expect(const State& s) {
+    EXPECT_EQ(At(kCarbine), s.carbine);
+    EXPECT_EQ(At(kMedkit), s.medkit);
+    EXPECT_EQ(h.tree.GetSelectedItem(), s.selected);
+    EXPECT_EQ(h.tree.Text(s.selected), s.label);
+    EXPECT_EQ(h.list.SelectedText(), s.choice);
+    EXPECT_EQ(h.dlg.IsModified(), s.modified);
+    EXPECT_EQ(h.prompts.documents.back(), std::make_pair(h.dlg.MapFilePath(), s.modified));
+  }
+
+  TempDir dir;
+  std::string mapPath = dir.File("canyon01.map");
+  Harness h{dir.Path().string()};
+  TreeItem carbine = kNoItem;
+  TreeItem medkit = kNoItem;
+};
+
+TEST_F(HistoryTest, UndoAndRedoWalkThroughEveryPick) {
+  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(medkit, "[Projectiles] Grenade");
+  PickFor(carbine, "[Vehicles] Transport");
+  ASSERT_EQ(h.dlg.UndoText(), "Carbine: [Vehicles] Rover -> [Vehicles] Transport");
+
+  const State afterRover = {0x00B20001,         0x00C30001, carbine, "Carbine -> [Vehicles] Rover",
+                            "[Vehicles] Rover", true};
+  const State afterGrenade = {
+      0x00B20001, 0x00D40001, medkit, "Medkit -> [Projectiles] Grenade", "[Projectiles] Grenade",
+      true};
+  const State afterTransport = {
+      0x00B20002, 0x00D40001, carbine, "Carbine -> [Vehicles] Transport", "[Vehicles] Transport",
+      true};
+  const State opened = {0x00A10002,          0x00C30001, carbine, "Carbine -> [Weapons] Sidearm",
+                        "[Weapons] Sidearm", false};
+  struct Step {
+    std::string name;
+    void (COrvaneDlg::*action)();
+    State state;
+  };
+  const std::vector<Step> steps = {
+      {"undo Transport",
+       &COrvaneDlg::OnUndo,
+       {0x00B20001, 0x00D40001, carbine, "Carbine -> [Vehicles] Rover", "[Vehicles] Rover", true}},
+      {"undo Grenade",
+       &COrvaneDlg::OnUndo,
+       {0x00B20001, 0x00C30001, medkit, "Medkit -> [Equipment] Medkit", "[Equipment] Medkit",
+        true}},
+      {"undo Rover", &COrvaneDlg::OnUndo, opened},
+      {"nothing more to undo", &COrvaneDlg::OnUndo, opened},
+      {"redo Rover", &COrvaneDlg::OnRedo, afterRover},
+      {"redo Grenade", &COrvaneDlg::OnRedo, afterGrenade},
+      {"redo Transport", &COrvaneDlg::OnRedo, afterTransport},
+      {"nothing more to redo", &COrvaneDlg::OnRedo, afterTransport},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    (h.dlg.*step.action)();
+    Expect(step.state);
+  }
+}
+
+TEST_F(HistoryTest, UndoSelectsTheEditedItemAndRefreshesItAsAPickDoes) {
+  PickFor(carbine, "[Vehicles] Rover");
+  h.tree.Select(h.dlg, medkit);
+  h.tree.opened.clear();
+  h.trace.lines.clear();
+  h.dlg.OnUndo();
+  EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
+  EXPECT_EQ(h.tree.opened, (std::set<TreeItem>{h.tree.Root("Weapons")}));
+  EXPECT_EQ(h.trace.lines, kRefresh);
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00A10002");
+
+  h.trace.lines.clear();
+  h.dlg.OnRedo();
+  EXPECT_EQ(h.trace.lines, kRefresh);
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00B20001");
+}
+
+TEST_F(HistoryTest, PickingWhatThePlaceHoldsIsNoStep) {
+  PickFor(carbine, "[Weapons] Sidearm");
+  EXPECT_FALSE(h.dlg.CanUndo());
+  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(carbine, "[Vehicles] Rover");
+  h.dlg.OnUndo();
+  EXPECT_FALSE(h.dlg.CanUndo());
+  EXPECT_EQ(At(kCarbine), 0x00A10002u);
+}
+
+TEST_F(HistoryTest, ANewPickAfterAnUndoDropsTheRedoSteps) {
+  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(carbine, "[Vehicles] Transport");
+  h.dlg.OnUndo();
+  ASSERT_TRUE(h.dlg.CanRedo());
+  PickFor(medkit, "[Projectiles] Grenade");
+  EXPECT_FALSE(h.dlg.CanRedo());
+  h.dlg.OnRedo();
+  EXPECT_EQ(At(kCarbine), 0x00B20001u);
+  h.dlg.OnUndo();
+  h.dlg.OnUndo();
+  EXPECT_EQ(At(kCarbine), 0x00A10002u);
+  EXPECT_EQ(At(kMedkit), 0x00C30001u);
+  EXPECT_FALSE(h.dlg.CanUndo());
+}
+
+TEST_F(HistoryTest, TheMarkFollowsTheHistoryAcrossASave) {
+  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(medkit, "[Projectiles] Grenade");
+  h.prompts.savePaths = {dir.File("saved.map")};
+  h.dlg.OnSaveMap();
+  ASSERT_TRUE(h.prompts.messages.empty());
+  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_TRUE(h.dlg.CanUndo());  // a save keeps the history
+
+  struct Step {
+    std::string name;
+    void (COrvaneDlg::*action)();
+    bool modified;
+    std::size_t pending;
+  };
+  const std::vector<Step> steps = {
+      {"undo before the save", &COrvaneDlg::OnUndo, true, 1},
+      {"undo to the open", &COrvaneDlg::OnUndo, true, 2},
+      {"redo", &COrvaneDlg::OnRedo, true, 1},
+      {"redo back to the saved point", &COrvaneDlg::OnRedo, false, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    (h.dlg.*step.action)();
+    EXPECT_EQ(h.dlg.IsModified(), step.modified);
+    EXPECT_EQ(h.dlg.PendingChanges().size(), step.pending);
+  }
+  // Picking back what the file holds is, as far as the file goes, no change.
+  PickFor(carbine, "[Vehicles] Transport");
+  EXPECT_TRUE(h.dlg.IsModified());
+  PickFor(carbine, "[Vehicles] Rover");
+  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_TRUE(h.dlg.QueryClose());
+  EXPECT_EQ(h.prompts.unsavedAsks, 0);
+}
+
+TEST_F(HistoryTest, PendingChangesListEveryPlaceThatDiffers) {
+  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(carbine, "[Vehicles] Transport");
+  PickFor(medkit, "[Projectiles] Grenade");
+  const TreeItem north = h.tree.Find("Spawn Points", "North");
+  PickFor(north, "[Weapons] Carbine");
+  PickFor(north, "[Spawn Points] North");  // back as opened: not pending
+
+  const std::vector<COrvaneDlg::PendingChange> rows = h.dlg.PendingChanges();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].item, carbine);
+  EXPECT_EQ(rows[0].place, "[Weapons] Carbine");
+  EXPECT_EQ(rows[0].offset, kCarbine);
+  EXPECT_EQ(rows[0].from, "[Weapons] Sidearm");
+  EXPECT_EQ(rows[0].to, "[Vehicles] Transport");
+  EXPECT_EQ(rows[1].item, medkit);
+  EXPECT_EQ(rows[1].place, "[Equipment] Medkit");
+  EXPECT_EQ(rows[1].offset, kMedkit);
+  EXPECT_EQ(rows[1].from, "[Equipment] Medkit");
+  EXPECT_EQ(rows[1].to, "[Projectiles] Grenade");
+
+  // Choosing a row selects its item as the user's selection would.
+  h.trace.lines.clear();
+  h.dlg.SelectPlace(rows[0].item);
+  EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
+  EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Transport");
+  EXPECT_EQ(h.trace.lines, kRefresh);
+}
+
+TEST_F(HistoryTest, RevertPutsThePlaceBackAsLastSavedInOneStep) {
+  PickFor(carbine, "[Vehicles] Rover");
+  h.prompts.savePaths = {dir.File("saved.map")};
+  h.dlg.OnSaveMap();
+  PickFor(carbine, "[Vehicles] Transport");
+  PickFor(carbine, "[Weapons] Carbine");
+  PickFor(medkit, "[Projectiles] Grenade");
+
+  h.tree.Select(h.dlg, carbine);
+  h.dlg.OnRevertPlace();
+  EXPECT_EQ(At(kCarbine), 0x00B20001u);  // as saved, not as opened
+  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Rover");
+  EXPECT_EQ(At(kMedkit), 0x00D40001u);
+  EXPECT_EQ(h.dlg.UndoText(), "Carbine: [Weapons] Carbine -> [Vehicles] Rover");
+
+  // Reverting what is as saved is no step.
+  h.dlg.OnRevertPlace();
+  EXPECT_EQ(h.dlg.UndoText(), "Carbine: [Weapons] Carbine -> [Vehicles] Rover");
+  h.dlg.OnUndo();
+  EXPECT_EQ(At(kCarbine), 0x00A10001u);
+
+  // A category or no item has no place.
+  for (TreeItem item : {h.tree.Root("Weapons"), kNoItem}) {
+    h.tree.Select(h.dlg, item);
+    const std::string undo = h.dlg.UndoText();
+    h.dlg.OnRevertPlace();
+    EXPECT_EQ(h.dlg.UndoText(), undo);
+  }
+}
+
+TEST_F(HistoryTest, OpeningAMapStartsAnEmptyHistory) {
+  PickFor(carbine, "[Vehicles] Rover");
+  h.prompts.choices = {IPrompts::UnsavedChoice::Discard};
+  h.Open(mapPath);
+  EXPECT_FALSE(h.dlg.CanUndo());
+  EXPECT_FALSE(h.dlg.CanRedo());
+  EXPECT_TRUE(h.dlg.PendingChanges().empty());
+  EXPECT_EQ(At(kCarbine), 0x00A10002u);
+}
+
+// ---- The history and the edit type on their own ----------------------------------------------
+
+TEST(MapEditTest, AnEditWritesOnlyOverWhatItWasMadeFrom) {
+  MapImage image;
+  Bytes bytes = PlainMap("m", 0x1000, {{0x100, 0x11223344}});
+  auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), block);
+  image.Adopt(block, static_cast<std::uint32_t>(bytes.size()));
+
+  const MapEdit edit = MakeEdit(image, 0x100, 0xAABBCCDD, "x");
+  EXPECT_EQ(edit.before, 0x11223344u);
+  struct Case {
+    std::string name;
+    MapEdit edit;
+    bool revert;
+    EditApply result;
+    std::uint32_t after;
+  };
+  const std::vector<Case> cases = {
+      {"revert before it was applied", edit, true, EditApply::NotAsBefore, 0x11223344},
+      {"apply", edit, false, EditApply::Applied, 0xAABBCCDD},
+      {"apply again", edit, false, EditApply::NotAsBefore, 0xAABBCCDD},
+      {"revert", edit, true, EditApply::Applied, 0x11223344},
+      {"last whole place", MapEdit{0xFFC, 0, 1, "y"}, false, EditApply::Applied, 0x11223344},
+      {"three bytes from the end", MapEdit{0xFFD, 0, 1, "z"}, false, EditApply::OutOfRange,
+       0x11223344},
+      {"wraps around", MapEdit{0xFFFFFFFE, 0, 1, "w"}, false, EditApply::OutOfRange, 0x11223344},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.revert ? RevertEdit(image, c.edit) : ApplyEdit(image, c.edit), c.result);
+    EXPECT_EQ(image.ReadMapDword(0x100), c.after);
+  }
+  EXPECT_EQ(image.ReadMapDword(0xFFC), 1u);
+  EXPECT_EQ(EditText("Carbine", "[Weapons] Sidearm", "[Vehicles] Rover"),
+            "Carbine: [Weapons] Sidearm -> [Vehicles] Rover");
+}
+
+TEST(EditHistoryTest, SavedValuesSurviveUndoPastTheSave) {
+  EditHistory history;
+  history.Record({MapEdit{8, 1, 2, "a"}, 5});
+  history.MarkSaved();  // 8 holds 2 in the file
+  history.Undone();     // 8 holds 1
+  EXPECT_EQ(history.SavedValue(8, 1), 2u);
+  EXPECT_TRUE(history.Modified());
+  history.Record({MapEdit{8, 1, 3, "b"}, 5});  // the saved point can no longer be redone
+  EXPECT_EQ(history.NextRedo(), nullptr);
+  EXPECT_EQ(history.SavedValue(8, 3), 2u);
+  ASSERT_EQ(history.Changes().size(), 1u);
+  EXPECT_EQ(history.Changes()[0].saved, 2u);
+  EXPECT_EQ(history.Changes()[0].current, 3u);
+  history.Record({MapEdit{8, 3, 2, "c"}, 5});
+  EXPECT_FALSE(history.Modified());
+  EXPECT_EQ(history.SavedValue(12, 7), 7u);  // untouched places hold what they hold
+}
+
+}  // namespace
+}  // namespace orvane::editor::test
