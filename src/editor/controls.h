@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/place_status.h"
 #include "map/map_io.h"
 
 namespace orvane::editor {
@@ -57,6 +58,11 @@ class IItemTree {
   // The text shown while the pointer rests on the item: its offset and raw value, or why it has
   // none. A front end without tooltips may ignore it.
   virtual void SetItemToolTip(TreeItem /*item*/, std::string_view /*text*/) {}
+  // The place's offset, raw value and verdict beside its label, a problem marked as such, and
+  // the tooltip. A front end without columns may ignore it.
+  virtual void SetItemDetails(TreeItem /*item*/, const PlaceDetails& /*details*/) {}
+  // A text shown in place of items while the tree has none (empty: nothing shown).
+  virtual void SetEmptyText(std::string_view /*text*/) {}
 };
 
 // The "Change To:" list: sorted case-insensitively by the control.
@@ -77,6 +83,11 @@ class IChoiceList {
   // The entry `index` was added with; kNoEntry for an index outside the list.
   virtual EntryRef GetEntry(int index) = 0;
   virtual void SetRedraw(bool redraw) = 0;
+  // Takes picks or refuses them (shown disabled); a front end may ignore it.
+  virtual void SetEnabled(bool /*enabled*/) {}
+  // Shows entry `index` as one that cannot be written (still selectable), `reason` in its
+  // tooltip; a front end may ignore it.
+  virtual void SetEntryUnusable(int /*index*/, std::string_view /*reason*/) {}
 };
 
 // The read-only map-name field.
@@ -108,6 +119,12 @@ class IPrompts {
   virtual void SetDocument(std::string_view path, bool modified) = 0;
   // Invalidates the whole dialog, background erased.
   virtual void Repaint() = 0;
+  // A catalogue file to use for the open map; nullopt when cancelled (or not offered).
+  virtual std::optional<std::string> AskCataloguePath() { return std::nullopt; }
+  // The status bar's lasting account of the map and its catalogue.
+  virtual void ShowStatus(const StatusTexts& /*texts*/) {}
+  // A passing note in the status bar (why a pick wrote nothing, a map without catalogue).
+  virtual void ShowStatusMessage(std::string_view /*text*/) {}
 };
 
 // Where the editor's trace lines go; each line is whole and ends in "\n".

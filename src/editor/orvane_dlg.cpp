@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "catalogue/catalogue.h"
@@ -40,12 +41,11 @@ std::optional<std::uint32_t> ParseValueText(std::string_view text) {
   return value;
 }
 
-std::string HexOffset(std::uint32_t offset) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int shift = 28; shift >= 0; shift -= 4)
-    text += kDigits[(offset >> shift) & 0xFu];
-  return text;
+// The form the file at `path` was read in: a compressed file is shorter than its image.
+std::string FileFormText(const std::string& path, const MapImage& image) {
+  std::error_code ec;
+  const std::uintmax_t length = std::filesystem::file_size(path, ec);
+  return !ec && length < image.Size() ? "compressed" : "plain";
 }
 
 }  // namespace
@@ -102,9 +102,14 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
     // The catalogue is looked for beside the new map, so the path is set before the fill.
     m_history.Reset();
     SetCurrentFile(path, false);
+    m_chosenCatalogue.clear();  // a catalogue chosen by the user served the map before
+    m_status.form = FileFormText(path, m_image);
     const std::string name(m_image.MapName());
     PopulateTree(name);
     m_controls.mapName.SetText(name);
+    if (m_status.cataloguePath.empty())
+      m_controls.prompts.ShowStatusMessage(
+          "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
   } else {
     m_controls.prompts.ShowMessage(LoadResultMessage(result));
   }
@@ -132,6 +137,8 @@ COrvaneDlg::SaveOutcome COrvaneDlg::RunSaveCommand(SaveForm form) {
   if (result == MapSaveResult::Saved) {
     m_history.MarkSaved();
     SetCurrentFile(*path, false);
+    m_status.form = compressed ? "compressed" : "plain";
+    PublishStatus();
     outcome = SaveOutcome::Saved;
   } else {
     m_controls.prompts.ShowMessage(SaveResultMessage(result));
@@ -154,9 +161,18 @@ bool COrvaneDlg::QueryClose() {
 
 // ---- Item tree population -----------------------------------------------------------------
 
-void COrvaneDlg::PopulateTree(std::string_view mapName) {
+void COrvaneDlg::BindCatalogue(std::string_view mapName) {
   // Without a start directory (it could not be read) only the map's own directory is looked in;
   // an empty directory would otherwise put the catalogue at the file system's root.
+  m_status.mapName = std::string(mapName);
+  m_status.chosenByUser = !m_chosenCatalogue.empty();
+  if (m_status.chosenByUser) {
+    m_strIniPath = m_chosenCatalogue;
+    m_profile.SetPath(m_strIniPath);
+    m_status.cataloguePath = m_strIniPath;
+    m_status.candidates = {m_strIniPath};
+    return;
+  }
   CatalogueSearch search;
   if (!m_szStartDir.empty()) {
     search = FindCatalogue(m_szStartDir, m_mapPath, mapName);
@@ -171,6 +187,12 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   else
     m_strIniPath.clear();  // the name names no catalogue
   m_profile.SetPath(m_strIniPath);
+  m_status.cataloguePath = search.found;
+  m_status.candidates = search.candidates;
+}
+
+void COrvaneDlg::PopulateTree(std::string_view mapName) {
+  BindCatalogue(mapName);
 
   IItemTree& tree = m_controls.tree;
   IChoiceList& list = m_controls.list;
@@ -180,15 +202,22 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   list.ResetContent();
 
   m_entries.clear();
+  m_repeatedKey.clear();
+  m_problem.clear();
+  m_status.problems = 0;
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
     const int image = CategoryImage(m_strSectionName);
     const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image, kNoEntry);
+    // Keys match ignoring case, as the reader looks them up; only the first of equal ones counts.
+    std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual> keys;
     for (const std::string& line : m_profile.ListSectionLines(m_strSectionName)) {
       const std::optional<std::string_view> key = EntryLineKey(line);
       if (!key)
         continue;
       const auto entry = static_cast<EntryRef>(m_entries.size());
+      m_repeatedKey.push_back(!keys.insert(*key).second);
+      m_problem.push_back(false);
       m_entries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
       tree.InsertItem(root, *key, image, entry);
       list.AddString(ChoiceLabel(m_strSectionName, *key), entry);
@@ -199,12 +228,49 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       FixEntry(child);
-      tree.SetItemToolTip(child, ItemToolTip(child));
+      const std::optional<PlaceDetails> details = DescribeItem(child);
+      tree.SetItemToolTip(child, details ? details->ToolTip() : std::string());
+      if (details) {
+        tree.SetItemDetails(child, *details);
+        CountProblem(tree.GetItemEntry(child), details->HasProblem());
+      }
     }
   }
 
+  // Entries that cannot be written stay listed, as the catalogue has them, marked as such.
+  for (int index = 0;; ++index) {
+    const EntryRef entry = list.GetEntry(index);
+    if (entry == kNoEntry)
+      break;
+    const ChoiceParts& parts = m_entries[entry];
+    if (const std::optional<std::string> reason =
+            UnusableEntryReason(ScanEntryValue(m_profile.LookupValue(parts.key, parts.section))))
+      list.SetEntryUnusable(index, *reason);
+  }
+  // No place is selected yet, so the list shows none and takes no pick.
+  list.SetCurSel(-1);
+  list.SetEnabled(false);
+
+  m_status.mapOpen = m_image.IsLoaded();
+  m_status.places = m_entries.size();
+  tree.SetEmptyText(m_entries.empty() ? NoCatalogueText(m_status) : std::string());
   tree.SetRedraw(true);
   list.SetRedraw(true);
+  PublishStatus();
+}
+
+void COrvaneDlg::PublishStatus() {
+  m_controls.prompts.ShowStatus(DescribeStatus(m_status));
+}
+
+void COrvaneDlg::CountProblem(EntryRef entry, bool problem) {
+  if (entry >= m_problem.size() || m_problem[entry] == problem)
+    return;
+  m_problem[entry] = problem;
+  if (problem)
+    ++m_status.problems;
+  else
+    --m_status.problems;
 }
 
 // ---- Current-value display ----------------------------------------------------------------
@@ -313,7 +379,26 @@ void COrvaneDlg::FixEntry(TreeItem item) {
 
 void COrvaneDlg::OnItemSelected(TreeItem newItem) {
   FixEntry(newItem);
-  RefreshToolTip(newItem);
+  ShowPlace(newItem);
+}
+
+void COrvaneDlg::ShowPlace(TreeItem item) {
+  const std::optional<PlaceDetails> details = DescribeItem(item);
+  IChoiceList& list = m_controls.list;
+  if (!details) {
+    list.SetCurSel(-1);
+    list.SetEnabled(false);
+    return;
+  }
+  m_controls.tree.SetItemToolTip(item, details->ToolTip());
+  m_controls.tree.SetItemDetails(item, *details);
+  CountProblem(m_controls.tree.GetItemEntry(item), details->HasProblem());
+  // The refresh leaves the list on the last entry it showed when no entry carries what the
+  // place holds; the list must not claim that the place holds it.
+  if (!details->carried)
+    list.SetCurSel(-1);
+  list.SetEnabled(true);
+  PublishStatus();
 }
 
 // ---- Item replacement ---------------------------------------------------------------------
@@ -353,19 +438,23 @@ void COrvaneDlg::OnChangeTo() {
       m_strKeyName = picked->key;
       const EntryValue pickedValue =
           ScanEntryValue(LookupEntryValue(m_strKeyName, m_strSectionName));
+      if (!pickedValue.Usable())
+        m_controls.prompts.ShowStatusMessage(ChoiceLabel(picked->section, picked->key) +
+                                             " has no usable value in the catalogue: nothing "
+                                             "was written.");
       // Writing what the place already holds changes nothing and is no step.
       if (pickedValue.Usable() &&
           m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier) {
         const std::uint32_t before = m_image.ReadMapDword(placeValue.offset);
-        MapEdit edit =
-            MakeEdit(m_image, placeValue.offset, pickedValue.identifier,
-                     EditText(place->key, IdentifierLabel(before), ChoiceLabel(picked->section, picked->key)));
+        MapEdit edit = MakeEdit(m_image, placeValue.offset, pickedValue.identifier,
+                                EditText(place->key, IdentifierLabel(before),
+                                         ChoiceLabel(picked->section, picked->key)));
         Perform(std::move(edit), item);
       }
     }
   }
   FixEntry(item);
-  RefreshToolTip(item);
+  ShowPlace(item);
 }
 
 // ---- Edit history -------------------------------------------------------------------------
@@ -398,7 +487,7 @@ void COrvaneDlg::Perform(MapEdit edit, TreeItem item) {
 void COrvaneDlg::ShowEditedItem(TreeItem item) {
   m_controls.tree.SelectItem(item);
   FixEntry(item);
-  RefreshToolTip(item);
+  ShowPlace(item);
   UpdateModifiedMark();
 }
 
@@ -437,7 +526,7 @@ void COrvaneDlg::OnRevertPlace() {
                           EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)));
   Perform(std::move(edit), item);
   FixEntry(item);
-  RefreshToolTip(item);
+  ShowPlace(item);
 }
 
 std::string COrvaneDlg::UndoText() const {
@@ -476,7 +565,7 @@ const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
   return entry < m_entries.size() ? &m_entries[entry] : nullptr;
 }
 
-// ---- Tooltips -----------------------------------------------------------------------------
+// ---- Place details ------------------------------------------------------------------------
 
 void COrvaneDlg::RefreshToolTip(TreeItem item) {
   if (item != kNoItem && m_controls.tree.GetParentItem(item) != kNoItem)
@@ -484,21 +573,69 @@ void COrvaneDlg::RefreshToolTip(TreeItem item) {
 }
 
 std::string COrvaneDlg::ItemToolTip(TreeItem item) {
-  if (item == kNoItem)
-    return {};
-  const TreeItem parent = m_controls.tree.GetParentItem(item);
-  if (parent == kNoItem)
-    return {};
-  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  const std::optional<PlaceDetails> details = DescribeItem(item);
+  return details ? details->ToolTip() : std::string();
+}
+
+std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
+  if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
+    return std::nullopt;
+  const EntryRef ref = m_controls.tree.GetItemEntry(item);
+  const ChoiceParts* place = EntryOf(ref);
   if (place == nullptr)
-    return {};
-  const EntryValue entry = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
-  if (!entry.Usable())
-    return "No usable value in the catalogue";
-  if (!m_image.HoldsDword(entry.offset))
-    return "Offset " + HexOffset(entry.offset) + ": out of range";
-  return "Offset " + HexOffset(entry.offset) + ": " +
-         FormatValueText(m_image.ReadMapDword(entry.offset));
+    return std::nullopt;
+  const EntryValue value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
+  std::optional<std::uint32_t> held;
+  if (value.Usable() && m_image.HoldsDword(value.offset))
+    held = m_image.ReadMapDword(value.offset);
+  const bool carried = held && !EntriesCarrying(m_profile, *held).empty();
+  return DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
+}
+
+// ---- Catalogue commands -------------------------------------------------------------------
+
+void COrvaneDlg::OnOpenCatalogue() {
+  if (!m_image.IsLoaded())
+    return;
+  if (const std::optional<std::string> path = m_controls.prompts.AskCataloguePath())
+    UseCatalogue(*path);
+}
+
+void COrvaneDlg::UseCatalogue(const std::string& path) {
+  if (!m_image.IsLoaded())
+    return;
+  m_chosenCatalogue = path;
+  OnReloadCatalogue();
+}
+
+void COrvaneDlg::OnReloadCatalogue() {
+  if (!m_image.IsLoaded())
+    return;
+  // The selected place is found again by its entry: section and key, as the catalogue now has
+  // them (the first item with both, ignoring case as the reader does).
+  std::optional<ChoiceParts> selected;
+  if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem())))
+    selected = *entry;
+  PopulateTree(m_image.MapName());
+  m_controls.prompts.ShowStatusMessage(m_status.cataloguePath.empty()
+                                           ? "No catalogue found."
+                                           : "Catalogue read: " + m_status.cataloguePath);
+  if (!selected)
+    return;
+  const NoCaseEqual equal;
+  IItemTree& tree = m_controls.tree;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
+    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
+         child = tree.GetNextSibling(child)) {
+      const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child));
+      if (entry != nullptr && equal(entry->section, selected->section) &&
+          equal(entry->key, selected->key)) {
+        tree.SelectItem(child);  // raises no event: the refresh follows here
+        OnItemSelected(child);
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace orvane::editor

@@ -13,6 +13,7 @@
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
 #include "editor/edit_history.h"
+#include "editor/place_status.h"
 #include "map/map_image.h"
 
 namespace orvane::editor {
@@ -65,6 +66,14 @@ class COrvaneDlg {
   // Opens `path` exactly as "Open Map" does after its file dialog (command line, a dropped file).
   void OpenMapPath(const std::string& path);
 
+  // "Open Catalogue...": asks for a catalogue and uses it for the open map until another map is
+  // opened. "Reload Catalogue": reads the catalogue in use again and relabels every place,
+  // keeping the selected place selected. Both do nothing without an open map.
+  void OnOpenCatalogue();
+  void OnReloadCatalogue();
+  // Uses `path` as the open map's catalogue, as "Open Catalogue..." does after its dialog.
+  void UseCatalogue(const std::string& path);
+
   // Before the window ends (Escape, the close box): true when it may close. With unsaved edits it
   // asks Save / Discard / Cancel; Save closes only when the save succeeded.
   bool QueryClose();
@@ -85,8 +94,15 @@ class COrvaneDlg {
   std::string LookupEntryValue(std::string key, std::string section);
 
   // The tooltip of a tree item: its offset and the raw value there ("0X%08X"), or why there is
-  // none; empty for a category or no item. Writes no trace lines and changes nothing.
+  // none, then what is wrong with the place, if anything; empty for a category or no item.
+  // Writes no trace lines and changes nothing.
   std::string ItemToolTip(TreeItem item);
+  // Everything shown of a place beside its label (columns, verdict, tooltip); nullopt for a
+  // category or no item. Writes no trace lines and changes nothing.
+  std::optional<PlaceDetails> DescribeItem(TreeItem item);
+  // The status bar's account: the catalogue in use or where it was looked for, the counts, the
+  // open file's form.
+  const CatalogueStatus& Status() const { return m_status; }
 
  private:
   enum class SaveForm { Plain, Compressed };
@@ -110,6 +126,15 @@ class COrvaneDlg {
   std::optional<std::uint32_t> PlaceOffset(const ChoiceParts& entry);
   void Trace(std::string_view line);
   void RefreshToolTip(TreeItem item);
+  // After a selection or a pick: the place's columns and tooltip, the list showing what the
+  // place holds (no entry when no entry carries it; disabled for a category or no item), and the
+  // counts in the status bar.
+  void ShowPlace(TreeItem item);
+  // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
+  void BindCatalogue(std::string_view mapName);
+  void PublishStatus();
+  // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
+  void CountProblem(EntryRef entry, bool problem);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
   const ChoiceParts* EntryOf(EntryRef entry) const;
 
@@ -128,6 +153,12 @@ class COrvaneDlg {
   // Every entry of the current catalogue, in file order; EntryRef numbers index it.
   std::vector<ChoiceParts> m_entries;
   EditHistory m_history;
+  // Per entry: its key repeats an earlier one of its section (the reader gives the first's value),
+  // and whether its place was last counted as a problem.
+  std::vector<bool> m_repeatedKey;
+  std::vector<bool> m_problem;
+  std::string m_chosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
+  CatalogueStatus m_status;
   std::string m_mapPath;  // the file the image was loaded from or last saved to
   bool m_modified = false;
 };

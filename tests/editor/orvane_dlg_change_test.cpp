@@ -71,13 +71,15 @@ TEST_F(ChangeTest, WritesNothingWithoutAUsablePlaceOrPick) {
     std::string selectionAfter;  // the list's selection once the handler has run
   };
   const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
+  // Where the place holds nothing an entry carries (or there is no place), the list shows no
+  // entry afterwards rather than the pick that wrote nothing.
   const std::vector<Case> cases = {
-      {"a category", h.tree.Root("Weapons"), "[Weapons] Carbine", "[Weapons] Carbine"},
-      {"nothing", kNoItem, "[Weapons] Carbine", "[Weapons] Carbine"},
+      {"a category", h.tree.Root("Weapons"), "[Weapons] Carbine", ""},
+      {"nothing", kNoItem, "[Weapons] Carbine", ""},
       {"offset three bytes before the end", h.tree.Find("Weapons", "Over"), "[Weapons] Carbine",
-       "[Weapons] Carbine"},
+       ""},
       {"a place without a usable value", h.tree.Find("Weapons", "NoValue"), "[Weapons] Sidearm",
-       "[Weapons] Sidearm"},
+       ""},
       // The refresh selects what the place still holds: the pick is visibly undone.
       {"a pick without a usable value", carbine, "[Odd] Broken", "[Weapons] Sidearm"},
   };

@@ -223,10 +223,26 @@ TEST_F(RefreshTest, FailuresTraceTheirLinesAndLeaveLabelAndSelection) {
 }
 
 TEST_F(RefreshTest, TooltipsSayWhyThereIsNoValue) {
-  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Far")), "Offset 0x00000FFD: out of range");
-  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "OneNumber")),
-            "No usable value in the catalogue");
-  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Orphan")), "Offset 0x00000110: 0XDEADBEEF");
+  // The first line: offset and raw value, or why there are none; then what is wrong and what to
+  // do about it.
+  struct Case {
+    std::string key, firstLine, advice;
+  };
+  const std::vector<Case> cases = {
+      {"Far", "Offset 0x00000FFD: out of range", "do not lie inside the map (4096 bytes)"},
+      {"OneNumber", "No usable value in the catalogue", "Correct the line in the catalogue"},
+      {"Orphan", "Offset 0x00000110: 0XDEADBEEF", "add an entry for 0XDEADBEEF"},
+      {"Carbine", "Offset 0x00000100: 0X00A10002", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string tip = h.tree.tooltips.at(h.tree.Find("Weapons", c.key));
+    EXPECT_EQ(tip.substr(0, tip.find('\n')), c.firstLine);
+    if (c.advice.empty())
+      EXPECT_EQ(tip.find('\n'), std::string::npos);
+    else
+      EXPECT_NE(tip.find(c.advice), std::string::npos) << tip;
+  }
 }
 
 TEST_F(RefreshTest, TheLastFourBytesOfTheImageAreRead) {

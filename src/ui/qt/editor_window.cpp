@@ -1,11 +1,25 @@
 // The editor's window (see editor_window.h).
 #include "ui/qt/editor_window.h"
 
+#include <QAbstractProxyModel>
+#include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
+#include <vector>
 
 #include "ui_editor_window.h"
 
@@ -43,6 +57,10 @@ QPixmap BannerPicture(qreal devicePixelRatio) {
 
 namespace {
 
+// The dialog-unit layout's size in pixels: where the window opens and the least it can be.
+constexpr QSize kMinimumSize(545, 375);
+constexpr int kStatusMessageMs = 8000;
+
 std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
   InitResources();
   auto ui = std::make_unique<Ui::EditorWindow>();
@@ -55,20 +73,52 @@ std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
 EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
+                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_ui(SetUpUi(*this)),
       m_tree(std::make_unique<QtItemTree>(*m_ui->itemTree, m_images)),
       m_list(std::make_unique<QtChoiceList>(*m_ui->changeToCombo)),
       m_mapName(std::make_unique<QtTextField>(*m_ui->mapNameEdit)),
       m_prompts(*this, dialogs),
+      m_dialogs(dialogs),
       m_dlg(std::make_unique<editor::COrvaneDlg>(
           editor::Controls{*m_tree, *m_list, *m_mapName, m_prompts, m_trace},
           std::move(startDir))) {
   setWindowIcon(AppIcon());
-  setFixedSize(size());
+  // The window opens at the original dialog's size, which is also the least it can be.
+  setMinimumSize(kMinimumSize);
+  resize(kMinimumSize);
+  setSizeGripEnabled(false);  // the status bar has its own
   setAcceptDrops(true);
   m_ui->bannerLabel->setPixmap(BannerPicture(devicePixelRatioF()));
-  m_ui->itemTree->setExpandsOnDoubleClick(true);
+
+  // The map name is shown, never typed: its field looks read-only, on the window's ground.
+  QPalette readOnly = m_ui->mapNameEdit->palette();
+  readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+  m_ui->mapNameEdit->setPalette(readOnly);
+
+  QTreeWidget* tree = m_ui->itemTree;
+  tree->setExpandsOnDoubleClick(true);
+  // Long labels are shown whole: the label column takes its text's width and the view scrolls.
+  tree->header()->setStretchLastSection(false);
+  tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+  tree->header()->setSectionsClickable(true);
+  tree->setColumnWidth(kLabelColumn, 200);
+  tree->setColumnWidth(kOffsetColumn, 85);
+  tree->setColumnWidth(kValueColumn, 85);
+  tree->setColumnWidth(kStatusColumn, 100);
+  // An opened category's labels fit their column (the view measures a bounded number of rows).
+  connect(tree, &QTreeWidget::itemExpanded, this, [tree] {
+    const int before = tree->columnWidth(kLabelColumn);
+    tree->resizeColumnToContents(kLabelColumn);
+    if (tree->columnWidth(kLabelColumn) < before)
+      tree->setColumnWidth(kLabelColumn, before);
+  });
+  tree->setSortingEnabled(true);
+  tree->sortByColumn(kOrderColumn, Qt::AscendingOrder);
+
+  BuildMenus();
+  BuildStatusBar();
+  BuildSearch();
 
   connect(m_ui->openMapButton, &QPushButton::clicked, this,
           [this] { Command([this] { m_dlg->OnOpenMap(); }); });
@@ -79,7 +129,7 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   // `activated` comes only from the user's picks, by mouse or keyboard, each once.
   connect(m_ui->changeToCombo, &QComboBox::activated, this,
           [this](int) { Command([this] { m_dlg->OnChangeTo(); }); });
-  connect(m_ui->itemTree, &QTreeWidget::currentItemChanged, this,
+  connect(tree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             // The view can make an item current without selecting it (focus by keyboard); the
             // current item is the one shown with the arrow.
@@ -89,11 +139,290 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
             }
             Command([this, current] { m_dlg->OnItemSelected(QtItemTree::Handle(current)); });
           });
+  connect(m_ui->filterEdit, &QLineEdit::textChanged, this, &EditorWindow::ApplyFilter);
+  m_ui->filterEdit->installEventFilter(this);
 
+  m_prompts.onStatus = [this](const editor::StatusTexts& texts) {
+    m_catalogueLabel->setText(DisplayPath(texts.catalogue));
+    m_catalogueLabel->setToolTip(DisplayPath(texts.catalogue));
+    m_countLabel->setText(QString::fromLatin1(texts.counts.c_str()));
+    m_formLabel->setText(QString::fromLatin1(texts.form.c_str()));
+  };
+  m_prompts.onStatusMessage = [this](const QString& text) {
+    m_statusBar->showMessage(text, kStatusMessageMs);
+  };
+  m_prompts.onDocument = [this](const QString& path) { AddRecent(path); };
+
+  RestoreSettings();
   m_ui->openMapButton->setFocus(Qt::OtherFocusReason);
 }
 
 EditorWindow::~EditorWindow() = default;
+
+std::unique_ptr<QSettings> Settings() {
+  return std::make_unique<QSettings>(QStringLiteral("Orvane"), QStringLiteral("Orvane"));
+}
+
+QString VersionText() {
+  return QStringLiteral(ORVANE_VERSION);
+}
+
+void EditorWindow::BuildMenus() {
+  m_menuBar = new QMenuBar(this);
+  layout()->setMenuBar(m_menuBar);
+
+  m_fileMenu = m_menuBar->addMenu(QStringLiteral("&File"));
+  QAction* open = m_fileMenu->addAction(QStringLiteral("&Open Map..."));
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] { Command([this] { m_dlg->OnOpenMap(); }); });
+  m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Open &Recent"));
+  m_fileMenu->addSeparator();
+  QAction* savePlain = m_fileMenu->addAction(QStringLiteral("Save &Map (plain)..."));
+  connect(savePlain, &QAction::triggered, this,
+          [this] { Command([this] { m_dlg->OnSaveMap(); }); });
+  QAction* compress = m_fileMenu->addAction(QStringLiteral("&Compress..."));
+  connect(compress, &QAction::triggered, this,
+          [this] { Command([this] { m_dlg->OnCompress(); }); });
+  m_fileMenu->addSeparator();
+  QAction* openCatalogue = m_fileMenu->addAction(QStringLiteral("Open Ca&talogue..."));
+  connect(openCatalogue, &QAction::triggered, this,
+          [this] { Command([this] { m_dlg->OnOpenCatalogue(); }); });
+  QAction* reload = m_fileMenu->addAction(QStringLiteral("Re&load Catalogue"));
+  reload->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(reload, &QAction::triggered, this,
+          [this] { Command([this] { m_dlg->OnReloadCatalogue(); }); });
+  m_fileMenu->addSeparator();
+  QAction* quit = m_fileMenu->addAction(QStringLiteral("&Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &EditorWindow::reject);
+
+  m_editMenu = m_menuBar->addMenu(QStringLiteral("&Edit"));
+  QAction* find = m_editMenu->addAction(QStringLiteral("&Find"));
+  find->setShortcut(QKeySequence::Find);
+  connect(find, &QAction::triggered, this, [this] {
+    m_ui->filterEdit->setFocus(Qt::ShortcutFocusReason);
+    m_ui->filterEdit->selectAll();
+  });
+
+  m_viewMenu = m_menuBar->addMenu(QStringLiteral("&View"));
+  QMenu* columns = m_viewMenu->addMenu(QStringLiteral("&Columns"));
+  QHeaderView* header = m_ui->itemTree->header();
+  for (const int column : {kOffsetColumn, kValueColumn, kStatusColumn}) {
+    QAction* shown = columns->addAction(m_ui->itemTree->headerItem()->text(column));
+    shown->setCheckable(true);
+    shown->setChecked(true);
+    shown->setData(column);
+    connect(shown, &QAction::toggled, this,
+            [header, column](bool on) { header->setSectionHidden(column, !on); });
+  }
+  columns->addSeparator();
+  QAction* order = columns->addAction(QStringLiteral("Catalogue &Order"));
+  connect(order, &QAction::triggered, this,
+          [this] { m_ui->itemTree->sortByColumn(kOrderColumn, Qt::AscendingOrder); });
+
+  QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+  QAction* about = help->addAction(QStringLiteral("&About Orvane"));
+  connect(about, &QAction::triggered, this, &EditorWindow::ShowAbout);
+}
+
+void EditorWindow::BuildStatusBar() {
+  m_statusBar = new QStatusBar(this);
+  m_statusBar->setSizeGripEnabled(true);
+  m_catalogueLabel = new QLabel(m_statusBar);
+  m_countLabel = new QLabel(m_statusBar);
+  m_formLabel = new QLabel(m_statusBar);
+  // The path may be long: it yields its room first, and the whole of it is in the tooltip.
+  m_catalogueLabel->setMinimumWidth(40);
+  m_catalogueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_statusBar->addWidget(m_catalogueLabel, 1);
+  m_statusBar->addPermanentWidget(m_countLabel);
+  m_statusBar->addPermanentWidget(m_formLabel);
+  auto* grid = static_cast<QGridLayout*>(layout());
+  grid->addWidget(m_statusBar, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void EditorWindow::BuildSearch() {
+  // Narrows what is offered, never the list itself: the logic finds and selects entries in the
+  // whole list. Only a choice in the popup picks, exactly as a pick in the list.
+  m_entryCompleter = new QCompleter(m_ui->changeToCombo->model(), this);
+  m_entryCompleter->setFilterMode(Qt::MatchContains);
+  m_entryCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+  m_entryCompleter->setCompletionMode(QCompleter::PopupCompletion);
+  m_entryCompleter->setMaxVisibleItems(12);
+  m_ui->entrySearchEdit->setCompleter(m_entryCompleter);
+  connect(m_entryCompleter, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+          [this](const QModelIndex& index) {
+            const auto* proxy =
+                qobject_cast<const QAbstractProxyModel*>(m_entryCompleter->completionModel());
+            const int row = proxy != nullptr ? proxy->mapToSource(index).row() : -1;
+            // The line edit takes the chosen text after this signal; it is emptied after that.
+            QTimer::singleShot(0, m_ui->entrySearchEdit, [this] {
+              m_ui->entrySearchEdit->clear();
+              if (m_ui->changeToCombo->isEnabled())
+                m_ui->changeToCombo->setFocus(Qt::OtherFocusReason);
+            });
+            PickEntry(row);
+          });
+  // Typing on the list searches it instead of jumping to an entry, which would write.
+  m_ui->changeToCombo->installEventFilter(this);
+  m_ui->entrySearchEdit->installEventFilter(this);
+}
+
+void EditorWindow::PickEntry(int index) {
+  if (index < 0 || index >= m_ui->changeToCombo->count() || !m_ui->changeToCombo->isEnabled())
+    return;
+  Command([this, index] {
+    m_list->SetCurSel(index);
+    m_dlg->OnChangeTo();
+  });
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress)
+    return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == m_ui->filterEdit || watched == m_ui->entrySearchEdit) {
+    auto* edit = static_cast<QLineEdit*>(watched);
+    if (key->key() == Qt::Key_Escape && !edit->text().isEmpty()) {
+      edit->clear();
+      return true;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+  if (watched == m_ui->changeToCombo) {
+    const QString text = key->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typed) {
+      QLineEdit* search = m_ui->entrySearchEdit;
+      search->setFocus(Qt::OtherFocusReason);
+      search->setText(text);
+      m_entryCompleter->setCompletionPrefix(text);
+      m_entryCompleter->complete();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void EditorWindow::ApplyFilter(const QString& text) {
+  QTreeWidget* tree = m_ui->itemTree;
+  const QByteArray needle = LocalPath(text).c_str();
+  const std::string_view wanted(needle.constData(), static_cast<std::size_t>(needle.size()));
+  tree->setUpdatesEnabled(false);
+  for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* root = tree->topLevelItem(r);
+    const QByteArray section = root->data(kLabelColumn, kTextBytesRole).toByteArray();
+    const std::string_view sectionText(section.constData(),
+                                       static_cast<std::size_t>(section.size()));
+    bool anyShown = false;
+    for (int c = 0; c < root->childCount(); ++c) {
+      QTreeWidgetItem* child = root->child(c);
+      const QByteArray label = child->data(kLabelColumn, kTextBytesRole).toByteArray();
+      const std::string_view labelText(label.constData(), static_cast<std::size_t>(label.size()));
+      const QByteArray offset = child->text(kOffsetColumn).toLatin1();
+      const std::string_view offsetText(offset.constData(),
+                                        static_cast<std::size_t>(offset.size()));
+      const bool shown = editor::PlaceMatchesFilter(wanted, RecoverItemName(labelText), sectionText,
+                                                    labelText, offsetText);
+      if (child->isHidden() == shown)
+        child->setHidden(!shown);
+      anyShown = anyShown || shown;
+    }
+    // A category with no item shown is hidden; one without items only while filtering.
+    const bool rootShown = wanted.empty() || anyShown;
+    if (root->isHidden() == rootShown)
+      root->setHidden(!rootShown);
+    if (!wanted.empty() && anyShown && !root->isExpanded())
+      root->setExpanded(true);
+  }
+  tree->setUpdatesEnabled(true);
+  if (QTreeWidgetItem* current = tree->currentItem())
+    tree->scrollToItem(current);
+}
+
+void EditorWindow::ShowAbout() {
+  QMessageBox::about(this, QStringLiteral("About Orvane"),
+                     QStringLiteral("Orvane %1\n\nChanges which item a map places at a given spot.")
+                         .arg(VersionText()));
+}
+
+void EditorWindow::RestoreSettings() {
+  const std::unique_ptr<QSettings> settings = Settings();
+  const QByteArray geometry = settings->value(QStringLiteral("window/geometry")).toByteArray();
+  if (!geometry.isEmpty())
+    restoreGeometry(geometry);
+  const QByteArray header = settings->value(QStringLiteral("window/columns")).toByteArray();
+  if (!header.isEmpty())
+    m_ui->itemTree->header()->restoreState(header);
+  m_ui->itemTree->header()->setSectionHidden(kOrderColumn, true);
+  for (QAction* action : m_viewMenu->findChildren<QAction*>()) {
+    if (action->isCheckable() && action->data().isValid())
+      action->setChecked(!m_ui->itemTree->header()->isSectionHidden(action->data().toInt()));
+  }
+  m_recent = settings->value(QStringLiteral("recent/maps")).toStringList();
+  FillRecentMenu();
+}
+
+void EditorWindow::SaveSettings() {
+  const std::unique_ptr<QSettings> settings = Settings();
+  settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+  settings->setValue(QStringLiteral("window/columns"), m_ui->itemTree->header()->saveState());
+}
+
+void EditorWindow::done(int result) {
+  SaveSettings();
+  QDialog::done(result);
+}
+
+void EditorWindow::AddRecent(const QString& path) {
+  std::vector<std::string> recent;
+  for (const QString& entry : m_recent)
+    recent.push_back(entry.toStdString());
+  recent =
+      editor::WithRecentMap(std::move(recent), QFileInfo(path).absoluteFilePath().toStdString());
+  QStringList updated;
+  for (const std::string& entry : recent)
+    updated << QString::fromStdString(entry);
+  if (updated == m_recent)
+    return;
+  m_recent = updated;
+  Settings()->setValue(QStringLiteral("recent/maps"), m_recent);
+  FillRecentMenu();
+}
+
+void EditorWindow::FillRecentMenu() {
+  m_recentMenu->clear();
+  for (int i = 0; i < m_recent.size(); ++i) {
+    const QString path = m_recent.at(i);
+    QAction* action = m_recentMenu->addAction(
+        QStringLiteral("&%1 %2").arg(i + 1 < 10 ? QString::number(i + 1) : QStringLiteral("1&0"),
+                                     QDir::toNativeSeparators(path)));
+    connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
+  }
+  m_recentMenu->setEnabled(!m_recent.isEmpty());
+}
+
+void EditorWindow::OpenRecent(const QString& path) {
+  if (m_prompts.Busy())
+    return;
+  if (!QFileInfo(path).isFile()) {
+    std::vector<std::string> recent;
+    for (const QString& entry : m_recent)
+      recent.push_back(entry.toStdString());
+    recent = editor::WithoutRecentMap(std::move(recent), path.toStdString());
+    m_recent.clear();
+    for (const std::string& entry : recent)
+      m_recent << QString::fromStdString(entry);
+    Settings()->setValue(QStringLiteral("recent/maps"), m_recent);
+    FillRecentMenu();
+    m_dialogs.Message(this, QStringLiteral("The map %1 is no longer there; it was removed from "
+                                           "the recent maps.")
+                                .arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  OpenMapPath(path);
+}
 
 template <typename Handler>
 void EditorWindow::Command(Handler handler) {

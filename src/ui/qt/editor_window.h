@@ -2,16 +2,28 @@
 // wiring of the widgets' user events to COrvaneDlg's handlers. It decides nothing itself.
 //
 // A QDialog, because its keys are the ones the window needs: Escape asks to reject and a focused
-// push button takes Enter. Ending goes only through reject(), which asks the logic first.
+// push button takes Enter. Ending goes only through reject(), which asks the logic first. Around
+// the nine original controls it adds a menu bar, a filter field, a search over the "Change To:"
+// list and a status bar; size, position, columns and the recent maps are remembered in the
+// settings (Settings()).
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 #include <string>
 
 #include "editor/orvane_dlg.h"
 #include "ui/qt/qt_controls.h"
 #include "ui/qt/qt_prompts.h"
+
+class QAction;
+class QCompleter;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSettings;
+class QStatusBar;
 
 namespace Ui {
 class EditorWindow;
@@ -38,15 +50,47 @@ class EditorWindow final : public QDialog {
   void accept() override {}
   // Escape and the close box: ends the window only when the logic agrees (unsaved edits).
   void reject() override;
+  // Every ending: what the window remembers is saved first.
+  void done(int result) override;
+
+  // The window's additions, for tests and for commands added later.
+  QMenuBar& MenuBar() { return *m_menuBar; }
+  QStatusBar& StatusBar() { return *m_statusBar; }
+  QMenu& FileMenu() { return *m_fileMenu; }
+  QMenu& EditMenu() { return *m_editMenu; }
+  QMenu& ViewMenu() { return *m_viewMenu; }
+  QMenu& RecentMenu() { return *m_recentMenu; }
+  QCompleter& EntryCompleter() { return *m_entryCompleter; }
+  // The status bar's three lasting texts: catalogue, counts, form.
+  QLabel& CatalogueStatus() { return *m_catalogueLabel; }
+  QLabel& CountStatus() { return *m_countLabel; }
+  QLabel& FormStatus() { return *m_formLabel; }
+  // The recent maps, most recent first.
+  QStringList RecentMaps() const { return m_recent; }
+  // Opens recent map `path` (a missing one is removed from the list, with a message).
+  void OpenRecent(const QString& path);
+  // Shows only the places whose texts contain `text` (see editor::PlaceMatchesFilter).
+  void ApplyFilter(const QString& text);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Runs a handler unless long work is under way.
   template <typename Handler>
   void Command(Handler handler);
+  void BuildMenus();
+  void BuildStatusBar();
+  void BuildSearch();
+  void RestoreSettings();
+  void SaveSettings();
+  void AddRecent(const QString& path);
+  void FillRecentMenu();
+  void ShowAbout();
+  // Picks list entry `index` as the user would, through the list.
+  void PickEntry(int index);
 
   std::unique_ptr<Ui::EditorWindow> m_ui;
   TreeImages m_images;
@@ -54,9 +98,28 @@ class EditorWindow final : public QDialog {
   std::unique_ptr<QtChoiceList> m_list;
   std::unique_ptr<QtTextField> m_mapName;
   QtPrompts m_prompts;
+  IUserDialogs& m_dialogs;
   QtTraceSink m_trace;
   std::unique_ptr<editor::COrvaneDlg> m_dlg;
+
+  QMenuBar* m_menuBar = nullptr;
+  QMenu* m_fileMenu = nullptr;
+  QMenu* m_editMenu = nullptr;
+  QMenu* m_viewMenu = nullptr;
+  QMenu* m_recentMenu = nullptr;
+  QStatusBar* m_statusBar = nullptr;
+  QLabel* m_catalogueLabel = nullptr;
+  QLabel* m_countLabel = nullptr;
+  QLabel* m_formLabel = nullptr;
+  QCompleter* m_entryCompleter = nullptr;
+  QStringList m_recent;
 };
+
+// Where the window keeps what it remembers between runs.
+std::unique_ptr<QSettings> Settings();
+
+// The version shown by Help > About.
+QString VersionText();
 
 // The application icon in its six sizes (16 to 256 pixels).
 QIcon AppIcon();

@@ -1,7 +1,10 @@
 // The controls over Qt widgets (see qt_controls.h for why texts are kept as bytes).
 #include "ui/qt/qt_controls.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcOrvaneTrace, "orvane.trace", QtWarningMsg)
@@ -92,8 +95,47 @@ const QPixmap& TreeImages::Picture(int index) const {
 
 // ---- Item tree ------------------------------------------------------------------------------
 
+namespace {
+
+// Sorts by the clicked column's text, ties (and the hidden order column) by catalogue order, so
+// that every sort is stable and one click on the order column restores the file's order.
+class PlaceItem final : public QTreeWidgetItem {
+ public:
+  explicit PlaceItem(int order) : m_order(order) {}
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const auto& that = static_cast<const PlaceItem&>(other);
+    const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : kOrderColumn;
+    if (column != kOrderColumn) {
+      const int byText = text(column).compare(that.text(column), Qt::CaseInsensitive);
+      if (byText != 0)
+        return byText < 0;
+    }
+    return m_order < that.m_order;
+  }
+
+ private:
+  int m_order;
+};
+
+}  // namespace
+
 QtItemTree::QtItemTree(QTreeWidget& widget, const TreeImages& images)
-    : m_widget(widget), m_images(images) {}
+    : m_widget(widget),
+      m_images(images),
+      m_pEmptyLabel(new QLabel(widget.viewport())),
+      m_problemIcon(widget.style()->standardIcon(QStyle::SP_MessageBoxWarning)) {
+  if (m_widget.columnCount() < kTreeColumnCount)
+    m_widget.setColumnCount(kTreeColumnCount);
+  m_widget.header()->setSectionHidden(kOrderColumn, true);
+  m_widget.sortByColumn(kOrderColumn, Qt::AscendingOrder);
+  auto* layout = new QVBoxLayout(m_widget.viewport());
+  layout->addWidget(m_pEmptyLabel);
+  m_pEmptyLabel->setAlignment(Qt::AlignCenter);
+  m_pEmptyLabel->setWordWrap(true);
+  m_pEmptyLabel->setTextFormat(Qt::PlainText);
+  m_pEmptyLabel->setForegroundRole(QPalette::PlaceholderText);
+  m_pEmptyLabel->hide();
+}
 
 editor::TreeItem QtItemTree::Handle(const QTreeWidgetItem* item) {
   return reinterpret_cast<editor::TreeItem>(item);
@@ -113,17 +155,32 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
       return editor::kNoItem;
   }
   const QSignalBlocker blocker(m_widget);
-  auto* item = new QTreeWidgetItem();
-  item->setText(0, DisplayText(text));
-  item->setData(0, kTextBytesRole, Bytes(text));
-  item->setData(0, kImageIndexRole, image);
-  item->setData(0, kEntryRole, entry);
-  item->setIcon(0, m_images.Icon(image));
+  auto* item = new PlaceItem(m_nInserted++);
+  item->setText(kLabelColumn, DisplayText(text));
+  item->setData(kLabelColumn, kTextBytesRole, Bytes(text));
+  item->setData(kLabelColumn, kImageIndexRole, image);
+  item->setData(kLabelColumn, kEntryRole, entry);
+  item->setIcon(kLabelColumn, m_images.Icon(image));
   if (parentItem != nullptr)
     parentItem->addChild(item);
   else
     m_widget.addTopLevelItem(item);
-  m_live.insert(item);
+  m_live.emplace(item, Links{});
+  if (parentItem != nullptr) {
+    Links& parentLinks = m_live[parentItem];
+    if (parentLinks.lastChild != nullptr)
+      m_live[parentLinks.lastChild].next = item;
+    else
+      parentLinks.firstChild = item;
+    parentLinks.lastChild = item;
+  } else {
+    if (m_pLastRoot != nullptr)
+      m_live[m_pLastRoot].next = item;
+    else
+      m_pFirstRoot = item;
+    m_pLastRoot = item;
+  }
+  m_pEmptyLabel->hide();
   return Handle(item);
 }
 
@@ -131,7 +188,7 @@ std::optional<std::string> QtItemTree::GetItemText(editor::TreeItem handle) {
   const QTreeWidgetItem* item = Item(handle);
   if (item == nullptr)
     return std::nullopt;
-  return item->data(0, kTextBytesRole).toByteArray().toStdString();
+  return item->data(kLabelColumn, kTextBytesRole).toByteArray().toStdString();
 }
 
 editor::EntryRef QtItemTree::GetItemEntry(editor::TreeItem handle) {
@@ -146,29 +203,22 @@ void QtItemTree::SetItemText(editor::TreeItem handle, std::string_view text) {
   if (item == nullptr)
     return;
   const QSignalBlocker blocker(m_widget);
-  item->setData(0, kTextBytesRole, Bytes(text));
-  item->setText(0, DisplayText(text));
+  item->setData(kLabelColumn, kTextBytesRole, Bytes(text));
+  item->setText(kLabelColumn, DisplayText(text));
 }
 
 editor::TreeItem QtItemTree::GetRootItem() {
-  return Handle(m_widget.topLevelItem(0));
+  return Handle(m_pFirstRoot);
 }
 
 editor::TreeItem QtItemTree::GetNextSibling(editor::TreeItem handle) {
-  QTreeWidgetItem* item = Item(handle);
-  if (item == nullptr)
-    return editor::kNoItem;
-  QTreeWidgetItem* parent = item->parent();
-  if (parent == nullptr) {
-    const int index = m_widget.indexOfTopLevelItem(item);
-    return Handle(m_widget.topLevelItem(index + 1));
-  }
-  return Handle(parent->child(parent->indexOfChild(item) + 1));
+  const auto found = m_live.find(reinterpret_cast<QTreeWidgetItem*>(handle));
+  return found == m_live.end() ? editor::kNoItem : Handle(found->second.next);
 }
 
 editor::TreeItem QtItemTree::GetChildItem(editor::TreeItem handle) {
-  QTreeWidgetItem* item = Item(handle);
-  return item == nullptr ? editor::kNoItem : Handle(item->child(0));
+  const auto found = m_live.find(reinterpret_cast<QTreeWidgetItem*>(handle));
+  return found == m_live.end() ? editor::kNoItem : Handle(found->second.firstChild);
 }
 
 editor::TreeItem QtItemTree::GetParentItem(editor::TreeItem handle) {
@@ -194,10 +244,22 @@ void QtItemTree::SelectItem(editor::TreeItem handle) {
 void QtItemTree::DeleteAllItems() {
   const QSignalBlocker blocker(m_widget);
   m_live.clear();
+  m_pFirstRoot = m_pLastRoot = nullptr;
+  m_nInserted = 0;
   m_widget.clear();
+  ShowEmptyText();
 }
 
 void QtItemTree::SetRedraw(bool redraw) {
+  // Sorting a view on every insertion would make filling it quadratic: it sorts once, after.
+  if (!redraw) {
+    m_bSortingWanted = m_bSortingWanted || m_widget.isSortingEnabled();
+    m_widget.setSortingEnabled(false);
+  } else if (m_bSortingWanted) {
+    const QSignalBlocker blocker(m_widget);
+    m_widget.setSortingEnabled(true);
+    m_bSortingWanted = false;
+  }
   m_widget.setUpdatesEnabled(redraw);
   if (redraw)
     m_widget.repaint();
@@ -205,7 +267,32 @@ void QtItemTree::SetRedraw(bool redraw) {
 
 void QtItemTree::SetItemToolTip(editor::TreeItem handle, std::string_view text) {
   if (QTreeWidgetItem* item = Item(handle))
-    item->setToolTip(0, DisplayText(text));
+    item->setToolTip(kLabelColumn, DisplayText(text));
+}
+
+void QtItemTree::SetItemDetails(editor::TreeItem handle, const editor::PlaceDetails& details) {
+  QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr)
+    return;
+  const QSignalBlocker blocker(m_widget);
+  const QString tip = DisplayText(details.ToolTip());
+  item->setText(kOffsetColumn, QString::fromLatin1(details.offsetText.c_str()));
+  item->setText(kValueColumn, QString::fromLatin1(details.valueText.c_str()));
+  item->setText(kStatusColumn, QString::fromLatin1(details.StatusColumnText().c_str()));
+  const bool problem = details.HasProblem();
+  item->setData(kLabelColumn, kProblemRole, problem);
+  item->setIcon(kStatusColumn, problem ? m_problemIcon : QIcon());
+  for (int column = kLabelColumn; column <= kStatusColumn; ++column)
+    item->setToolTip(column, tip);
+}
+
+void QtItemTree::SetEmptyText(std::string_view text) {
+  m_pEmptyLabel->setText(DisplayText(text));
+  ShowEmptyText();
+}
+
+void QtItemTree::ShowEmptyText() {
+  m_pEmptyLabel->setVisible(m_live.empty() && !m_pEmptyLabel->text().isEmpty());
 }
 
 // ---- Choice list ----------------------------------------------------------------------------
@@ -262,6 +349,19 @@ editor::EntryRef QtChoiceList::GetEntry(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return editor::kNoEntry;
   return m_entries[static_cast<std::size_t>(index)].entry;
+}
+
+void QtChoiceList::SetEnabled(bool enabled) {
+  m_widget.setEnabled(enabled);
+}
+
+void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
+  if (index < 0 || index >= m_widget.count())
+    return;
+  // Greyed but still enabled: the user may pick it, and is told why it writes nothing.
+  m_widget.setItemData(index, m_widget.palette().brush(QPalette::Disabled, QPalette::Text),
+                       Qt::ForegroundRole);
+  m_widget.setItemData(index, DisplayText(reason), Qt::ToolTipRole);
 }
 
 void QtChoiceList::SetRedraw(bool redraw) {

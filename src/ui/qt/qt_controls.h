@@ -10,12 +10,13 @@
 
 #include <QComboBox>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTreeWidget>
 #include <array>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/controls.h"
@@ -28,6 +29,18 @@ namespace orvane::ui {
 inline constexpr int kTextBytesRole = Qt::UserRole;       // QByteArray: the text as given
 inline constexpr int kImageIndexRole = Qt::UserRole + 1;  // int: the image index inserted with
 inline constexpr int kEntryRole = Qt::UserRole + 2;       // uint: the editor's EntryRef
+inline constexpr int kProblemRole = Qt::UserRole + 3;     // bool: the place has a problem
+
+// The tree's columns: the label, then the place's details, then a hidden one that sorts the rows
+// back into catalogue order.
+enum TreeColumn : int {
+  kLabelColumn = 0,
+  kOffsetColumn = 1,
+  kValueColumn = 2,
+  kStatusColumn = 3,
+  kOrderColumn = 4,
+  kTreeColumnCount = 5
+};
 
 // The six tree images, in image-list order (index 0 is the arrow). Each item icon shows the arrow
 // in the selected state, since items have no selected image of their own.
@@ -63,16 +76,36 @@ class QtItemTree final : public editor::IItemTree {
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
+  void SetItemDetails(editor::TreeItem item, const editor::PlaceDetails& details) override;
+  void SetEmptyText(std::string_view text) override;
 
   // The handle of a widget item (kNoItem for null) and back; a handle this tree did not hand
   // out, or one deleted since, gives null.
   static editor::TreeItem Handle(const QTreeWidgetItem* item);
   QTreeWidgetItem* Item(editor::TreeItem handle) const;
 
+  // The label shown while the tree has no items (see SetEmptyText).
+  QLabel& EmptyLabel() { return *m_pEmptyLabel; }
+
  private:
+  // The order items were inserted in, which is the catalogue's, kept apart from the widget:
+  // the user may sort the view, and asking a widget item for its index is linear.
+  struct Links {
+    QTreeWidgetItem* next = nullptr;
+    QTreeWidgetItem* firstChild = nullptr;
+    QTreeWidgetItem* lastChild = nullptr;
+  };
+  void ShowEmptyText();
+
   QTreeWidget& m_widget;
   const TreeImages& m_images;
-  std::unordered_set<const QTreeWidgetItem*> m_live;
+  std::unordered_map<const QTreeWidgetItem*, Links> m_live;
+  QTreeWidgetItem* m_pFirstRoot = nullptr;
+  QTreeWidgetItem* m_pLastRoot = nullptr;
+  int m_nInserted = 0;
+  bool m_bSortingWanted = false;
+  QLabel* m_pEmptyLabel;  // owned by the widget's viewport
+  QIcon m_problemIcon;
 };
 
 class QtChoiceList final : public editor::IChoiceList {
@@ -87,6 +120,8 @@ class QtChoiceList final : public editor::IChoiceList {
   std::string GetText(int index) override;
   editor::EntryRef GetEntry(int index) override;
   void SetRedraw(bool redraw) override;
+  void SetEnabled(bool enabled) override;
+  void SetEntryUnusable(int index, std::string_view reason) override;
 
  private:
   struct Entry {

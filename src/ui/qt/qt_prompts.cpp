@@ -77,6 +77,16 @@ std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent) {
   return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtUserDialogs::CatalogueFileName(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Open Catalogue"), QString(),
+                     QStringLiteral("Catalogue (*.ini);;All files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> QtUserDialogs::SaveFileName(QWidget* parent) {
   QFileDialog dialog(parent, QStringLiteral("Save Map"), QString(), MapFileFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -230,10 +240,29 @@ void QtPrompts::SetDocument(std::string_view path, bool modified) {
     m_window.setWindowTitle(name + QStringLiteral("[*] - Orvane"));
   }
   m_window.setWindowModified(modified);
+  if (onDocument && !path.empty())
+    onDocument(DisplayPath(path));
 }
 
 void QtPrompts::Repaint() {
   m_window.update();
+}
+
+std::optional<std::string> QtPrompts::AskCataloguePath() {
+  const std::optional<QString> path = m_dialogs.CatalogueFileName(&m_window);
+  if (!path || path->isEmpty())
+    return std::nullopt;
+  return LocalPath(*path);
+}
+
+void QtPrompts::ShowStatus(const editor::StatusTexts& texts) {
+  if (onStatus)
+    onStatus(texts);
+}
+
+void QtPrompts::ShowStatusMessage(std::string_view text) {
+  if (onStatusMessage)
+    onStatusMessage(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace orvane::ui

@@ -30,6 +30,8 @@ class IUserDialogs {
   // A message with one OK button and the warning icon.
   virtual void Message(QWidget* parent, const QString& text) = 0;
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent) = 0;
+  // A catalogue file to use for the open map; nullopt when cancelled.
+  virtual std::optional<QString> CatalogueFileName(QWidget* parent) = 0;
 };
 
 // The real dialogs.
@@ -42,6 +44,7 @@ class QtUserDialogs final : public IUserDialogs {
   std::optional<QString> SaveFileName(QWidget* parent) override;
   void Message(QWidget* parent, const QString& text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent) override;
+  std::optional<QString> CatalogueFileName(QWidget* parent) override;
 };
 
 // The modal progress dialog of long work: a caption, a percentage, no way to end it early.
@@ -74,6 +77,14 @@ class QtPrompts final : public editor::IPrompts {
                    const std::function<void(const ProgressFn&)>& work) override;
   void SetDocument(std::string_view path, bool modified) override;
   void Repaint() override;
+  std::optional<std::string> AskCataloguePath() override;
+  void ShowStatus(const editor::StatusTexts& texts) override;
+  void ShowStatusMessage(std::string_view text) override;
+
+  // Where the window shows the status bar's texts and the open document (for its recent list).
+  std::function<void(const editor::StatusTexts&)> onStatus;
+  std::function<void(const QString&)> onStatusMessage;
+  std::function<void(const QString&)> onDocument;
 
   // True while RunLongTask runs: the window starts no command then.
   bool Busy() const { return m_busy; }

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -45,6 +46,7 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
   std::deque<std::optional<QString>> openAnswers;
   std::deque<std::optional<QString>> saveAnswers;
   std::deque<IPrompts::UnsavedChoice> unsavedAnswers;
+  std::deque<std::optional<QString>> catalogueAnswers;
   QStringList messages;
   int opensAsked = 0;
   int savesAsked = 0;
@@ -59,6 +61,7 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
     return Next(saveAnswers);
   }
   void Message(QWidget*, const QString& text) override { messages << text; }
+  std::optional<QString> CatalogueFileName(QWidget*) override { return Next(catalogueAnswers); }
   IPrompts::UnsavedChoice AskSaveChanges(QWidget*) override {
     ++unsavedAsked;
     if (unsavedAnswers.empty())
@@ -151,7 +154,10 @@ class WindowTest : public QObject {
   void ClickItem(QTreeWidgetItem* item) {
     QTreeWidget* tree = W().itemTree;
     tree->scrollToItem(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    // Near the label's start: a long label runs past the viewport.
+    const QRect rect = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(std::max(rect.left(), 0) + 40, rect.center().y()));
     QCOMPARE(tree->currentItem(), item);
   }
 
@@ -198,9 +204,10 @@ class WindowTest : public QObject {
     QCOMPARE(m_window->windowTitle(), QString("Orvane"));
     QVERIFY(!m_window->isWindowModified());
     QTRY_COMPARE(QApplication::focusWidget(), W().openMapButton);
-    // Fixed size, no maximise box, no OK or Cancel button.
-    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
-    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    // Opens at the original size, which is its least; no OK or Cancel button.
+    QCOMPARE(m_window->minimumSize(), QSize(545, 375));
+    QCOMPARE(m_window->size(), QSize(545, 375));
+    QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(m_window->findChildren<QDialogButtonBox*>().size(), 0);
     QStringList buttons;
@@ -217,8 +224,10 @@ class WindowTest : public QObject {
       while (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
         w = w->nextInFocusChain();
     } while (w != W().openMapButton && chain.size() < 20);
+    // The original controls first, in their order; what the window adds comes after them.
     QCOMPARE(chain, QList<QWidget*>({W().openMapButton, W().saveMapButton, W().mapNameEdit,
-                                     W().compressButton, W().itemTree, W().changeToCombo}));
+                                     W().compressButton, W().itemTree, W().changeToCombo,
+                                     W().filterEdit, W().entrySearchEdit}));
     // The controls sit in their arrangement: buttons right of the field and tree, banner below.
     QVERIFY(W().openMapButton->x() > W().itemTree->geometry().right());
     QVERIFY(W().saveMapButton->y() > W().openMapButton->geometry().bottom());
@@ -272,8 +281,10 @@ class WindowTest : public QObject {
   void selectingRelabelsWithTheFourteenLines() {
     OpenExample();
     QTreeWidgetItem* carbine = Child(0, 0);
-    // Labelled last at open: North. Clicking Carbine relabels it and moves the list.
-    QCOMPARE(W().changeToCombo->currentText(), QString("[Spawn Points] North"));
+    // No place is selected after the open: the list shows no entry and takes no pick. Clicking
+    // Carbine relabels it and moves the list.
+    QCOMPARE(W().changeToCombo->currentIndex(), -1);
+    QVERIFY(!W().changeToCombo->isEnabled());
     carbine->setText(0, "stale");  // only the display; the control's text is what counts
     g_traceLines.clear();
     ClickItem(carbine);
