@@ -494,20 +494,20 @@ void COrvaneDlg::ShowEditedItem(TreeItem item) {
 void COrvaneDlg::OnUndo() {
   const EditHistory::Step* step = m_history.NextUndo();
   // A step always meets its place as it left it, since only the history writes places.
-  if (step == nullptr || RevertEdit(m_image, step->edit) != EditApply::Applied)
-    return;
-  const TreeItem item = step->item;
-  m_history.Undone();
-  ShowEditedItem(item);
+  if (step != nullptr && RevertEdit(m_image, step->edit) == EditApply::Applied) {
+    const TreeItem item = step->item;
+    m_history.Undone();
+    ShowEditedItem(item);
+  }
 }
 
 void COrvaneDlg::OnRedo() {
   const EditHistory::Step* step = m_history.NextRedo();
-  if (step == nullptr || ApplyEdit(m_image, step->edit) != EditApply::Applied)
-    return;
-  const TreeItem item = step->item;
-  m_history.Redone();
-  ShowEditedItem(item);
+  if (step != nullptr && ApplyEdit(m_image, step->edit) == EditApply::Applied) {
+    const TreeItem item = step->item;
+    m_history.Redone();
+    ShowEditedItem(item);
+  }
 }
 
 void COrvaneDlg::OnRevertPlace() {

@@ -264,6 +264,14 @@ class ScriptedPrompts : public IPrompts {
   }
 };
 
+// The fourteen lines of a refresh that selects a list entry, in their order.
+inline const std::vector<std::string> kRefreshLines = {
+    "->FixEntry()\n",          "->GetItemName()\n",     "GetItemName()->\n",
+    "->GetParentName()\n",     "->GetParentItem()\n",   "GetParentItem()->\n",
+    "->GetItemName()\n",       "GetItemName()->\n",     "GetParentName()->\n",
+    "->GetCurrentValue()\n",   "GetCurrentValue()->\n", "->SetComboSelection()\n",
+    "SetComboSelection()->\n", "FixEntry()->\n"};
+
 class RecordingTrace : public ITraceSink {
  public:
   void Trace(std::string_view line) override { lines.emplace_back(line); }

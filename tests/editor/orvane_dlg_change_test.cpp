@@ -185,12 +185,7 @@ TEST_F(EntryTest, APickWritesAtTheSelectedItemsOwnOffset) {
 TEST_F(EntryTest, TheRefreshTracesAsForAnyItem) {
   h.trace.lines.clear();
   h.dlg.FixEntry(items[1]);
-  EXPECT_EQ(
-      h.trace.lines,
-      (Lines{"->FixEntry()\n", "->GetItemName()\n", "GetItemName()->\n", "->GetParentName()\n",
-             "->GetParentItem()\n", "GetParentItem()->\n", "->GetItemName()\n", "GetItemName()->\n",
-             "GetParentName()->\n", "->GetCurrentValue()\n", "GetCurrentValue()->\n",
-             "->SetComboSelection()\n", "SetComboSelection()->\n", "FixEntry()->\n"}));
+  EXPECT_EQ(h.trace.lines, kRefreshLines);
 }
 
 TEST_F(EntryTest, AListEntryActsOnTheEntryItWasMadeFromNotOnItsText) {

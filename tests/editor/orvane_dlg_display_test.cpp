@@ -89,12 +89,7 @@ TEST_F(WorkedExampleTest, SelectingCarbineSelectsSidearmAndPickingRoverWritesIt)
 TEST_F(WorkedExampleTest, ASuccessfulRefreshWritesTheFourteenLines) {
   h.trace.lines.clear();
   h.tree.Select(h.dlg, h.tree.Find("Vehicles", "Rover"));
-  EXPECT_EQ(
-      h.trace.lines,
-      (Lines{"->FixEntry()\n", "->GetItemName()\n", "GetItemName()->\n", "->GetParentName()\n",
-             "->GetParentItem()\n", "GetParentItem()->\n", "->GetItemName()\n", "GetItemName()->\n",
-             "GetParentName()->\n", "->GetCurrentValue()\n", "GetCurrentValue()->\n",
-             "->SetComboSelection()\n", "SetComboSelection()->\n", "FixEntry()->\n"}));
+  EXPECT_EQ(h.trace.lines, kRefreshLines);
 }
 
 TEST_F(WorkedExampleTest, PopulationTracesFourteenLinesPerItem) {

@@ -25,13 +25,6 @@ using Lines = std::vector<std::string>;
 constexpr std::uint32_t kCarbine = 0x0004F120;
 constexpr std::uint32_t kMedkit = 0x00053300;
 
-const Lines kRefresh = {
-    "->FixEntry()\n",          "->GetItemName()\n",     "GetItemName()->\n",
-    "->GetParentName()\n",     "->GetParentItem()\n",   "GetParentItem()->\n",
-    "->GetItemName()\n",       "GetItemName()->\n",     "GetParentName()->\n",
-    "->GetCurrentValue()\n",   "GetCurrentValue()->\n", "->SetComboSelection()\n",
-    "SetComboSelection()->\n", "FixEntry()->\n"};
-
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,12 +118,12 @@ TEST_F(HistoryTest, UndoSelectsTheEditedItemAndRefreshesItAsAPickDoes) {
   h.dlg.OnUndo();
   EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
   EXPECT_EQ(h.tree.opened, (std::set<TreeItem>{h.tree.Root("Weapons")}));
-  EXPECT_EQ(h.trace.lines, kRefresh);
+  EXPECT_EQ(h.trace.lines, kRefreshLines);
   EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00A10002");
 
   h.trace.lines.clear();
   h.dlg.OnRedo();
-  EXPECT_EQ(h.trace.lines, kRefresh);
+  EXPECT_EQ(h.trace.lines, kRefreshLines);
   EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00B20001");
 }
 
@@ -222,7 +215,7 @@ TEST_F(HistoryTest, PendingChangesListEveryPlaceThatDiffers) {
   h.dlg.SelectPlace(rows[0].item);
   EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
   EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Transport");
-  EXPECT_EQ(h.trace.lines, kRefresh);
+  EXPECT_EQ(h.trace.lines, kRefreshLines);
 }
 
 TEST_F(HistoryTest, RevertPutsThePlaceBackAsLastSavedInOneStep) {
