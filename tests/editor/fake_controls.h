@@ -56,20 +56,29 @@ class FakeTree : public IItemTree {
     return it == m_nodes.end() ? kNoEntry : it->second.entry;
   }
   void SetItemText(TreeItem item, std::string_view text) override {
-    m_nodes.at(item).text = std::string(text);
+    const auto it = m_nodes.find(item);
+    if (it == m_nodes.end())
+      return;
+    it->second.text = std::string(text);
     ++textWrites;
   }
   TreeItem GetRootItem() override { return m_roots.empty() ? kNoItem : m_roots.front(); }
   TreeItem GetNextSibling(TreeItem item) override {
+    if (m_nodes.count(item) == 0)
+      return kNoItem;
     const auto& level = Siblings(item);
     const auto it = std::find(level.begin(), level.end(), item);
     return (it == level.end() || it + 1 == level.end()) ? kNoItem : *(it + 1);
   }
   TreeItem GetChildItem(TreeItem item) override {
-    const auto& kids = m_nodes.at(item).children;
-    return kids.empty() ? kNoItem : kids.front();
+    const auto it = m_nodes.find(item);
+    return (it == m_nodes.end() || it->second.children.empty()) ? kNoItem
+                                                                : it->second.children.front();
   }
-  TreeItem GetParentItem(TreeItem item) override { return m_nodes.at(item).parent; }
+  TreeItem GetParentItem(TreeItem item) override {
+    const auto it = m_nodes.find(item);
+    return it == m_nodes.end() ? kNoItem : it->second.parent;
+  }
   TreeItem GetSelectedItem() override { return m_selected; }
   void SelectItem(TreeItem item) override {
     m_selected = m_nodes.count(item) != 0 ? item : kNoItem;
@@ -153,8 +162,12 @@ class FakeList : public IChoiceList {
     const auto at =
         std::upper_bound(entries.begin(), entries.end(), key,
                          [](const std::string& k, const std::string& e) { return k < Lower(e); });
-    refs.insert(refs.begin() + (at - entries.begin()), entry);
+    const auto index = static_cast<int>(at - entries.begin());
+    refs.insert(refs.begin() + index, entry);
     entries.insert(at, std::string(text));
+    // The selected entry stays selected when one is put before it, as in a real list.
+    if (selected >= index)
+      ++selected;
   }
   EntryRef GetEntry(int index) override {
     if (index < 0 || static_cast<std::size_t>(index) >= refs.size())
