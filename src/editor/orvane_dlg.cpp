@@ -529,6 +529,15 @@ void COrvaneDlg::OnRevertPlace() {
   ShowPlace(item);
 }
 
+bool COrvaneDlg::CanRevertPlace() {
+  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem()));
+  const std::optional<std::uint32_t> offset = entry != nullptr ? PlaceOffset(*entry) : std::nullopt;
+  if (!offset)
+    return false;
+  const std::uint32_t current = m_image.ReadMapDword(*offset);
+  return m_history.SavedValue(*offset, current) != current;
+}
+
 std::string COrvaneDlg::UndoText() const {
   const EditHistory::Step* step = m_history.NextUndo();
   return step == nullptr ? std::string() : step->edit.text;

@@ -42,6 +42,8 @@ class COrvaneDlg {
   // Puts the selected item's place back to what it held at the last open or save, as one step
   // that can be undone; nothing when it holds that already or has no usable place.
   void OnRevertPlace();
+  // True when the selected item's place differs from the last open or save.
+  bool CanRevertPlace();
   bool CanUndo() const { return m_history.NextUndo() != nullptr; }
   bool CanRedo() const { return m_history.NextRedo() != nullptr; }
   // The text of the step undo or redo would take ("Carbine: [Weapons] Sidearm -> ..."), or empty.

@@ -116,6 +116,7 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   tree->setSortingEnabled(true);
   tree->sortByColumn(kOrderColumn, Qt::AscendingOrder);
 
+  BuildHistoryActions();
   BuildMenus();
   BuildStatusBar();
   BuildSearch();
@@ -223,6 +224,50 @@ void EditorWindow::BuildMenus() {
   QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
   QAction* about = help->addAction(QStringLiteral("&About Orvane"));
   connect(about, &QAction::triggered, this, &EditorWindow::ShowAbout);
+}
+
+void EditorWindow::BuildHistoryActions() {
+  const auto make = [this](const char* text, QList<QKeySequence> keys, auto handler) {
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] { Command(handler); });
+    return action;
+  };
+  m_undoAction = make("&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { m_dlg->OnUndo(); });
+  m_redoAction = make(
+      "&Redo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+      [this] { m_dlg->OnRedo(); });
+  m_revertPlaceAction = make("Re&vert Place", {}, [this] { m_dlg->OnRevertPlace(); });
+  m_pendingChanges = new PendingChangesDialog(this);
+  m_pendingChanges->onChosen = [this](editor::TreeItem item) {
+    Command([this, item] { m_dlg->SelectPlace(item); });
+  };
+  m_pendingChangesAction = make("&Pending Changes...", {}, [this] {
+    m_pendingChanges->SetRows(m_dlg->PendingChanges());
+    m_pendingChanges->show();
+    m_pendingChanges->raise();
+  });
+  UpdateHistoryActions();
+}
+
+void EditorWindow::UpdateHistoryActions() {
+  // A step's text comes from the catalogue: a "&" in it is shown, never a mnemonic.
+  const auto withStep = [](const char* command, const std::string& step) {
+    QString text = QString::fromLatin1(command);
+    if (!step.empty())
+      text +=
+          QStringLiteral(" ") + DisplayText(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+  };
+  m_undoAction->setEnabled(m_dlg->CanUndo());
+  m_undoAction->setText(withStep("&Undo", m_dlg->UndoText()));
+  m_redoAction->setEnabled(m_dlg->CanRedo());
+  m_redoAction->setText(withStep("&Redo", m_dlg->RedoText()));
+  m_revertPlaceAction->setEnabled(m_dlg->CanRevertPlace());
+  if (m_pendingChanges->isVisible())
+    m_pendingChanges->SetRows(m_dlg->PendingChanges());
 }
 
 void EditorWindow::BuildStatusBar() {
@@ -429,6 +474,7 @@ void EditorWindow::Command(Handler handler) {
   if (m_prompts.Busy())
     return;
   handler();
+  UpdateHistoryActions();
 }
 
 void EditorWindow::OpenMapPath(const QString& path) {

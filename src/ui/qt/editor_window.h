@@ -14,6 +14,7 @@
 #include <string>
 
 #include "editor/orvane_dlg.h"
+#include "ui/qt/pending_changes_dialog.h"
 #include "ui/qt/qt_controls.h"
 #include "ui/qt/qt_prompts.h"
 
@@ -61,6 +62,13 @@ class EditorWindow final : public QDialog {
   QMenu& ViewMenu() { return *m_viewMenu; }
   QMenu& RecentMenu() { return *m_recentMenu; }
   QCompleter& EntryCompleter() { return *m_entryCompleter; }
+  // The commands of saving and of the edit history. Each is added to the window itself, so its
+  // shortcut works wherever the focus is in it, menu or not; a menu shows these very actions.
+  QAction& UndoAction() { return *m_undoAction; }                      // Ctrl+Z
+  QAction& RedoAction() { return *m_redoAction; }                      // Ctrl+Shift+Z, Ctrl+Y
+  QAction& RevertPlaceAction() { return *m_revertPlaceAction; }        // the selected place
+  QAction& PendingChangesAction() { return *m_pendingChangesAction; }  // shows the window
+  PendingChangesDialog& PendingChanges() { return *m_pendingChanges; }
   // The status bar's three lasting texts: catalogue, counts, form.
   QLabel& CatalogueStatus() { return *m_catalogueLabel; }
   QLabel& CountStatus() { return *m_countLabel; }
@@ -82,6 +90,10 @@ class EditorWindow final : public QDialog {
   template <typename Handler>
   void Command(Handler handler);
   void BuildMenus();
+  void BuildHistoryActions();
+  // The history's actions enabled, and their texts, as the logic now stands; the pending changes
+  // shown afresh.
+  void UpdateHistoryActions();
   void BuildStatusBar();
   void BuildSearch();
   void RestoreSettings();
@@ -112,6 +124,11 @@ class EditorWindow final : public QDialog {
   QLabel* m_countLabel = nullptr;
   QLabel* m_formLabel = nullptr;
   QCompleter* m_entryCompleter = nullptr;
+  QAction* m_undoAction = nullptr;
+  QAction* m_redoAction = nullptr;
+  QAction* m_revertPlaceAction = nullptr;
+  QAction* m_pendingChangesAction = nullptr;
+  PendingChangesDialog* m_pendingChanges = nullptr;
   QStringList m_recent;
 };
 

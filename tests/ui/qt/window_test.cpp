@@ -869,6 +869,98 @@ class WindowTest : public QObject {
     QVERIFY(two.waitForFinished(20000));
     QCOMPARE(two.exitCode(), 2);
   }
+
+  // ---- The edit history's commands ----------------------------------------------------------
+
+  void undoAndRedoByTheirShortcuts() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    ClickItem(Child(3, 0));  // Medkit: undo must go back to Carbine
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_window->UndoAction().isEnabled());
+    QCOMPARE(m_window->UndoAction().text(),
+             QString("&Undo Carbine: [Weapons] Sidearm -> [Vehicles] Rover"));
+
+    struct Key {
+      const char* name;
+      Qt::KeyboardModifiers modifiers;
+      Qt::Key key;
+      std::uint32_t carbine;
+    };
+    const Key keys[] = {
+        {"Ctrl+Z", Qt::ControlModifier, Qt::Key_Z, 0x00A10002},
+        {"Ctrl+Shift+Z", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, 0x00B20001},
+        {"Ctrl+Z again", Qt::ControlModifier, Qt::Key_Z, 0x00A10002},
+        {"Ctrl+Y", Qt::ControlModifier, Qt::Key_Y, 0x00B20001}};
+    for (const Key& k : keys) {
+      g_traceLines.clear();
+      QTest::keyClick(W().itemTree, k.key, k.modifiers);
+      QVERIFY2(DwordAt(m_window->Dialog().Image(), kCarbineOffset) == k.carbine, k.name);
+      QCOMPARE(W().itemTree->currentItem(), Child(0, 0));
+      const QString shown =
+          k.carbine == 0x00B20001 ? QString("[Vehicles] Rover") : QString("[Weapons] Sidearm");
+      QCOMPARE(Child(0, 0)->text(0), "Carbine -> " + shown);
+      QCOMPARE(W().changeToCombo->currentText(), shown);
+      QCOMPARE(m_window->isWindowModified(), k.carbine == 0x00B20001);
+      QCOMPARE(CountTrace("->FixEntry()"), 1);
+      QCOMPARE(CountTrace("FixEntry()->"), 1);
+    }
+    QVERIFY(!m_window->RedoAction().isEnabled());
+    // The shortcut works with the focus anywhere in the window, the list included.
+    W().changeToCombo->setFocus();
+    QTest::keyClick(W().changeToCombo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+  }
+
+  void undoOpensTheCategoryOfTheEditedItem() {
+    OpenExample();
+    ClickItem(Child(1, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Transport"));
+    W().itemTree->collapseAll();
+    ClickItem(W().itemTree->topLevelItem(0));
+    m_window->UndoAction().trigger();
+    QVERIFY(W().itemTree->topLevelItem(1)->isExpanded());
+    QCOMPARE(W().itemTree->currentItem(), Child(1, 0));
+    QVERIFY(Child(1, 0)->isSelected());
+  }
+
+  void pendingChangesListAndChooseTheirPlaces() {
+    OpenExample();
+    m_window->PendingChangesAction().trigger();
+    orvane::ui::PendingChangesDialog& pending = m_window->PendingChanges();
+    QVERIFY(pending.isVisible());
+    QCOMPARE(pending.Table().topLevelItemCount(), 0);
+
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    ClickItem(Child(3, 0));
+    PickByMouse(W().changeToCombo->findText("[Projectiles] Grenade"));
+    // Shown afresh after every command while it is open.
+    QCOMPARE(pending.Table().topLevelItemCount(), 2);
+    QTreeWidgetItem* first = pending.Table().topLevelItem(0);
+    QCOMPARE(first->text(0), QString("[Weapons] Carbine"));
+    QCOMPARE(first->text(1), QString("0x0004F120"));
+    QCOMPARE(first->text(2), QString("[Weapons] Sidearm"));
+    QCOMPARE(first->text(3), QString("[Vehicles] Rover"));
+    QCOMPARE(pending.Table().topLevelItem(1)->text(0), QString("[Equipment] Medkit"));
+
+    W().itemTree->collapseAll();
+    const QRect rect = pending.Table().visualItemRect(first);
+    QTest::mouseClick(pending.Table().viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(W().itemTree->currentItem(), Child(0, 0));
+    QVERIFY(W().itemTree->topLevelItem(0)->isExpanded());
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
+
+    // Revert Place on the selected Carbine: one row left.
+    QVERIFY(m_window->RevertPlaceAction().isEnabled());
+    m_window->RevertPlaceAction().trigger();
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QCOMPARE(pending.Table().topLevelItemCount(), 1);
+    QVERIFY(!m_window->RevertPlaceAction().isEnabled());
+    m_window->UndoAction().trigger();
+    QCOMPARE(pending.Table().topLevelItemCount(), 2);
+  }
 };
 
 QTEST_MAIN(WindowTest)

@@ -1,0 +1,61 @@
+// The pending changes window (see pending_changes_dialog.h).
+#include "ui/qt/pending_changes_dialog.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "editor/place_status.h"
+#include "ui/qt/qt_controls.h"
+
+namespace orvane::ui {
+namespace {
+
+constexpr int kItemRole = Qt::UserRole;  // the row's editor::TreeItem
+
+}  // namespace
+
+PendingChangesDialog::PendingChangesDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_table(new QTreeWidget(this)),
+      m_summary(new QLabel(this)) {
+  setObjectName(QStringLiteral("pendingChangesDialog"));
+  setWindowTitle(QStringLiteral("Pending Changes"));
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_summary);
+  layout->addWidget(m_table);
+  m_table->setRootIsDecorated(false);
+  m_table->setUniformRowHeights(true);
+  m_table->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Offset"),
+                            QStringLiteral("From"), QStringLiteral("To")});
+  m_table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  resize(560, 260);
+  const auto choose = [this](QTreeWidgetItem* row) {
+    if (row != nullptr && onChosen)
+      onChosen(row->data(0, kItemRole).value<editor::TreeItem>());
+  };
+  connect(m_table, &QTreeWidget::itemClicked, this,
+          [choose](QTreeWidgetItem* row) { choose(row); });
+  connect(m_table, &QTreeWidget::itemActivated, this,
+          [choose](QTreeWidgetItem* row) { choose(row); });
+}
+
+void PendingChangesDialog::SetRows(const std::vector<editor::COrvaneDlg::PendingChange>& rows) {
+  m_table->clear();
+  for (const editor::COrvaneDlg::PendingChange& change : rows) {
+    auto* row = new QTreeWidgetItem(m_table);
+    row->setText(0, DisplayText(change.place));
+    row->setText(1, QString::fromLatin1(editor::OffsetText(change.offset).c_str()));
+    row->setText(2, DisplayText(change.from));
+    row->setText(3, DisplayText(change.to));
+    row->setData(0, kItemRole, QVariant::fromValue(change.item));
+  }
+  m_summary->setText(rows.empty() ? QStringLiteral("No place differs from the file.")
+                     : rows.size() == 1
+                         ? QStringLiteral("1 place differs from the file.")
+                         : QStringLiteral("%1 places differ from the file.").arg(rows.size()));
+}
+
+}  // namespace orvane::ui
