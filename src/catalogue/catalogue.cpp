@@ -16,8 +16,6 @@
 namespace orvane {
 namespace {
 
-constexpr std::size_t kMaxHexDigits = 8;
-
 bool IsScanSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -32,27 +30,27 @@ int HexDigit(char c) {
   return -1;
 }
 
-enum class HexScan { Read, NotRead };
-
-// One "0x" and the digits after it, consumed from the front of `text`. More than eight digits
-// would not fit 32 bits, so such a number is not read.
-HexScan ScanPrefixedHex(std::string_view& text, std::uint32_t* number) {
+// One "0x" and the digits after it, consumed from the front of `text` (which starts at `*at` of
+// the whole value). More than eight digits would not fit 32 bits, so such a number is not read.
+ScanStop ScanPrefixedHex(std::string_view& text, std::size_t* at, std::uint32_t* number,
+                         std::size_t* digitCount) {
   if (text.size() < 2 || text[0] != '0' || text[1] != 'x')
-    return HexScan::NotRead;
-  text.remove_prefix(2);
+    return ScanStop::NoPrefix;
   std::size_t digits = 0;
   std::uint32_t value = 0;
-  while (digits < text.size() && HexDigit(text[digits]) >= 0) {
-    if (digits == kMaxHexDigits)
-      return HexScan::NotRead;
-    value = value << 4 | static_cast<std::uint32_t>(HexDigit(text[digits]));
+  while (2 + digits < text.size() && HexDigit(text[2 + digits]) >= 0) {
+    value = value << 4 | static_cast<std::uint32_t>(HexDigit(text[2 + digits]));
     ++digits;
   }
+  *digitCount = digits;
   if (digits == 0)
-    return HexScan::NotRead;
-  text.remove_prefix(digits);
+    return ScanStop::NoDigits;
+  if (digits > kMaxHexDigits)
+    return ScanStop::TooManyDigits;
+  text.remove_prefix(2 + digits);
+  *at += 2 + digits;
   *number = value;
-  return HexScan::Read;
+  return ScanStop::Complete;
 }
 
 bool EndsInSeparator(std::string_view dir) {
@@ -157,20 +155,35 @@ CatalogueSearch FindCatalogue(std::string_view startDir, std::string_view mapFil
 }
 
 EntryValue ScanEntryValue(std::string_view value) {
-  EntryValue result;
+  return ScanEntryValueDetail(value).value;
+}
+
+EntryValueScan ScanEntryValueDetail(std::string_view value) {
+  EntryValueScan scan;
   std::string_view rest = value;
-  if (ScanPrefixedHex(rest, &result.offset) != HexScan::Read)
-    return result;
-  result.count = 1;
-  if (rest.empty() || rest.front() != ',')
-    return result;
+  scan.stop = ScanPrefixedHex(rest, &scan.at, &scan.value.offset, &scan.digits);
+  if (scan.stop != ScanStop::Complete)
+    return scan;
+  scan.value.count = 1;
+  scan.offsetDigits = scan.digits;
+  if (rest.empty() || rest.front() != ',') {
+    scan.stop = ScanStop::NoComma;
+    return scan;
+  }
   rest.remove_prefix(1);
-  while (!rest.empty() && IsScanSpace(rest.front()))
+  ++scan.at;
+  const std::size_t separatorStart = scan.at;
+  while (!rest.empty() && IsScanSpace(rest.front())) {
     rest.remove_prefix(1);
-  if (ScanPrefixedHex(rest, &result.identifier) != HexScan::Read)
-    return result;
-  result.count = 2;
-  return result;  // whatever follows the identifier is a remark
+    ++scan.at;
+  }
+  scan.separator = value.substr(separatorStart, scan.at - separatorStart);
+  scan.stop = ScanPrefixedHex(rest, &scan.at, &scan.value.identifier, &scan.digits);
+  if (scan.stop != ScanStop::Complete)
+    return scan;
+  scan.value.count = 2;
+  scan.identifierDigits = scan.digits;
+  return scan;  // whatever follows the identifier is a remark
 }
 
 std::string ChoiceLabel(std::string_view section, std::string_view key) {
@@ -201,6 +214,12 @@ std::string_view RecoverItemName(std::string_view label) {
 std::string FormatValueText(std::uint32_t value) {
   std::array<char, 11> text{};
   std::snprintf(text.data(), text.size(), "0X%08X", static_cast<unsigned>(value));
+  return std::string(text.data(), 10);
+}
+
+std::string FormatOffsetText(std::uint32_t offset) {
+  std::array<char, 11> text{};
+  std::snprintf(text.data(), text.size(), "0x%08X", static_cast<unsigned>(offset));
   return std::string(text.data(), 10);
 }
 

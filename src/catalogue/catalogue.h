@@ -51,6 +51,31 @@ struct EntryValue {
 };
 EntryValue ScanEntryValue(std::string_view value);
 
+// The same scan, with where and why it stopped, for explaining a value to a catalogue's author.
+// ScanEntryValue is this scan's `value`.
+enum class ScanStop {
+  Complete,       // both numbers read
+  NoPrefix,       // `at` holds no "0x" where a number must begin
+  NoDigits,       // the "0x" at `at` is followed by no hexadecimal digit
+  TooManyDigits,  // the number at `at` has `digits` (more than eight) digits: it is not read
+  NoComma,        // `at`, right after the offset's last digit, holds no ","
+};
+struct EntryValueScan {
+  EntryValue value;
+  ScanStop stop = ScanStop::NoPrefix;
+  std::size_t at = 0;      // where in the text the scan stopped, or the end of what it read
+  std::size_t digits = 0;  // TooManyDigits: how many the number has
+  // Complete: the digit counts of the two numbers and the text between the comma and the
+  // identifier's "0x" (the white space the scan skipped).
+  std::size_t offsetDigits = 0;
+  std::size_t identifierDigits = 0;
+  std::string_view separator;
+};
+EntryValueScan ScanEntryValueDetail(std::string_view value);
+
+// Hexadecimal digits a number may have and still be read (32 bits).
+inline constexpr std::size_t kMaxHexDigits = 8;
+
 // The choice label "[%s] %s" and its split: the section runs from the second character to the
 // first "]", the key is what follows that "]" and one more character. nullopt when there is no
 // "]" after the first character.
@@ -66,6 +91,9 @@ std::string_view RecoverItemName(std::string_view label);
 
 // The value text "0X%08X".
 std::string FormatValueText(std::uint32_t value);
+
+// A number as the catalogue writes it and as offsets are shown, "0x%08X".
+std::string FormatOffsetText(std::uint32_t offset);
 
 // The key of an entry line (the text before its first "="), or nullopt when the line has no "="
 // or begins with one.

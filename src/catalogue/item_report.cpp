@@ -10,13 +10,8 @@
 namespace orvane {
 namespace {
 
-struct EntryPosition {
-  std::uint32_t section;
-  std::uint32_t line;
-};
-
 struct IdentifierIndex final : CProfileFile::Derived {
-  std::unordered_map<std::uint32_t, std::vector<EntryPosition>> byIdentifier;
+  CarrierIndex byIdentifier;
 };
 
 const IdentifierIndex& IndexOf(CProfileFile& profile, const std::vector<ProfileSection>& sections) {
@@ -24,18 +19,7 @@ const IdentifierIndex& IndexOf(CProfileFile& profile, const std::vector<ProfileS
     return *index;
   }
   auto index = std::make_unique<IdentifierIndex>();
-  for (std::size_t s = 0; s < sections.size(); ++s) {
-    const std::vector<std::string>& lines = sections[s].lines;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-      if (!EntryLineKey(lines[l]))
-        continue;
-      const EntryValue scanned = ScanEntryValue(ListedLineValue(lines[l]));
-      if (!scanned.Usable())
-        continue;
-      index->byIdentifier[scanned.identifier].push_back(
-          EntryPosition{static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(l)});
-    }
-  }
+  index->byIdentifier = IndexCarriers(sections);
   const IdentifierIndex& built = *index;
   profile.SetDerivedCache(std::move(index));
   return built;
@@ -48,10 +32,31 @@ ChoiceParts PartsAt(const std::vector<ProfileSection>& sections, EntryPosition a
 
 }  // namespace
 
+CarrierIndex IndexCarriers(const std::vector<ProfileSection>& sections) {
+  CarrierIndex index;
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const std::vector<std::string>& lines = sections[s].lines;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      if (!EntryLineKey(lines[l]))
+        continue;
+      const EntryValue scanned = ScanEntryValue(ListedLineValue(lines[l]));
+      if (!scanned.Usable())
+        continue;
+      index[scanned.identifier].push_back(
+          EntryPosition{static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(l)});
+    }
+  }
+  return index;
+}
+
 std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image) {
-  std::vector<ItemReport> rows;
   const std::vector<ProfileSection>& sections = profile.ParsedSections();
-  const IdentifierIndex& index = IndexOf(profile, sections);
+  return ReportItems(sections, IndexOf(profile, sections).byIdentifier, image);
+}
+
+std::vector<ItemReport> ReportItems(const std::vector<ProfileSection>& sections,
+                                    const CarrierIndex& index, const MapImage& image) {
+  std::vector<ItemReport> rows;
   for (const ProfileSection& section : sections) {
     for (const std::string& line : section.lines) {
       const std::optional<std::string_view> key = EntryLineKey(line);
@@ -67,8 +72,8 @@ std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image
         row.status = ItemStatus::OutOfRange;
       } else {
         row.current = image.ReadMapDword(row.value.offset);
-        const auto found = index.byIdentifier.find(*row.current);
-        if (found == index.byIdentifier.end()) {
+        const auto found = index.find(*row.current);
+        if (found == index.end()) {
           row.status = ItemStatus::NoMatch;
         } else {
           row.match = PartsAt(sections, found->second.front());
@@ -79,6 +84,22 @@ std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image
     }
   }
   return rows;
+}
+
+ItemsByOffset IndexItemsByOffset(const std::vector<ProfileSection>& sections) {
+  ItemsByOffset items;
+  for (const ProfileSection& section : sections) {
+    for (const std::string& line : section.lines) {
+      const std::optional<std::string_view> key = EntryLineKey(line);
+      if (!key)
+        continue;
+      const std::string* value = section.FindValue(*key);
+      const EntryValue scanned = value != nullptr ? ScanEntryValue(*value) : EntryValue{};
+      if (scanned.Usable())
+        items.try_emplace(scanned.offset, ChoiceParts{section.name, std::string(*key)});
+    }
+  }
+  return items;
 }
 
 std::vector<ChoiceParts> EntriesCarrying(CProfileFile& profile, std::uint32_t value) {

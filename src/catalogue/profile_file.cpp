@@ -110,6 +110,10 @@ std::string_view ListedLineValue(std::string_view line) {
   return Unquote(Trim(line.substr(eq + 1)));
 }
 
+ProfileRead ReadProfileText(const std::string& path, std::string* text) {
+  return ReadWholeFile(path, text) == ReadOutcome::Read ? ProfileRead::Read : ProfileRead::Failed;
+}
+
 std::size_t NoCaseHash::operator()(std::string_view text) const {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : text) {
@@ -130,60 +134,101 @@ const std::string* ProfileSection::FindValue(std::string_view key) const {
   return found == values.end() ? nullptr : &found->second;
 }
 
-struct CProfileFile::Parsed {
-  platform::FileStamp stamp;
-  std::vector<ProfileSection> sections;
-  std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> byName;
+const ProfileSection* ParsedProfile::Find(std::string_view name) const {
+  const auto found = byName.find(name);
+  return found == byName.end() ? nullptr : &sections[found->second];
+}
 
-  void Parse(std::string_view text);
-  const ProfileSection* Find(std::string_view name) const {
-    const auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &sections[found->second];
-  }
-};
-
-void CProfileFile::Parsed::Parse(std::string_view text) {
+ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines) {
+  ParsedProfile parsed;
   if (text.starts_with("\xEF\xBB\xBF"))
     text.remove_prefix(3);
+  // Only a record asks where a section was opened and where a key was first given.
+  std::vector<std::uint32_t> openedAt;
+  std::vector<std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>> keyAt;
   ProfileSection* current = nullptr;
+  std::size_t currentIndex = ProfileLineRecord::kNone;
+  std::uint32_t number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     line = Trim(line);  // takes the CR of a CR LF with it
-    if (line.empty() || line.front() == ';' || line.front() == '#')
-      continue;
-    if (line.front() == '[') {
+    ProfileLineRecord record;
+    record.number = ++number;
+    record.text = line;
+    if (line.empty() || line.front() == ';' || line.front() == '#') {
+      record.use = line.empty() ? ProfileLineUse::Blank : ProfileLineUse::Comment;
+    } else if (line.front() == '[') {
       const std::size_t close = line.find(']', 1);
-      const std::string_view name = Trim(
-          line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      record.closed = close != std::string_view::npos;
+      const std::string_view name = Trim(line.substr(1, record.closed ? close - 1 : line.size()));
+      record.name = name;
+      if (record.closed)
+        record.rest = line.substr(close + 1);
       current = nullptr;
-      if (name.empty())
-        continue;
-      const auto [slot, added] = byName.try_emplace(std::string(name), sections.size());
-      if (added)
-        sections.push_back(ProfileSection{std::string(name), {}, {}});
-      current = &sections[slot->second];
-      continue;
+      currentIndex = ProfileLineRecord::kNone;
+      if (name.empty()) {
+        record.use = ProfileLineUse::EmptyName;
+      } else {
+        const auto [slot, added] =
+            parsed.byName.try_emplace(std::string(name), parsed.sections.size());
+        if (added) {
+          parsed.sections.push_back(ProfileSection{std::string(name), {}, {}});
+          if (lines != nullptr) {
+            openedAt.push_back(number);
+            keyAt.emplace_back();
+          }
+        }
+        currentIndex = slot->second;
+        current = &parsed.sections[currentIndex];
+        record.use = added ? ProfileLineUse::OpensSection : ProfileLineUse::ReopensSection;
+        record.section = currentIndex;
+        if (!added && lines != nullptr)
+          record.earlier = openedAt[currentIndex];
+      }
+    } else if (current == nullptr) {
+      record.use = ProfileLineUse::Unlisted;
+    } else {
+      record.section = currentIndex;
+      record.listed = current->lines.size();
+      const std::size_t eq = line.find('=');
+      if (eq == std::string_view::npos) {
+        record.use = ProfileLineUse::NoEquals;
+        current->lines.emplace_back(line);
+      } else {
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
+        record.name = key;
+        record.value = value;
+        std::string listed;
+        listed.reserve(key.size() + 1 + value.size());
+        listed.append(key).append("=").append(value);
+        if (key.empty()) {
+          record.use = ProfileLineUse::EmptyKey;
+        } else {
+          const bool first =
+              current->values.try_emplace(std::string(key), ListedLineValue(listed)).second;
+          record.use = first ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
+          if (lines != nullptr) {
+            const auto [at, added] = keyAt[currentIndex].try_emplace(key, number);
+            if (!added)
+              record.earlier = at->second;
+          }
+        }
+        current->lines.push_back(std::move(listed));
+      }
     }
-    if (current == nullptr)
-      continue;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      current->lines.emplace_back(line);
-      continue;
-    }
-    const std::string_view key = Trim(line.substr(0, eq));
-    const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
-    std::string listed;
-    listed.reserve(key.size() + 1 + value.size());
-    listed.append(key).append("=").append(value);
-    if (!key.empty()) {
-      current->values.try_emplace(std::string(key), ListedLineValue(listed));
-    }
-    current->lines.push_back(std::move(listed));
+    if (lines != nullptr)
+      lines->push_back(record);
   }
+  return parsed;
 }
+
+struct CProfileFile::Parsed {
+  platform::FileStamp stamp;
+  ParsedProfile profile;
+};
 
 CProfileFile::CProfileFile() = default;
 
@@ -222,7 +267,7 @@ const CProfileFile::Parsed* CProfileFile::Current() {
       return nullptr;
     auto parsed = std::make_unique<Parsed>();
     parsed->stamp = stamp;
-    parsed->Parse(text);
+    parsed->profile = ParseProfile(text);
     m_pParsed = parsed.release();
   } catch (const std::bad_alloc&) {
     return nullptr;  // a file too big to hold reads as unreadable
@@ -234,8 +279,8 @@ const CProfileFile::Parsed* CProfileFile::Current() {
 const std::vector<std::string>& CProfileFile::ListSections() {
   m_pSectionNames.clear();
   if (const Parsed* parsed = Current()) {
-    m_pSectionNames.reserve(parsed->sections.size());
-    for (const ProfileSection& section : parsed->sections)
+    m_pSectionNames.reserve(parsed->profile.sections.size());
+    for (const ProfileSection& section : parsed->profile.sections)
       m_pSectionNames.push_back(section.name);
   }
   m_nLastCount = PackedLength(m_pSectionNames);
@@ -245,7 +290,7 @@ const std::vector<std::string>& CProfileFile::ListSections() {
 const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view section) {
   m_pSectionLines.clear();
   if (const Parsed* parsed = Current()) {
-    if (const ProfileSection* found = parsed->Find(section))
+    if (const ProfileSection* found = parsed->profile.Find(section))
       m_pSectionLines = found->lines;
   }
   m_nLastCount = PackedLength(m_pSectionLines);
@@ -255,7 +300,7 @@ const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view 
 std::string CProfileFile::LookupValue(std::string_view key, std::string_view section) {
   std::string value;
   if (const Parsed* parsed = Current()) {
-    if (const ProfileSection* found = parsed->Find(section)) {
+    if (const ProfileSection* found = parsed->profile.Find(section)) {
       if (const std::string* text = found->FindValue(key))
         value = *text;
     }
@@ -267,7 +312,7 @@ std::string CProfileFile::LookupValue(std::string_view key, std::string_view sec
 const std::vector<ProfileSection>& CProfileFile::ParsedSections() {
   static const std::vector<ProfileSection> kNone;
   const Parsed* parsed = Current();
-  return parsed != nullptr ? parsed->sections : kNone;
+  return parsed != nullptr ? parsed->profile.sections : kNone;
 }
 
 }  // namespace orvane

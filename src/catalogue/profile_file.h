@@ -37,6 +37,63 @@ struct ProfileSection {
   const std::string* FindValue(std::string_view key) const;
 };
 
+// The whole of a profile file as the reader sees it: its sections in file order (ListSections'
+// order) and an index of them by name (matched ignoring ASCII letter case).
+struct ParsedProfile {
+  std::vector<ProfileSection> sections;
+  std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> byName;
+
+  // The section named `name`, or null.
+  const ProfileSection* Find(std::string_view name) const;
+};
+
+// What the parse did with one line of the file. Tools that explain a catalogue to its author
+// take this record instead of reading the file by rules of their own, so what they say is what
+// every read sees.
+enum class ProfileLineUse {
+  Blank,           // nothing but white space: skipped
+  Comment,         // first non-blank character ";" or "#": skipped
+  OpensSection,    // a header opening a section not seen before
+  ReopensSection,  // a header of a section opened before: its lines join the earlier ones
+  EmptyName,       // a header whose name is empty: that section is never listed
+  Entry,           // key=value: listed, and the value LookupValue gives for its key
+  ShadowedEntry,   // key=value whose key (letter case ignored) came before in its section:
+                   // listed, but LookupValue gives the earlier line's value
+  EmptyKey,        // "=value": listed as it stands, no key
+  NoEquals,        // no "=": listed as it stands
+  Unlisted,        // before the first header, or under an empty name: never delivered
+};
+
+struct ProfileLineRecord {
+  std::uint32_t number = 0;  // from 1; a line ends at LF (a CR before it is trimmed)
+  ProfileLineUse use = ProfileLineUse::Blank;
+  std::string_view text;  // the line, trimmed
+  // Headers: the name as read (up to the first "]", trimmed); `closed` tells whether there was a
+  // "]" and `rest` holds what follows it, which the reader ignores.
+  // Entries: `name` is the key and `value` the value, both trimmed, quotes kept.
+  std::string_view name;
+  std::string_view value;
+  std::string_view rest;
+  bool closed = false;
+  // The section (index into ParsedProfile::sections) a header names or a listed line belongs
+  // to, and the line's index among that section's lines; kNone where there is none.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t section = kNone;
+  std::size_t listed = kNone;
+  // ReopensSection: the line that first opened the section. ShadowedEntry: the line whose value
+  // LookupValue gives. 0 otherwise.
+  std::uint32_t earlier = 0;
+};
+
+// Parses profile text by the reader's rules (the comment at the top of profile_file.cpp). When
+// `lines` is given it receives one record per line of the text, in order; the views in the
+// records point into `text`.
+ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines = nullptr);
+
+// Reads the whole file at `path` into `*text` (appended), through the platform layer.
+enum class ProfileRead { Read, Failed };
+ProfileRead ReadProfileText(const std::string& path, std::string* text);
+
 // The value of a listed entry line in the form LookupValue gives it (for the first line of each
 // key, exactly what it gives): the text after the first "=", trimmed of white space, with one
 // pair of matching double or single quotes removed. Empty when the line has no "=".

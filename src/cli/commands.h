@@ -21,5 +21,8 @@ Command AddItemsCommand(CLI::App& parent);  // items MAP [--catalogue INI] [--js
 Command AddSetCommand(CLI::App& parent);    // set MAP -o OUT [--compress] [--catalogue INI] EDIT...
 Command AddExpandCommand(CLI::App& parent);    // expand IN OUT
 Command AddCompressCommand(CLI::App& parent);  // compress IN OUT
+Command AddCheckCommand(CLI::App& parent);     // check INI [--map MAP] [--json]
+Command AddFindCommand(CLI::App& parent);  // find MAP ID... [--aligned] [--catalogue INI] [--json]
+Command AddDiffCommand(CLI::App& parent);  // diff A B [--catalogue INI] [--json]
 
 }  // namespace orvane::cli

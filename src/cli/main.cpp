@@ -45,7 +45,8 @@ int Run(int argc, char** argv) {
   const std::vector<orvane::cli::Command> commands = {
       orvane::cli::AddInfoCommand(app),     orvane::cli::AddItemsCommand(app),
       orvane::cli::AddSetCommand(app),      orvane::cli::AddExpandCommand(app),
-      orvane::cli::AddCompressCommand(app),
+      orvane::cli::AddCompressCommand(app), orvane::cli::AddCheckCommand(app),
+      orvane::cli::AddFindCommand(app),     orvane::cli::AddDiffCommand(app),
   };
 
   try {
@@ -65,7 +66,8 @@ int Run(int argc, char** argv) {
       return orvane::cli::ToStatus(orvane::cli::FinishResult(command.run()));
     }
   }
-  orvane::cli::Diagnose("a command is required: info, items, set, expand or compress");
+  orvane::cli::Diagnose(
+      "a command is required: info, items, set, expand, compress, check, find or diff");
   orvane::cli::Diagnose("see 'orvane-cli --help'");
   return orvane::cli::ToStatus(ExitCode::Usage);
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/catalogue.h"
+
 namespace orvane::cli {
 
 std::string Printable(std::string_view bytes) {
@@ -37,9 +39,7 @@ std::string Quoted(std::string_view bytes) {
 }
 
 std::string OffsetText(std::uint32_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", offset);
-  return text;
+  return FormatOffsetText(offset);
 }
 
 void Diagnose(std::string_view message) {

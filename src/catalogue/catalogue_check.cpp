@@ -1,0 +1,526 @@
+// Each finding is made from the reader's record of its line and from what the scan, the
+// labelling index or the item report computed for it; the message then says what those did,
+// with the names and numbers they produced. Nothing here re-derives where a key ends or which
+// of two entries wins.
+#include "catalogue/catalogue_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/item_report.h"
+#include "catalogue/profile_file.h"
+#include "map/map_image.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kUnusable =
+    ", so the entry has no usable value: its place is never read, and picking it writes nothing";
+
+std::string Quote(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append("\"").append(text).append("\"");
+  return quoted;
+}
+
+std::string Number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+// "line 12" or "lines 12 to 14".
+std::string LineSpan(std::uint32_t first, std::uint32_t last) {
+  if (first == last)
+    return "line " + Number(first);
+  return "lines " + Number(first) + " to " + Number(last);
+}
+
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// What the scan read before it stopped.
+std::string ScanRead(const EntryValueScan& scan) {
+  if (scan.value.count == 0)
+    return "no number";
+  return "only the offset " + FormatOffsetText(scan.value.offset);
+}
+
+// Why the scan stopped, from where it says it stopped.
+std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
+  const std::string_view which = scan.value.count == 0 ? "the offset" : "the identifier";
+  const std::string_view here = value.substr(std::min(scan.at, value.size()));
+  switch (scan.stop) {
+    case ScanStop::Complete:
+      break;
+    case ScanStop::NoPrefix:
+      if (here.empty()) {
+        return scan.value.count == 0 ? std::string("the value is empty")
+                                     : std::string(
+                                           "nothing follows the comma, where the scan "
+                                           "needs the identifier's \"0x\"");
+      }
+      if (here.starts_with("0X")) {
+        return std::string(which) +
+               " begins with an upper-case \"0X\"; the scan needs a lower-case \"0x\"";
+      }
+      if (IsBlankChar(here.front())) {
+        return "a blank comes before " + std::string(which) + "; the scan needs \"0x\" at once";
+      }
+      return Quote(here.substr(0, 1)) + " stands where the scan needs " + std::string(which) +
+             "'s \"0x\"";
+    case ScanStop::NoDigits:
+      return "the \"0x\" of " + std::string(which) + " is followed by no hexadecimal digit";
+    case ScanStop::TooManyDigits:
+      return std::string(which) + " " + Quote(here.substr(0, 2 + scan.digits)) + " has " +
+             Number(scan.digits) + " hexadecimal digits, and the scan reads no number of more " +
+             "than " + Number(kMaxHexDigits) + " (32 bits)";
+    case ScanStop::NoComma: {
+      if (here.empty())
+        return "nothing follows the offset; the scan needs a comma and the identifier";
+      std::size_t blanks = 0;
+      while (blanks < here.size() && IsBlankChar(here[blanks]))
+        ++blanks;
+      if (blanks > 0 && blanks < here.size() && here[blanks] == ',') {
+        return "a blank comes between the offset and the comma; the scan needs the comma right "
+               "after the offset's last digit";
+      }
+      return Quote(here.substr(0, 1)) + " follows the offset where the scan needs a comma";
+    }
+  }
+  return {};
+}
+
+// How a value that scans differs from the canonical form; empty when it does not.
+std::vector<std::string> FormDifferences(std::string_view value, const EntryValueScan& scan) {
+  std::vector<std::string> differences;
+  if (scan.offsetDigits != kMaxHexDigits)
+    differences.push_back("the offset has " + Number(scan.offsetDigits) + " digits, not 8");
+  if (scan.separator.empty()) {
+    differences.push_back("no blank follows the comma");
+  } else if (scan.separator != " ") {
+    differences.push_back(Quote(scan.separator) + " follows the comma, not one blank");
+  }
+  if (scan.identifierDigits != kMaxHexDigits)
+    differences.push_back("the identifier has " + Number(scan.identifierDigits) + " digits, not 8");
+  const std::string_view after = value.substr(std::min(scan.at, value.size()));
+  if (!after.empty() && !IsBlankChar(after.front())) {
+    differences.push_back(Quote(after.substr(0, 1)) +
+                          " follows the identifier at once (a remark is set off by a blank)");
+  }
+  return differences;
+}
+
+std::string CanonicalValue(const EntryValue& value) {
+  return FormatOffsetText(value.offset) + ", " + FormatOffsetText(value.identifier);
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
+class Checker {
+ public:
+  Checker(std::string_view text, const MapImage* image) : m_image(image) {
+    m_parsed = ParseProfile(text, &m_records);
+    m_lineOf.resize(m_parsed.sections.size());
+    for (std::size_t s = 0; s < m_parsed.sections.size(); ++s)
+      m_lineOf[s].resize(m_parsed.sections[s].lines.size());
+    for (const ProfileLineRecord& record : m_records) {
+      if (record.listed != ProfileLineRecord::kNone)
+        m_lineOf[record.section][record.listed] = &record;
+    }
+  }
+
+  std::vector<CatalogueFinding> Run() {
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+      CheckLine(i);
+    CheckSharedIdentifiers();
+    if (m_image != nullptr)
+      CheckAgainstMap();
+    std::stable_sort(
+        m_findings.begin(), m_findings.end(),
+        [](const CatalogueFinding& a, const CatalogueFinding& b) { return a.line < b.line; });
+    return std::move(m_findings);
+  }
+
+ private:
+  const std::string& SectionName(std::size_t index) const { return m_parsed.sections[index].name; }
+  std::string Label(const ProfileLineRecord& record) const {
+    return ChoiceLabel(SectionName(record.section), record.name);
+  }
+
+  void Add(const ProfileLineRecord& record, FindingCode code, std::string message,
+           bool withKey = false) {
+    CatalogueFinding finding;
+    finding.line = record.number;
+    finding.code = code;
+    finding.severity = SeverityOf(code);
+    finding.message = std::move(message);
+    if (record.section != ProfileLineRecord::kNone)
+      finding.section = SectionName(record.section);
+    if (withKey)
+      finding.key = std::string(record.name);
+    m_findings.push_back(std::move(finding));
+  }
+
+  // The lines a header contributes: the listed (or, under an empty name, unlisted) lines up to
+  // the next header.
+  struct Contribution {
+    std::size_t count = 0;
+    std::uint32_t first = 0, last = 0;
+  };
+  Contribution ContributionOf(std::size_t header) const {
+    Contribution lines;
+    for (std::size_t i = header + 1; i < m_records.size(); ++i) {
+      const ProfileLineRecord& record = m_records[i];
+      if (record.use == ProfileLineUse::OpensSection ||
+          record.use == ProfileLineUse::ReopensSection || record.use == ProfileLineUse::EmptyName)
+        break;
+      if (record.use == ProfileLineUse::Blank || record.use == ProfileLineUse::Comment)
+        continue;
+      if (lines.count++ == 0)
+        lines.first = record.number;
+      lines.last = record.number;
+    }
+    return lines;
+  }
+
+  void CheckLine(std::size_t index) {
+    const ProfileLineRecord& record = m_records[index];
+    switch (record.use) {
+      case ProfileLineUse::Blank:
+      case ProfileLineUse::Comment:
+        return;
+      case ProfileLineUse::OpensSection:
+      case ProfileLineUse::ReopensSection:
+      case ProfileLineUse::EmptyName:
+        CheckHeader(index);
+        return;
+      case ProfileLineUse::Entry:
+        CheckEntry(record);
+        return;
+      case ProfileLineUse::ShadowedEntry:
+        Add(record, FindingCode::DuplicateKey,
+            "the key " + Quote(record.name) + " was given before in " +
+                Quote(SectionName(record.section)) + ", at line " + Number(record.earlier) +
+                ": names match ignoring letter case and a lookup finds the first, so every " +
+                "lookup of " + Label(record) + " gives the value of line " +
+                Number(record.earlier) + " and this line is unreachable",
+            true);
+        return;
+      case ProfileLineUse::EmptyKey:
+        Add(record, FindingCode::EmptyKey,
+            "the line begins with \"=\", so its key is empty: the reader lists it among the "
+            "lines of " +
+                Quote(SectionName(record.section)) +
+                ", but it is no entry and gives no item and no choice");
+        return;
+      case ProfileLineUse::NoEquals:
+        Add(record, FindingCode::NotEntry,
+            "the line has no \"=\": the reader lists it among the lines of " +
+                Quote(SectionName(record.section)) +
+                ", but it is no entry and gives no item and no choice");
+        return;
+      case ProfileLineUse::Unlisted:
+        // Lines under an empty name are counted on their header.
+        if (m_underEmptyName)
+          return;
+        Add(record, FindingCode::NotEntry,
+            "the line comes before the first section header: the reader delivers no line "
+            "outside a section");
+        return;
+    }
+  }
+
+  void CheckHeader(std::size_t index) {
+    const ProfileLineRecord& record = m_records[index];
+    m_underEmptyName = record.use == ProfileLineUse::EmptyName;
+    const std::string_view ignored = record.rest;
+    const bool holdsEquals = record.closed ? ignored.find('=') != std::string_view::npos
+                                           : record.name.find('=') != std::string_view::npos;
+    if (holdsEquals) {
+      std::string message =
+          "the line begins with \"[\", so the reader takes it for a section header, not an "
+          "entry: ";
+      if (record.use == ProfileLineUse::EmptyName) {
+        message += "it opens a section with an empty name, which is never listed";
+      } else {
+        message += "it opens the section " + Quote(record.name);
+        if (record.closed)
+          message += " and ignores " + Quote(ignored);
+        message += ", and the lines below belong to " + Quote(SectionName(record.section));
+      }
+      Add(record, FindingCode::KeyBracket, std::move(message));
+    } else if (record.use == ProfileLineUse::EmptyName) {
+      const Contribution lines = ContributionOf(index);
+      std::string message = "the section name is empty: the reader never lists such a section";
+      if (lines.count > 0) {
+        message += ", so the " + Number(lines.count) + (lines.count == 1 ? " line" : " lines") +
+                   " under it (" + LineSpan(lines.first, lines.last) + ") " +
+                   (lines.count == 1 ? "is" : "are") + " never read";
+      }
+      Add(record, FindingCode::EmptySection, std::move(message));
+    } else if (record.closed && ignored.find(']') != std::string_view::npos) {
+      Add(record, FindingCode::SectionBracket,
+          "the header " + Quote(record.text) + " opens the section " + Quote(record.name) +
+              ": the reader ends a section name at its first \"]\" and ignores the rest, " +
+              Quote(ignored));
+    }
+    if (record.use == ProfileLineUse::ReopensSection) {
+      const Contribution lines = ContributionOf(index);
+      std::string message = "the section " + Quote(record.name) + " was opened before, at line " +
+                            Number(record.earlier) + ": the reader lists it once, as " +
+                            Quote(SectionName(record.section)) + ", ";
+      if (lines.count == 0) {
+        message += "and this header adds no line to it";
+      } else {
+        message += "and adds the " + Number(lines.count) + (lines.count == 1 ? " line" : " lines") +
+                   " under this header (" + LineSpan(lines.first, lines.last) +
+                   ") after the lines before it";
+      }
+      Add(record, FindingCode::DuplicateSection, std::move(message));
+    }
+  }
+
+  void CheckEntry(const ProfileLineRecord& record) {
+    if (record.name.find(" ->") != std::string_view::npos) {
+      const std::string label = std::string(record.name) + " -> " + Label(record);
+      Add(record, FindingCode::KeyArrow,
+          "the key " + Quote(record.name) +
+              " holds \" ->\", which ends an item's name in its tree label (" + Quote(label) +
+              "): a label cut at its first \" ->\" gives the name " + Quote(RecoverItemName(label)),
+          true);
+    }
+    const std::string* looked = m_parsed.sections[record.section].FindValue(record.name);
+    const std::string_view value = looked != nullptr ? std::string_view(*looked) : "";
+    const EntryValueScan scan = ScanEntryValueDetail(value);
+    if (scan.stop != ScanStop::Complete) {
+      const std::string why = WhyNotScanned(value, scan);
+      if (value.find('=') != std::string_view::npos) {
+        Add(record, FindingCode::KeyEquals,
+            "the key ends at the first \"=\": the reader reads the key " + Quote(record.name) +
+                " and the value " + Quote(value) + ", which does not scan to two numbers (" + why +
+                "); the scan reads " + ScanRead(scan) + std::string(kUnusable),
+            true);
+      } else {
+        Add(record, FindingCode::ValueScan,
+            "the value " + Quote(value) + " does not scan to two numbers: " + why +
+                "; the scan reads " + ScanRead(scan) + std::string(kUnusable),
+            true);
+      }
+      return;
+    }
+    const std::vector<std::string> differences = FormDifferences(value, scan);
+    if (!differences.empty()) {
+      Add(record, FindingCode::ValueForm,
+          "the value " + Quote(value) + " scans to the offset " +
+              FormatOffsetText(scan.value.offset) + " and the identifier " +
+              FormatOffsetText(scan.value.identifier) + " but is not in the canonical form " +
+              Quote(CanonicalValue(scan.value)) + ": " + Joined(differences),
+          true);
+    }
+  }
+
+  void CheckSharedIdentifiers() {
+    const CarrierIndex index = IndexCarriers(m_parsed.sections);
+    for (const auto& [identifier, carriers] : index) {
+      const EntryPosition first = carriers.front();
+      const ProfileLineRecord& firstRecord = *m_lineOf[first.section][first.line];
+      for (std::size_t i = 1; i < carriers.size(); ++i) {
+        const EntryPosition at = carriers[i];
+        const ProfileLineRecord& record = *m_lineOf[at.section][at.line];
+        if (at.section == first.section || record.use != ProfileLineUse::Entry)
+          continue;
+        const std::string id = FormatOffsetText(identifier);
+        Add(record, FindingCode::SharedIdentifier,
+            "the identifier " + id + " is carried also by " + Label(firstRecord) + " (line " +
+                Number(firstRecord.number) +
+                "), which comes first in catalogue order: a place holding " + id + " is labelled " +
+                Label(firstRecord) + ", never " + Label(record),
+            true);
+      }
+    }
+  }
+
+  struct Place {
+    std::uint32_t offset;
+    const ProfileLineRecord* record;
+  };
+
+  void CheckAgainstMap() {
+    const MapImage& image = *m_image;
+    const CarrierIndex index = IndexCarriers(m_parsed.sections);
+    const std::vector<ItemReport> rows = ReportItems(m_parsed.sections, index, image);
+    // The rows are the entry lines with a key, in catalogue order.
+    std::vector<Place> places;
+    std::size_t row = 0;
+    for (std::size_t s = 0; s < m_parsed.sections.size(); ++s) {
+      const std::vector<std::string>& lines = m_parsed.sections[s].lines;
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (!EntryLineKey(lines[l]))
+          continue;
+        const ItemReport& report = rows[row++];
+        const ProfileLineRecord& record = *m_lineOf[s][l];
+        if (record.use != ProfileLineUse::Entry)
+          continue;  // its key's first line speaks for it
+        CheckRow(report, record);
+        if (report.value.Usable() && image.HoldsDword(report.value.offset))
+          places.push_back(Place{report.value.offset, &record});
+      }
+    }
+    CheckOverlaps(places);
+    CheckAlignment(places);
+  }
+
+  void CheckRow(const ItemReport& report, const ProfileLineRecord& record) {
+    const std::uint32_t offset = report.value.offset;
+    if (report.status == ItemStatus::OutOfRange) {
+      const std::uint64_t last = std::uint64_t{offset} + 3;
+      Add(record, FindingCode::OutOfRange,
+          "the offset " + FormatOffsetText(offset) + " lies outside the map: its four bytes (to " +
+              (last > 0xFFFFFFFFu ? "past 0xFFFFFFFF"
+                                  : FormatOffsetText(static_cast<std::uint32_t>(last))) +
+              ") do not all lie inside the image of " + FormatOffsetText(m_image->Size()) +
+              " bytes, so the place is never read or written",
+          true);
+    } else if (report.status == ItemStatus::NoMatch) {
+      Add(record, FindingCode::NoMatch,
+          "the map holds " + FormatOffsetText(*report.current) + " at " + FormatOffsetText(offset) +
+              ", and no entry carries that identifier: the item is shown without a label",
+          true);
+    }
+  }
+
+  void CheckOverlaps(std::vector<Place> places) {
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.offset < b.offset; });
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      for (std::size_t j = i + 1; j < places.size() && places[j].offset - places[i].offset < 4;
+           ++j) {
+        const bool iFirst = places[i].record->number < places[j].record->number;
+        const Place& earlier = iFirst ? places[i] : places[j];
+        const Place& later = iFirst ? places[j] : places[i];
+        const std::string other =
+            Label(*earlier.record) + " (line " + Number(earlier.record->number) + ")";
+        if (earlier.offset == later.offset) {
+          Add(*later.record, FindingCode::SamePlace,
+              "the place " + FormatOffsetText(later.offset) + " is also the place of " + other +
+                  ": both items read and write the same four bytes",
+              true);
+        } else {
+          Add(*later.record, FindingCode::Overlap,
+              "the place " + FormatOffsetText(later.offset) + " shares " +
+                  Number(4 - (places[j].offset - places[i].offset)) +
+                  " of its four bytes with the place " + FormatOffsetText(earlier.offset) + " of " +
+                  other + ": writing either changes the other",
+              true);
+        }
+      }
+    }
+  }
+
+  void CheckAlignment(const std::vector<Place>& places) {
+    const std::size_t aligned = static_cast<std::size_t>(std::count_if(
+        places.begin(), places.end(), [](const Place& p) { return p.offset % 4 == 0; }));
+    const std::size_t unaligned = places.size() - aligned;
+    // The places' own alignment is the catalogue's convention; the odd ones out are suspect.
+    if (unaligned == 0 || aligned <= unaligned)
+      return;
+    for (const Place& place : places) {
+      if (place.offset % 4 == 0)
+        continue;
+      Add(*place.record, FindingCode::Unaligned,
+          "the place " + FormatOffsetText(place.offset) + " is not aligned to 4 bytes, while " +
+              Number(aligned) + " of the other " + Number(places.size() - 1) + " places are",
+          true);
+    }
+  }
+
+  const MapImage* m_image;
+  std::vector<ProfileLineRecord> m_records;
+  ParsedProfile m_parsed;
+  std::vector<std::vector<const ProfileLineRecord*>> m_lineOf;
+  std::vector<CatalogueFinding> m_findings;
+  bool m_underEmptyName = false;
+};
+
+}  // namespace
+
+std::string_view FindingCodeName(FindingCode code) {
+  switch (code) {
+    case FindingCode::ValueScan:
+      return "value-scan";
+    case FindingCode::KeyEquals:
+      return "key-equals";
+    case FindingCode::SectionBracket:
+      return "section-bracket";
+    case FindingCode::KeyArrow:
+      return "key-arrow";
+    case FindingCode::KeyBracket:
+      return "key-bracket";
+    case FindingCode::EmptySection:
+      return "empty-section";
+    case FindingCode::EmptyKey:
+      return "empty-key";
+    case FindingCode::DuplicateKey:
+      return "duplicate-key";
+    case FindingCode::NotEntry:
+      return "not-entry";
+    case FindingCode::DuplicateSection:
+      return "duplicate-section";
+    case FindingCode::SharedIdentifier:
+      return "shared-identifier";
+    case FindingCode::ValueForm:
+      return "value-form";
+    case FindingCode::OutOfRange:
+      return "out-of-range";
+    case FindingCode::NoMatch:
+      return "no-match";
+    case FindingCode::Overlap:
+      return "overlap";
+    case FindingCode::SamePlace:
+      return "same-place";
+    case FindingCode::Unaligned:
+      return "unaligned";
+  }
+  return "unknown";
+}
+
+std::string_view FindingSeverityName(FindingSeverity severity) {
+  return severity == FindingSeverity::Error ? "error" : "warning";
+}
+
+FindingSeverity SeverityOf(FindingCode code) {
+  switch (code) {
+    case FindingCode::DuplicateSection:
+    case FindingCode::SharedIdentifier:
+    case FindingCode::ValueForm:
+    case FindingCode::NoMatch:
+    case FindingCode::SamePlace:
+    case FindingCode::Unaligned:
+      return FindingSeverity::Warning;
+    default:
+      return FindingSeverity::Error;
+  }
+}
+
+std::vector<CatalogueFinding> CheckCatalogue(std::string_view text, const MapImage* image) {
+  return Checker(text, image).Run();
+}
+
+std::size_t CountFindings(const std::vector<CatalogueFinding>& findings, FindingSeverity severity) {
+  return static_cast<std::size_t>(
+      std::count_if(findings.begin(), findings.end(),
+                    [severity](const CatalogueFinding& f) { return f.severity == severity; }));
+}
+
+}  // namespace orvane

@@ -1,0 +1,72 @@
+// Checking a catalogue for its author: every line the reader and the value scan treat otherwise
+// than the author most likely meant, with what they actually do with it.
+//
+// The check does not read the file by rules of its own: it takes the reader's own record of each
+// line (ParseProfile), the value scan's own account of where it stopped (ScanEntryValueDetail),
+// the labelling's own index of identifiers (IndexCarriers) and the item report (ReportItems), so
+// a finding can never describe a rule the reader does not follow. The command-line tool prints
+// the findings; the window shows them on the items they concern.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class MapImage;
+
+enum class FindingSeverity { Error, Warning };
+
+enum class FindingCode {
+  // errors in the text
+  ValueScan,       // the value does not scan to two numbers
+  KeyEquals,       // a key meant to hold "=": the key ends at the first "="
+  SectionBracket,  // a section name meant to hold "]": the name ends at the first "]"
+  KeyArrow,        // a key holding " ->", where a tree label's name ends
+  KeyBracket,      // an entry beginning with "[", read as a section header
+  EmptySection,    // a header with an empty name: the section is never listed
+  EmptyKey,        // a line beginning with "=": no entry
+  DuplicateKey,    // a key given twice in a section: the second is never looked up
+  NotEntry,        // a line that is no entry: no "=", or outside every section
+  // warnings in the text
+  DuplicateSection,  // a section opened twice: its lines are merged
+  SharedIdentifier,  // an identifier carried by entries of two categories
+  ValueForm,         // a value that scans but is not in the canonical form
+  // findings against a map
+  OutOfRange,  // error: the offset's four bytes are not all inside the map's image
+  NoMatch,     // warning: the map holds a value at the place that no entry carries
+  Overlap,     // error: two places share some but not all of their bytes
+  SamePlace,   // warning: two items name the same place
+  Unaligned,   // warning: a place not aligned to 4 bytes where most places are
+};
+
+// The code as scripts see it ("value-scan", "key-equals", ...) and the severity ("error",
+// "warning").
+std::string_view FindingCodeName(FindingCode code);
+std::string_view FindingSeverityName(FindingSeverity severity);
+FindingSeverity SeverityOf(FindingCode code);
+
+struct CatalogueFinding {
+  std::uint32_t line = 0;  // from 1
+  FindingSeverity severity = FindingSeverity::Error;
+  FindingCode code = FindingCode::NotEntry;
+  std::string message;  // raw catalogue text inside; escape it for a terminal
+  // The section (as the reader lists it) and the key (as written) the finding concerns, where
+  // it concerns one.
+  std::optional<std::string> section;
+  std::optional<std::string> key;
+};
+
+// CheckCatalogue: every finding in the catalogue `text`, ordered by line (findings of one line
+// in the order of the list above). With `image`, also the findings against that map. Blank lines
+// and comments are never findings; a catalogue without findings gives an empty list.
+std::vector<CatalogueFinding> CheckCatalogue(std::string_view text,
+                                             const MapImage* image = nullptr);
+
+// How many of `findings` have `severity`.
+std::size_t CountFindings(const std::vector<CatalogueFinding>& findings, FindingSeverity severity);
+
+}  // namespace orvane

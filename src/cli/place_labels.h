@@ -1,0 +1,38 @@
+// The catalogue as find and diff use it: which item a place belongs to and which entry carries a
+// value, answered from one read of the catalogue and two indexes, so that labelling millions of
+// hits costs two hash lookups each.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/item_report.h"
+
+namespace orvane::cli {
+
+enum class LabelsOpen {
+  Opened,       // a catalogue was found and read
+  NoCatalogue,  // the map has none (said on standard error); every answer is empty
+  Failed,       // the catalogue named with --catalogue cannot be read (said on standard error)
+};
+
+class PlaceLabels {
+ public:
+  // Finds the map's catalogue as `items` does (`given` names one instead) and reads it.
+  LabelsOpen Open(const std::optional<std::string>& given, const std::string& mapPath,
+                  std::string_view mapName);
+
+  // The label "[S] K" of the item whose place is `offset`, or nullopt.
+  std::optional<std::string> ItemAt(std::uint32_t offset) const;
+  // The label of the entry a place holding `value` is labelled with, or nullopt.
+  std::optional<std::string> EntryCarrying(std::uint32_t value) const;
+
+ private:
+  std::vector<ProfileSection> m_sections;
+  ItemsByOffset m_items;
+  CarrierIndex m_carriers;
+};
+
+}  // namespace orvane::cli
