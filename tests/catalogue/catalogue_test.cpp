@@ -86,6 +86,44 @@ TEST(ScanEntryValue, AcceptsExactlyThePattern) {
   }
 }
 
+TEST(ScanEntryValueDetail, SaysWhereAndWhyItStopped) {
+  struct Case {
+    const char* value;
+    ScanStop stop;
+    std::size_t at;
+    int count;
+    std::size_t digits;  // TooManyDigits only
+  };
+  const Case cases[] = {
+      {"0x0004F120, 0x00A10001", ScanStop::Complete, 22, 2, 0},
+      {"0x1, 0x2 ; remark", ScanStop::Complete, 8, 2, 0},
+      {"0X1F, 0x0A", ScanStop::NoPrefix, 0, 0, 0},
+      {"0x1F, 0X0A", ScanStop::NoPrefix, 6, 1, 0},
+      {"", ScanStop::NoPrefix, 0, 0, 0},
+      {"0x, 0x2", ScanStop::NoDigits, 0, 0, 0},
+      {"0x1, 0x", ScanStop::NoDigits, 5, 1, 0},
+      {"0x1F , 0x0A", ScanStop::NoComma, 4, 1, 0},
+      {"0x1", ScanStop::NoComma, 3, 1, 0},
+      {"0x123456789, 0x2", ScanStop::TooManyDigits, 0, 0, 9},
+      {"0x1, 0x0000000001", ScanStop::TooManyDigits, 5, 1, 10},
+  };
+  for (const Case& c : cases) {
+    const EntryValueScan scan = ScanEntryValueDetail(c.value);
+    EXPECT_EQ(scan.stop, c.stop) << c.value;
+    EXPECT_EQ(scan.at, c.at) << c.value;
+    EXPECT_EQ(scan.value.count, c.count) << c.value;
+    if (c.stop == ScanStop::TooManyDigits) {
+      EXPECT_EQ(scan.digits, c.digits) << c.value;
+    }
+    // The plain scan is this scan's value.
+    EXPECT_EQ(ScanEntryValue(c.value).count, scan.value.count) << c.value;
+  }
+  const EntryValueScan form = ScanEntryValueDetail("0x4F120,\t 0xA1");
+  EXPECT_EQ(form.offsetDigits, 5u);
+  EXPECT_EQ(form.identifierDigits, 2u);
+  EXPECT_EQ(form.separator, "\t ");
+}
+
 TEST(CataloguePath, StartDirSeparatorNameIni) {
   struct Case {
     const char* startDir;

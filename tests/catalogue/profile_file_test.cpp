@@ -109,6 +109,52 @@ TEST_F(ProfileFileTest, LinesAreTrimmedKeepQuotesAndMergeRepeatedSections) {
   EXPECT_EQ(profile.ListSectionLines("Open bracket"), (Lines{"Cart=0xf, 0x10"}));
 }
 
+TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
+  std::vector<ProfileLineRecord> records;
+  const ParsedProfile parsed = ParseProfile(kChoices, &records);
+  using Use = ProfileLineUse;
+  struct Expected {
+    std::uint32_t line;
+    Use use;
+    const char* name;
+    std::uint32_t earlier;
+  };
+  const Expected expected[] = {
+      {1, Use::Unlisted, "", 0},    {2, Use::OpensSection, "Weapons", 0},
+      {3, Use::Comment, "", 0},     {4, Use::Comment, "", 0},
+      {5, Use::Blank, "", 0},       {6, Use::Blank, "", 0},
+      {7, Use::Entry, "Pistol", 0}, {8, Use::Entry, "Rifle", 0},
+      {9, Use::Entry, "Knife", 0},  {10, Use::Entry, "Odd", 0},
+      {11, Use::Entry, "Lone", 0},  {12, Use::ShadowedEntry, "pistol", 7},
+      {13, Use::NoEquals, "", 0},   {14, Use::EmptyKey, "", 0},
+      {15, Use::Entry, "Inner", 0}, {16, Use::Entry, "Bytes", 0},
+      {17, Use::Entry, "Empty", 0}, {18, Use::EmptyName, "", 0},
+      {19, Use::Unlisted, "", 0},   {20, Use::EmptyName, "", 0},
+      {21, Use::Unlisted, "", 0},   {22, Use::OpensSection, "vehicles", 0},
+      {23, Use::Entry, "Rover", 0}, {24, Use::ReopensSection, "WEAPONS", 2},
+      {25, Use::Entry, "Sword", 0}, {26, Use::OpensSection, "Open bracket", 0},
+      {27, Use::Entry, "Cart", 0},
+  };
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    const ProfileLineRecord& r = records[e.line - 1];
+    EXPECT_EQ(r.number, e.line);
+    EXPECT_EQ(r.use, e.use) << "line " << e.line;
+    EXPECT_EQ(r.name, e.name) << "line " << e.line;
+    EXPECT_EQ(r.earlier, e.earlier) << "line " << e.line;
+    // Every listed line's record points at the very line the reader lists.
+    if (r.listed != ProfileLineRecord::kNone) {
+      ASSERT_LT(r.section, parsed.sections.size());
+      EXPECT_EQ(parsed.sections[r.section].lines[r.listed].substr(0, r.name.size()), r.name)
+          << "line " << e.line;
+    }
+  }
+  EXPECT_EQ(records[21].rest, " trailing text");  // line 22: ignored after the "]"
+  EXPECT_TRUE(records[21].closed);
+  EXPECT_FALSE(records[25].closed);
+  EXPECT_EQ(records[24].listed, 11u);  // Sword follows the first occurrence's eleven lines
+}
+
 TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
   Open(kChoices);
   struct Case {

@@ -27,6 +27,12 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
       {{"expand", "a.map"}, "orvane-cli expand"},
       {{"compress"}, "orvane-cli compress"},
       {{"compress", "a", "b", "c"}, "orvane-cli compress"},
+      {{"check"}, "orvane-cli check"},
+      {{"check", "a.ini", "--map"}, "orvane-cli check"},
+      {{"find", "a.map"}, "orvane-cli find"},  // no ID
+      {{"find", "a.map", "0xZZ"}, "orvane-cli find"},
+      {{"diff", "a.map"}, "orvane-cli diff"},
+      {{"diff", "a.map", "b.map", "c.map"}, "orvane-cli diff"},
   };
   for (const auto& c : cases) {
     const CliResult result = Run(c.args);
@@ -47,13 +53,17 @@ TEST_F(CliUsage, HelpAtEveryLevel) {
     std::vector<std::string> args;
     std::vector<std::string> mentions;
   } cases[] = {
-      {{"--help"}, {"info", "items", "set", "expand", "compress", "--version"}},
+      {{"--help"},
+       {"info", "items", "set", "expand", "compress", "check", "find", "diff", "--version"}},
       {{"-h"}, {"info", "items", "set"}},
       {{"info", "--help"}, {"MAP", "--json"}},
       {{"items", "--help"}, {"MAP", "--catalogue", "--json"}},
       {{"set", "--help"}, {"MAP", "-o", "--compress", "--catalogue", "EDIT"}},
       {{"expand", "--help"}, {"IN", "OUT"}},
       {{"compress", "--help"}, {"IN", "OUT"}},
+      {{"check", "--help"}, {"INI", "--map", "--json"}},
+      {{"find", "--help"}, {"MAP", "ID", "--aligned", "--catalogue", "--json"}},
+      {{"diff", "--help"}, {"A", "B", "--catalogue", "--json"}},
   };
   for (const auto& c : cases) {
     const CliResult result = Run(c.args);

@@ -1,0 +1,141 @@
+// diff on small maps made in the test: the changed places with both values and what the
+// catalogue says of them, images of different lengths, bytes past the last whole place, and a
+// map compared with its own compressed copy.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+
+namespace orvane::test {
+namespace {
+
+class CliDiff : public CliTest {
+ protected:
+  CliDiff() {
+    before = MakePlainMap("small", Bytes(4096, 0));
+    PutBe32(before, 0x0800, 0x00A10001);  // Carbine's place holds a Carbine
+    WriteFileText(dir.File("small.ini"),
+                  "[Weapons]\nCarbine=0x00000800, 0x00A10001\n[Vehicles]\n"
+                  "Rover=0x00000B00, 0x00B20001\n");
+  }
+  std::string Write(const std::string& name, const Bytes& map) const {
+    WriteFileBytes(dir.File(name), map);
+    return dir.File(name);
+  }
+
+  Bytes before;
+};
+
+TEST_F(CliDiff, ChangedPlacesWithValuesItemAndEntries) {
+  Bytes after = before;
+  PutBe32(after, 0x0800, 0x00B20001);  // Carbine's place now holds a Rover
+  PutBe32(after, 0x0C00, 0x00A10001);  // no item's place; the value is a Carbine
+  after[0x0D01] = 0x7F;                // one byte inside the place 0x0D00
+  const CliResult result = Run({"diff", Write("a.map", before), Write("b.map", after)});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "0x00000800\t0X00A10001\t0X00B20001\t[Weapons] Carbine\t[Weapons] Carbine\t"
+            "[Vehicles] Rover\n"
+            "0x00000C00\t0X00000000\t0X00A10001\t-\t-\t[Weapons] Carbine\n"
+            "0x00000D00\t0X00000000\t0X007F0000\t-\t-\t-\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CliDiff, JsonObjectWithLengthsAndPlaces) {
+  Bytes after = before;
+  PutBe32(after, 0x0800, 0x00B20001);
+  const CliResult result = Run({"diff", Write("a.map", before), Write("b.map", after), "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const nlohmann::json diff = Json(result);
+  ASSERT_TRUE(diff.is_object());
+  EXPECT_EQ(diff.at("a_length"), before.size());
+  EXPECT_EQ(diff.at("b_length"), after.size());
+  EXPECT_EQ(diff.at("compared_length"), before.size());
+  ASSERT_EQ(diff.at("places").size(), 1u);
+  const nlohmann::json& place = diff.at("places")[0];
+  EXPECT_EQ(place.size(), 6u) << place;
+  EXPECT_EQ(place.at("offset"), 0x0800);
+  EXPECT_EQ(place.at("a"), 0x00A10001);
+  EXPECT_EQ(place.at("b"), 0x00B20001);
+  EXPECT_EQ(place.at("item"), "[Weapons] Carbine");
+  EXPECT_EQ(place.at("a_entry"), "[Weapons] Carbine");
+  EXPECT_EQ(place.at("b_entry"), "[Vehicles] Rover");
+
+  const CliResult same = Run({"diff", dir.File("a.map"), dir.File("a.map"), "--json"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(Json(same).at("places"), nlohmann::json::array());
+  EXPECT_EQ(same.err, "");
+}
+
+TEST_F(CliDiff, DifferentLengthsCompareOverTheShorterAndSaySo) {
+  Bytes longer = before;
+  longer.resize(before.size() + 64, 0xEE);  // the added bytes differ from nothing
+  PutBe32(longer, 0x0900, 0x00B20001);
+  const CliResult result = Run({"diff", Write("a.map", before), Write("b.map", longer)});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "0x00000900\t0X00000000\t0X00B20001\t-\t-\t[Vehicles] Rover\n");
+  EXPECT_NE(result.err.find("the images differ in length"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("compared the first 6144 bytes"), std::string::npos) << result.err;
+
+  const CliResult json = Run({"diff", dir.File("b.map"), dir.File("a.map"), "--json"});
+  EXPECT_EQ(Json(json).at("compared_length"), 6144);
+  EXPECT_EQ(Json(json).at("a_length"), 6208);
+}
+
+TEST_F(CliDiff, BytesPastTheLastWholePlaceAreNotPassedOverSilently) {
+  Bytes a = before;
+  a.resize(before.size() + 2, 0);
+  Bytes b = a;
+  b.back() = 1;
+  const CliResult result = Run({"diff", Write("a.map", a), Write("b.map", b)});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("the last 2 compared bytes, from 0x00001800, differ too"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(CliDiff, AMapAndItsCompressedCopyDifferOnlyInTheHeadersExpandedLength) {
+  Bytes body(8192, 0);
+  PutBe32(body, 16, 0x00A10001);
+  const std::string plain = Write("p.map", MakePlainMap("small", body, 2));
+  const std::string packed = Write("c.map", MakeCompressedMap("small", body, 2));
+  const CliResult result = Run({"diff", plain, packed});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The header's little-endian length field, read as a place: 0x2800 against 0x2300000.
+  EXPECT_EQ(result.out, "0x00000008\t0X00280000\t0X00003002\t-\t-\t-\n");
+  EXPECT_NE(result.err.find("compared the first " + std::to_string(2048 + body.size())),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(CliDiff, NamedCatalogueAndFailures) {
+  Bytes after = before;
+  PutBe32(after, 0x0B00, 0x00A10001);
+  const std::string a = Write("a.map", before);
+  const std::string b = Write("b.map", after);
+  WriteFileText(dir.File("other.ini"), "[Spots]\nHere=0x00000B00, 0x00A10001\n");
+  const CliResult named = Run({"diff", a, b, "--catalogue", dir.File("other.ini")});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "0x00000B00\t0X00000000\t0X00A10001\t[Spots] Here\t-\t[Spots] Here\n");
+
+  const CliResult unreadable = Run({"diff", a, b, "--catalogue", dir.File("none.ini")});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.out, "");
+
+  std::filesystem::remove(dir.File("small.ini"));
+  const CliResult without = Run({"diff", a, b});
+  ASSERT_EQ(without.status, 0);
+  EXPECT_EQ(without.out, "0x00000B00\t0X00000000\t0X00A10001\t-\t-\t-\n");
+  EXPECT_NE(without.err.find("no catalogue for the map \"small\""), std::string::npos);
+
+  for (const auto& args : {std::vector<std::string>{"diff", a, dir.File("none.map")},
+                           std::vector<std::string>{"diff", dir.File("none.map"), b}}) {
+    const CliResult failed = Run(args);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find("none.map"), std::string::npos) << failed.err;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::test
