@@ -138,6 +138,16 @@ class Checker {
       if (record.listed != ProfileLineRecord::kNone)
         m_lineOf[record.section][record.listed] = &record;
     }
+    m_itemOf.resize(m_parsed.sections.size());
+    std::size_t items = 0;
+    for (std::size_t s = 0; s < m_parsed.sections.size(); ++s) {
+      const std::vector<std::string>& lines = m_parsed.sections[s].lines;
+      m_itemOf[s].assign(lines.size(), ProfileLineRecord::kNone);
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (EntryLineKey(lines[l]))
+          m_itemOf[s][l] = items++;
+      }
+    }
   }
 
   std::vector<CatalogueFinding> Run() {
@@ -169,6 +179,11 @@ class Checker {
       finding.section = SectionName(record.section);
     if (withKey)
       finding.key = std::string(record.name);
+    if (record.listed != ProfileLineRecord::kNone) {
+      const std::size_t item = m_itemOf[record.section][record.listed];
+      if (item != ProfileLineRecord::kNone)
+        finding.item = item;
+    }
     m_findings.push_back(std::move(finding));
   }
 
@@ -293,11 +308,15 @@ class Checker {
 
   void CheckEntry(const ProfileLineRecord& record) {
     if (record.name.find(" ->") != std::string_view::npos) {
-      const std::string label = std::string(record.name) + " -> " + Label(record);
+      // The tree labels an item with its name cut at the first " ->", the arrow, and the label
+      // of what its place holds: here its own, as an example.
+      const std::string_view name = RecoverItemName(record.name);
+      const std::string label = std::string(name) + " -> " + Label(record);
       Add(record, FindingCode::KeyArrow,
           "the key " + Quote(record.name) +
-              " holds \" ->\", which ends an item's name in its tree label (" + Quote(label) +
-              "): a label cut at its first \" ->\" gives the name " + Quote(RecoverItemName(label)),
+              " holds \" ->\", the arrow of a tree label: the tree shows the item under the "
+              "name before its first \" ->\", " +
+              Quote(name) + " (holding its own identifier it reads " + Quote(label) + ")",
           true);
     }
     const std::string* looked = m_parsed.sections[record.section].FindValue(record.name);
@@ -449,6 +468,7 @@ class Checker {
   std::vector<ProfileLineRecord> m_records;
   ParsedProfile m_parsed;
   std::vector<std::vector<const ProfileLineRecord*>> m_lineOf;
+  std::vector<std::vector<std::size_t>> m_itemOf;  // item index of each listed line, or kNone
   std::vector<CatalogueFinding> m_findings;
   bool m_underEmptyName = false;
 };

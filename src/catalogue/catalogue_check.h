@@ -58,6 +58,10 @@ struct CatalogueFinding {
   // it concerns one.
   std::optional<std::string> section;
   std::optional<std::string> key;
+  // The item the finding is on, where it is on one: its index among the catalogue's items in
+  // catalogue order (every entry line with a key, sections in listed order, each section's lines
+  // in listed order), which is the order of ReportItems' rows and of the window's tree.
+  std::optional<std::size_t> item;
 };
 
 // CheckCatalogue: every finding in the catalogue `text`, ordered by line (findings of one line

@@ -224,6 +224,7 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     }
   }
 
+  CheckCatalogueInUse();
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
@@ -257,6 +258,31 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   tree.SetRedraw(true);
   list.SetRedraw(true);
   PublishStatus();
+}
+
+void COrvaneDlg::CheckCatalogueInUse() {
+  m_remarks.assign(m_entries.size(), {});
+  m_status.checkErrors = 0;
+  m_status.checkWarnings = 0;
+  std::string text;
+  if (m_status.cataloguePath.empty() || ReadProfileText(m_strIniPath, &text) != ProfileRead::Read)
+    return;
+  const NoCaseEqual sameName;
+  for (const CatalogueFinding& finding : CheckCatalogue(text, &m_image)) {
+    // What the places' own verdicts say is counted among the problems, as they change.
+    if (!ShownAsRemark(finding.code))
+      continue;
+    ++(finding.severity == FindingSeverity::Error ? m_status.checkErrors : m_status.checkWarnings);
+    if (!finding.item || *finding.item >= m_entries.size())
+      continue;
+    // The file is read a second time here; should it have changed since the tree was filled,
+    // a finding goes only on an item of the same name.
+    const ChoiceParts& entry = m_entries[*finding.item];
+    if (!finding.section || !finding.key || !sameName(entry.section, *finding.section) ||
+        entry.key != *finding.key)
+      continue;
+    m_remarks[*finding.item].push_back(FindingRemark(finding));
+  }
 }
 
 void COrvaneDlg::PublishStatus() {
@@ -598,7 +624,10 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
   if (value.Usable() && m_image.HoldsDword(value.offset))
     held = m_image.ReadMapDword(value.offset);
   const bool carried = held && !EntriesCarrying(m_profile, *held).empty();
-  return DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
+  PlaceDetails details = DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
+  if (ref < m_remarks.size())
+    details.findings = m_remarks[ref];
+  return details;
 }
 
 // ---- Catalogue commands -------------------------------------------------------------------

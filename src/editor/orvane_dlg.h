@@ -135,6 +135,9 @@ class COrvaneDlg {
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
   void BindCatalogue(std::string_view mapName);
   void PublishStatus();
+  // Runs the catalogue check on the catalogue in use and the open map: each entry's remarks
+  // and the counts in m_status.
+  void CheckCatalogueInUse();
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
@@ -159,6 +162,9 @@ class COrvaneDlg {
   // and whether its place was last counted as a problem.
   std::vector<bool> m_repeatedKey;
   std::vector<bool> m_problem;
+  // Per entry: the catalogue check's remarks on it (FindingRemark), as the catalogue was when
+  // the tree was filled.
+  std::vector<std::vector<std::string>> m_remarks;
   std::string m_chosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_status;
   std::string m_mapPath;  // the file the image was loaded from or last saved to

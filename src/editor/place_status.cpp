@@ -138,6 +138,16 @@ std::optional<std::string> UnusableEntryReason(const EntryValue& value) {
   return "Its catalogue value is not \"0x<offset>, 0x<identifier>\": picking it writes nothing.";
 }
 
+bool ShownAsRemark(FindingCode code) {
+  return code != FindingCode::DuplicateKey && code != FindingCode::OutOfRange &&
+         code != FindingCode::NoMatch;
+}
+
+std::string FindingRemark(const CatalogueFinding& finding) {
+  return "Line " + std::to_string(finding.line) + ", " +
+         std::string(FindingSeverityName(finding.severity)) + ": " + finding.message;
+}
+
 StatusTexts DescribeStatus(const CatalogueStatus& status) {
   StatusTexts texts;
   if (!status.mapOpen)
@@ -149,6 +159,10 @@ StatusTexts DescribeStatus(const CatalogueStatus& status) {
     texts.catalogue = "No catalogue: " + CatalogueLookedIn(status);
   texts.counts = Count(status.places, "place", "places") + ", " +
                  Count(status.problems, "problem", "problems");
+  if (status.checkErrors + status.checkWarnings > 0) {
+    texts.counts += "; catalogue check: " + Count(status.checkErrors, "error", "errors") + ", " +
+                    Count(status.checkWarnings, "warning", "warnings");
+  }
   texts.form = status.form.empty() ? std::string() : status.form + " map";
   return texts;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_check.h"
 
 namespace orvane::editor {
 
@@ -63,8 +64,20 @@ struct CatalogueStatus {
   std::vector<std::string> candidates;  // where it was looked for when none was found
   std::size_t places = 0;
   std::size_t problems = 0;
+  // The catalogue check's findings on the catalogue in use, on items or not, but for those the
+  // places' verdicts give (ShownAsRemark).
+  std::size_t checkErrors = 0;
+  std::size_t checkWarnings = 0;
   std::string form;  // "plain" or "compressed"; empty without a map
 };
+
+// Whether a catalogue check finding is shown among a place's remarks: not those the place's own
+// verdict already gives (a repeated key, an offset outside the map, a value no entry carries,
+// the last two following the map as it is edited).
+bool ShownAsRemark(FindingCode code);
+
+// A finding as one remark line: "Line 4, error: the value ...".
+std::string FindingRemark(const CatalogueFinding& finding);
 
 // The three parts of the status bar: the catalogue (path, or the names and directories looked
 // in), the counts, the file's form. Each empty when there is nothing to say.

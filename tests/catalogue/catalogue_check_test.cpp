@@ -156,7 +156,7 @@ TEST(CheckCatalogue, EachFindingOnItsLineWithWhatIsDone) {
        FindingCode::KeyArrow,
        "W",
        "Gun ->Heavy",
-       {"gives the name \"Gun\""}},
+       {"under the name before its first \" ->\", \"Gun\"", "reads \"Gun -> [W] Gun ->Heavy\""}},
       {"key beginning with [",
        "[W]\n[X]Y=0x0004F120, 0x00A10001\n",
        2,
@@ -279,6 +279,26 @@ TEST(CheckCatalogue, KeyTwiceAcrossARepeatedSection) {
   EXPECT_EQ(findings[1].code, FindingCode::DuplicateKey);
   EXPECT_EQ(findings[1].line, 5u);
   EXPECT_NE(findings[1].message.find("at line 2"), std::string::npos) << findings[1].message;
+}
+
+TEST(CheckCatalogue, ItemIndexCountsItemsInCatalogueOrder) {
+  // Items: 0 W/A, 1 W/C (listed after A, from the second [W]), 2 V/B. The lines that are no
+  // entry count for nothing; findings outside an item carry none.
+  const std::string text =
+      "[W]\n"
+      "A=0x1, 0x2\n"  // value-form on item 0
+      "no entry\n"    // not-entry, no item
+      "=0x3, 0x4\n"   // empty-key, no item
+      "[V]\n"
+      "B=0X5, 0x6\n"   // value-scan on item 2
+      "[w]\n"          // duplicate-section, no item
+      "C=0x7, 0x8\n";  // value-form on item 1
+  std::vector<std::pair<std::uint32_t, std::optional<std::size_t>>> got;
+  for (const CatalogueFinding& f : CheckCatalogue(text))
+    got.emplace_back(f.line, f.item);
+  const std::vector<std::pair<std::uint32_t, std::optional<std::size_t>>> expected = {
+      {2, 0}, {3, std::nullopt}, {4, std::nullopt}, {6, 2}, {7, std::nullopt}, {8, 1}};
+  EXPECT_EQ(got, expected);
 }
 
 TEST(CheckCatalogue, SameIdentifierInOneCategoryIsNoFinding) {
