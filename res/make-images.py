@@ -7,12 +7,12 @@ are enlarged by whole factors (each pixel becomes a square), which keeps them cr
 application icon is drawn anew at each size and also written as an SVG made of the 64-pixel
 grid's squares, crisp at any scale. Pure python3: PNG is zlib with a few chunks around it.
 
-    make-images.py OUTDIR [--formats png,svg]   writes the files
-    make-images.py --list [--formats png,svg]   prints their names, one a line (for CMake)
+    make-images.py OUTDIR [--formats png,svg,bmp,ico]   writes the files
+    make-images.py --list [--formats png,svg,bmp,ico]   prints their names, one a line (for CMake)
 
-To add a format (a Windows resource build wants BMP and ICO), write a writer taking
-(path, picture) or (path, [pictures]) and add its plan to PLANS: the pictures, scales and sizes
-come from the same definitions below.
+Each format has a writer taking (path, picture) or (path, [pictures]) and a plan in PLANS; the
+pictures, scales and sizes come from the same definitions below. BMP and ICO are the Windows
+window's resources (24-bit bitmaps on white, a 32-bit icon with its mask).
 """
 import argparse
 import os
@@ -300,6 +300,71 @@ def write_svg(path, picture):
     write_file(path, svg_text(picture))
 
 
+def on_white(px):
+    """A pixel over a white ground, as a format without transparency shows it."""
+    r, g, b, a = px
+    return tuple((c * a + 255 * (255 - a)) // 255 for c in (r, g, b))
+
+
+def bmp_bytes(picture):
+    """A Windows bitmap file: 24-bit, uncompressed, rows bottom-up, each padded to 4 bytes."""
+    stride = (picture.width * 3 + 3) & ~3
+    pixels = bytearray()
+    for row in reversed(picture.rows):
+        line = bytearray()
+        for px in row:
+            r, g, b = on_white(px)
+            line.extend((b, g, r))
+        line.extend(b"\0" * (stride - len(line)))
+        pixels.extend(line)
+    info = struct.pack("<IiiHHIIiiII", 40, picture.width, picture.height, 1, 24, 0, len(pixels),
+                       2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + bytes(pixels)
+
+
+def write_bmp(path, picture):
+    write_file(path, bmp_bytes(picture))
+
+
+def icon_image(picture):
+    """One image of an icon file: a 32-bit bitmap with alpha (height doubled, as the format
+    counts the colour and mask rows together), then the 1-bit mask, 1 where transparent."""
+    w, h = picture.width, picture.height
+    colour = bytearray()
+    for row in reversed(picture.rows):
+        for r, g, b, a in row:
+            colour.extend((b, g, r, a))
+    mask_stride = ((w + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(picture.rows):
+        line = bytearray(mask_stride)
+        for x, px in enumerate(row):
+            if px[3] < 128:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask.extend(line)
+    info = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+    return info + bytes(colour) + bytes(mask)
+
+
+def ico_bytes(pictures):
+    """An icon file holding each picture as one image, smallest first."""
+    images = [icon_image(p) for p in pictures]
+    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
+    offset = 6 + 16 * len(images)
+    for picture, image in zip(pictures, images):
+        out.extend(struct.pack("<BBBBHHII", picture.width % 256, picture.height % 256, 0, 0, 1, 32,
+                               len(image), offset))
+        offset += len(image)
+    for image in images:
+        out.extend(image)
+    return bytes(out)
+
+
+def write_ico(path, pictures):
+    write_file(path, ico_bytes(pictures))
+
+
 def write_file(path, data):
     # Written whole under a temporary name and renamed: a build cut short leaves no half image.
     temp = path + ".tmp"
@@ -339,7 +404,21 @@ def svg_plan():
     return [("app_icon.svg", lambda: app_icon(64), write_svg)]
 
 
-PLANS = {"png": png_plan, "svg": svg_plan}
+WINDOWS_ICON_SIZES = [16, 32, 48]
+
+
+def bmp_plan():
+    """The Windows resources' bitmaps: the tree images and the banner at their own size."""
+    plan = [(f"{name}.bmp", lambda n=name: tree_picture(n)) for name in TREE_NAMES]
+    plan.append(("banner.bmp", banner))
+    return [(name, make, write_bmp) for name, make in plan]
+
+
+def ico_plan():
+    return [("app_icon.ico", lambda: [app_icon(s) for s in WINDOWS_ICON_SIZES], write_ico)]
+
+
+PLANS = {"png": png_plan, "svg": svg_plan, "bmp": bmp_plan, "ico": ico_plan}
 
 
 def main(argv):

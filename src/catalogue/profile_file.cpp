@@ -114,13 +114,6 @@ ProfileRead ReadProfileText(const std::string& path, std::string* text) {
   return ReadWholeFile(path, text) == ReadOutcome::Read ? ProfileRead::Read : ProfileRead::Failed;
 }
 
-std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded)
-    c = FoldAscii(c);
-  return folded;
-}
-
 std::size_t NoCaseHash::operator()(std::string_view text) const {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : text) {
@@ -247,16 +240,6 @@ CProfileFile::~CProfileFile() {
 // never matches it.
 void CProfileFile::SetPath(std::string path) {
   m_strPath = std::move(path);
-  m_bHeldChecked = false;
-}
-
-CProfileFile::Hold::Hold(CProfileFile& profile) : m_profile(profile) {
-  ++m_profile.m_nHolds;
-}
-
-CProfileFile::Hold::~Hold() {
-  if (--m_profile.m_nHolds == 0)
-    m_profile.m_bHeldChecked = false;
 }
 
 void CProfileFile::Drop() {
@@ -269,14 +252,6 @@ void CProfileFile::Drop() {
 }
 
 const CProfileFile::Parsed* CProfileFile::Current() {
-  if (m_nHolds > 0 && m_bHeldChecked)
-    return m_pParsed;  // null when the check found no readable file
-  const Parsed* parsed = CheckFile();
-  m_bHeldChecked = m_nHolds > 0;
-  return parsed;
-}
-
-const CProfileFile::Parsed* CProfileFile::CheckFile() {
   platform::FileStamp stamp;
   const bool present =
       !m_strPath.empty() && platform::Os().StatFile(m_strPath, &stamp) == platform::FileResult::Ok;

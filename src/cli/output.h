@@ -3,9 +3,10 @@
 //
 // Text from a map or a catalogue may hold any byte. In text output and diagnostics a control
 // byte would break a column or a line, or drive the terminal, so it is shown as \xNN and a
-// backslash as \\; other bytes from 0x80 up pass unchanged (8-bit code-page text, UTF-8).
+// backslash as \\; bytes from 0x80 up pass unchanged (8-bit code-page text).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,13 +14,14 @@
 
 namespace orvane::cli {
 
-// `bytes` with control bytes shown as \xNN and "\" as "\\". A C1 control character (U+0080 to
-// U+009F) in UTF-8, the two bytes 0xC2 0x80 to 0xC2 0x9F, is a control too: each byte as \xNN.
+// `bytes` with control bytes shown as \xNN and "\" as "\\".
 std::string Printable(std::string_view bytes);
 
-// Printable(bytes) with each double quote also escaped, as \", and in double quotes: for naming a
-// thing inside a message, whose quotes are then always the message's own.
+// Printable(bytes) in double quotes, for naming a thing inside a message.
 std::string Quoted(std::string_view bytes);
+
+// An offset as scripts and messages show it, "0x%08X".
+std::string OffsetText(std::uint32_t offset);
 
 // Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
 void Diagnose(std::string_view message);

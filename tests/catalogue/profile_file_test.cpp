@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -199,7 +200,10 @@ TEST_F(ProfileFileTest, EveryListedKeyFindsTheValueOfItsFirstLine) {
       if (eq == std::string::npos || eq == 0)
         continue;
       const std::string key = line.substr(0, eq);
-      if (!seen.insert(FoldCase(key)).second) {
+      std::string folded = key;
+      for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!seen.insert(folded).second) {
         EXPECT_NE(profile.LookupValue(key, section), ListedLineValue(line)) << key;
         continue;
       }
@@ -365,42 +369,6 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
     EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), expected) << static_cast<int>(how);
     EXPECT_NE(reader.ParseGeneration(), generation);
   }
-}
-
-// Under a hold the file is checked once; a change made meanwhile is seen after the last hold
-// ends, a new path at once, and a file missing at the check stays missing for the hold.
-TEST_F(ProfileFileTest, HoldChecksTheFileOnce) {
-  const std::string path = Write("[Weapons]\nCarbine=0x1, 0x2\n");
-  profile.SetPath(path);
-  test::ForwardingPlatform os;
-  platform::ScopedPlatform use(os);
-  {
-    const CProfileFile::Hold outer(profile);
-    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");
-    test::WriteFileText(path, "[Weapons]\nCarbine=0x1, 0x3\nSidearm=0x4, 0x5\n");
-    {
-      const CProfileFile::Hold inner(profile);
-      EXPECT_EQ(profile.ListSectionLines("Weapons"), (Lines{"Carbine=0x1, 0x2"}));
-    }
-    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");  // the outer one holds
-    EXPECT_EQ(os.stats, 1);
-  }
-  EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x3");
-  EXPECT_EQ(os.stats, 2);
-
-  const std::string other = Write("[B]\nk=2\n", "b.ini");
-  {
-    const CProfileFile::Hold hold(profile);
-    EXPECT_EQ(profile.ListSections(), (Lines{"Weapons"}));
-    profile.SetPath(other);
-    EXPECT_EQ(profile.ListSections(), (Lines{"B"}));
-    profile.SetPath(dir.File("missing.ini"));
-    EXPECT_TRUE(profile.ListSections().empty());
-    Write("[C]\nk=3\n", "missing.ini");
-    EXPECT_TRUE(profile.ListSections().empty());
-    EXPECT_EQ(profile.LookupValue("k", "C"), "");
-  }
-  EXPECT_EQ(profile.LookupValue("k", "C"), "3");
 }
 
 TEST_F(ProfileFileTest, NewPathIsReadAfreshEvenWhenUnchangedOtherwise) {

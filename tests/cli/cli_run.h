@@ -1,13 +1,10 @@
-// Runs the built orvane-cli as a child process, as a user's script would, and collects what it
-// said; plus the map and catalogue fixture of the end-to-end tests. The command-line tests and
-// the hostile tests (a kill mid-save, a file size limit) share this one runner.
+// Runs the built orvane-cli as a child process and collects what it said, for the end-to-end
+// tests, plus the map and catalogue fixture they share.
 #pragma once
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,20 +19,12 @@ struct CliResult {
   int signal = 0;   // the signal that killed it, or 0
   std::string out;
   std::string err;
-  double seconds = 0;   // from its start to its end
-  bool Killed() const;  // SIGKILL ended it
 };
 
 struct CliRunOptions {
   std::string workingDir;               // the child's working directory; empty: the test's
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes
   std::string stdoutPath;               // a file to give the child as standard output
-  // `signal` is sent once, `signalAfter` seconds after the start or as soon as `signalWhen`
-  // (asked about every millisecond while the child runs) says so, whichever comes first; never
-  // when neither is given or the child ends before.
-  int signal = SIGKILL;
-  std::optional<double> signalAfter;
-  std::function<bool()> signalWhen;
 };
 
 inline CliRunOptions InDir(std::string dir) {
@@ -54,16 +43,16 @@ inline CliRunOptions WithStdout(std::string path) {
   return options;
 }
 
-// Runs orvane-cli with `args` (argv[1] onwards), standard input closed, and waits for its end.
+// Runs orvane-cli with `args` (argv[1] onwards), standard input closed.
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
 
 // Stores `value` big-endian at image offset `offset` of a plain map's bytes.
 void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value);
 std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset);
 
-// The catalogue the end-to-end tests share: the bundled example's, plus one item whose value
-// does not scan and one whose offset lies past the fixture map's end.
-extern const std::string kFixtureCatalogue;
+// The catalogue the end-to-end tests share: the worked example, plus one item whose value does
+// not scan and one whose offset lies past the fixture map's end.
+extern const char* const kFixtureCatalogue;
 
 // A plain map named "canyon01" of kFixtureMapLength bytes in which Carbine's place holds
 // Sidearm's identifier, Sidearm's place holds a value no entry carries as its identifier, and every

@@ -80,6 +80,12 @@ TEST_F(ControlsContract, ListOrderIsBytesWithLettersFolded) {
     for (std::size_t i = 0; i < c.added.size(); ++i)
       List().AddString(c.added[i], static_cast<EntryRef>(i));
     EXPECT_EQ(ListTexts(), c.shown);
+    // And the control shows them in that order (ASCII reads the same in every code page).
+    const bool ascii = std::all_of(c.shown.begin(), c.shown.end(), [](const std::string& t) {
+      return std::all_of(t.begin(), t.end(), [](char ch) { return (ch & 0x80) == 0; });
+    });
+    for (int i = 0; ascii && i < static_cast<int>(c.shown.size()); ++i)
+      EXPECT_EQ(C().ShownEntryText(i), c.shown[static_cast<std::size_t>(i)]) << i;
     // Each entry still carries the number it was added with, whatever the sort did with it.
     std::vector<bool> seen(c.added.size(), false);
     for (int i = 0; i < static_cast<int>(c.shown.size()); ++i) {

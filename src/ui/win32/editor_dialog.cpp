@@ -1,0 +1,382 @@
+// The Win32 editor window (see editor_dialog.h).
+#include "ui/win32/editor_dialog.h"
+
+#include <shellapi.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "platform/win32/text_win32.h"
+#include "ui/win32/resource.h"
+
+#include "platform/platform.h"
+
+namespace orvane::ui::win32 {
+
+namespace pw = orvane::platform::win32;
+
+// ---- The dialog layer -----------------------------------------------------------------------
+
+DialogWindow::~DialogWindow() {
+  if (m_hwnd != nullptr) {
+    SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
+    DestroyWindow(m_hwnd);
+  }
+}
+
+HWND DialogWindow::Create(HINSTANCE instance, int id, HWND parent) {
+  m_ended = false;
+  m_result = -1;
+  return CreateDialogParamW(instance, MAKEINTRESOURCEW(id), parent, Proc,
+                            reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK DialogWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<DialogWindow*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    self->m_hwnd = hwnd;
+    return self->OnMessage(message, wParam, lParam);
+  }
+  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  if (self == nullptr)
+    return FALSE;
+  if (message == WM_NCDESTROY) {
+    self->m_hwnd = nullptr;
+    self->m_ended = true;
+    return FALSE;
+  }
+  return self->OnMessage(message, wParam, lParam);
+}
+
+int DialogWindow::RunModal(HACCEL accelerators) {
+  if (m_hwnd == nullptr)
+    return -1;
+  MSG msg;
+  while (!m_ended && m_hwnd != nullptr) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got < 0)
+      break;
+    if (accelerators != nullptr && m_hwnd != nullptr &&
+        TranslateAcceleratorW(m_hwnd, accelerators, &msg))
+      continue;
+    if (m_hwnd != nullptr && IsDialogMessageW(m_hwnd, &msg))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return m_result;
+}
+
+void DialogWindow::EndModal(int result) {
+  m_result = result;
+  m_ended = true;
+  if (m_hwnd != nullptr) {
+    const HWND hwnd = m_hwnd;
+    SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    m_hwnd = nullptr;
+    DestroyWindow(hwnd);
+  }
+}
+
+// ---- Helpers --------------------------------------------------------------------------------
+
+POINT IconicIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
+  // C++ division truncates toward zero, as the placement needs.
+  return POINT{(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
+}
+
+bool IsMapFileName(std::wstring_view path) {
+  if (path.size() < 4)
+    return false;
+  const std::wstring_view tail = path.substr(path.size() - 4);
+  return tail[0] == L'.' && (tail[1] == L'm' || tail[1] == L'M') &&
+         (tail[2] == L'a' || tail[2] == L'A') && (tail[3] == L'p' || tail[3] == L'P');
+}
+
+HIMAGELIST CreateTreeImageList(HINSTANCE instance) {
+  const HIMAGELIST list = ImageList_Create(16, 16, ILC_MASK, 5, 0);
+  if (list == nullptr)
+    return nullptr;
+  // In index order: 0 arrow, 1 projectile, 2 equipment, 3 weapon, 4 vehicle, 5 other.
+  for (const int id : {IDB_ARROW, IDB_PROJ, IDB_EQUI, IDB_WEAP, IDB_VEHI, IDB_OTHER}) {
+    const HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(id));
+    if (bitmap == nullptr)
+      continue;
+    ImageList_Add(list, bitmap, nullptr);
+    DeleteObject(bitmap);
+  }
+  return list;
+}
+
+// ---- The editor dialog ----------------------------------------------------------------------
+
+EditorDialog::EditorDialog(HINSTANCE instance, std::string startDir, IUserDialogs& dialogs)
+    : m_hInst(instance), m_szStartDir(std::move(startDir)), m_dialogs(dialogs) {
+  m_hAppIcon = LoadIconW(m_hInst, MAKEINTRESOURCEW(IDI_APPICON));
+}
+
+EditorDialog::~EditorDialog() {
+  // The logic goes before the controls it holds on to; the window after both.
+  m_dlg.reset();
+  if (Hwnd() != nullptr)
+    EndModal(0);
+  if (m_hImageList != nullptr)
+    ImageList_Destroy(m_hImageList);
+}
+
+bool EditorDialog::Create() {
+  return DialogWindow::Create(m_hInst, IDD_EDITOR_DIALOG, nullptr) != nullptr;
+}
+
+void EditorDialog::OpenMapPath(const std::string& path) {
+  if (m_dlg != nullptr && !m_prompts->Busy())
+    m_dlg->OpenMapPath(path);
+}
+
+void EditorDialog::OnInitDialog() {
+  const HWND hwnd = Hwnd();
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hAppIcon));
+  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hAppIcon));
+  m_hImageList = CreateTreeImageList(m_hInst);
+  const HWND tree = GetDlgItem(hwnd, IDC_ITEMTREE);
+  SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_hImageList));
+  // Tooltips carry each place's offset and raw value; the style is added here so the template
+  // stays as it is.
+  SetWindowLongPtrW(tree, GWL_STYLE, GetWindowLongPtrW(tree, GWL_STYLE) | TVS_INFOTIP);
+  DragAcceptFiles(hwnd, TRUE);
+
+  m_tree = std::make_unique<Win32ItemTree>(tree);
+  m_list = std::make_unique<Win32ChoiceList>(GetDlgItem(hwnd, IDC_CHANGETO));
+  m_mapName = std::make_unique<Win32TextField>(GetDlgItem(hwnd, IDC_MAPNAME));
+  m_prompts = std::make_unique<Win32Prompts>(hwnd, m_hInst, m_dialogs);
+  m_dlg = std::make_unique<editor::COrvaneDlg>(
+      editor::Controls{*m_tree, *m_list, *m_mapName, *m_prompts, m_trace}, m_szStartDir);
+}
+
+bool EditorDialog::OnPaint() {
+  const HWND hwnd = Hwnd();
+  if (!IsIconic(hwnd))
+    return false;  // the dialog's own painting
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(hwnd, &paint);
+  SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  const int iconWidth = GetSystemMetrics(SM_CXICON);
+  const int iconHeight = GetSystemMetrics(SM_CYICON);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const POINT at = IconicIconOrigin(client.right - client.left, client.bottom - client.top,
+                                    iconWidth, iconHeight);
+  DrawIcon(dc, at.x, at.y, m_hAppIcon);
+  EndPaint(hwnd, &paint);
+  return true;
+}
+
+void EditorDialog::OnClose() {
+  if (m_prompts->Busy())
+    return;
+  if (m_dlg->QueryClose())
+    EndModal(IDCANCEL);
+}
+
+void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (id == IDCANCEL) {  // Escape
+    OnClose();
+    return;
+  }
+  // Enter outside a push button gives IDOK: nothing in this window ends on it.
+  if (m_prompts->Busy())
+    return;
+  editor::COrvaneDlg& dlg = *m_dlg;
+  switch (id) {
+    case IDC_OPENMAP:
+      if (code == BN_CLICKED)
+        dlg.OnOpenMap();
+      break;
+    case IDC_SAVEMAP:
+      if (code == BN_CLICKED)
+        dlg.OnSaveMap();
+      break;
+    case IDC_COMPRESS:
+      if (code == BN_CLICKED)
+        dlg.OnCompress();
+      break;
+    case IDC_CHANGETO:
+      if (m_list->IsUserPick(wParam, lParam))
+        dlg.OnChangeTo();
+      break;
+    case ID_FILE_OPEN:
+      dlg.OnOpenMap();
+      break;
+    case ID_EDIT_UNDO:
+      dlg.OnUndo();
+      break;
+    case ID_EDIT_REDO:
+      dlg.OnRedo();
+      break;
+    case ID_EDIT_REVERT:
+      dlg.OnRevertPlace();
+      break;
+    default:
+      break;
+  }
+}
+
+INT_PTR EditorDialog::OnNotify(NMHDR& header) {
+  if (m_tree->AnswerInfoTip(header))
+    return TRUE;
+  if (m_prompts->Busy())
+    return FALSE;
+  if (const std::optional<editor::TreeItem> item = m_tree->UserSelection(header)) {
+    m_dlg->OnItemSelected(*item);
+    SetWindowLongPtrW(Hwnd(), DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
+  if (from != m_tree->Handle() || m_prompts->Busy())
+    return;
+  POINT at{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+  if (position == -1) {
+    // From the keyboard: at the selected item.
+    RECT item{};
+    const editor::TreeItem selected = m_tree->GetSelectedItem();
+    const auto handle = reinterpret_cast<HTREEITEM>(selected);
+    std::memcpy(&item, &handle, sizeof handle);  // the message takes the item in the rectangle
+    if (selected == editor::kNoItem ||
+        !SendMessageW(from, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)))
+      GetClientRect(from, &item);
+    at = POINT{item.left, item.bottom};
+    ClientToScreen(from, &at);
+  } else {
+    // A right click acts on the item under the pointer, as if it had been selected first.
+    TVHITTESTINFO hit{};
+    hit.pt = at;
+    ScreenToClient(from, &hit.pt);
+    SendMessageW(from, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    const auto item = reinterpret_cast<editor::TreeItem>(hit.hItem);
+    if (item != editor::kNoItem && item != m_tree->GetSelectedItem())
+      m_dlg->SelectPlace(item);
+  }
+
+  editor::COrvaneDlg& dlg = *m_dlg;
+  const HMENU menu = CreatePopupMenu();
+  if (menu == nullptr)
+    return;
+  const auto add = [menu](UINT id, const std::wstring& text, bool enabled) {
+    const UINT flags = MF_STRING | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED});
+    AppendMenuW(menu, flags, id, text.c_str());
+  };
+  const std::wstring undo = dlg.CanUndo() ? L"&Undo " + MessageText(dlg.UndoText()) : L"&Undo";
+  const std::wstring redo = dlg.CanRedo() ? L"&Redo " + MessageText(dlg.RedoText()) : L"&Redo";
+  add(ID_EDIT_UNDO, undo + L"\tCtrl+Z", dlg.CanUndo());
+  add(ID_EDIT_REDO, redo + L"\tCtrl+Y", dlg.CanRedo());
+  add(ID_EDIT_REVERT, L"Re&vert Place", dlg.CanRevertPlace());
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Hwnd(), nullptr));
+  DestroyMenu(menu);
+  if (chosen != 0)
+    OnCommand(MAKEWPARAM(chosen, 0), 0);
+}
+
+void EditorDialog::OnDropFiles(HDROP drop) {
+  std::wstring path;
+  if (DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0) == 1) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    path.assign(length + 1, L'\0');
+    DragQueryFileW(drop, 0, path.data(), length + 1);
+    path.resize(length);
+  }
+  DragFinish(drop);
+  if (!path.empty() && IsMapFileName(path))
+    OpenMapPath(pw::Utf8FromWide(path));
+}
+
+INT_PTR EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog();
+      return TRUE;  // the focus goes to the first tab stop, "Open Map"
+    case WM_PAINT:
+      return OnPaint() ? TRUE : FALSE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(m_hAppIcon);
+    case WM_COMMAND:
+      if (m_dlg != nullptr)
+        OnCommand(wParam, lParam);
+      return TRUE;
+    case WM_NOTIFY:
+      return m_dlg != nullptr ? OnNotify(*reinterpret_cast<NMHDR*>(lParam)) : FALSE;
+    case WM_CONTEXTMENU:
+      if (m_dlg != nullptr)
+        OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
+      return TRUE;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      if (m_dlg != nullptr)
+        OnClose();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// ---- The application ------------------------------------------------------------------------
+
+int COrvaneApp::Run(HINSTANCE instance) {
+  // Before anything can change it.
+  const std::string startDir = platform::Os().CurrentDirectory();
+
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC =
+      ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  SystemDialogs dialogs;
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> args;
+  for (int i = 1; argv != nullptr && i < argc; ++i)
+    args.emplace_back(argv[i]);
+  if (argv != nullptr)
+    LocalFree(argv);
+  if (args.size() > 1) {
+    dialogs.Message(nullptr, "Name at most one map file to open.");
+    return 2;
+  }
+
+  EditorDialog dialog(instance, startDir, dialogs);
+  if (!dialog.Create())
+    return 1;
+  if (startDir.empty())
+    dialogs.Message(dialog.Hwnd(),
+                    "The working directory cannot be read; catalogues are looked for beside the "
+                    "maps only.");
+  if (!args.empty()) {
+    std::array<wchar_t, 32768> full{};
+    const DWORD length = GetFullPathNameW(args.front().c_str(), static_cast<DWORD>(full.size()),
+                                          full.data(), nullptr);
+    const std::wstring path =
+        length > 0 && length < full.size() ? std::wstring(full.data(), length) : args.front();
+    dialog.OpenMapPath(pw::Utf8FromWide(path));
+  }
+  const HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  dialog.RunModal(accelerators);
+  return 0;
+}
+
+}  // namespace orvane::ui::win32

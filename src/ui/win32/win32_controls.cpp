@@ -1,0 +1,286 @@
+// The controls over the Win32 common controls (see win32_controls.h for why texts and the
+// list's order are kept here).
+#include "ui/win32/win32_controls.h"
+
+#include <algorithm>
+
+namespace orvane::ui::win32 {
+
+namespace {
+
+char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+HTREEITEM ToHandle(editor::TreeItem item) {
+  return reinterpret_cast<HTREEITEM>(item);
+}
+
+editor::TreeItem FromHandle(HTREEITEM item) {
+  return reinterpret_cast<editor::TreeItem>(item);
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessageW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::wstring ShownText(std::string_view bytes) {
+  if (bytes.empty())
+    return {};
+  const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
+  const int wide = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+  if (wide <= 0)
+    return {};
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), wide);
+  return text;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
+    const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
+    if (ca != cb)
+      return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size())
+    return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// ---- Item tree ------------------------------------------------------------------------------
+
+HTREEITEM Win32ItemTree::Live(editor::TreeItem item) const {
+  const HTREEITEM handle = ToHandle(item);
+  return (item != editor::kNoItem && m_nodes.count(handle) != 0) ? handle : nullptr;
+}
+
+editor::TreeItem Win32ItemTree::Next(HTREEITEM item, UINT relation) const {
+  return FromHandle(reinterpret_cast<HTREEITEM>(
+      Send(m_hwnd, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item))));
+}
+
+editor::TreeItem Win32ItemTree::InsertItem(editor::TreeItem parent, std::string_view text,
+                                           int image, editor::EntryRef entry) {
+  HTREEITEM parentHandle = TVI_ROOT;
+  if (parent != editor::kNoItem) {
+    parentHandle = Live(parent);
+    if (parentHandle == nullptr)
+      return editor::kNoItem;
+  }
+  std::wstring shown = ShownText(text);
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parentHandle;
+  insert.hInsertAfter = TVI_LAST;
+  // No selected image: a selected item shows image 0, the arrow.
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM;
+  insert.item.pszText = shown.data();
+  insert.item.iImage = image;
+  insert.item.lParam = static_cast<LPARAM>(entry);
+  const FromCode guard(m_codeDepth);
+  const auto handle = reinterpret_cast<HTREEITEM>(
+      Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (handle == nullptr)
+    return editor::kNoItem;
+  m_nodes[handle] = Node{std::string(text), entry, {}};
+  return FromHandle(handle);
+}
+
+editor::EntryRef Win32ItemTree::GetItemEntry(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  return handle == nullptr ? editor::kNoEntry : m_nodes.at(handle).entry;
+}
+
+std::optional<std::string> Win32ItemTree::GetItemText(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr)
+    return std::nullopt;
+  return m_nodes.at(handle).text;
+}
+
+void Win32ItemTree::SetItemText(editor::TreeItem item, std::string_view text) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr)
+    return;
+  std::wstring shown = ShownText(text);
+  TVITEMW change{};
+  change.mask = TVIF_TEXT;
+  change.hItem = handle;
+  change.pszText = shown.data();
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+  m_nodes.at(handle).text = std::string(text);
+}
+
+editor::TreeItem Win32ItemTree::GetRootItem() {
+  return Next(nullptr, TVGN_ROOT);
+}
+
+editor::TreeItem Win32ItemTree::GetNextSibling(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  return handle == nullptr ? editor::kNoItem : Next(handle, TVGN_NEXT);
+}
+
+editor::TreeItem Win32ItemTree::GetChildItem(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  return handle == nullptr ? editor::kNoItem : Next(handle, TVGN_CHILD);
+}
+
+editor::TreeItem Win32ItemTree::GetParentItem(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  return handle == nullptr ? editor::kNoItem : Next(handle, TVGN_PARENT);
+}
+
+editor::TreeItem Win32ItemTree::GetSelectedItem() {
+  return Next(nullptr, TVGN_CARET);
+}
+
+void Win32ItemTree::SelectItem(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr)
+    return;
+  const FromCode guard(m_codeDepth);
+  // Selecting as the caret opens the item's category and scrolls it into view.
+  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+  Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
+}
+
+void Win32ItemTree::DeleteAllItems() {
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  m_nodes.clear();
+}
+
+void Win32ItemTree::SetRedraw(bool redraw) {
+  Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
+  if (redraw) {
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+    UpdateWindow(m_hwnd);
+  }
+}
+
+void Win32ItemTree::SetItemToolTip(editor::TreeItem item, std::string_view text) {
+  if (const HTREEITEM handle = Live(item))
+    m_nodes.at(handle).toolTip = std::string(text);
+}
+
+std::optional<editor::TreeItem> Win32ItemTree::UserSelection(const NMHDR& header) const {
+  if (header.hwndFrom != m_hwnd || m_codeDepth != 0)
+    return std::nullopt;
+  // The control sends the wide or the 8-bit form as its parent asked; the item is at the same
+  // place in both.
+  if (header.code != TVN_SELCHANGEDW && header.code != TVN_SELCHANGEDA)
+    return std::nullopt;
+  const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+  return FromHandle(change.itemNew.hItem);
+}
+
+bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
+  if (header.hwndFrom != m_hwnd || header.code != TVN_GETINFOTIPW)
+    return false;
+  auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
+  if (request.pszText == nullptr || request.cchTextMax <= 0)
+    return true;
+  const auto it = m_nodes.find(request.hItem);
+  const std::wstring tip = it == m_nodes.end() ? std::wstring() : ShownText(it->second.toolTip);
+  const std::size_t room = static_cast<std::size_t>(request.cchTextMax) - 1;
+  const std::size_t length = std::min(tip.size(), room);
+  std::copy_n(tip.data(), length, request.pszText);
+  request.pszText[length] = L'\0';
+  return true;
+}
+
+// ---- Choice list ----------------------------------------------------------------------------
+
+void Win32ChoiceList::ResetContent() {
+  ++m_codeDepth;
+  Send(m_hwnd, CB_RESETCONTENT);
+  --m_codeDepth;
+  m_entries.clear();
+}
+
+void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
+  // After every equal entry, so entries that compare equal keep the order they came in.
+  const auto at = std::upper_bound(
+      m_entries.begin(), m_entries.end(), text,
+      [](std::string_view a, const Entry& b) { return CompareNoCase(a, b.text) < 0; });
+  const auto index = static_cast<int>(at - m_entries.begin());
+  const int selected = GetCurSel();
+  const std::wstring shown = ShownText(text);
+  ++m_codeDepth;
+  const LRESULT placed = Send(m_hwnd, CB_INSERTSTRING, static_cast<WPARAM>(index),
+                              reinterpret_cast<LPARAM>(shown.c_str()));
+  if (placed >= 0) {
+    Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(entry));
+    // The selected entry stays the selected one, whatever the control does with the index.
+    const int want = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
+    if (GetCurSel() != want)
+      Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(want));
+  }
+  --m_codeDepth;
+  if (placed >= 0)
+    m_entries.insert(at, Entry{std::string(text), entry});
+}
+
+int Win32ChoiceList::FindStringExact(std::string_view text) {
+  // Entries equal but for case stand together in the sorted list; the first of them is sought.
+  const auto at = std::lower_bound(
+      m_entries.begin(), m_entries.end(), text,
+      [](const Entry& a, std::string_view b) { return CompareNoCase(a.text, b) < 0; });
+  if (at == m_entries.end() || CompareNoCase(at->text, text) != 0)
+    return -1;
+  return static_cast<int>(at - m_entries.begin());
+}
+
+void Win32ChoiceList::SetCurSel(int index) {
+  const int count = static_cast<int>(m_entries.size());
+  ++m_codeDepth;
+  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index >= 0 && index < count ? index : -1));
+  --m_codeDepth;
+}
+
+int Win32ChoiceList::GetCurSel() {
+  const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
+  return index < 0 ? -1 : static_cast<int>(index);
+}
+
+std::string Win32ChoiceList::GetText(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+    return {};
+  return m_entries[static_cast<std::size_t>(index)].text;
+}
+
+editor::EntryRef Win32ChoiceList::GetEntry(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+    return editor::kNoEntry;
+  return m_entries[static_cast<std::size_t>(index)].entry;
+}
+
+void Win32ChoiceList::SetRedraw(bool redraw) {
+  Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
+  if (redraw) {
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+    UpdateWindow(m_hwnd);
+  }
+}
+
+bool Win32ChoiceList::IsUserPick(WPARAM wParam, LPARAM lParam) const {
+  return HIWORD(wParam) == CBN_SELCHANGE && reinterpret_cast<HWND>(lParam) == m_hwnd &&
+         m_codeDepth == 0;
+}
+
+// ---- Map-name field and trace ---------------------------------------------------------------
+
+void Win32TextField::SetText(std::string_view text) {
+  SetWindowTextW(m_hwnd, ShownText(text).c_str());
+}
+
+void Win32TraceSink::Trace(std::string_view line) {
+  const std::string whole(line);
+  OutputDebugStringA(whole.c_str());
+}
+
+}  // namespace orvane::ui::win32

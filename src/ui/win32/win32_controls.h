@@ -1,0 +1,133 @@
+// The controls vocabulary over the Win32 common controls: the tree view, the drop-down list, the
+// map-name field and the debugger trace.
+//
+// Texts cross as 8-bit bytes and must come back byte for byte, but the wide-character controls
+// hold UTF-16, and not every byte string survives the trip through a code page (a DBCS lead
+// byte without its trail, an undefined byte). So each item and entry keeps its bytes and its
+// entry number here, beside the control, and only the shown text is converted. For the same
+// reason the list's order is ours: CBS_SORT stays on the control, as its template gives, but the
+// system's collation is not the order the logic relies on, so every entry goes in at the index
+// computed here with CB_INSERTSTRING, which never re-sorts, and exact search runs over the kept
+// bytes. The tree view raises TVN_SELCHANGED for changes made from code (selecting, deleting the
+// selected item); the tree marks those so that only the user's acts reach the handlers.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/controls.h"
+
+namespace orvane::ui::win32 {
+
+// 8-bit text as the controls show it: through the ANSI code page, where a byte the code page
+// cannot read shows as the code page's own replacement, never dropping the rest.
+std::wstring ShownText(std::string_view bytes);
+
+// The list's order: bytes compared with A-Z folded to a-z, unsigned.
+int CompareNoCase(std::string_view a, std::string_view b);
+
+class Win32ItemTree final : public editor::IItemTree {
+ public:
+  explicit Win32ItemTree(HWND tree) : m_hwnd(tree) {}
+
+  editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image,
+                              editor::EntryRef entry) override;
+  editor::EntryRef GetItemEntry(editor::TreeItem item) override;
+  std::optional<std::string> GetItemText(editor::TreeItem item) override;
+  void SetItemText(editor::TreeItem item, std::string_view text) override;
+  editor::TreeItem GetRootItem() override;
+  editor::TreeItem GetNextSibling(editor::TreeItem item) override;
+  editor::TreeItem GetChildItem(editor::TreeItem item) override;
+  editor::TreeItem GetParentItem(editor::TreeItem item) override;
+  editor::TreeItem GetSelectedItem() override;
+  void SelectItem(editor::TreeItem item) override;
+  void DeleteAllItems() override;
+  void SetRedraw(bool redraw) override;
+  void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
+
+  // The newly selected item when `header` is the user's selection change of this tree; nothing
+  // for any other notification, and for the changes this class makes itself.
+  std::optional<editor::TreeItem> UserSelection(const NMHDR& header) const;
+  // Fills a TVN_GETINFOTIPW request with the item's tooltip; false when `header` is not one of
+  // this tree's.
+  bool AnswerInfoTip(NMHDR& header) const;
+  HWND Handle() const { return m_hwnd; }
+
+ private:
+  struct Node {
+    std::string text;
+    editor::EntryRef entry;
+    std::string toolTip;
+  };
+  // A handle of this tree's items, or null for kNoItem and one not (or no longer) in the tree.
+  HTREEITEM Live(editor::TreeItem item) const;
+  editor::TreeItem Next(HTREEITEM item, UINT relation) const;
+
+  // Counts the calls under way that can make the control notify on its own.
+  class FromCode {
+   public:
+    explicit FromCode(int& depth) : m_depth(depth) { ++m_depth; }
+    ~FromCode() { --m_depth; }
+    FromCode(const FromCode&) = delete;
+    FromCode& operator=(const FromCode&) = delete;
+
+   private:
+    int& m_depth;
+  };
+
+  HWND m_hwnd;
+  std::unordered_map<HTREEITEM, Node> m_nodes;
+  int m_codeDepth = 0;
+};
+
+class Win32ChoiceList final : public editor::IChoiceList {
+ public:
+  explicit Win32ChoiceList(HWND combo) : m_hwnd(combo) {}
+
+  void ResetContent() override;
+  void AddString(std::string_view text, editor::EntryRef entry) override;
+  int FindStringExact(std::string_view text) override;
+  void SetCurSel(int index) override;
+  int GetCurSel() override;
+  std::string GetText(int index) override;
+  editor::EntryRef GetEntry(int index) override;
+  void SetRedraw(bool redraw) override;
+
+  // True when a WM_COMMAND's parameters are the user's change of this list's selection.
+  bool IsUserPick(WPARAM wParam, LPARAM lParam) const;
+  HWND Handle() const { return m_hwnd; }
+
+ private:
+  struct Entry {
+    std::string text;
+    editor::EntryRef entry;
+  };
+  HWND m_hwnd;
+  std::vector<Entry> m_entries;  // in the control's order
+  int m_codeDepth = 0;
+};
+
+class Win32TextField final : public editor::ITextField {
+ public:
+  explicit Win32TextField(HWND edit) : m_hwnd(edit) {}
+  void SetText(std::string_view text) override;
+
+ private:
+  HWND m_hwnd;
+};
+
+// Each trace line goes whole to the debugger output (OutputDebugStringA), where a debugger or
+// a tool watching the output reads it.
+class Win32TraceSink final : public editor::ITraceSink {
+ public:
+  void Trace(std::string_view line) override;
+};
+
+}  // namespace orvane::ui::win32

@@ -1,0 +1,235 @@
+// The prompts over Win32 (see win32_prompts.h). Long work runs on a std::thread; this thread
+// only reads shared atomics, so the work's progress calls never touch a window.
+#include "ui/win32/win32_prompts.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/text_win32.h"
+#include "ui/win32/resource.h"
+
+namespace orvane::ui::win32 {
+
+namespace pw = orvane::platform::win32;
+
+const wchar_t kMapFileFilter[] = L"Zephron Map File (*.map)\0*.map\0All files (*.*)\0*.*\0";
+
+namespace {
+
+// Room for a path past the old limit; the manifest allows such paths.
+constexpr DWORD kPathRoom = 32768;
+
+std::optional<std::string> AskFile(HWND owner, bool save) {
+  std::vector<wchar_t> buffer(kPathRoom, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  // Owned by the window, so that it is modal to it: no second command can start meanwhile.
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = kMapFileFilter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = buffer.data();
+  dialog.nMaxFile = kPathRoom;
+  dialog.Flags = kFileDialogFlags | (save ? OFN_OVERWRITEPROMPT : 0);
+  const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+  if (!chosen || buffer[0] == L'\0')
+    return std::nullopt;
+  return pw::Utf8FromWide(buffer.data());
+}
+
+bool IsUserInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK) || message == WM_DROPFILES;
+}
+
+// What the worker shares with this thread.
+struct TaskState {
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<bool> finished{false};
+  std::exception_ptr error;  // written by the worker before `finished`, read after it
+
+  int Percent() const {
+    const std::uint64_t t = total.load(std::memory_order_relaxed);
+    const std::uint64_t d = done.load(std::memory_order_relaxed);
+    if (t == 0)
+      return 0;
+    return d >= t ? 100 : static_cast<int>(d * 100 / t);
+  }
+};
+
+INT_PTR CALLBACK ProgressProc(HWND, UINT message, WPARAM, LPARAM) {
+  // Escape and the close box do nothing: the work cannot be stopped halfway.
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+}  // namespace
+
+std::wstring ProgramName() {
+  std::vector<wchar_t> path(kPathRoom, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), kPathRoom);
+  std::wstring name(path.data(), length);
+  const std::size_t slash = name.find_last_of(L"\\/");
+  if (slash != std::wstring::npos)
+    name.erase(0, slash + 1);
+  const std::size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0)
+    name.erase(dot);
+  return name;
+}
+
+std::wstring MessageText(std::string_view text) {
+  if (const std::optional<std::wstring> wide = pw::WideFromUtf8(text))
+    return *wide;
+  if (const std::optional<std::wstring> wide = pw::WideFromAnsi(text))
+    return *wide;
+  return std::wstring(text.begin(), text.end());
+}
+
+std::wstring DocumentTitle(std::string_view path, bool modified) {
+  if (path.empty())
+    return L"Orvane";
+  std::wstring name = MessageText(path);
+  const std::size_t slash = name.find_last_of(L"\\/");
+  if (slash != std::wstring::npos)
+    name.erase(0, slash + 1);
+  return name + (modified ? L"*" : L"") + L" - Orvane";
+}
+
+// ---- System dialogs -------------------------------------------------------------------------
+
+std::optional<std::string> SystemDialogs::OpenFileName(HWND owner) {
+  return AskFile(owner, false);
+}
+
+std::optional<std::string> SystemDialogs::SaveFileName(HWND owner) {
+  return AskFile(owner, true);
+}
+
+void SystemDialogs::Message(HWND owner, std::string_view text) {
+  MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONWARNING);
+}
+
+editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner) {
+  const int answer = MessageBoxW(
+      owner, L"The map has changes that have not been saved.\n\nSave them before closing?",
+      ProgramName().c_str(), MB_YESNOCANCEL | MB_ICONWARNING);
+  switch (answer) {
+    case IDYES:
+      return editor::IPrompts::UnsavedChoice::Save;
+    case IDNO:
+      return editor::IPrompts::UnsavedChoice::Discard;
+    default:
+      return editor::IPrompts::UnsavedChoice::Cancel;
+  }
+}
+
+// ---- Prompts --------------------------------------------------------------------------------
+
+std::optional<std::string> Win32Prompts::AskOpenPath() {
+  return m_dialogs.OpenFileName(m_window);
+}
+
+std::optional<std::string> Win32Prompts::AskSavePath() {
+  return m_dialogs.SaveFileName(m_window);
+}
+
+void Win32Prompts::ShowMessage(std::string_view text) {
+  m_dialogs.Message(m_window, text);
+}
+
+editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges() {
+  return m_dialogs.AskSaveChanges(m_window);
+}
+
+void Win32Prompts::RunLongTask(std::string_view title,
+                               const std::function<void(const ProgressFn&)>& work) {
+  if (m_busy) {
+    // Work started from inside other work already sits behind the first one's dialog.
+    work(ProgressFn{});
+    return;
+  }
+  m_busy = true;
+  auto state = std::make_shared<TaskState>();
+  std::thread worker([&work, state] {
+    const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
+      state->total.store(total, std::memory_order_relaxed);
+      state->done.store(done, std::memory_order_relaxed);
+    };
+    try {
+      work(progress);
+    } catch (...) {
+      state->error = std::current_exception();
+    }
+    state->finished.store(true, std::memory_order_release);
+  });
+
+  const ULONGLONG start = GetTickCount64();
+  bool quit = false;
+  int quitCode = 0;
+  while (!state->finished.load(std::memory_order_acquire)) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        quitCode = static_cast<int>(msg.wParam);
+        continue;
+      }
+      // Before the progress dialog shows, the user's input is dropped: nothing may start.
+      if (m_progress == nullptr && IsUserInput(msg.message))
+        continue;
+      if (m_progress != nullptr && IsDialogMessageW(m_progress, &msg))
+        continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (m_progress == nullptr && GetTickCount64() - start >= kProgressDelayMs &&
+        !state->finished.load(std::memory_order_acquire)) {
+      m_progress =
+          CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_PROGRESS), m_window, ProgressProc, 0);
+      if (m_progress != nullptr) {
+        const std::wstring caption = MessageText(title);
+        SetWindowTextW(m_progress, caption.c_str());
+        SetDlgItemTextW(m_progress, IDC_PROGRESS_TEXT, (caption + L"...").c_str());
+        SendDlgItemMessageW(m_progress, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 100);
+        EnableWindow(m_window, FALSE);
+        ShowWindow(m_progress, SW_SHOW);
+        ++m_progressShown;
+      }
+    }
+    if (m_progress != nullptr) {
+      m_lastPercent = state->Percent();
+      SendDlgItemMessageW(m_progress, IDC_PROGRESS_BAR, PBM_SETPOS,
+                          static_cast<WPARAM>(m_lastPercent), 0);
+    }
+  }
+  worker.join();
+  if (m_progress != nullptr) {
+    EnableWindow(m_window, TRUE);
+    DestroyWindow(m_progress);
+    m_progress = nullptr;
+    SetActiveWindow(m_window);
+  }
+  m_busy = false;
+  if (quit)
+    PostQuitMessage(quitCode);
+  if (state->error)
+    std::rethrow_exception(state->error);
+}
+
+void Win32Prompts::SetDocument(std::string_view path, bool modified) {
+  SetWindowTextW(m_window, DocumentTitle(path, modified).c_str());
+}
+
+void Win32Prompts::Repaint() {
+  InvalidateRect(m_window, nullptr, TRUE);
+}
+
+}  // namespace orvane::ui::win32

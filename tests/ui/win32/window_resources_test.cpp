@@ -1,0 +1,216 @@
+// The window's resources as the program carries them: the dialog template read back from the
+// resource section field by field (size, styles, font, and each control's class, text,
+// identifier, place and styles in Tab order), the icon's sizes and the bitmaps' sizes and depth.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/text_win32.h"
+#include "ui/win32/resource.h"
+
+namespace orvane::ui::win32 {
+namespace {
+
+// Reads a dialog template in its extended form.
+class TemplateReader {
+ public:
+  TemplateReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+  std::uint16_t Word() { return Read<std::uint16_t>(); }
+  std::uint32_t Dword() { return Read<std::uint32_t>(); }
+  std::int16_t Short() { return Read<std::int16_t>(); }
+  std::uint8_t Byte() { return Read<std::uint8_t>(); }
+  std::string Text() {
+    std::wstring text;
+    for (wchar_t c = static_cast<wchar_t>(Word()); c != L'\0' && m_at < m_size;
+         c = static_cast<wchar_t>(Word()))
+      text += c;
+    return platform::win32::Utf8FromWide(text);
+  }
+  // A name or an ordinal: an ordinal as "#<n>", none as "".
+  std::string NameOrOrdinal() {
+    const std::uint16_t first = Peek();
+    if (first == 0x0000) {
+      Word();
+      return {};
+    }
+    if (first == 0xFFFF) {
+      Word();
+      return "#" + std::to_string(Word());
+    }
+    return Text();
+  }
+  void AlignDword() { m_at = (m_at + 3) & ~std::size_t{3}; }
+  void Skip(std::size_t bytes) { m_at += bytes; }
+  bool Overrun() const { return m_at > m_size; }
+
+ private:
+  std::uint16_t Peek() {
+    std::uint16_t value = 0;
+    if (m_at + 2 <= m_size)
+      std::memcpy(&value, m_data + m_at, 2);
+    return value;
+  }
+  template <typename T>
+  T Read() {
+    T value{};
+    if (m_at + sizeof(T) <= m_size)
+      std::memcpy(&value, m_data + m_at, sizeof(T));
+    m_at += sizeof(T);
+    return value;
+  }
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+};
+
+std::vector<std::uint8_t> Resource(int id, LPCWSTR type) {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+  if (found == nullptr)
+    return {};
+  const HGLOBAL loaded = LoadResource(module, found);
+  const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
+  return std::vector<std::uint8_t>(bytes, bytes + SizeofResource(module, found));
+}
+
+// Class names compare without letter case; predefined classes may be stored by their ordinal.
+std::string ClassName(const std::string& stored) {
+  if (stored == "#128")
+    return "button";
+  if (stored == "#129")
+    return "edit";
+  if (stored == "#130")
+    return "static";
+  if (stored == "#133")
+    return "combobox";
+  std::string name = stored;
+  for (char& c : name)
+    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return name;
+}
+
+struct ControlRow {
+  int id;
+  std::string className;
+  std::string text;
+  short x, y, cx, cy;
+  DWORD style;  // besides WS_CHILD | WS_VISIBLE
+};
+
+TEST(WindowResources, DialogTemplateIsTheEditorsLayout) {
+  const std::vector<std::uint8_t> data = Resource(IDD_EDITOR_DIALOG, MAKEINTRESOURCEW(5));
+  ASSERT_FALSE(data.empty());
+  TemplateReader in(data.data(), data.size());
+  EXPECT_EQ(in.Word(), 1);             // version
+  EXPECT_EQ(in.Word(), 0xFFFF);        // the extended form
+  EXPECT_EQ(in.Dword(), 0u);           // help identifier
+  EXPECT_EQ(in.Dword(), 0x00040000u);  // WS_EX_APPWINDOW
+  EXPECT_EQ(in.Dword(), 0x90CA00C8u);
+  const std::uint16_t count = in.Word();
+  EXPECT_EQ(in.Short(), 0);
+  EXPECT_EQ(in.Short(), 0);
+  EXPECT_EQ(in.Short(), 363);
+  EXPECT_EQ(in.Short(), 231);
+  EXPECT_EQ(in.NameOrOrdinal(), "");  // no menu
+  EXPECT_EQ(in.NameOrOrdinal(), "");  // no class of its own
+  EXPECT_EQ(in.Text(), "Orvane");
+  EXPECT_EQ(in.Word(), 8);  // points
+  EXPECT_EQ(in.Word(), 0);  // weight
+  EXPECT_EQ(in.Byte(), 0);  // not italic
+  EXPECT_EQ(in.Byte(), 1);  // DEFAULT_CHARSET
+  EXPECT_EQ(in.Text(), "MS Shell Dlg");
+
+  const DWORD bs = BS_PUSHBUTTON | WS_TABSTOP;
+  const DWORD label = SS_CENTER | SS_CENTERIMAGE | WS_BORDER | WS_GROUP;
+  const std::vector<ControlRow> rows = {
+      {IDC_OPENMAP, "button", "Open Map", 306, 7, 50, 16, bs},
+      {IDC_SAVEMAP, "button", "Save Map", 306, 26, 50, 16, bs},
+      {-1, "static", "Map Name:", 7, 7, 58, 12, label},
+      {IDC_MAPNAME, "edit", "", 67, 7, 233, 12,
+       ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_TABSTOP},
+      {-1, "static", "#129", 47, 198, 268, 26, SS_BITMAP | WS_BORDER},
+      {IDC_COMPRESS, "button", "Compress", 306, 45, 50, 16, bs},
+      {IDC_ITEMTREE, "systreeview32", "", 7, 24, 293, 150,
+       TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER |
+           WS_TABSTOP},
+      {-1, "static", "Change To:", 7, 178, 58, 13, label},
+      {IDC_CHANGETO, "combobox", "", 67, 178, 233, 83,
+       CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
+  };
+  ASSERT_EQ(count, rows.size());
+  for (const ControlRow& row : rows) {
+    SCOPED_TRACE(row.id);
+    in.AlignDword();
+    EXPECT_EQ(in.Dword(), 0u);  // help identifier
+    EXPECT_EQ(in.Dword(), 0u);  // extended style
+    EXPECT_EQ(in.Dword(), row.style | WS_CHILD | WS_VISIBLE);
+    EXPECT_EQ(in.Short(), row.x);
+    EXPECT_EQ(in.Short(), row.y);
+    EXPECT_EQ(in.Short(), row.cx);
+    EXPECT_EQ(in.Short(), row.cy);
+    EXPECT_EQ(static_cast<int>(in.Dword()), row.id);
+    EXPECT_EQ(ClassName(in.NameOrOrdinal()), row.className);
+    EXPECT_EQ(in.NameOrOrdinal(), row.text);
+    in.Skip(in.Word());  // creation data
+  }
+  EXPECT_FALSE(in.Overrun());
+}
+
+TEST(WindowResources, IconHasItsThreeSizes) {
+  const std::vector<std::uint8_t> group = Resource(IDI_APPICON, MAKEINTRESOURCEW(14));
+  ASSERT_GE(group.size(), 6u);
+  TemplateReader in(group.data(), group.size());
+  EXPECT_EQ(in.Word(), 0);
+  EXPECT_EQ(in.Word(), 1);  // icons
+  const std::uint16_t count = in.Word();
+  std::vector<int> sizes;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const int width = in.Byte();
+    const int height = in.Byte();
+    EXPECT_EQ(width, height);
+    sizes.push_back(width);
+    in.Skip(12);  // colours, reserved, planes, depth, size, identifier
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+  EXPECT_NE(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPICON)), nullptr);
+}
+
+TEST(WindowResources, BitmapsHaveTheirSizesAndDepth) {
+  const std::vector<std::tuple<int, int, int>> bitmaps = {
+      {IDB_BANNER, 400, 40}, {IDB_PROJ, 16, 16},  {IDB_EQUI, 16, 16}, {IDB_WEAP, 16, 16},
+      {IDB_VEHI, 16, 16},    {IDB_OTHER, 16, 16}, {IDB_ARROW, 16, 16}};
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (const auto& [id, width, height] : bitmaps) {
+    SCOPED_TRACE(id);
+    const std::vector<std::uint8_t> data = Resource(id, MAKEINTRESOURCEW(2));
+    ASSERT_GE(data.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, data.data(), sizeof info);
+    EXPECT_EQ(info.biWidth, width);
+    EXPECT_EQ(info.biHeight, height);
+    EXPECT_EQ(info.biBitCount, 24);
+    EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
+    // White ground with black corners for the tree images.
+    if (width == 16) {
+      const std::uint8_t* pixels = data.data() + info.biSize;
+      const std::size_t stride = 48;
+      EXPECT_EQ(pixels[0] + pixels[1] + pixels[2], 0);                           // a corner: black
+      EXPECT_EQ(pixels[3 * 8] + pixels[3 * 8 + 1] + pixels[3 * 8 + 2], 3 * 255)  // edge: white
+          << "bottom row, middle";
+      EXPECT_EQ(pixels[15 * stride + 45], 0);  // the opposite corner
+    }
+    for (const auto& other : seen)
+      EXPECT_NE(other, data);  // six different drawings
+    seen.push_back(data);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::ui::win32

@@ -1,0 +1,132 @@
+// The window's trace as a debugger sees it: this test program starts a copy of itself that runs
+// the whole edit, attached through the debugging API, and collects what the copy writes with
+// OutputDebugStringA.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/fake_controls.h"
+
+namespace orvane::ui::win32 {
+namespace {
+
+struct Debugged {
+  DWORD exitCode = 0xFFFFFFFFu;
+  std::string output;  // every debug string, in order
+};
+
+Debugged RunUnderDebugger(const std::wstring& arguments) {
+  Debugged result;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
+                      nullptr, nullptr, &startup, &process)) {
+    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+    return result;
+  }
+  bool firstBreak = true;
+  for (;;) {
+    DEBUG_EVENT event{};
+    if (!WaitForDebugEvent(&event, 120000)) {
+      ADD_FAILURE() << "no debug event for two minutes";
+      TerminateProcess(process.hProcess, 1);
+      break;
+    }
+    DWORD status = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case OUTPUT_DEBUG_STRING_EVENT: {
+        const OUTPUT_DEBUG_STRING_INFO& info = event.u.DebugString;
+        if (!info.fUnicode) {
+          std::string text(info.nDebugStringLength, '\0');
+          SIZE_T read = 0;
+          ReadProcessMemory(process.hProcess, info.lpDebugStringData, text.data(), text.size(),
+                            &read);
+          text.resize(read);
+          // The length counts the terminating NUL.
+          while (!text.empty() && text.back() == '\0')
+            text.pop_back();
+          result.output += text;
+        }
+        break;
+      }
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile != nullptr)
+          CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile != nullptr)
+          CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXCEPTION_DEBUG_EVENT:
+        // The loader's first breakpoint is the debugger's to pass; everything else is the
+        // program's own to handle.
+        if (firstBreak && event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT)
+          firstBreak = false;
+        else
+          status = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        result.exitCode = event.u.ExitProcess.dwExitCode;
+        break;
+      default:
+        break;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT)
+      break;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+// Our trace lines: each ends in a line feed and names an operation with "()".
+std::vector<std::string> TraceLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    const std::size_t end = output.find('\n', start);
+    if (end == std::string::npos)
+      break;
+    std::string line = output.substr(start, end + 1 - start);
+    if (line.find("()") != std::string::npos)
+      lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(WindowTrace, WholeEditWritesTheRefreshLinesToTheDebugger) {
+  const Debugged run = RunUnderDebugger(L"--gtest_filter=WindowTest.WholeEdit");
+  EXPECT_EQ(run.exitCode, 0u) << "the whole edit failed in the debugged copy";
+  const std::vector<std::string> lines = TraceLines(run.output);
+
+  // Opening labels the seven items, each with the full refresh, in tree order.
+  const std::vector<std::string>& refresh = editor::test::kRefreshLines;
+  ASSERT_GE(lines.size(), 7 * refresh.size());
+  for (std::size_t item = 0; item < 7; ++item)
+    for (std::size_t i = 0; i < refresh.size(); ++i)
+      EXPECT_EQ(lines[item * refresh.size() + i], refresh[i]) << "item " << item << " line " << i;
+
+  // Open 7, select 1, pick 1, undo 1, redo 1, reopen 7: every refresh succeeds.
+  const auto count = [&lines](const char* text) {
+    return std::count(lines.begin(), lines.end(), std::string(text));
+  };
+  EXPECT_EQ(count("->FixEntry()\n"), 18);
+  EXPECT_EQ(count("FixEntry()->\n"), 18);
+  EXPECT_EQ(count("SetComboSelection()->\n"), 18);
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.find("XX"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace orvane::ui::win32
