@@ -1,8 +1,21 @@
 // The controls vocabulary: everything the editor's logic asks of a window, and nothing more.
 //
 // The logic (COrvaneDlg) never sees a widget. A front end (Qt, Win32, or a test's fakes)
-// implements these interfaces and wires its events to the dialog's handlers. Texts are 8-bit
-// strings passed whole; the controls keep copies of them.
+// implements these interfaces and wires its events to the dialog's handlers. Every
+// implementation must pass the one contract test (tests/editor/controls_contract_test.cpp).
+//
+// Texts are bytes, passed whole and given back exactly as they came, never cut; the controls
+// keep copies of them. They are shown through the system's 8-bit code page (the locale's, UTF-8,
+// on Linux; the ANSI code page on Windows); a byte that code page cannot show may look wrong, but
+// what the control gives back is still the bytes it was given.
+//
+// Events: the selection-changed events of the tree and the list are raised only by the user's
+// own acts (mouse, keyboard). Nothing called here raises one, even where the toolkit's own
+// control would (a Win32 tree sends TVN_SELCHANGED when TVM_DELETEITEM removes the selected
+// item, or on TVM_SELECTITEM): the front end filters those out.
+//
+// Items: kNoItem, or an item deleted since, is never followed: questions about it answer none
+// (kNoItem, nullopt, kNoEntry) and changes to it do nothing.
 #pragma once
 
 #include <cstdint>
@@ -65,16 +78,23 @@ class IItemTree {
   virtual void SetEmptyText(std::string_view /*text*/) {}
 };
 
-// The "Change To:" list: sorted case-insensitively by the control.
+// The "Change To:" list, in one order on every front end: texts compared byte by byte as unsigned
+// values, with A-Z folded to a-z first (nothing else is folded, so bytes above 0x7F compare as
+// they are, after every ASCII byte); texts that compare equal stay in the order they were added.
+// A toolkit's own sorted list collates differently (Win32's CBS_SORT uses the locale's
+// collation), so a front end computes the place itself and inserts there.
 class IChoiceList {
  public:
   virtual ~IChoiceList() = default;
   virtual void ResetContent() = 0;
   // Adds `text` in its sorted place, with the entry it stands for kept beside it.
   virtual void AddString(std::string_view text, EntryRef entry) = 0;
-  // The index of the first entry equal to `text` ignoring case, searching the whole list; -1.
+  // The index of the first entry equal to `text` with A-Z folded (the order's own equality),
+  // searching the whole list; -1 when there is none.
   virtual int FindStringExact(std::string_view text) = 0;
-  // Shows `index` as the selection; never raises the selection-changed event.
+  // Shows `index` as the selection (an index outside the list: nothing selected); never raises
+  // the selection-changed event. Adding selects nothing, and an entry added before the selected
+  // one leaves that same entry selected.
   virtual void SetCurSel(int index) = 0;
   // -1 when nothing is selected.
   virtual int GetCurSel() = 0;
