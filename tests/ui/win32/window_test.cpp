@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,8 @@ TEST_F(WindowTest, StartsEmptyWithItsImagesAndIcon) {
             m_window->AppIcon());
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_QUERYDRAGICON, 0, 0)),
             m_window->AppIcon());
+  // The first tab stop has the focus: Enter right after start presses "Open Map".
+  EXPECT_EQ(GetFocus(), GetDlgItem(m_hwnd, IDC_OPENMAP));
 }
 
 TEST_F(WindowTest, WholeEdit) {
@@ -341,6 +344,64 @@ TEST_F(WindowTest, WholeEdit) {
   Click(IDC_OPENMAP);
   EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
   EXPECT_EQ(WindowText(m_hwnd), "packed.map - Orvane");
+}
+
+// A drop of files as the shell delivers it: a DROPFILES block with wide names.
+HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
+  std::wstring names;
+  for (const std::wstring& path : paths)
+    names += path + L'\0';
+  names += L'\0';
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  const HGLOBAL memory = GlobalAlloc(GHND, size);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<std::uint8_t*>(drop) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return memory;
+}
+
+TEST_F(WindowTest, ADroppedMapOpens) {
+  const std::wstring example = pw::WideFromUtf8(kExample).value();
+  const std::wstring catalogue = example.substr(0, example.size() - 4) + L".ini";
+  // Not a map, or more than one file: nothing happens.
+  SendMessageW(m_hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({catalogue})), 0);
+  SendMessageW(m_hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({example, example})), 0);
+  Pump();
+  EXPECT_TRUE(m_shown.Roots().empty());
+  EXPECT_EQ(WindowText(m_hwnd), "Orvane");
+  SendMessageW(m_hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({example})), 0);
+  Pump();
+  EXPECT_EQ(m_shown.Roots().size(), 5u);
+  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map - Orvane");
+  EXPECT_TRUE(m_dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const std::vector<std::pair<HTREEITEM, std::string>> cases = {
+      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120: 0X00A10002"},
+      {m_shown.Roots().front(), ""},  // a category has none
+  };
+  for (const auto& [item, text] : cases) {
+    std::vector<wchar_t> buffer(INFOTIPSIZE, L'#');
+    NMTVGETINFOTIPW request{};
+    request.hdr.hwndFrom = m_shown.tree;
+    request.hdr.idFrom = IDC_ITEMTREE;
+    request.hdr.code = TVN_GETINFOTIPW;
+    request.pszText = buffer.data();
+    request.cchTextMax = static_cast<int>(buffer.size());
+    request.hItem = item;
+    SendMessageW(m_hwnd, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(pw::Utf8FromWide(buffer.data()).rfind(text, 0), 0u)
+        << pw::Utf8FromWide(buffer.data());
+    if (text.empty()) {
+      EXPECT_EQ(buffer[0], L'\0');
+    }
+  }
 }
 
 TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeTheWindowEnds) {
