@@ -121,7 +121,7 @@ std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0)
-      text += i + 1 == parts.size() ? " and " : ", ";
+      text += "; ";
     text += parts[i];
   }
   return text;
