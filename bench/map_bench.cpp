@@ -161,7 +161,8 @@ void BM_WritePieces(benchmark::State& state) {
       std::uint32_t written = 0;
       const auto want =
           static_cast<std::uint32_t>(std::min<std::size_t>(piece, image.size() - done));
-      if (os.Write(file.handle, image.data() + done, want, &written) != platform::FileResult::Ok ||
+      if (os.Write(file.handle, image.data() + done, want, &written, nullptr) !=
+              platform::FileResult::Ok ||
           written == 0) {
         state.SkipWithError("write failed");
         break;
@@ -169,7 +170,7 @@ void BM_WritePieces(benchmark::State& state) {
       done += written;
       os.YieldProcessor();
     }
-    os.Close(file.handle);
+    os.Close(file.handle, nullptr);
     state.PauseTiming();
     os.Delete(file.tempPath);
     state.ResumeTiming();
@@ -189,13 +190,14 @@ void BM_ReadPieces(benchmark::State& state) {
   std::vector<std::uint8_t> into(image.size());
   auto& os = platform::Os();
   for (auto _ : state) {
-    const platform::FileHandle file = os.OpenForRead(path);
+    const platform::FileHandle file = os.OpenForRead(path, nullptr);
     std::size_t done = 0;
     while (done < into.size()) {
       std::uint32_t delivered = 0;
       const auto want =
           static_cast<std::uint32_t>(std::min<std::size_t>(piece, into.size() - done));
-      if (os.Read(file, into.data() + done, want, &delivered) != platform::FileResult::Ok ||
+      if (os.Read(file, into.data() + done, want, &delivered, nullptr) !=
+              platform::FileResult::Ok ||
           delivered == 0) {
         state.SkipWithError("read failed");
         break;
@@ -203,7 +205,7 @@ void BM_ReadPieces(benchmark::State& state) {
       done += delivered;
       os.YieldProcessor();
     }
-    os.Close(file);
+    os.Close(file, nullptr);
   }
   std::remove(path.c_str());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.size()));

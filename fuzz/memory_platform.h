@@ -22,7 +22,7 @@ class MemoryPlatform final : public platform::Platform {
     m_open.clear();
   }
 
-  platform::FileHandle OpenForRead(const std::string& path) override {
+  platform::FileHandle OpenForRead(const std::string& path, platform::FileError*) override {
     const auto file = files.find(path);
     if (file == files.end())
       return platform::kNoFile;
@@ -45,7 +45,8 @@ class MemoryPlatform final : public platform::Platform {
     ++m_stamp;
   }
 
-  platform::FileResult FileLength(platform::FileHandle handle, std::uint64_t* length) override {
+  platform::FileResult FileLength(platform::FileHandle handle, std::uint64_t* length,
+                                  platform::FileError*) override {
     const auto open = m_open.find(handle);
     if (open == m_open.end())
       return platform::FileResult::Failed;
@@ -54,7 +55,7 @@ class MemoryPlatform final : public platform::Platform {
   }
 
   platform::FileResult Read(platform::FileHandle handle, void* buffer, std::uint32_t count,
-                            std::uint32_t* delivered) override {
+                            std::uint32_t* delivered, platform::FileError*) override {
     const auto open = m_open.find(handle);
     if (open == m_open.end() || open->second.writing)
       return platform::FileResult::Failed;
@@ -79,7 +80,7 @@ class MemoryPlatform final : public platform::Platform {
   }
 
   platform::FileResult Write(platform::FileHandle handle, const void* data, std::uint32_t count,
-                             std::uint32_t* written) override {
+                             std::uint32_t* written, platform::FileError*) override {
     const auto open = m_open.find(handle);
     if (open == m_open.end() || !open->second.writing)
       return platform::FileResult::Failed;
@@ -89,11 +90,11 @@ class MemoryPlatform final : public platform::Platform {
     return platform::FileResult::Ok;
   }
 
-  platform::FileResult Flush(platform::FileHandle handle) override {
+  platform::FileResult Flush(platform::FileHandle handle, platform::FileError*) override {
     return m_open.count(handle) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
   }
 
-  platform::FileResult Close(platform::FileHandle handle) override {
+  platform::FileResult Close(platform::FileHandle handle, platform::FileError*) override {
     const auto open = m_open.find(handle);
     if (open == m_open.end())
       return platform::FileResult::Failed;
@@ -105,7 +106,8 @@ class MemoryPlatform final : public platform::Platform {
     return platform::FileResult::Ok;
   }
 
-  platform::FileResult CommitReplacement(const platform::Replacement& replacement) override {
+  platform::FileResult CommitReplacement(const platform::Replacement& replacement,
+                                         platform::FileError*) override {
     const auto temp = files.find(replacement.tempPath);
     if (temp == files.end())
       return platform::FileResult::Failed;
@@ -118,6 +120,9 @@ class MemoryPlatform final : public platform::Platform {
     return files.erase(path) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
   }
 
+  std::string ErrorText(platform::ErrorCode code) override {
+    return "error " + std::to_string(code);
+  }
   void YieldProcessor() override {}
   std::string CurrentDirectory() override { return "/fuzz"; }
   void DebugTrace(std::string_view) override {}

@@ -144,10 +144,10 @@ CatalogueSearch FindCatalogue(std::string_view startDir, std::string_view mapFil
   }
   platform::Platform& os = platform::Os();
   for (const std::string& candidate : search.candidates) {
-    const platform::FileHandle file = os.OpenForRead(candidate);
+    const platform::FileHandle file = os.OpenForRead(candidate, nullptr);
     if (file == platform::kNoFile)
       continue;
-    os.Close(file);
+    os.Close(file, nullptr);
     search.found = candidate;
     break;
   }

@@ -64,12 +64,12 @@ enum class ReadOutcome { Read, Failed };
 // Reads the whole file into `*text`, to its end however long it has grown since it was stamped.
 ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
   platform::Platform& os = platform::Os();
-  const platform::FileHandle file = os.OpenForRead(path);
+  const platform::FileHandle file = os.OpenForRead(path, nullptr);
   if (file == platform::kNoFile)
     return ReadOutcome::Failed;
   ReadOutcome outcome = ReadOutcome::Read;
   std::uint64_t length = 0;
-  if (os.FileLength(file, &length) != platform::FileResult::Ok) {
+  if (os.FileLength(file, &length, nullptr) != platform::FileResult::Ok) {
     outcome = ReadOutcome::Failed;
   } else {
     try {
@@ -78,7 +78,8 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
       std::string chunk(kReadChunk, '\0');
       for (;;) {
         std::uint32_t delivered = 0;
-        if (os.Read(file, chunk.data(), kReadChunk, &delivered) != platform::FileResult::Ok) {
+        if (os.Read(file, chunk.data(), kReadChunk, &delivered, nullptr) !=
+            platform::FileResult::Ok) {
           outcome = ReadOutcome::Failed;
           break;
         }
@@ -90,7 +91,7 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
       outcome = ReadOutcome::Failed;
     }
   }
-  os.Close(file);
+  os.Close(file, nullptr);
   return outcome;
 }
 

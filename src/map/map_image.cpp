@@ -13,13 +13,15 @@ MapImage::~MapImage() {
 
 MapImage::MapImage(MapImage&& other) noexcept
     : g_pMapData(std::exchange(other.g_pMapData, nullptr)),
-      g_nMapSize(std::exchange(other.g_nMapSize, 0)) {}
+      g_nMapSize(std::exchange(other.g_nMapSize, 0)),
+      m_trailingBytes(std::exchange(other.m_trailingBytes, {})) {}
 
 MapImage& MapImage::operator=(MapImage&& other) noexcept {
   if (this != &other) {
     std::free(g_pMapData);
     g_pMapData = std::exchange(other.g_pMapData, nullptr);
     g_nMapSize = std::exchange(other.g_nMapSize, 0);
+    m_trailingBytes = std::exchange(other.m_trailingBytes, {});
   }
   return *this;
 }
@@ -59,10 +61,11 @@ std::uint32_t MapImage::SizeClass() const {
   return g_nMapSize >= kMapHeaderSize ? ReadLe32(g_pMapData + kSizeClassOffset) : 0;
 }
 
-void MapImage::Adopt(std::uint8_t* block, std::uint32_t size) {
+void MapImage::Adopt(std::uint8_t* block, std::uint32_t size, std::vector<std::uint8_t> trailing) {
   std::free(g_pMapData);
   g_pMapData = block;
   g_nMapSize = block != nullptr ? size : 0;
+  m_trailingBytes = block != nullptr ? std::move(trailing) : std::vector<std::uint8_t>{};
 }
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -71,13 +72,21 @@ class MapImage {
   std::uint32_t ExpandedLength() const;
   std::uint32_t SizeClass() const;
 
+  // The bytes that followed the compressed stream in the file this image was loaded from; empty
+  // for a plain file. They are no part of the image, but a compressed save writes them back after
+  // the new stream, so that nothing of the file is lost.
+  const std::vector<std::uint8_t>& TrailingBytes() const { return m_trailingBytes; }
+
   // Takes ownership of `block` (from std::malloc or std::calloc) as the new image, releasing the
-  // old block. Loading is the only caller outside tests.
-  void Adopt(std::uint8_t* block, std::uint32_t size);
+  // old block, with `trailing` as its trailing bytes. Loading is the only caller outside tests.
+  void Adopt(std::uint8_t* block, std::uint32_t size, std::vector<std::uint8_t> trailing = {});
 
  private:
+  // g_pMapData and g_nMapSize keep the form of their names on purpose: they are the names every
+  // description of the map image uses. Don't rename them to member style.
   std::uint8_t* g_pMapData = nullptr;  // null until the first successful load
   std::uint32_t g_nMapSize = 0;
+  std::vector<std::uint8_t> m_trailingBytes;
 };
 
 }  // namespace orvane

@@ -25,6 +25,30 @@ inline constexpr FileHandle kNoFile = -1;
 
 enum class FileResult { Ok, Failed };
 
+// The system's own code for why a call failed: errno on POSIX, GetLastError() on Windows. Only
+// ErrorText gives it meaning, so nothing above this layer tests particular values.
+using ErrorCode = std::uint32_t;
+inline constexpr ErrorCode kNoErrorCode = 0;
+
+// A refusal this layer makes on its own, where the system would have gone ahead (or would have
+// blocked, or replaced what must not be replaced).
+enum class Refusal {
+  None,
+  NotRegularFile,  // a directory, a device, a FIFO: reading would block or never end, and
+                   // replacing one by a regular file would destroy it
+  WriteProtected,  // a save target this user may not write; a rename would get round that
+  LinkLoop,        // a save target that is a symbolic link loop or too long a chain to follow
+};
+
+// Why a call failed: a refusal of this layer, or else the system's code (kNoErrorCode when the
+// system gave none, e.g. a write that wrote nothing). Every operation that takes a FileError*
+// fills it on failure when it is not null, and leaves it alone on success.
+struct FileError {
+  Refusal refusal = Refusal::None;
+  ErrorCode code = kNoErrorCode;
+  bool operator==(const FileError&) const = default;
+};
+
 // What identifies one version of a file on disk: a rewrite in place changes the size or the
 // modification time, a replacement by rename changes the inode.
 struct FileStamp {
@@ -40,6 +64,7 @@ struct Replacement {
   FileHandle handle = kNoFile;
   std::string tempPath;    // the temporary file, in the target's directory
   std::string targetPath;  // the file the commit replaces (a symbolic link resolved)
+  FileError error;         // why, when handle is kNoFile
 };
 
 class Platform {
@@ -47,46 +72,55 @@ class Platform {
   virtual ~Platform() = default;
 
   // Opens an existing regular file for reading, other readers allowed, with the sequential-scan
-  // hint. Returns kNoFile when the file is missing, unreadable or not a regular file (a directory,
-  // a FIFO, a device): those would block or never end.
-  virtual FileHandle OpenForRead(const std::string& path) = 0;
+  // hint. Returns kNoFile when the file is missing, unreadable (the system's code in `*error`) or
+  // not a regular file (a directory, a FIFO, a device: Refusal::NotRegularFile).
+  virtual FileHandle OpenForRead(const std::string& path, FileError* error) = 0;
 
   // The stamp of the file at `path` (a symbolic link followed). Failed when there is no such
   // file or it cannot be examined; `*stamp` is then unchanged.
   virtual FileResult StatFile(const std::string& path, FileStamp* stamp) = 0;
 
   // The length of an open file, 64 bits wide so that callers can refuse what they cannot hold.
-  virtual FileResult FileLength(FileHandle file, std::uint64_t* length) = 0;
+  virtual FileResult FileLength(FileHandle file, std::uint64_t* length, FileError* error) = 0;
 
   // Reads at most `count` bytes at the current position. `*delivered` is 0 at the end of file.
   virtual FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
-                          std::uint32_t* delivered) = 0;
+                          std::uint32_t* delivered, FileError* error) = 0;
 
   // Creates a new, empty temporary file in the directory of `target` (the directory of the file
-  // it points to, when `target` is a symbolic link), with the permission bits of the existing
-  // target or, when there is none, the defaults for a new file. Returns a Replacement whose
-  // handle is kNoFile on failure; nothing is left behind then.
+  // it points to, when `target` is a symbolic link). No one else may open it while it is written
+  // (POSIX: mode 0600 from its creation); before it is returned it is given its final permission
+  // bits: the existing target's, or, when there is none, the defaults for a new file. Returns a
+  // Replacement whose handle is kNoFile on failure, with the reason in `error`: a Refusal when
+  // the target is not a regular file, is write-protected or is a symbolic link loop (or too long
+  // a chain), else the system's code (no new file can be made in the directory, the name is too
+  // long). Nothing is left behind on failure.
   virtual Replacement CreateReplacement(const std::string& target) = 0;
 
   // Writes at most `count` bytes at the current position; `*written` says how many went.
   virtual FileResult Write(FileHandle file, const void* data, std::uint32_t count,
-                           std::uint32_t* written) = 0;
+                           std::uint32_t* written, FileError* error) = 0;
 
   // Pushes what was written to the storage device.
-  virtual FileResult Flush(FileHandle file) = 0;
+  virtual FileResult Flush(FileHandle file, FileError* error) = 0;
 
-  // Closes a file. The handle is invalid afterwards, whatever the result.
-  virtual FileResult Close(FileHandle file) = 0;
+  // Closes a file. The handle is invalid afterwards, whatever the result; a failure reports data
+  // that did not reach the file (a network file system tells of it only here).
+  virtual FileResult Close(FileHandle file, FileError* error) = 0;
 
   // Puts the closed temporary file in place of the target in one step (rename), so that the
   // target is at every moment either the old file or the new one.
-  virtual FileResult CommitReplacement(const Replacement& replacement) = 0;
+  virtual FileResult CommitReplacement(const Replacement& replacement, FileError* error) = 0;
 
   // Deletes a file.
   virtual FileResult Delete(const std::string& path) = 0;
 
   // Gives the rest of this thread's time slice to other threads.
   virtual void YieldProcessor() = 0;
+
+  // The system's own text for `code`, as one line without a final full stop (POSIX: strerror;
+  // Windows: FormatMessage). Faces show it after their own words, so it must not be empty.
+  virtual std::string ErrorText(ErrorCode code) = 0;
 
   // The process's working directory; empty when it cannot be read.
   virtual std::string CurrentDirectory() = 0;

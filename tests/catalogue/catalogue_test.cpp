@@ -219,15 +219,15 @@ TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
   struct Counting : test::ForwardingPlatform {
     int* opened;
     int* closed;
-    platform::FileHandle OpenForRead(const std::string& path) override {
-      const platform::FileHandle file = ForwardingPlatform::OpenForRead(path);
+    platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
+      const platform::FileHandle file = ForwardingPlatform::OpenForRead(path, error);
       if (file != platform::kNoFile)
         ++*opened;
       return file;
     }
-    platform::FileResult Close(platform::FileHandle file) override {
+    platform::FileResult Close(platform::FileHandle file, platform::FileError* error) override {
       ++*closed;
-      return ForwardingPlatform::Close(file);
+      return ForwardingPlatform::Close(file, error);
     }
   } os;
   os.opened = &opened;

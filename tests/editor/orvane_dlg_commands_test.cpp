@@ -257,9 +257,9 @@ TEST(CatalogueLocationTest, StartDirectoryFirstThenBesideTheMap) {
 // Records every path opened for reading.
 class ReadRecorder : public orvane::test::ForwardingPlatform {
  public:
-  platform::FileHandle OpenForRead(const std::string& path) override {
+  platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
     reads.push_back(path);
-    return ForwardingPlatform::OpenForRead(path);
+    return ForwardingPlatform::OpenForRead(path, error);
   }
   std::vector<std::string> reads;
 };

@@ -204,8 +204,9 @@ TEST_F(SaveFaults, ShortWritesStillGiveTheWholeFile) {
   class ShortWrites : public test::ForwardingPlatform {
    public:
     platform::FileResult Write(platform::FileHandle file, const void* data, std::uint32_t count,
-                               std::uint32_t* written) override {
-      return ForwardingPlatform::Write(file, data, count > 1000 ? count / 3 : count, written);
+                               std::uint32_t* written, platform::FileError* error) override {
+      return ForwardingPlatform::Write(file, data, count > 1000 ? count / 3 : count, written,
+                                       error);
     }
   };
   for (const Form form : {Form::Plain, Form::Compressed}) {

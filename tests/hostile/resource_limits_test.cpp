@@ -201,7 +201,11 @@ TEST_F(Limits, WriteProtectedTargetFileIsNotReplaced) {
 }
 
 TEST_F(Limits, TargetDirectoryRemovedMidSaveFailsWithoutRecreatingIt) {
-  LoadImage(test::MakePlainMap("gone", Noise(3 << 20, 5)));
+  // Half noise, so both forms make several writes; half zero bytes, so the compressed form is
+  // shorter than the expanded length and is a file that loads back.
+  Bytes body = Noise(3 << 19, 5);
+  body.resize(3 << 20, 0);
+  LoadImage(test::MakePlainMap("gone", body));
   const Bytes before = ImageBytes(image);
   const struct {
     test::Op op;

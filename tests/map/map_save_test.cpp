@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -83,8 +84,13 @@ TEST_F(MapSave, ZeroBodyCompressesAndExpandsIntoTheSizeClass) {
   EXPECT_EQ(std::memcmp(reloaded.Data(), image.Data(), kMapHeaderSize), 0);
 }
 
+// A header-only image whose header gives a larger expanded length (as one left by a compressed
+// map with an empty body does) has a compressed form: the header and an empty stream.
 TEST_F(MapSave, HeaderOnlyImageCompressesToAnEmptyStream) {
-  LoadBytes(test::MakeHeader(kMapHeaderSize, "h", 2));
+  Bytes header = test::MakeHeader(kExpandedSizes[2], "h", 2);
+  auto* block = static_cast<std::uint8_t*>(std::malloc(header.size()));
+  std::memcpy(block, header.data(), header.size());
+  image.Adopt(block, kMapHeaderSize);
   ASSERT_EQ(SaveCompressedMapFile(image, dir.File("h.map")), MapSaveResult::Saved);
   const Bytes file = test::ReadFileBytes(dir.File("h.map"));
   ASSERT_GT(file.size(), kMapHeaderSize);

@@ -14,17 +14,17 @@ TEST(PosixPlatform, OpenForReadRefusesWhatIsNotARegularFile) {
   test::TempDir dir;
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(Os().OpenForRead(fifo), kNoFile) << "must not wait for a writer";
-  EXPECT_EQ(Os().OpenForRead(dir.Path().string()), kNoFile);
-  EXPECT_EQ(Os().OpenForRead("/dev/zero"), kNoFile);
-  EXPECT_EQ(Os().OpenForRead(dir.File("missing")), kNoFile);
+  EXPECT_EQ(Os().OpenForRead(fifo, nullptr), kNoFile) << "must not wait for a writer";
+  EXPECT_EQ(Os().OpenForRead(dir.Path().string(), nullptr), kNoFile);
+  EXPECT_EQ(Os().OpenForRead("/dev/zero", nullptr), kNoFile);
+  EXPECT_EQ(Os().OpenForRead(dir.File("missing"), nullptr), kNoFile);
   test::WriteFileText(dir.File("f"), "abc");
-  const FileHandle file = Os().OpenForRead(dir.File("f"));
+  const FileHandle file = Os().OpenForRead(dir.File("f"), nullptr);
   ASSERT_NE(file, kNoFile);
   std::uint64_t length = 0;
-  EXPECT_EQ(Os().FileLength(file, &length), FileResult::Ok);
+  EXPECT_EQ(Os().FileLength(file, &length, nullptr), FileResult::Ok);
   EXPECT_EQ(length, 3u);
-  EXPECT_EQ(Os().Close(file), FileResult::Ok);
+  EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
 }
 
 TEST(PosixPlatform, NewFileGetsTheUmaskDefaultsAndANonMapName) {
@@ -38,8 +38,8 @@ TEST(PosixPlatform, NewFileGetsTheUmaskDefaultsAndANonMapName) {
   struct stat st;
   ASSERT_EQ(fstat(static_cast<int>(r.handle), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(Os().Close(r.handle), FileResult::Ok);
-  EXPECT_EQ(Os().CommitReplacement(r), FileResult::Ok);
+  EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+  EXPECT_EQ(Os().CommitReplacement(r, nullptr), FileResult::Ok);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.map"});
 }
 
@@ -58,7 +58,7 @@ TEST(PosixPlatform, ReplacementKeepsTheTargetsOwnerWhereItMay) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 02664u) << "the bits are set after the owner";
-  EXPECT_EQ(Os().Close(r.handle), FileResult::Ok);
+  EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
   EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
 }
 

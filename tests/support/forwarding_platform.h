@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,66 +18,76 @@ class ForwardingPlatform : public platform::Platform {
  public:
   // Called before each operation with its kind; returning true makes that call fail (for Open
   // and Create: as if the file could not be opened; for the others: FileResult::Failed, after
-  // the native call has been made for Close and Delete so nothing leaks).
+  // the native call has been made for Close and Delete so nothing leaks). A failure made so
+  // reports `injectedError` as the system's code.
   std::function<bool(Op)> failWhen;
+  platform::ErrorCode injectedError = EIO;
   std::vector<std::uint32_t> readSizes;   // the count asked of each Read
   std::vector<std::uint32_t> writeSizes;  // the count asked of each Write
   std::atomic<int> yields{0};
   int opens = 0;  // OpenForRead calls
   int stats = 0;  // StatFile calls
 
-  platform::FileHandle OpenForRead(const std::string& path) override {
+  platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
     ++opens;
-    if (Fail(Op::Open))
+    if (Fail(Op::Open, error))
       return platform::kNoFile;
-    return Native().OpenForRead(path);
+    return Native().OpenForRead(path, error);
   }
   platform::FileResult StatFile(const std::string& path, platform::FileStamp* stamp) override {
     ++stats;
-    if (Fail(Op::Stat))
+    if (Fail(Op::Stat, nullptr))
       return platform::FileResult::Failed;
     return Native().StatFile(path, stamp);
   }
-  platform::FileResult FileLength(platform::FileHandle file, std::uint64_t* length) override {
-    return Native().FileLength(file, length);
+  platform::FileResult FileLength(platform::FileHandle file, std::uint64_t* length,
+                                  platform::FileError* error) override {
+    return Native().FileLength(file, length, error);
   }
   platform::FileResult Read(platform::FileHandle file, void* buffer, std::uint32_t count,
-                            std::uint32_t* delivered) override {
+                            std::uint32_t* delivered, platform::FileError* error) override {
     readSizes.push_back(count);
-    if (Fail(Op::Read))
+    if (Fail(Op::Read, error))
       return platform::FileResult::Failed;
-    return Native().Read(file, buffer, count, delivered);
+    return Native().Read(file, buffer, count, delivered, error);
   }
   platform::Replacement CreateReplacement(const std::string& target) override {
-    if (Fail(Op::Create))
-      return {};
+    platform::FileError error;
+    if (Fail(Op::Create, &error)) {
+      platform::Replacement refused;
+      refused.targetPath = target;
+      refused.error = error;
+      return refused;
+    }
     return Native().CreateReplacement(target);
   }
   platform::FileResult Write(platform::FileHandle file, const void* data, std::uint32_t count,
-                             std::uint32_t* written) override {
+                             std::uint32_t* written, platform::FileError* error) override {
     writeSizes.push_back(count);
-    if (Fail(Op::Write))
+    if (Fail(Op::Write, error))
       return platform::FileResult::Failed;
-    return Native().Write(file, data, count, written);
+    return Native().Write(file, data, count, written, error);
   }
-  platform::FileResult Flush(platform::FileHandle file) override {
-    if (Fail(Op::Flush))
+  platform::FileResult Flush(platform::FileHandle file, platform::FileError* error) override {
+    if (Fail(Op::Flush, error))
       return platform::FileResult::Failed;
-    return Native().Flush(file);
+    return Native().Flush(file, error);
   }
-  platform::FileResult Close(platform::FileHandle file) override {
-    const auto result = Native().Close(file);
-    return Fail(Op::Close) ? platform::FileResult::Failed : result;
+  platform::FileResult Close(platform::FileHandle file, platform::FileError* error) override {
+    const auto result = Native().Close(file, error);
+    return Fail(Op::Close, error) ? platform::FileResult::Failed : result;
   }
-  platform::FileResult CommitReplacement(const platform::Replacement& replacement) override {
-    if (Fail(Op::Commit))
+  platform::FileResult CommitReplacement(const platform::Replacement& replacement,
+                                         platform::FileError* error) override {
+    if (Fail(Op::Commit, error))
       return platform::FileResult::Failed;
-    return Native().CommitReplacement(replacement);
+    return Native().CommitReplacement(replacement, error);
   }
   platform::FileResult Delete(const std::string& path) override {
     const auto result = Native().Delete(path);
-    return Fail(Op::Delete) ? platform::FileResult::Failed : result;
+    return Fail(Op::Delete, nullptr) ? platform::FileResult::Failed : result;
   }
+  std::string ErrorText(platform::ErrorCode code) override { return Native().ErrorText(code); }
   void YieldProcessor() override {
     ++yields;
     Native().YieldProcessor();
@@ -86,7 +97,13 @@ class ForwardingPlatform : public platform::Platform {
 
  private:
   static platform::Platform& Native() { return platform::NativeOs(); }
-  bool Fail(Op op) { return failWhen && failWhen(op); }
+  bool Fail(Op op, platform::FileError* error) {
+    if (!failWhen || !failWhen(op))
+      return false;
+    if (error != nullptr)
+      *error = platform::FileError{platform::Refusal::None, injectedError};
+    return true;
+  }
 };
 
 }  // namespace orvane::test

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -40,24 +41,64 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Records why a call failed, when the caller asked.
+void Report(FileError* error, ErrorCode code, Refusal refusal = Refusal::None) {
+  if (error != nullptr)
+    *error = FileError{refusal, code};
+}
+
+ErrorCode Errno() {
+  return static_cast<ErrorCode>(errno);
+}
+
 // Follows a chain of symbolic links to the file that would be replaced. A dangling link gives
-// the path it points to, so that saving through it creates that file.
-std::string ResolveTarget(const std::string& target) {
+// the path it points to, so that saving through it creates that file. A loop, or a chain longer
+// than the system itself follows, is refused: replacing the link would put a regular file where
+// the user's link was.
+enum class Resolved { Ok, LinkLoop };
+
+Resolved ResolveTarget(const std::string& target, std::string* resolved) {
+  constexpr int kMaxHops = 40;  // what Linux follows before ELOOP
   std::string path = target;
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops <= kMaxHops; ++hops) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return path;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *resolved = path;
+      return Resolved::Ok;
+    }
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size())
-      return path;
+    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+      *resolved = path;
+      return Resolved::Ok;
+    }
     std::string link(buffer.data(), static_cast<std::size_t>(n));
-    if (link.empty())
-      return path;
+    if (link.empty()) {
+      *resolved = path;
+      return Resolved::Ok;
+    }
     path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
   }
-  return path;
+  return Resolved::LinkLoop;
+}
+
+// The permission bits a new file gets here: 0666 less the umask. The umask can only be read by
+// setting it, which would race with other threads creating files, so Linux's own report of it
+// comes first.
+mode_t NewFileMode() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found)
+      return static_cast<mode_t>(0666 & ~mask);
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
 }
 
 // The temporary files of saves under way, for RemovePendingReplacements. A fixed table of plain
@@ -108,18 +149,27 @@ std::string TempName() {
 
 class PosixPlatform final : public Platform {
  public:
-  FileHandle OpenForRead(const std::string& path) override {
+  FileHandle OpenForRead(const std::string& path, FileError* error) override {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused just below.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+      Report(error, Errno());
       return kNoFile;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+      Report(error, Errno());
+      close(fd);
+      return kNoFile;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      Report(error, kNoErrorCode, Refusal::NotRegularFile);
       close(fd);
       return kNoFile;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      Report(error, Errno());
       close(fd);
       return kNoFile;
     }
@@ -138,38 +188,55 @@ class PosixPlatform final : public Platform {
     return FileResult::Ok;
   }
 
-  FileResult FileLength(FileHandle file, std::uint64_t* length) override {
+  FileResult FileLength(FileHandle file, std::uint64_t* length, FileError* error) override {
     struct stat st;
-    if (fstat(Fd(file), &st) != 0 || st.st_size < 0)
+    if (fstat(Fd(file), &st) != 0) {
+      Report(error, Errno());
       return FileResult::Failed;
+    }
+    if (st.st_size < 0) {
+      Report(error, EOVERFLOW);
+      return FileResult::Failed;
+    }
     *length = static_cast<std::uint64_t>(st.st_size);
     return FileResult::Ok;
   }
 
-  FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
-                  std::uint32_t* delivered) override {
+  FileResult Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* delivered,
+                  FileError* error) override {
     for (;;) {
       const ssize_t n = read(Fd(file), buffer, count);
       if (n >= 0) {
         *delivered = static_cast<std::uint32_t>(n);
         return FileResult::Ok;
       }
-      if (errno != EINTR)
+      if (errno != EINTR) {
+        Report(error, Errno());
         return FileResult::Failed;
+      }
     }
   }
 
   Replacement CreateReplacement(const std::string& target) override {
     Replacement result;
-    result.targetPath = ResolveTarget(target);
+    const auto refuse = [&result](ErrorCode code, Refusal refusal = Refusal::None) {
+      Replacement refused;
+      refused.targetPath = std::move(result.targetPath);
+      refused.error = FileError{refusal, code};
+      return refused;
+    };
+    if (ResolveTarget(target, &result.targetPath) != Resolved::Ok)
+      return refuse(ELOOP, Refusal::LinkLoop);
     struct stat st;
     const bool exists = stat(result.targetPath.c_str(), &st) == 0;
+    if (!exists && errno == ELOOP)
+      return refuse(ELOOP, Refusal::LinkLoop);
     if (exists && !S_ISREG(st.st_mode))
-      return Replacement{};  // never replace a directory or device
+      return refuse(kNoErrorCode, Refusal::NotRegularFile);  // a directory, a device, a FIFO
     // A file this user may not write is not replaced either: the rename would get round the
     // write protection that its owner put on it.
     if (exists && faccessat(AT_FDCWD, result.targetPath.c_str(), W_OK, AT_EACCESS) != 0)
-      return Replacement{};
+      return refuse(Errno(), Refusal::WriteProtected);
     const std::string dir = DirectoryOf(result.targetPath);
     // A name that the final rename could not give is refused now, before anything is written.
     const std::size_t slash = result.targetPath.find_last_of('/');
@@ -178,63 +245,75 @@ class PosixPlatform final : public Platform {
     const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
     if (result.targetPath.size() >= PATH_MAX ||
         (nameMax > 0 && nameLength > static_cast<std::size_t>(nameMax))) {
-      return Replacement{};
+      return refuse(ENAMETOOLONG);
     }
+    const mode_t finalMode = exists ? (st.st_mode & 07777) : NewFileMode();
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = dir + "/" + TempName();
       // Listed before it exists, so that no signal can come between its creation and its listing.
       AddPending(temp);
-      // 0666 lets the umask decide a new file's permissions, as for any other new file.
-      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      // 0600 while it is written: nobody else may read a half-written map or open it to write.
+      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
       if (fd < 0) {
-        const int error = errno;
+        const ErrorCode code = Errno();
         DropPending(temp);
-        if (error == EEXIST)
+        if (code == EEXIST)
           continue;
-        return Replacement{};
+        return refuse(code);
       }
       // The new file keeps the old one's owner where this user may give it (root may; others
-      // may keep the group at most); then its permission bits, which a change of owner can clear.
+      // may keep the group at most); then its final permission bits, which a change of owner
+      // could clear.
       if (exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
           fchown(fd, st.st_uid, st.st_gid) != 0) {
         static_cast<void>(fchown(fd, static_cast<uid_t>(-1), st.st_gid));
       }
-      if (exists && fchmod(fd, st.st_mode & 07777) != 0) {
+      if (fchmod(fd, finalMode) != 0) {
+        const ErrorCode code = Errno();
         close(fd);
         unlink(temp.c_str());
         DropPending(temp);
-        return Replacement{};
+        return refuse(code);
       }
       result.handle = fd;
       result.tempPath = std::move(temp);
       return result;
     }
-    return Replacement{};
+    return refuse(EEXIST);
   }
 
-  FileResult Write(FileHandle file, const void* data, std::uint32_t count,
-                   std::uint32_t* written) override {
+  FileResult Write(FileHandle file, const void* data, std::uint32_t count, std::uint32_t* written,
+                   FileError* error) override {
     for (;;) {
       const ssize_t n = write(Fd(file), data, count);
       if (n >= 0) {
         *written = static_cast<std::uint32_t>(n);
         return FileResult::Ok;
       }
-      if (errno != EINTR)
+      if (errno != EINTR) {
+        Report(error, Errno());
         return FileResult::Failed;
+      }
     }
   }
 
-  FileResult Flush(FileHandle file) override {
-    return fsync(Fd(file)) == 0 ? FileResult::Ok : FileResult::Failed;
+  FileResult Flush(FileHandle file, FileError* error) override {
+    if (fsync(Fd(file)) == 0)
+      return FileResult::Ok;
+    Report(error, Errno());
+    return FileResult::Failed;
   }
 
-  FileResult Close(FileHandle file) override {
-    return close(Fd(file)) == 0 ? FileResult::Ok : FileResult::Failed;
+  FileResult Close(FileHandle file, FileError* error) override {
+    if (close(Fd(file)) == 0)
+      return FileResult::Ok;
+    Report(error, Errno());
+    return FileResult::Failed;
   }
 
-  FileResult CommitReplacement(const Replacement& replacement) override {
+  FileResult CommitReplacement(const Replacement& replacement, FileError* error) override {
     if (rename(replacement.tempPath.c_str(), replacement.targetPath.c_str()) != 0) {
+      Report(error, Errno());
       return FileResult::Failed;
     }
     DropPending(replacement.tempPath);
@@ -252,6 +331,12 @@ class PosixPlatform final : public Platform {
     const bool deleted = unlink(path.c_str()) == 0;
     DropPending(path);
     return deleted ? FileResult::Ok : FileResult::Failed;
+  }
+
+  std::string ErrorText(ErrorCode code) override {
+    // generic_category's message is strerror's text, got in a thread-safe way.
+    std::string text = std::generic_category().message(static_cast<int>(code));
+    return text.empty() ? "error " + std::to_string(code) : text;
   }
 
   void YieldProcessor() override { sched_yield(); }

@@ -99,10 +99,11 @@ class SlowWritePlatform final : public orvane::test::ForwardingPlatform {
  public:
   explicit SlowWritePlatform(std::chrono::milliseconds delay) : m_delay(delay) {}
   orvane::platform::FileResult Write(orvane::platform::FileHandle file, const void* data,
-                                     std::uint32_t count, std::uint32_t* written) override {
+                                     std::uint32_t count, std::uint32_t* written,
+                                     orvane::platform::FileError* error) override {
     if (!m_slept.exchange(true))
       std::this_thread::sleep_for(m_delay);
-    return Native().Write(file, data, count, written);
+    return Native().Write(file, data, count, written, error);
   }
 
  private:
