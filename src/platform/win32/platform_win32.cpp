@@ -211,20 +211,55 @@ std::optional<std::wstring> ResolveLink(const std::wstring& path) {
   return result;
 }
 
+// Records why a call failed, when the caller asked.
+void Report(FileError* error, DWORD code, Refusal refusal = Refusal::None) {
+  if (error != nullptr)
+    *error = FileError{refusal, static_cast<ErrorCode>(code)};
+}
+
+Replacement Refused(std::string targetPath, DWORD code, Refusal refusal = Refusal::None) {
+  Replacement refused;
+  refused.targetPath = std::move(targetPath);
+  refused.error = FileError{refusal, static_cast<ErrorCode>(code)};
+  return refused;
+}
+
 class Win32Platform final : public Platform {
  public:
-  FileHandle OpenForRead(const std::string& path) override {
+  FileHandle OpenForRead(const std::string& path, FileError* error) override {
     const std::optional<std::wstring> wide = SystemPath(path);
-    if (!wide)
+    if (!wide) {
+      Report(error, ERROR_INVALID_NAME);
       return kNoFile;
+    }
     const HANDLE h = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      // Opening a directory for reading is refused by the system; it is not a file all the same.
+      const DWORD attributes = GetFileAttributesW(wide->c_str());
+      if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Report(error, 0, Refusal::NotRegularFile);
+      } else {
+        Report(error, code);
+      }
       return kNoFile;
+    }
     // Only files on a disk: a console, a pipe or a device ("CON", "NUL") would block or never end.
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      Report(error, 0, Refusal::NotRegularFile);
+      CloseHandle(h);
+      return kNoFile;
+    }
+    if (!GetFileInformationByHandle(h, &info)) {
+      Report(error, GetLastError());
+      CloseHandle(h);
+      return kNoFile;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      Report(error, 0, Refusal::NotRegularFile);
       CloseHandle(h);
       return kNoFile;
     }
@@ -254,19 +289,27 @@ class Win32Platform final : public Platform {
     return FileResult::Ok;
   }
 
-  FileResult FileLength(FileHandle file, std::uint64_t* length) override {
+  FileResult FileLength(FileHandle file, std::uint64_t* length, FileError* error) override {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(Handle(file), &size) || size.QuadPart < 0)
+    if (!GetFileSizeEx(Handle(file), &size)) {
+      Report(error, GetLastError());
       return FileResult::Failed;
+    }
+    if (size.QuadPart < 0) {
+      Report(error, ERROR_INVALID_DATA);
+      return FileResult::Failed;
+    }
     *length = static_cast<std::uint64_t>(size.QuadPart);
     return FileResult::Ok;
   }
 
-  FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
-                  std::uint32_t* delivered) override {
+  FileResult Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* delivered,
+                  FileError* error) override {
     DWORD got = 0;
-    if (!ReadFile(Handle(file), buffer, count, &got, nullptr))
+    if (!ReadFile(Handle(file), buffer, count, &got, nullptr)) {
+      Report(error, GetLastError());
       return FileResult::Failed;
+    }
     *delivered = got;
     return FileResult::Ok;
   }
@@ -274,49 +317,62 @@ class Win32Platform final : public Platform {
   Replacement CreateReplacement(const std::string& target) override {
     const std::optional<std::wstring> given = SystemPath(target);
     if (!given)
-      return Replacement{};
+      return Refused(target, ERROR_INVALID_NAME);
     std::wstring wide = *given;
     Replacement result;
     result.targetPath = target;
     FileFacts facts;
     const Examined state = Examine(wide, &facts);
     if (state == Examined::Failed)
-      return Replacement{};
+      return Refused(target, GetLastError());
     const bool exists = state == Examined::Found;
     if (exists && (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       const std::optional<std::wstring> resolved = ResolveLink(wide);
-      if (!resolved || Examine(*resolved, &facts) != Examined::Found)
-        return Replacement{};
+      if (!resolved) {
+        // A link the system cannot follow to its end: a loop, or too long a chain.
+        const DWORD code = GetLastError();
+        return code == ERROR_CANT_RESOLVE_FILENAME ? Refused(target, code, Refusal::LinkLoop)
+                                                   : Refused(target, code);
+      }
+      if (Examine(*resolved, &facts) != Examined::Found)
+        return Refused(target, GetLastError());
       wide = *resolved;
       result.targetPath = Utf8FromWide(wide);
     }
     // Never a directory or a device; a read-only file is not replaced either: the rename would get
     // round the protection that its owner put on it.
     if (exists &&
-        (facts.type != FILE_TYPE_DISK ||
-         (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)) {
-      return Replacement{};
+        (facts.type != FILE_TYPE_DISK || (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+      return Refused(result.targetPath, 0, Refusal::NotRegularFile);
     }
+    if (exists && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      return Refused(result.targetPath, ERROR_ACCESS_DENIED, Refusal::WriteProtected);
     if (exists) {
       // Refused now, while the old file is whole, when this user may not write the target or
       // another program (the game) holds it open without sharing: the final step would fail.
       const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (probe == INVALID_HANDLE_VALUE)
-        return Replacement{};
+      if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code == ERROR_ACCESS_DENIED
+                   ? Refused(result.targetPath, code, Refusal::WriteProtected)
+                   : Refused(result.targetPath, code);
+      }
       CloseHandle(probe);
     }
     const std::optional<std::wstring> full = FullPath(wide);
-    if (!full || NameOf(*full).size() > kMaxComponent)
-      return Replacement{};
+    if (!full)
+      return Refused(result.targetPath, GetLastError());
+    if (NameOf(*full).size() > kMaxComponent)
+      return Refused(result.targetPath, ERROR_FILENAME_EXCED_RANGE);
     const std::wstring dir = DirectoryOf(*full);
     const std::wstring separator = dir.ends_with(L'\\') || dir.ends_with(L'/') ? L"" : L"\\";
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::wstring temp = dir + separator + TempName(L".tmp");
       const std::optional<std::wstring> tempSystem = SystemPath(Utf8FromWide(temp));
       if (!tempSystem)
-        return Replacement{};
+        return Refused(result.targetPath, ERROR_INVALID_NAME);
       // Listed before it exists, so that an interrupt never finds it unlisted. Shared for
       // deletion so that the interrupt's removal works while the save still holds it open.
       AddPending(*tempSystem);
@@ -328,44 +384,57 @@ class Win32Platform final : public Platform {
         DropPending(*tempSystem);
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
           continue;
-        return Replacement{};
+        return Refused(result.targetPath, error);
       }
       result.handle = FromHandle(h);
       result.tempPath = Utf8FromWide(*tempSystem);
       return result;
     }
-    return Replacement{};
+    return Refused(result.targetPath, ERROR_FILE_EXISTS);
   }
 
-  FileResult Write(FileHandle file, const void* data, std::uint32_t count,
-                   std::uint32_t* written) override {
+  FileResult Write(FileHandle file, const void* data, std::uint32_t count, std::uint32_t* written,
+                   FileError* error) override {
     DWORD went = 0;
-    if (!WriteFile(Handle(file), data, count, &went, nullptr))
+    if (!WriteFile(Handle(file), data, count, &went, nullptr)) {
+      Report(error, GetLastError());
       return FileResult::Failed;
+    }
     *written = went;
     return FileResult::Ok;
   }
 
-  FileResult Flush(FileHandle file) override {
-    return FlushFileBuffers(Handle(file)) ? FileResult::Ok : FileResult::Failed;
+  FileResult Flush(FileHandle file, FileError* error) override {
+    if (FlushFileBuffers(Handle(file)))
+      return FileResult::Ok;
+    Report(error, GetLastError());
+    return FileResult::Failed;
   }
 
-  FileResult Close(FileHandle file) override {
-    return CloseHandle(Handle(file)) ? FileResult::Ok : FileResult::Failed;
+  FileResult Close(FileHandle file, FileError* error) override {
+    if (CloseHandle(Handle(file)))
+      return FileResult::Ok;
+    Report(error, GetLastError());
+    return FileResult::Failed;
   }
 
-  FileResult CommitReplacement(const Replacement& replacement) override {
+  FileResult CommitReplacement(const Replacement& replacement, FileError* error) override {
     const std::optional<std::wstring> temp = SystemPath(replacement.tempPath);
     const std::optional<std::wstring> target = SystemPath(replacement.targetPath);
-    if (!temp || !target)
+    if (!temp || !target) {
+      Report(error, ERROR_INVALID_NAME);
       return FileResult::Failed;
+    }
     FileFacts facts;
     const Examined state = Examine(*target, &facts);
-    if (state == Examined::Failed)
+    if (state == Examined::Failed) {
+      Report(error, GetLastError());
       return FileResult::Failed;
+    }
     if (state == Examined::Missing) {
       if (!MoveFileExW(temp->c_str(), target->c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Report(error, GetLastError());
         return FileResult::Failed;
       }
       DropPending(*temp);
@@ -380,12 +449,12 @@ class Win32Platform final : public Platform {
       DeleteFileW(backup.c_str());
       return FileResult::Ok;
     }
-    const DWORD error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       // The old file went to the backup name but the new one could not follow: put it back.
       MoveFileExW(backup.c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    SetLastError(error);
+    Report(error, code);
     return FileResult::Failed;
   }
 
@@ -396,6 +465,23 @@ class Win32Platform final : public Platform {
     const bool deleted = DeleteFileW(wide->c_str()) != 0;
     DropPending(*wide);
     return deleted ? FileResult::Ok : FileResult::Failed;
+  }
+
+  std::string ErrorText(ErrorCode code) override {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    if (text != nullptr)
+      LocalFree(text);
+    // The system's texts end in a full stop and a line break; the faces put their own words round.
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ' ||
+                             wide.back() == L'.')) {
+      wide.pop_back();
+    }
+    std::string result = wide.empty() ? std::string() : Utf8FromWide(wide);
+    return result.empty() ? "error " + std::to_string(code) : result;
   }
 
   void YieldProcessor() override { Sleep(0); }
