@@ -69,7 +69,11 @@ class List : public orvane::editor::IChoiceList {
     entries.emplace_back(text);
     refs.push_back(entry);
   }
-  orvane::editor::EntryRef GetEntry(int i) override { return refs[static_cast<std::size_t>(i)]; }
+  // As the controls contract says: kNoEntry past the end, which is how the logic walks the list.
+  orvane::editor::EntryRef GetEntry(int i) override {
+    return i >= 0 && static_cast<std::size_t>(i) < refs.size() ? refs[static_cast<std::size_t>(i)]
+                                                               : orvane::editor::kNoEntry;
+  }
   int FindStringExact(std::string_view text) override {
     const auto it = index.find(std::string(text));
     return it == index.end() ? -1 : it->second;
@@ -155,7 +159,8 @@ void BM_OpenAndLabel(benchmark::State& state) {
     dlg.OpenMapPath(map);
     benchmark::DoNotOptimize(tree.nodes.size());
   }
-  if (list.selected < 0)
+  // After an open no place is selected, so the labels show the work: the last item's included.
+  if (tree.nodes.empty() || tree.nodes.back().text.find(" -> ") == std::string::npos)
     state.SkipWithError("the last item was not labelled");
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
