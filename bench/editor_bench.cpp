@@ -95,10 +95,12 @@ class Field : public orvane::editor::ITextField {
 
 class Prompts : public orvane::editor::IPrompts {
  public:
-  std::optional<std::string> AskOpenPath() override { return std::nullopt; }
-  std::optional<std::string> AskSavePath() override { return std::nullopt; }
+  std::optional<std::string> AskOpenPath(std::string_view) override { return std::nullopt; }
+  std::optional<SavePath> AskSavePath(SaveDialog, std::string_view, orvane::MapForm) override {
+    return std::nullopt;
+  }
   void ShowMessage(std::string_view) override {}
-  UnsavedChoice AskSaveChanges() override { return UnsavedChoice::Cancel; }
+  UnsavedChoice AskSaveChanges(UnsavedContext) override { return UnsavedChoice::Cancel; }
   void RunLongTask(std::string_view,
                    const std::function<void(const orvane::ProgressFn&)>& work) override {
     work({});

@@ -121,15 +121,29 @@ class ITextField {
 class IPrompts {
  public:
   virtual ~IPrompts() = default;
-  // A path to open; nullopt when the user cancelled.
-  virtual std::optional<std::string> AskOpenPath() = 0;
-  // A path to save to, the platform's overwrite confirmation included; nullopt when cancelled.
-  virtual std::optional<std::string> AskSavePath() = 0;
-  // A modal message with one OK button.
+  // The file dialogs. `current` is the open map's file (empty: none): a dialog starts in its
+  // directory (else in the last one used) and a save dialog suggests its name. Each offers the
+  // map filter and "All files (*)". nullopt when the user cancelled.
+  virtual std::optional<std::string> AskOpenPath(std::string_view current) = 0;
+  enum class SaveDialog {
+    Plain,       // "Save Map": a plain copy
+    Compressed,  // "Compress": a compressed copy, titled so it is not taken for the plain one
+    SaveAs,      // "Save As...": the path and the form, `form` offered first
+  };
+  struct SavePath {
+    std::string path;
+    MapForm form = MapForm::Plain;  // for Plain and Compressed: that dialog's form
+  };
+  // A path to save to, the platform's overwrite confirmation included.
+  virtual std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
+                                              MapForm form) = 0;
+  // A modal message with one OK button; its text may run to more lines ("\n").
   virtual void ShowMessage(std::string_view text) = 0;
   enum class UnsavedChoice { Save, Discard, Cancel };
-  // Asked before unsaved edits would be lost.
-  virtual UnsavedChoice AskSaveChanges() = 0;
+  // What the edits would be lost to.
+  enum class UnsavedContext { Opening, Closing };
+  // Asked before unsaved edits would be lost; "Save" saves the open file in place.
+  virtual UnsavedChoice AskSaveChanges(UnsavedContext context) = 0;
   // Runs `work` to completion and only then returns. A front end may run it off its UI thread
   // behind a modal progress dialog (shown once it has run for about half a second), so no other
   // command starts meanwhile; `work` reports progress through the function it is given.

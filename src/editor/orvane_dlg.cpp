@@ -41,11 +41,32 @@ std::optional<std::uint32_t> ParseValueText(std::string_view text) {
   return value;
 }
 
-// The form the file at `path` was read in: a compressed file is shorter than its image.
-std::string FileFormText(const std::string& path, const MapImage& image) {
-  std::error_code ec;
-  const std::uintmax_t length = std::filesystem::file_size(path, ec);
-  return !ec && length < image.Size() ? "compressed" : "plain";
+std::string Bytes(std::uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string TrailingBytesKeptMessage(std::uint32_t count) {
+  return "This map file holds " + Bytes(count) +
+         " after its compressed body. They are kept: a compressed save writes them back after "
+         "the new body; a plain save leaves them out.";
+}
+
+std::string TrailingBytesLeftOutMessage(std::uint32_t count, const std::string& path) {
+  return "The " + Bytes(count) + " that followed the compressed body were left out of " + path +
+         ": a plain map has no room for them.";
+}
+
+std::string FormText(MapForm form) {
+  return form == MapForm::Compressed ? "compressed" : "plain";
+}
+
+// The fixed first line of a failure, then the file and the reason.
+std::string FailureMessage(std::string_view fixed, const MapFailureDetail& detail) {
+  std::string message(fixed);
+  const std::string line = MapFailureLine(detail);
+  if (!line.empty())
+    message += "\n" + line;
+  return message;
 }
 
 }  // namespace
@@ -68,20 +89,23 @@ void COrvaneDlg::SetCurrentFile(std::string path, bool modified) {
 // ---- Map file commands --------------------------------------------------------------------
 
 void COrvaneDlg::OnOpenMap() {
-  const std::optional<std::string> path = m_controls.prompts.AskOpenPath();
+  const std::optional<std::string> path = m_controls.prompts.AskOpenPath(m_mapPath);
   if (!path)
     return;
   OpenMapPath(*path);
 }
 
-COrvaneDlg::Proceed COrvaneDlg::ConfirmDiscardEdits() {
+COrvaneDlg::Proceed COrvaneDlg::ConfirmDiscardEdits(IPrompts::UnsavedContext context,
+                                                    Discarded* discarded) {
   if (!m_modified)
     return Proceed::Yes;
-  switch (m_controls.prompts.AskSaveChanges()) {
+  switch (m_controls.prompts.AskSaveChanges(context)) {
     case IPrompts::UnsavedChoice::Discard:
+      if (discarded != nullptr)
+        *discarded = Discarded::Yes;
       return Proceed::Yes;
     case IPrompts::UnsavedChoice::Save:
-      return RunSaveCommand(SaveForm::Plain) == SaveOutcome::Saved ? Proceed::Yes : Proceed::No;
+      return SaveTo(m_mapPath, m_form) == SaveOutcome::Saved ? Proceed::Yes : Proceed::No;
     case IPrompts::UnsavedChoice::Cancel:
       return Proceed::No;
   }
@@ -89,74 +113,104 @@ COrvaneDlg::Proceed COrvaneDlg::ConfirmDiscardEdits() {
 }
 
 void COrvaneDlg::OpenMapPath(const std::string& path) {
-  if (ConfirmDiscardEdits() == Proceed::No)
+  Discarded discarded = Discarded::No;
+  if (ConfirmDiscardEdits(IPrompts::UnsavedContext::Opening, &discarded) == Proceed::No)
     return;
 
   // A task that never ran must not pass for a load.
   MapLoadResult result = MapLoadResult::ReadFailed;
+  MapLoadReport report;
   m_controls.prompts.RunLongTask("Opening Map", [&](const ProgressFn& progress) {
-    result = LoadMapFile(m_image, path, progress);
+    result = LoadMapFile(m_image, path, progress, &report);
   });
 
   if (result == MapLoadResult::Loaded) {
     // The catalogue is looked for beside the new map, so the path is set before the fill.
     m_history.Reset();
+    m_form = report.form;
     SetCurrentFile(path, false);
     m_chosenCatalogue.clear();  // a catalogue chosen by the user served the map before
-    m_status.form = FileFormText(path, m_image);
+    m_status.form = FormText(m_form);
     const std::string name(m_image.MapName());
     PopulateTree(name);
     m_controls.mapName.SetText(name);
     if (m_status.cataloguePath.empty())
       m_controls.prompts.ShowStatusMessage(
           "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
+    if (report.trailingBytes > 0)
+      m_controls.prompts.ShowMessage(TrailingBytesKeptMessage(report.trailingBytes));
   } else {
-    m_controls.prompts.ShowMessage(LoadResultMessage(result));
+    std::string message = FailureMessage(LoadResultMessage(result), report.failure);
+    // The edits the user let go are still there, since a failed load changes nothing.
+    if (discarded == Discarded::Yes)
+      message += "\nThe map that was open is still open, with its unsaved changes.";
+    m_controls.prompts.ShowMessage(message);
   }
   m_controls.prompts.Repaint();
 }
 
-COrvaneDlg::SaveOutcome COrvaneDlg::RunSaveCommand(SaveForm form) {
+COrvaneDlg::SaveOutcome COrvaneDlg::AskAndSave(IPrompts::SaveDialog dialog, MapForm form) {
   if (!m_image.IsLoaded()) {
     m_controls.prompts.ShowMessage(kNoMapMessage);
     return SaveOutcome::Failed;
   }
-  const std::optional<std::string> path = m_controls.prompts.AskSavePath();
-  if (!path)
+  const std::optional<IPrompts::SavePath> target =
+      m_controls.prompts.AskSavePath(dialog, m_mapPath, form);
+  if (!target)
     return SaveOutcome::Cancelled;
+  return SaveTo(target->path, dialog == IPrompts::SaveDialog::SaveAs ? target->form : form);
+}
 
+COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form) {
+  if (!m_image.IsLoaded()) {
+    m_controls.prompts.ShowMessage(kNoMapMessage);
+    return SaveOutcome::Failed;
+  }
   MapSaveResult result = MapSaveResult::WriteFailed;
-  const bool compressed = form == SaveForm::Compressed;
-  m_controls.prompts.RunLongTask(
-      compressed ? "Compressing Map" : "Saving Map", [&](const ProgressFn& progress) {
-        result = compressed ? SaveCompressedMapFile(m_image, *path, progress)
-                            : SaveMapFile(m_image, *path, progress);
-      });
+  MapSaveReport report;
+  m_controls.prompts.RunLongTask(form == MapForm::Compressed ? "Compressing Map" : "Saving Map",
+                                 [&](const ProgressFn& progress) {
+                                   result = SaveMapFileAs(m_image, path, form, progress, &report);
+                                 });
 
   SaveOutcome outcome = SaveOutcome::Failed;
   if (result == MapSaveResult::Saved) {
+    // The file saved is the open document now, in the form it was saved in.
     m_history.MarkSaved();
-    SetCurrentFile(*path, false);
-    m_status.form = compressed ? "compressed" : "plain";
+    m_form = form;
+    SetCurrentFile(path, false);
+    m_status.form = FormText(m_form);
     PublishStatus();
+    if (report.trailingBytesLeftOut > 0)
+      m_controls.prompts.ShowMessage(
+          TrailingBytesLeftOutMessage(report.trailingBytesLeftOut, path));
     outcome = SaveOutcome::Saved;
   } else {
-    m_controls.prompts.ShowMessage(SaveResultMessage(result));
+    m_controls.prompts.ShowMessage(FailureMessage(SaveResultMessage(result), report.failure));
   }
   m_controls.prompts.Repaint();
   return outcome;
 }
 
 void COrvaneDlg::OnSaveMap() {
-  RunSaveCommand(SaveForm::Plain);
+  AskAndSave(IPrompts::SaveDialog::Plain, MapForm::Plain);
 }
 
 void COrvaneDlg::OnCompress() {
-  RunSaveCommand(SaveForm::Compressed);
+  AskAndSave(IPrompts::SaveDialog::Compressed, MapForm::Compressed);
+}
+
+void COrvaneDlg::OnSave() {
+  // The user's own open file, in its own form: no dialog and no overwrite question.
+  SaveTo(m_mapPath, m_form);
+}
+
+void COrvaneDlg::OnSaveAs() {
+  AskAndSave(IPrompts::SaveDialog::SaveAs, m_form);
 }
 
 bool COrvaneDlg::QueryClose() {
-  return ConfirmDiscardEdits() == Proceed::Yes;
+  return ConfirmDiscardEdits(IPrompts::UnsavedContext::Closing, nullptr) == Proceed::Yes;
 }
 
 // ---- Item tree population -----------------------------------------------------------------

@@ -28,9 +28,14 @@ class COrvaneDlg {
   COrvaneDlg& operator=(const COrvaneDlg&) = delete;
 
   // Event handlers, wired by the front end.
-  void OnOpenMap();                       // "Open Map" clicked
-  void OnSaveMap();                       // "Save Map" clicked
-  void OnCompress();                      // "Compress" clicked
+  void OnOpenMap();   // "Open Map" clicked
+  void OnSaveMap();   // "Save Map" clicked
+  void OnCompress();  // "Compress" clicked
+  // "Save": the open map back to its own file in the form it has (opened or last saved in),
+  // without a dialog. "Save As...": a path and a form asked for; the file saved becomes the open
+  // document. Both refuse with the no-map message before a map is open.
+  void OnSave();
+  void OnSaveAs();
   void OnChangeTo();                      // the user picked an entry of the "Change To:" list
   void OnItemSelected(TreeItem newItem);  // the tree's selection changed
 
@@ -107,12 +112,16 @@ class COrvaneDlg {
   const CatalogueStatus& Status() const { return m_status; }
 
  private:
-  enum class SaveForm { Plain, Compressed };
   enum class SaveOutcome { Saved, Cancelled, Failed };
   enum class Proceed { Yes, No };
+  enum class Discarded { No, Yes };
 
-  SaveOutcome RunSaveCommand(SaveForm form);
-  Proceed ConfirmDiscardEdits();
+  // Asks with `dialog` and saves; SaveTo saves without asking. Both report any failure.
+  SaveOutcome AskAndSave(IPrompts::SaveDialog dialog, MapForm form);
+  SaveOutcome SaveTo(const std::string& path, MapForm form);
+  // With unsaved edits, asks what to do with them before `context`; `discarded` (may be null)
+  // learns whether the user let them go.
+  Proceed ConfirmDiscardEdits(IPrompts::UnsavedContext context, Discarded* discarded);
   // The one place that sets the open document: its path, the modified mark, and the window's
   // title through IPrompts::SetDocument.
   void SetCurrentFile(std::string path, bool modified);
@@ -167,7 +176,8 @@ class COrvaneDlg {
   std::vector<std::vector<std::string>> m_remarks;
   std::string m_chosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_status;
-  std::string m_mapPath;  // the file the image was loaded from or last saved to
+  std::string m_mapPath;            // the file the image was loaded from or last saved to
+  MapForm m_form = MapForm::Plain;  // that file's form
   bool m_modified = false;
 };
 

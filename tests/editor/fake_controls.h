@@ -220,17 +220,31 @@ class FakeField : public ITextField {
 // Answers each question from a script; a question the script does not expect fails the test.
 class ScriptedPrompts : public IPrompts {
  public:
-  std::optional<std::string> AskOpenPath() override {
+  std::optional<std::string> AskOpenPath(std::string_view current) override {
     ++openAsks;
+    openCurrents.emplace_back(current);
     return Next(openPaths, "AskOpenPath");
   }
-  std::optional<std::string> AskSavePath() override {
+  // Answers with the next of `savePaths`, in the dialog's form, or for Save As the next of
+  // `saveAsForms` (the form offered when there is none).
+  std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
+                                      MapForm form) override {
     ++saveAsks;
-    return Next(savePaths, "AskSavePath");
+    saveDialogs.push_back(SaveAsked{dialog, std::string(current), form});
+    const std::optional<std::string> path = Next(savePaths, "AskSavePath");
+    if (!path)
+      return std::nullopt;
+    MapForm chosen = form;
+    if (dialog == SaveDialog::SaveAs && !saveAsForms.empty()) {
+      chosen = saveAsForms.front();
+      saveAsForms.pop_front();
+    }
+    return SavePath{*path, chosen};
   }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  UnsavedChoice AskSaveChanges() override {
+  UnsavedChoice AskSaveChanges(UnsavedContext context) override {
     ++unsavedAsks;
+    unsavedContexts.push_back(context);
     if (choices.empty()) {
       ADD_FAILURE() << "unexpected AskSaveChanges";
       return UnsavedChoice::Cancel;
@@ -254,6 +268,15 @@ class ScriptedPrompts : public IPrompts {
 
   std::deque<std::optional<std::string>> openPaths;
   std::deque<std::optional<std::string>> savePaths;
+  std::deque<MapForm> saveAsForms;
+  struct SaveAsked {
+    SaveDialog dialog;
+    std::string current;
+    MapForm form;
+  };
+  std::vector<SaveAsked> saveDialogs;
+  std::vector<std::string> openCurrents;
+  std::vector<UnsavedContext> unsavedContexts;
   std::deque<UnsavedChoice> choices;
   std::vector<std::string> messages;
   std::vector<std::string> taskTitles;

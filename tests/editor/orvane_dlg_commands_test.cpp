@@ -87,9 +87,13 @@ TEST_F(CommandsTest, OpenReportsAndKeepsTheFirstMap) {
     std::string path;
     std::string message;
   };
-  const std::vector<Case> cases = {{dir.File("missing.map"), kOpenFailed},
-                                   {dir.File("notamap.map"), kLoadFailed},
-                                   {dir.Path().string(), kOpenFailed}};
+  const std::vector<Case> cases = {
+      {dir.File("missing.map"), std::string(kOpenFailed) + "\n" + dir.File("missing.map") +
+                                    ": it cannot be opened: No such file or directory"},
+      {dir.File("notamap.map"), std::string(kLoadFailed) + "\n" + dir.File("notamap.map") +
+                                    ": it does not begin with the map magic \"daeh\""},
+      {dir.Path().string(), std::string(kOpenFailed) + "\n" + dir.Path().string() +
+                                ": it is not a regular file (a directory, a device or a pipe)"}};
   h.Open(mapPath);
   const Lines tree = TreeTexts(h.tree);
   const Lines list = h.list.entries;
@@ -155,7 +159,8 @@ TEST_F(CommandsTest, FailedSavesReportAndKeepTheEdits) {
   OpenAndEdit();
   h.prompts.savePaths = {dir.File("no/such/dir/x.map")};
   h.dlg.OnSaveMap();
-  EXPECT_EQ(h.prompts.messages, (Lines{kOpenFailed}));
+  ASSERT_EQ(h.prompts.messages.size(), 1u);
+  EXPECT_EQ(h.prompts.messages[0].substr(0, h.prompts.messages[0].find('\n')), kOpenFailed);
 
   orvane::test::ForwardingPlatform failing;
   failing.failWhen = [](orvane::test::Op op) { return op == orvane::test::Op::Write; };
@@ -165,7 +170,9 @@ TEST_F(CommandsTest, FailedSavesReportAndKeepTheEdits) {
     h.dlg.OnSaveMap();
     h.dlg.OnCompress();
   }
-  EXPECT_EQ(h.prompts.messages, (Lines{kOpenFailed, kSaveFailed, kSaveFailed}));
+  ASSERT_EQ(h.prompts.messages.size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_EQ(h.prompts.messages[i].substr(0, h.prompts.messages[i].find('\n')), kSaveFailed);
   EXPECT_TRUE(h.dlg.IsModified());
   EXPECT_EQ(h.dlg.MapFilePath(), mapPath);
   EXPECT_EQ(dir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
@@ -185,34 +192,41 @@ TEST_F(CommandsTest, CloseAsksOnlyOverUnsavedEdits) {
   struct Case {
     std::string name;
     Choice choice;
-    std::optional<std::string> savePath;
+    bool writeFails;
     bool closes;
     bool modifiedAfter;
   };
   const std::vector<Case> cases = {
-      {"cancel", Choice::Cancel, std::nullopt, false, true},
-      {"discard", Choice::Discard, std::nullopt, true, true},
-      {"save, dialog cancelled", Choice::Save, std::optional<std::string>{}, false, true},
-      {"save, cannot create", Choice::Save, dir.File("no/dir/x.map"), false, true},
-      {"save", Choice::Save, dir.File("saved.map"), true, false},
+      {"cancel", Choice::Cancel, false, false, true},
+      {"discard", Choice::Discard, false, true, true},
+      {"save, the write fails", Choice::Save, true, false, true},
+      {"save", Choice::Save, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    WriteFileBytes(mapPath, WorkedExampleMap());
     Harness fresh{dir.Path().string()};
     fresh.Open(mapPath);
     fresh.tree.Select(fresh.dlg, fresh.tree.Find("Weapons", "Carbine"));
     fresh.list.Pick(fresh.dlg, "[Vehicles] Rover");
     fresh.prompts.choices = {c.choice};
-    if (c.choice == Choice::Save)
-      fresh.prompts.savePaths = {c.savePath};
-    EXPECT_EQ(fresh.dlg.QueryClose(), c.closes);
+    orvane::test::ForwardingPlatform failing;
+    failing.failWhen = [&](orvane::test::Op op) {
+      return c.writeFails && op == orvane::test::Op::Write;
+    };
+    {
+      platform::ScopedPlatform scoped(failing);
+      EXPECT_EQ(fresh.dlg.QueryClose(), c.closes);
+    }
     EXPECT_EQ(fresh.prompts.unsavedAsks, 1);
+    EXPECT_EQ(fresh.prompts.unsavedContexts, std::vector{IPrompts::UnsavedContext::Closing});
+    EXPECT_EQ(fresh.prompts.saveAsks, 0);  // "Save" is the save in place
     EXPECT_EQ(fresh.dlg.IsModified(), c.modifiedAfter);
     EXPECT_EQ(fresh.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
+    MapImage onDisk;
+    ASSERT_EQ(LoadMapFile(onDisk, mapPath), MapLoadResult::Loaded);
+    EXPECT_EQ(onDisk.ReadMapDword(0x0004F120), c.modifiedAfter ? 0x00A10002u : 0x00B20001u);
   }
-  MapImage saved;
-  ASSERT_EQ(LoadMapFile(saved, dir.File("saved.map")), MapLoadResult::Loaded);
-  EXPECT_EQ(saved.ReadMapDword(0x0004F120), 0x00B20001u);
 }
 
 TEST_F(CommandsTest, OpeningOverUnsavedEditsAsksFirst) {
@@ -227,13 +241,16 @@ TEST_F(CommandsTest, OpeningOverUnsavedEditsAsksFirst) {
   EXPECT_EQ(h.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
 
   h.prompts.choices = {Choice::Save};
-  h.prompts.savePaths = {dir.File("edited.map")};
   h.Open(dir.File("mesa.map"));
   EXPECT_EQ(h.mapName.text, "mesa");
   EXPECT_FALSE(h.dlg.IsModified());
   EXPECT_EQ(h.prompts.documents.back(), std::make_pair(dir.File("mesa.map"), false));
+  EXPECT_EQ(h.prompts.unsavedContexts,
+            (std::vector{IPrompts::UnsavedContext::Opening, IPrompts::UnsavedContext::Opening}));
+  // Saved in place: the map's own file, no file dialog.
+  EXPECT_EQ(h.prompts.saveAsks, 0);
   MapImage edited;
-  ASSERT_EQ(LoadMapFile(edited, dir.File("edited.map")), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(edited, mapPath), MapLoadResult::Loaded);
   EXPECT_EQ(edited.ReadMapDword(0x0004F120), 0x00B20001u);
   EXPECT_TRUE(h.prompts.messages.empty());
 }

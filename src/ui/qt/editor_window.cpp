@@ -235,6 +235,9 @@ void EditorWindow::BuildHistoryActions() {
     connect(action, &QAction::triggered, this, [this, handler] { Command(handler); });
     return action;
   };
+  m_saveAction = make("&Save", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { m_dlg->OnSave(); });
+  m_saveAsAction = make("Save &As...", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                        [this] { m_dlg->OnSaveAs(); });
   m_undoAction = make("&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { m_dlg->OnUndo(); });
   m_redoAction = make(
       "&Redo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},

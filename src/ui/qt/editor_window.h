@@ -64,6 +64,8 @@ class EditorWindow final : public QDialog {
   QCompleter& EntryCompleter() { return *m_entryCompleter; }
   // The commands of saving and of the edit history. Each is added to the window itself, so its
   // shortcut works wherever the focus is in it, menu or not; a menu shows these very actions.
+  QAction& SaveAction() { return *m_saveAction; }                      // Ctrl+S
+  QAction& SaveAsAction() { return *m_saveAsAction; }                  // Ctrl+Shift+S
   QAction& UndoAction() { return *m_undoAction; }                      // Ctrl+Z
   QAction& RedoAction() { return *m_redoAction; }                      // Ctrl+Shift+Z, Ctrl+Y
   QAction& RevertPlaceAction() { return *m_revertPlaceAction; }        // the selected place
@@ -124,6 +126,8 @@ class EditorWindow final : public QDialog {
   QLabel* m_countLabel = nullptr;
   QLabel* m_formLabel = nullptr;
   QCompleter* m_entryCompleter = nullptr;
+  QAction* m_saveAction = nullptr;
+  QAction* m_saveAsAction = nullptr;
   QAction* m_undoAction = nullptr;
   QAction* m_redoAction = nullptr;
   QAction* m_revertPlaceAction = nullptr;

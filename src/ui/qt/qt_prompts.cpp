@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <thread>
 
+#include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
 
 namespace orvane::ui {
@@ -67,8 +69,33 @@ QString QtUserDialogs::MapFileFilter() {
   return QStringLiteral("Zephron Map File (*.map)");
 }
 
-std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Open Map"), QString(), MapFileFilter());
+QString QtUserDialogs::AllFilesFilter() {
+  return QStringLiteral("All files (*)");
+}
+
+namespace {
+
+void Prepare(QFileDialog& dialog, const FileRequest& request) {
+  dialog.setWindowTitle(request.title);
+  dialog.setNameFilters(request.filters);
+  if (!request.selectedFilter.isEmpty())
+    dialog.selectNameFilter(request.selectedFilter);
+  if (!request.directory.isEmpty())
+    dialog.setDirectory(request.directory);
+  if (!request.suggestedName.isEmpty())
+    dialog.selectFile(request.suggestedName);
+}
+
+// Where the next dialog starts when no map is open.
+void RememberDirectory(const QString& chosen) {
+  Settings()->setValue(QStringLiteral("files/lastDirectory"), QFileInfo(chosen).absolutePath());
+}
+
+}  // namespace
+
+std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent, const FileRequest& request) {
+  QFileDialog dialog(parent);
+  Prepare(dialog, request);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name of a missing file is passed on, so the open reports it as it reports any other.
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -87,15 +114,16 @@ std::optional<QString> QtUserDialogs::CatalogueFileName(QWidget* parent) {
   return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> QtUserDialogs::SaveFileName(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Save Map"), QString(), MapFileFilter());
+std::optional<FileAnswer> QtUserDialogs::SaveFileName(QWidget* parent, const FileRequest& request) {
+  QFileDialog dialog(parent);
+  Prepare(dialog, request);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The overwrite confirmation is on unless DontConfirmOverwrite is set; say so, not assume.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return std::nullopt;
-  return dialog.selectedFiles().constFirst();
+  return FileAnswer{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
 void QtUserDialogs::Message(QWidget* parent, const QString& text) {
@@ -103,11 +131,10 @@ void QtUserDialogs::Message(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent) {
-  QMessageBox box(QMessageBox::Warning, Caption(),
-                  QStringLiteral("The map has changes that have not been saved."),
+editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent,
+                                                              const QString& question) {
+  QMessageBox box(QMessageBox::Warning, Caption(), question,
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-  box.setInformativeText(QStringLiteral("Save them before closing?"));
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
@@ -151,18 +178,82 @@ int LongTaskDialog::Percent() const {
 QtPrompts::QtPrompts(QWidget& window, IUserDialogs& dialogs)
     : m_window(window), m_dialogs(dialogs) {}
 
-std::optional<std::string> QtPrompts::AskOpenPath() {
-  const std::optional<QString> path = m_dialogs.OpenFileName(&m_window);
+namespace {
+
+// The directory a dialog starts in: the open map's, else the last one a dialog was accepted in.
+QString StartDirectory(std::string_view current) {
+  if (!current.empty())
+    return QFileInfo(DisplayPath(current)).absolutePath();
+  return Settings()->value(QStringLiteral("files/lastDirectory")).toString();
+}
+
+}  // namespace
+
+QString QtPrompts::FormFilter(MapForm form) {
+  return form == MapForm::Compressed ? QStringLiteral("Zephron Map File, compressed (*.map)")
+                                     : QStringLiteral("Zephron Map File, plain (*.map)");
+}
+
+FileRequest QtPrompts::OpenRequest(std::string_view current) {
+  return FileRequest{QStringLiteral("Open Map"),
+                     StartDirectory(current),
+                     QString(),
+                     {QtUserDialogs::MapFileFilter(), QtUserDialogs::AllFilesFilter()},
+                     QString()};
+}
+
+FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, MapForm form) {
+  FileRequest request;
+  request.directory = StartDirectory(current);
+  if (!current.empty())
+    request.suggestedName = QFileInfo(DisplayPath(current)).fileName();
+  request.filters = {QtUserDialogs::MapFileFilter(), QtUserDialogs::AllFilesFilter()};
+  switch (dialog) {
+    case SaveDialog::Plain:
+      request.title = QStringLiteral("Save Map (plain)");
+      break;
+    case SaveDialog::Compressed:
+      request.title = QStringLiteral("Compress: Save Map (compressed)");
+      break;
+    case SaveDialog::SaveAs:
+      // The form is chosen with the filter; "All files" keeps the one offered.
+      request.title = QStringLiteral("Save Map As");
+      request.filters = {FormFilter(MapForm::Plain), FormFilter(MapForm::Compressed),
+                         QtUserDialogs::AllFilesFilter()};
+      request.selectedFilter = FormFilter(form);
+      break;
+  }
+  return request;
+}
+
+QString QtPrompts::UnsavedQuestion(UnsavedContext context) {
+  return context == UnsavedContext::Opening
+             ? QStringLiteral("The map has unsaved changes. Save them before opening another map?")
+             : QStringLiteral("The map has unsaved changes. Save them before closing?");
+}
+
+std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
+  const std::optional<QString> path = m_dialogs.OpenFileName(&m_window, OpenRequest(current));
   if (!path || path->isEmpty())
     return std::nullopt;
+  RememberDirectory(*path);
   return LocalPath(*path);
 }
 
-std::optional<std::string> QtPrompts::AskSavePath() {
-  const std::optional<QString> path = m_dialogs.SaveFileName(&m_window);
-  if (!path || path->isEmpty())
+std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dialog,
+                                                                 std::string_view current,
+                                                                 MapForm form) {
+  const std::optional<FileAnswer> answer =
+      m_dialogs.SaveFileName(&m_window, SaveRequest(dialog, current, form));
+  if (!answer || answer->path.isEmpty())
     return std::nullopt;
-  return LocalPath(*path);
+  RememberDirectory(answer->path);
+  MapForm chosen = form;
+  if (dialog == SaveDialog::SaveAs && answer->filter == FormFilter(MapForm::Plain))
+    chosen = MapForm::Plain;
+  else if (dialog == SaveDialog::SaveAs && answer->filter == FormFilter(MapForm::Compressed))
+    chosen = MapForm::Compressed;
+  return SavePath{LocalPath(answer->path), chosen};
 }
 
 void QtPrompts::ShowMessage(std::string_view text) {
@@ -170,8 +261,8 @@ void QtPrompts::ShowMessage(std::string_view text) {
                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges() {
-  return m_dialogs.AskSaveChanges(&m_window);
+editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges(UnsavedContext context) {
+  return m_dialogs.AskSaveChanges(&m_window, UnsavedQuestion(context));
 }
 
 void QtPrompts::RunLongTask(std::string_view title,

@@ -18,18 +18,36 @@ class QWidget;
 
 namespace orvane::ui {
 
+// What a file dialog is shown with: its title, where it starts, the name it suggests and its
+// filters, the first of them chosen unless `selectedFilter` names another.
+struct FileRequest {
+  QString title;
+  QString directory;
+  QString suggestedName;
+  QStringList filters;
+  QString selectedFilter;
+};
+
+// A file chosen in a dialog and the filter it was chosen under.
+struct FileAnswer {
+  QString path;
+  QString filter;
+};
+
 // The modal questions put to the user. `parent` is the window they belong to.
 class IUserDialogs {
  public:
   virtual ~IUserDialogs() = default;
   // The file chosen to open; nullopt when cancelled.
-  virtual std::optional<QString> OpenFileName(QWidget* parent) = 0;
+  virtual std::optional<QString> OpenFileName(QWidget* parent, const FileRequest& request) = 0;
   // The file chosen to save to, after the platform's overwrite confirmation; nullopt when
   // cancelled.
-  virtual std::optional<QString> SaveFileName(QWidget* parent) = 0;
+  virtual std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) = 0;
   // A message with one OK button and the warning icon.
   virtual void Message(QWidget* parent, const QString& text) = 0;
-  virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent) = 0;
+  // Save / Discard / Cancel, asked with `question`.
+  virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent,
+                                                         const QString& question) = 0;
   // A catalogue file to use for the open map; nullopt when cancelled.
   virtual std::optional<QString> CatalogueFileName(QWidget* parent) = 0;
 };
@@ -37,13 +55,14 @@ class IUserDialogs {
 // The real dialogs.
 class QtUserDialogs final : public IUserDialogs {
  public:
-  // The one filter of the map file dialogs.
+  // The map filter of the file dialogs, and the one for any file.
   static QString MapFileFilter();
+  static QString AllFilesFilter();
 
-  std::optional<QString> OpenFileName(QWidget* parent) override;
-  std::optional<QString> SaveFileName(QWidget* parent) override;
+  std::optional<QString> OpenFileName(QWidget* parent, const FileRequest& request) override;
+  std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) override;
   void Message(QWidget* parent, const QString& text) override;
-  editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent) override;
+  editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent, const QString& question) override;
   std::optional<QString> CatalogueFileName(QWidget* parent) override;
 };
 
@@ -66,10 +85,21 @@ class QtPrompts final : public editor::IPrompts {
   // `window` is the dialog the prompts belong to; both it and `dialogs` outlive this object.
   QtPrompts(QWidget& window, IUserDialogs& dialogs);
 
-  std::optional<std::string> AskOpenPath() override;
-  std::optional<std::string> AskSavePath() override;
+  std::optional<std::string> AskOpenPath(std::string_view current) override;
+  std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
+                                      MapForm form) override;
   void ShowMessage(std::string_view text) override;
-  UnsavedChoice AskSaveChanges() override;
+  UnsavedChoice AskSaveChanges(UnsavedContext context) override;
+
+  // The request a file dialog is shown with: it starts in `current`'s directory, else in the
+  // last directory a dialog was accepted in (kept between runs), and a save suggests `current`'s
+  // name. Save As offers a filter per form, the one of `form` chosen.
+  static FileRequest OpenRequest(std::string_view current);
+  static FileRequest SaveRequest(SaveDialog dialog, std::string_view current, MapForm form);
+  // The question's words for `context`.
+  static QString UnsavedQuestion(UnsavedContext context);
+  // The Save As filters of the two forms.
+  static QString FormFilter(MapForm form);
   // Runs `work` on a worker thread. For its first half second the window takes no input; after
   // that a modal LongTaskDialog shows the progress until the work ends. Returns after it ended;
   // an exception of `work` is raised again here.

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -52,18 +53,35 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
   int savesAsked = 0;
   int unsavedAsked = 0;
 
-  std::optional<QString> OpenFileName(QWidget*) override {
+  std::deque<QString> saveFilters;  // the filter each save answer was chosen under
+  std::vector<orvane::ui::FileRequest> requests;
+  QStringList questions;
+
+  std::optional<QString> OpenFileName(QWidget*, const orvane::ui::FileRequest& request) override {
     ++opensAsked;
+    requests.push_back(request);
     return Next(openAnswers);
   }
-  std::optional<QString> SaveFileName(QWidget*) override {
+  std::optional<orvane::ui::FileAnswer> SaveFileName(
+      QWidget*, const orvane::ui::FileRequest& request) override {
     ++savesAsked;
-    return Next(saveAnswers);
+    requests.push_back(request);
+    const std::optional<QString> path = Next(saveAnswers);
+    if (!path)
+      return std::nullopt;
+    QString filter =
+        request.selectedFilter.isEmpty() ? request.filters.value(0) : request.selectedFilter;
+    if (!saveFilters.empty()) {
+      filter = saveFilters.front();
+      saveFilters.pop_front();
+    }
+    return orvane::ui::FileAnswer{*path, filter};
   }
   void Message(QWidget*, const QString& text) override { messages << text; }
   std::optional<QString> CatalogueFileName(QWidget*) override { return Next(catalogueAnswers); }
-  IPrompts::UnsavedChoice AskSaveChanges(QWidget*) override {
+  IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString& question) override {
     ++unsavedAsked;
+    questions << question;
     if (unsavedAnswers.empty())
       return IPrompts::UnsavedChoice::Cancel;
     const auto choice = unsavedAnswers.front();
@@ -477,22 +495,34 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("path");  // relative to the test directory; "" cancels
     QTest::addColumn<bool>("failWrites");
     QTest::addColumn<QString>("message");
+    // The second line: the file, then why ("%D" stands for the scratch directory).
+    QTest::addColumn<QString>("detail");
     QTest::newRow("save, no map") << "save" << false << "x.map" << false
-                                  << "You cannot save when you have no file loaded!";
+                                  << "You cannot save when you have no file loaded!"
+                                  << "";
     QTest::newRow("compress, no map") << "compress" << false << "x.map" << false
-                                      << "You cannot save when you have no file loaded!";
+                                      << "You cannot save when you have no file loaded!"
+                                      << "";
     QTest::newRow("open, missing file")
-        << "open" << false << "missing.map" << false << "Open failed on input file.";
+        << "open" << false << "missing.map" << false << "Open failed on input file."
+        << "%D/missing.map: it cannot be opened: No such file or directory";
     QTest::newRow("open, not a map")
-        << "open" << true << "canyon01.ini" << false << "Failed to load Map.";
+        << "open" << true << "canyon01.ini" << false << "Failed to load Map."
+        << "%D/canyon01.ini: it is shorter than the 2048-byte map header";
     QTest::newRow("save, failed write")
-        << "save" << true << "out.map" << true << "Failed to save Map.";
+        << "save" << true << "out.map" << true << "Failed to save Map."
+        << "%D/out.map: writing the new file failed: Input/output error; the file is unchanged";
     QTest::newRow("compress, failed write")
-        << "compress" << true << "out.map" << true << "Failed to save Map.";
+        << "compress" << true << "out.map" << true << "Failed to save Map."
+        << "%D/out.map: writing the new file failed: Input/output error; the file is unchanged";
     QTest::newRow("save, no such directory")
-        << "save" << true << "no/such/dir/out.map" << false << "Open failed on input file.";
-    QTest::newRow("open, cancelled") << "open" << true << "" << false << "";
-    QTest::newRow("save, cancelled") << "save" << true << "" << false << "";
+        << "save" << true << "no/such/dir/out.map" << false << "Open failed on input file."
+        << "%D/no/such/dir/out.map: no new file can be created in its directory %D/no/such/dir: "
+           "No such file or directory";
+    QTest::newRow("open, cancelled") << "open" << true << "" << false << ""
+                                     << "";
+    QTest::newRow("save, cancelled") << "save" << true << "" << false << ""
+                                     << "";
   }
   void commandMessages() {
     QFETCH(QString, command);
@@ -500,6 +530,9 @@ class WindowTest : public QObject {
     QFETCH(QString, path);
     QFETCH(bool, failWrites);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
+    if (!detail.isEmpty())
+      message += "\n" + QString(detail).replace("%D", Q(m_dir->Path().string()));
     if (openFirst)
       OpenExample();
     const int opensBefore = m_dialogs->opensAsked;
@@ -543,7 +576,7 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("escape");  // else the close box
     QTest::addColumn<bool>("edited");
     QTest::addColumn<int>("choice");  // IPrompts::UnsavedChoice
-    QTest::addColumn<bool>("saveAnswered");
+    QTest::addColumn<bool>("writeFails");
     QTest::addColumn<bool>("closes");
     using C = IPrompts::UnsavedChoice;
     for (const bool escape : {true, false}) {
@@ -551,37 +584,50 @@ class WindowTest : public QObject {
       QTest::addRow("%s, no edits", how) << escape << false << 0 << false << true;
       QTest::addRow("%s, cancel", how) << escape << true << int(C::Cancel) << false << false;
       QTest::addRow("%s, discard", how) << escape << true << int(C::Discard) << false << true;
-      QTest::addRow("%s, save", how) << escape << true << int(C::Save) << true << true;
-      QTest::addRow("%s, save cancelled", how) << escape << true << int(C::Save) << false << false;
+      QTest::addRow("%s, save", how) << escape << true << int(C::Save) << false << true;
+      QTest::addRow("%s, save fails", how) << escape << true << int(C::Save) << true << false;
     }
   }
   void closing() {
     QFETCH(bool, escape);
     QFETCH(bool, edited);
     QFETCH(int, choice);
-    QFETCH(bool, saveAnswered);
+    QFETCH(bool, writeFails);
     QFETCH(bool, closes);
     OpenExample();
+    const orvane::test::Bytes before = orvane::test::ReadFileBytes(m_dir->File("canyon01.map"));
     if (edited) {
       ClickItem(Child(0, 0));
       PickByMouse(3);
       QVERIFY(m_window->isWindowModified());
       m_dialogs->unsavedAnswers.push_back(static_cast<IPrompts::UnsavedChoice>(choice));
     }
-    const QString target = Q(m_dir->File("kept.map"));
-    m_dialogs->saveAnswers.push_back(saveAnswered ? std::optional<QString>(target) : std::nullopt);
-    if (escape)
-      QTest::keyClick(W().itemTree, Qt::Key_Escape);
-    else
-      m_window->close();
+    orvane::test::ForwardingPlatform platform;
+    platform.failWhen = [writeFails](orvane::test::Op op) {
+      return writeFails && op == orvane::test::Op::Write;
+    };
+    {
+      orvane::platform::ScopedPlatform scoped(platform);
+      if (escape)
+        QTest::keyClick(W().itemTree, Qt::Key_Escape);
+      else
+        m_window->close();
+    }
     QCOMPARE(m_window->isVisible(), !closes);
     QCOMPARE(m_dialogs->unsavedAsked, edited ? 1 : 0);
-    QCOMPARE(QFile::exists(target), saveAnswered);
-    if (saveAnswered) {
-      orvane::MapImage loaded;
-      QCOMPARE(orvane::LoadMapFile(loaded, target.toStdString()), orvane::MapLoadResult::Loaded);
-      QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20001u);
-    }
+    QCOMPARE(m_dialogs->savesAsked, 0);  // "Save" saves the open file in place
+    if (edited)
+      QCOMPARE(m_dialogs->questions,
+               QStringList{"The map has unsaved changes. Save them before closing?"});
+    const bool saved = edited && choice == int(IPrompts::UnsavedChoice::Save) && !writeFails;
+    orvane::MapImage loaded;
+    orvane::MapLoadReport report;
+    QCOMPARE(orvane::LoadMapFile(loaded, m_dir->File("canyon01.map"), {}, &report),
+             orvane::MapLoadResult::Loaded);
+    QCOMPARE(loaded.ReadMapDword(kCarbineOffset), saved ? 0x00B20001u : 0x00A10002u);
+    QCOMPARE(report.form, orvane::MapForm::Compressed);
+    if (!saved)
+      QCOMPARE(orvane::test::ReadFileBytes(m_dir->File("canyon01.map")), before);
   }
 
   void enterNeverEndsTheWindow() {
@@ -788,7 +834,7 @@ class WindowTest : public QObject {
       else
         box->button(static_cast<QMessageBox::StandardButton>(button))->click();
     });
-    QCOMPARE(int(dialogs.AskSaveChanges(m_window.get())), choice);
+    QCOMPARE(int(dialogs.AskSaveChanges(m_window.get(), "Save them?")), choice);
     QCOMPARE(title, QCoreApplication::applicationName());
     QCOMPARE(buttons, 3);
   }
@@ -802,7 +848,7 @@ class WindowTest : public QObject {
       QTimer::singleShot(100, this, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog != nullptr);
-        QCOMPARE(dialog->nameFilters(), QStringList({"Zephron Map File (*.map)"}));
+        QCOMPARE(dialog->nameFilters(), QStringList({"Zephron Map File (*.map)", "All files (*)"}));
         QTimer::singleShot(100, this, [&, dialog] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           if (box != nullptr) {
@@ -819,12 +865,14 @@ class WindowTest : public QObject {
         name->setText(existing);  // typed, as a user would
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       });
-      const std::optional<QString> chosen = dialogs.SaveFileName(m_window.get());
+      const std::optional<orvane::ui::FileAnswer> chosen = dialogs.SaveFileName(
+          m_window.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
+                                                             orvane::MapForm::Plain));
       QVERIFY(asked);
       if (replace)
-        QCOMPARE(chosen, std::optional<QString>(existing));
+        QCOMPARE(chosen ? chosen->path : QString(), existing);
       else
-        QCOMPARE(chosen, std::nullopt);
+        QVERIFY(!chosen);
     }
   }
 
@@ -834,14 +882,15 @@ class WindowTest : public QObject {
     QTimer::singleShot(100, this, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog != nullptr);
-      QCOMPARE(dialog->nameFilters(), QStringList({"Zephron Map File (*.map)"}));
+      QCOMPARE(dialog->nameFilters(), QStringList({"Zephron Map File (*.map)", "All files (*)"}));
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       QVERIFY(name != nullptr);
       name->setText(missing);
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); });  // should it stay
     });
-    QCOMPARE(dialogs.OpenFileName(m_window.get()), std::optional<QString>(missing));
+    QCOMPARE(dialogs.OpenFileName(m_window.get(), orvane::ui::QtPrompts::OpenRequest({})),
+             std::optional<QString>(missing));
   }
 
   void commandLineOpensTheMap() {
@@ -869,6 +918,108 @@ class WindowTest : public QObject {
     two.start(ORVANE_EDITOR_EXE, {"a.map", "b.map"});
     QVERIFY(two.waitForFinished(20000));
     QCOMPARE(two.exitCode(), 2);
+  }
+
+  // ---- Saving in place, Save As and the file dialogs ----------------------------------------
+
+  void ctrlSKeepsACompressedMapCompressed() {
+    OpenExample();  // the example is compressed
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    const qint64 imageSize = m_window->Dialog().Image().Size();
+    QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(m_dialogs->savesAsked, 0);  // no dialog, no overwrite question
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(QFileInfo(MapCopy()).size() < imageSize / 10);
+    orvane::MapImage loaded;
+    orvane::MapLoadReport report;
+    QCOMPARE(orvane::LoadMapFile(loaded, MapCopy().toStdString(), {}, &report),
+             orvane::MapLoadResult::Loaded);
+    QCOMPARE(report.form, orvane::MapForm::Compressed);
+    QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20001u);
+    // Undo goes back past the saved point: the mark comes back.
+    QTest::keyClick(W().itemTree, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(m_window->isWindowModified());
+  }
+
+  void saveAsAsksPathAndFormAndMovesTheDocument() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    const QString copy = Q(m_dir->File("plain copy.map"));
+    m_dialogs->saveAnswers.push_back(copy);
+    m_dialogs->saveFilters.push_back("Zephron Map File, plain (*.map)");
+    QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    const orvane::ui::FileRequest& request = m_dialogs->requests.back();
+    QCOMPARE(request.title, QString("Save Map As"));
+    QCOMPARE(request.filters,
+             QStringList({"Zephron Map File, plain (*.map)", "Zephron Map File, compressed (*.map)",
+                          "All files (*)"}));
+    QCOMPARE(request.selectedFilter, QString("Zephron Map File, compressed (*.map)"));
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(m_window->windowTitle(), QString("plain copy.map[*] - Orvane"));
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(QFileInfo(copy).size(), qint64(m_window->Dialog().Image().Size()));  // plain
+    // Ctrl+S now writes the copy, still plain; the opened file stays as it was.
+    const orvane::test::Bytes original = orvane::test::ReadFileBytes(MapCopy().toStdString());
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Transport"));
+    m_window->SaveAction().trigger();
+    QCOMPARE(m_dialogs->savesAsked, 1);
+    orvane::MapImage loaded;
+    QCOMPARE(orvane::LoadMapFile(loaded, copy.toStdString()), orvane::MapLoadResult::Loaded);
+    QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20002u);
+    QCOMPARE(QFileInfo(copy).size(), qint64(m_window->Dialog().Image().Size()));
+    QCOMPARE(orvane::test::ReadFileBytes(MapCopy().toStdString()), original);
+  }
+
+  void fileDialogsStartBesideTheOpenMap() {
+    // Nothing open: the last directory a dialog was accepted in, kept between runs.
+    orvane::test::TempDir last;
+    orvane::ui::Settings()->setValue("files/lastDirectory", Q(last.Path().string()));
+    m_dialogs->openAnswers.push_back(std::nullopt);
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs->requests.back().directory, Q(last.Path().string()));
+    QCOMPARE(m_dialogs->requests.back().filters,
+             QStringList({"Zephron Map File (*.map)", "All files (*)"}));
+
+    OpenExample();
+    const QString mapDir = Q(m_dir->Path().string());
+    QCOMPARE(orvane::ui::Settings()->value("files/lastDirectory").toString(), mapDir);
+    m_dialogs->openAnswers.push_back(std::nullopt);
+    m_dialogs->saveAnswers = {std::nullopt, std::nullopt};
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QTest::mouseClick(W().saveMapButton, Qt::LeftButton);
+    QTest::mouseClick(W().compressButton, Qt::LeftButton);
+    const auto& r = m_dialogs->requests;
+    QCOMPARE(r.size(), std::size_t(5));
+    QCOMPARE(r[2].title, QString("Open Map"));
+    QCOMPARE(r[3].title, QString("Save Map (plain)"));
+    QCOMPARE(r[4].title, QString("Compress: Save Map (compressed)"));
+    for (std::size_t i = 2; i < 5; ++i) {
+      QCOMPARE(r[i].directory, mapDir);
+      QCOMPARE(r[i].filters, QStringList({"Zephron Map File (*.map)", "All files (*)"}));
+    }
+    QCOMPARE(r[3].suggestedName, QString("canyon01.map"));
+    QCOMPARE(r[4].suggestedName, QString("canyon01.map"));
+  }
+
+  void openingOverEditsAsksInItsOwnWords() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    m_dialogs->unsavedAnswers.push_back(IPrompts::UnsavedChoice::Discard);
+    m_dialogs->openAnswers.push_back(Q(m_dir->File("missing.map")));
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs->questions,
+             QStringList{"The map has unsaved changes. Save them before opening another map?"});
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY2(m_dialogs->messages[0].endsWith(
+                 "\nThe map that was open is still open, with its unsaved changes."),
+             qPrintable(m_dialogs->messages[0]));
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00B20001u);
   }
 
   // ---- The edit history's commands ----------------------------------------------------------
