@@ -132,19 +132,24 @@ editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner) {
 
 // ---- Prompts --------------------------------------------------------------------------------
 
-std::optional<std::string> Win32Prompts::AskOpenPath() {
+std::optional<std::string> Win32Prompts::AskOpenPath(std::string_view /*current*/) {
   return m_dialogs.OpenFileName(m_window);
 }
 
-std::optional<std::string> Win32Prompts::AskSavePath() {
-  return m_dialogs.SaveFileName(m_window);
+std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog /*dialog*/,
+                                                                    std::string_view /*current*/,
+                                                                    MapForm form) {
+  const std::optional<std::string> path = m_dialogs.SaveFileName(m_window);
+  if (!path)
+    return std::nullopt;
+  return SavePath{*path, form};
 }
 
 void Win32Prompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(m_window, text);
 }
 
-editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges() {
+editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext /*context*/) {
   return m_dialogs.AskSaveChanges(m_window);
 }
 

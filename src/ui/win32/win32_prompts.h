@@ -57,10 +57,13 @@ class Win32Prompts final : public editor::IPrompts {
   Win32Prompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs)
       : m_window(window), m_instance(instance), m_dialogs(dialogs) {}
 
-  std::optional<std::string> AskOpenPath() override;
-  std::optional<std::string> AskSavePath() override;
+  // The dialogs do not yet start beside `current` nor suggest its name, and the form of
+  // Save As is the one offered (the open file's).
+  std::optional<std::string> AskOpenPath(std::string_view current) override;
+  std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
+                                      MapForm form) override;
   void ShowMessage(std::string_view text) override;
-  UnsavedChoice AskSaveChanges() override;
+  UnsavedChoice AskSaveChanges(UnsavedContext context) override;
   // Runs `work` on a worker thread while this thread keeps the windows painting. For its first
   // half second the user's input is dropped; after that a progress dialog shows, and the editor
   // dialog is disabled until the work ends. Returns after it ended; an exception of `work` is
