@@ -71,4 +71,21 @@ bool EditHistory::Modified() const {
   return false;
 }
 
+std::vector<TreeItem> EditHistory::Items() const {
+  std::set<TreeItem> items;
+  for (const Step& step : m_steps)
+    items.insert(step.item);
+  for (const auto& entry : m_places)
+    items.insert(entry.second.item);
+  items.erase(kNoItem);
+  return {items.begin(), items.end()};
+}
+
+void EditHistory::RemapItems(const std::function<TreeItem(TreeItem)>& map) {
+  for (Step& step : m_steps)
+    step.item = map(step.item);
+  for (auto& entry : m_places)
+    entry.second.item = map(entry.second.item);
+}
+
 }  // namespace orvane::editor

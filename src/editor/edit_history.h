@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "editor/controls.h"
@@ -18,8 +20,8 @@ namespace orvane::editor {
 
 class EditHistory {
  public:
-  // One step: an edit, and the tree item it was made through (valid until the tree is refilled,
-  // which only an open does, and an open starts a new history).
+  // One step: an edit, and the tree item it was made through (kept valid across a refill of
+  // the tree by RemapItems).
   struct Step {
     MapEdit edit;
     TreeItem item = kNoItem;
@@ -58,6 +60,11 @@ class EditHistory {
   bool Modified() const;
 
   std::size_t StepCount() const { return m_steps.size(); }
+
+  // Every tree item the steps and changed places name, each once.
+  std::vector<TreeItem> Items() const;
+  // After the tree was filled anew: each item named becomes `map(item)` (kNoItem: gone).
+  void RemapItems(const std::function<TreeItem(TreeItem)>& map);
 
  private:
   struct Place {

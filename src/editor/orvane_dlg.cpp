@@ -8,7 +8,9 @@
 #include "editor/orvane_dlg.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -250,6 +252,12 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
 
   IItemTree& tree = m_controls.tree;
   IChoiceList& list = m_controls.list;
+  // A refill for the open map (another catalogue, or the same read again) keeps the history:
+  // its items are found again by their entries.
+  std::map<TreeItem, ChoiceParts> historyEntries;
+  for (const TreeItem item : m_history.Items())
+    if (const ChoiceParts* entry = EntryOf(tree.GetItemEntry(item)))
+      historyEntries.emplace(item, *entry);
   tree.SetRedraw(false);
   tree.DeleteAllItems();
   list.SetRedraw(false);
@@ -278,6 +286,7 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     }
   }
 
+  RemapHistory(historyEntries);
   CheckCatalogueInUse();
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
@@ -552,6 +561,28 @@ std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
   return value.offset;
 }
 
+void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before) {
+  if (before.empty())
+    return;
+  // The first item of each entry, as the reader matches names (letter case ignored).
+  std::unordered_map<std::string, TreeItem, NoCaseHash, NoCaseEqual> items;
+  IItemTree& tree = m_controls.tree;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
+    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
+         child = tree.GetNextSibling(child)) {
+      if (const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child)))
+        items.emplace(entry->section + '\n' + entry->key, child);
+    }
+  }
+  m_history.RemapItems([&](TreeItem old) {
+    const auto was = before.find(old);
+    if (was == before.end())
+      return kNoItem;
+    const auto now = items.find(was->second.section + '\n' + was->second.key);
+    return now == items.end() ? kNoItem : now->second;
+  });
+}
+
 void COrvaneDlg::UpdateModifiedMark() {
   if (m_history.Modified() != m_modified)
     SetCurrentFile(m_mapPath, m_history.Modified());
@@ -565,6 +596,11 @@ void COrvaneDlg::Perform(MapEdit edit, TreeItem item) {
 }
 
 void COrvaneDlg::ShowEditedItem(TreeItem item) {
+  // An item the catalogue in use no longer has: the image changed, nothing is shown.
+  if (item == kNoItem) {
+    UpdateModifiedMark();
+    return;
+  }
   m_controls.tree.SelectItem(item);
   FixEntry(item);
   ShowPlace(item);

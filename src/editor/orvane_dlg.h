@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,8 @@ class COrvaneDlg {
   // The one place that sets the open document: its path, the modified mark, and the window's
   // title through IPrompts::SetDocument.
   void SetCurrentFile(std::string path, bool modified);
+  // After a refill of the tree: the history's items found again by the entries they stood for.
+  void RemapHistory(const std::map<TreeItem, ChoiceParts>& before);
   // Sets the modified mark to what the history says, when it differs.
   void UpdateModifiedMark();
   // Applies `edit`, made through `item`, to the image as one step of the history.

@@ -259,6 +259,32 @@ TEST_F(HistoryTest, OpeningAMapStartsAnEmptyHistory) {
   EXPECT_EQ(At(kCarbine), 0x00A10002u);
 }
 
+TEST_F(HistoryTest, TheHistoryOutlivesAFreshReadOfTheCatalogue) {
+  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(medkit, "[Projectiles] Grenade");
+  h.dlg.OnReloadCatalogue();  // every item is a new one now
+  const TreeItem carbineNow = h.tree.Find("Weapons", "Carbine");
+  ASSERT_NE(carbineNow, kNoItem);
+  h.dlg.OnUndo();
+  h.dlg.OnUndo();
+  EXPECT_EQ(h.tree.GetSelectedItem(), carbineNow);
+  EXPECT_EQ(h.tree.Text(carbineNow), "Carbine -> [Weapons] Sidearm");
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");
+  h.dlg.OnRedo();
+  ASSERT_EQ(h.dlg.PendingChanges().size(), 1u);
+  EXPECT_EQ(h.dlg.PendingChanges()[0].item, carbineNow);
+
+  // A catalogue without the place: the steps still change the map, and show nothing.
+  WriteFileText(dir.File("other.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
+  h.dlg.UseCatalogue(dir.File("other.ini"));
+  const TreeItem rope = h.tree.Find("Gear", "Rope");
+  h.tree.Select(h.dlg, rope);
+  h.dlg.OnUndo();
+  EXPECT_EQ(At(kCarbine), 0x00A10002u);
+  EXPECT_EQ(h.tree.GetSelectedItem(), rope);
+  EXPECT_FALSE(h.dlg.IsModified());
+}
+
 // ---- The history and the edit type on their own ----------------------------------------------
 
 TEST(MapEditTest, AnEditWritesOnlyOverWhatItWasMadeFrom) {
