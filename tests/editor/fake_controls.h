@@ -98,6 +98,10 @@ class FakeTree : public IItemTree {
   void SetItemToolTip(TreeItem item, std::string_view text) override {
     tooltips[item] = std::string(text);
   }
+  void SetItemDetails(TreeItem item, const PlaceDetails& placeDetails) override {
+    details[item] = placeDetails;
+  }
+  void SetEmptyText(std::string_view text) override { emptyText = std::string(text); }
 
   // The user selects `item`; the window then runs the handler.
   void Select(COrvaneDlg& dlg, TreeItem item) {
@@ -133,6 +137,8 @@ class FakeTree : public IItemTree {
   std::set<TreeItem> opened;  // categories SelectItem opened
   int codeSelections = 0;
   std::map<TreeItem, std::string> tooltips;
+  std::map<TreeItem, PlaceDetails> details;
+  std::string emptyText;
   std::vector<bool> redraws;
   int deletes = 0;
   int textWrites = 0;
@@ -191,6 +197,10 @@ class FakeList : public IChoiceList {
     return entries[static_cast<std::size_t>(index)];
   }
   void SetRedraw(bool redraw) override { redraws.push_back(redraw); }
+  void SetEnabled(bool on) override { enabled = on; }
+  void SetEntryUnusable(int index, std::string_view reason) override {
+    unusable[GetText(index)] = std::string(reason);
+  }
 
   // The user picks the entry `text`; the window then runs the handler.
   void Pick(COrvaneDlg& dlg, std::string_view text) {
@@ -203,6 +213,8 @@ class FakeList : public IChoiceList {
   std::vector<std::string> entries;
   std::vector<EntryRef> refs;  // beside `entries`, index for index
   int selected = -1;
+  bool enabled = true;
+  std::map<std::string, std::string> unusable;  // entry text -> reason
   int resets = 0;
   std::vector<bool> redraws;
 };
@@ -265,6 +277,11 @@ class ScriptedPrompts : public IPrompts {
     documents.emplace_back(std::string(path), modified);
   }
   void Repaint() override { ++repaints; }
+  std::optional<std::string> AskCataloguePath() override {
+    return Next(cataloguePaths, "AskCataloguePath");
+  }
+  void ShowStatus(const StatusTexts& texts) override { status = texts; }
+  void ShowStatusMessage(std::string_view text) override { statusMessages.emplace_back(text); }
 
   std::deque<std::optional<std::string>> openPaths;
   std::deque<std::optional<std::string>> savePaths;
@@ -278,7 +295,10 @@ class ScriptedPrompts : public IPrompts {
   std::vector<std::string> openCurrents;
   std::vector<UnsavedContext> unsavedContexts;
   std::deque<UnsavedChoice> choices;
+  std::deque<std::optional<std::string>> cataloguePaths;
   std::vector<std::string> messages;
+  StatusTexts status;
+  std::vector<std::string> statusMessages;
   std::vector<std::string> taskTitles;
   std::vector<std::pair<std::string, bool>> documents;
   int openAsks = 0;

@@ -44,6 +44,7 @@ class EditorWindow final : public QDialog {
 
   editor::COrvaneDlg& Dialog() { return *m_dlg; }
   QtPrompts& Prompts() { return m_prompts; }
+  QtItemTree& Tree() { return *m_tree; }
   const TreeImages& Images() const { return m_images; }
   Ui::EditorWindow& Widgets() { return *m_ui; }
 

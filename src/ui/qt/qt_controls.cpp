@@ -52,12 +52,22 @@ QByteArray Bytes(std::string_view bytes) {
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {
+  // Labels share long prefixes ("[Weapons] ..."): equal bytes are skipped whole and only where
+  // the bytes differ is letter case looked at.
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  while (i < n) {
+    const auto differ = std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
+                                      a.begin() + static_cast<std::ptrdiff_t>(n),
+                                      b.begin() + static_cast<std::ptrdiff_t>(i));
+    i = static_cast<std::size_t>(differ.first - a.begin());
+    if (i == n)
+      break;
     const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
     const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
     if (ca != cb)
       return ca < cb ? -1 : 1;
+    ++i;
   }
   if (a.size() == b.size())
     return 0;

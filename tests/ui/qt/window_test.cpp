@@ -31,74 +31,17 @@
 #include "support/forwarding_platform.h"
 #include "support/test_support.h"
 #include "ui/qt/editor_window.h"
+#include "ui/qt/fake_dialogs.h"
 #include "ui_editor_window.h"
 
 using orvane::editor::IPrompts;
 using orvane::ui::EditorWindow;
 using orvane::ui::LongTaskDialog;
+using orvane::ui::test::FakeDialogs;
 
 namespace {
 
 constexpr std::uint32_t kCarbineOffset = 0x0004F120;
-
-// Answers the window's questions from queues and records what was asked.
-class FakeDialogs final : public orvane::ui::IUserDialogs {
- public:
-  std::deque<std::optional<QString>> openAnswers;
-  std::deque<std::optional<QString>> saveAnswers;
-  std::deque<IPrompts::UnsavedChoice> unsavedAnswers;
-  std::deque<std::optional<QString>> catalogueAnswers;
-  QStringList messages;
-  int opensAsked = 0;
-  int savesAsked = 0;
-  int unsavedAsked = 0;
-
-  std::deque<QString> saveFilters;  // the filter each save answer was chosen under
-  std::vector<orvane::ui::FileRequest> requests;
-  QStringList questions;
-
-  std::optional<QString> OpenFileName(QWidget*, const orvane::ui::FileRequest& request) override {
-    ++opensAsked;
-    requests.push_back(request);
-    return Next(openAnswers);
-  }
-  std::optional<orvane::ui::FileAnswer> SaveFileName(
-      QWidget*, const orvane::ui::FileRequest& request) override {
-    ++savesAsked;
-    requests.push_back(request);
-    const std::optional<QString> path = Next(saveAnswers);
-    if (!path)
-      return std::nullopt;
-    QString filter =
-        request.selectedFilter.isEmpty() ? request.filters.value(0) : request.selectedFilter;
-    if (!saveFilters.empty()) {
-      filter = saveFilters.front();
-      saveFilters.pop_front();
-    }
-    return orvane::ui::FileAnswer{*path, filter};
-  }
-  void Message(QWidget*, const QString& text) override { messages << text; }
-  std::optional<QString> CatalogueFileName(QWidget*) override { return Next(catalogueAnswers); }
-  IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString& question) override {
-    ++unsavedAsked;
-    questions << question;
-    if (unsavedAnswers.empty())
-      return IPrompts::UnsavedChoice::Cancel;
-    const auto choice = unsavedAnswers.front();
-    unsavedAnswers.pop_front();
-    return choice;
-  }
-
- private:
-  static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
-    std::optional<QString> answer;
-    if (!answers.empty()) {
-      answer.swap(answers.front());
-      answers.pop_front();
-    }
-    return answer;
-  }
-};
 
 // Collects the lines of the trace category.
 QStringList g_traceLines;

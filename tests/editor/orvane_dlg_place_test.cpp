@@ -1,0 +1,196 @@
+// What the logic shows of each place and of the catalogue beyond the labels: the verdict of each
+// problem kind on its item, the list showing no entry where the place holds none (and taking no
+// pick without a place), unusable entries marked, the status texts with and without a catalogue,
+// and a catalogue chosen by the user or read again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/orvane_dlg.h"
+#include "editor_fixture.h"
+#include "fake_controls.h"
+
+namespace orvane::editor::test {
+namespace {
+
+using orvane::test::TempDir;
+using orvane::test::WriteFileBytes;
+using orvane::test::WriteFileText;
+
+// Each kind of place in one catalogue over a 4096-byte map.
+constexpr const char* kKinds =
+    "[Weapons]\n"
+    "Carbine=0x00000100, 0x00A10001\n"
+    "Sidearm=0x00000104, 0x00A10002\n"
+    "Orphan=0x00000110, 0x00A10003\n"
+    "Far=0x00000FFD, 0x00A10004\n"
+    "Broken=0x00000120\n"
+    "carbine=0x00000200, 0x00A10005\n";
+
+class PlaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileText(dir.File("kinds.ini"), kKinds);
+    WriteFileBytes(
+        dir.File("kinds.map"),
+        PlainMap("kinds", 0x1000, {{0x100, 0x00A10002}, {0x104, 0x00A10002}, {0x110, 0xDEADBEEF}}));
+    h.Open(dir.File("kinds.map"));
+  }
+  // The n-th item of a section (keys repeat, so Find by name is not enough).
+  TreeItem Nth(std::string_view section, std::size_t n) {
+    TreeItem item = h.tree.GetChildItem(h.tree.Root(section));
+    for (std::size_t i = 0; i < n; ++i)
+      item = h.tree.GetNextSibling(item);
+    return item;
+  }
+  TempDir dir;
+  Harness h{dir.Path().string()};
+};
+
+TEST_F(PlaceTest, EachItemCarriesItsVerdict) {
+  struct Case {
+    std::size_t index;
+    PlaceStatus status;
+    std::string offset, value;
+  };
+  const std::vector<Case> cases = {
+      {0, PlaceStatus::Ok, "0x00000100", "0X00A10002"},
+      {1, PlaceStatus::Ok, "0x00000104", "0X00A10002"},
+      {2, PlaceStatus::NoMatch, "0x00000110", "0XDEADBEEF"},
+      {3, PlaceStatus::OutOfRange, "0x00000FFD", ""},
+      {4, PlaceStatus::NoValue, "", ""},
+      // "carbine" repeats "Carbine" ignoring case: the reader gives it Carbine's place.
+      {5, PlaceStatus::DuplicateKey, "0x00000100", "0X00A10002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const TreeItem item = Nth("Weapons", c.index);
+    ASSERT_EQ(h.tree.details.count(item), 1u);
+    const PlaceDetails& d = h.tree.details.at(item);
+    EXPECT_EQ(d.status, c.status);
+    EXPECT_EQ(d.offsetText, c.offset);
+    EXPECT_EQ(d.valueText, c.value);
+    EXPECT_EQ(h.tree.tooltips.at(item), d.ToolTip());
+  }
+  EXPECT_EQ(h.dlg.Status().places, 6u);
+  EXPECT_EQ(h.dlg.Status().problems, 4u);
+  EXPECT_EQ(h.prompts.status.counts.substr(0, 20), "6 places, 4 problems");
+  EXPECT_EQ(h.prompts.status.form, "plain map");
+  EXPECT_EQ(h.prompts.status.catalogue, "Catalogue: " + dir.File("kinds.ini"));
+}
+
+TEST_F(PlaceTest, TheListShowsWhatThePlaceHolds) {
+  // After the open nothing is selected: no entry, and no pick taken.
+  EXPECT_EQ(h.list.selected, -1);
+  EXPECT_FALSE(h.list.enabled);
+  struct Case {
+    std::string name;
+    TreeItem item;
+    std::string shown;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {"a place holding an entry", Nth("Weapons", 0), "[Weapons] Sidearm", true},
+      {"a place no entry carries", Nth("Weapons", 2), "", true},
+      {"again one holding an entry", Nth("Weapons", 1), "[Weapons] Sidearm", true},
+      {"a place outside the map", Nth("Weapons", 3), "", true},
+      {"a place without a usable value", Nth("Weapons", 4), "", true},
+      {"a category", h.tree.Root("Weapons"), "", false},
+      {"nothing", kNoItem, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.tree.Select(h.dlg, Nth("Weapons", 0));  // the list shows an entry before each case
+    ASSERT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");
+    h.tree.Select(h.dlg, c.item);
+    EXPECT_EQ(h.list.SelectedText(), c.shown);
+    EXPECT_EQ(h.list.enabled, c.enabled);
+  }
+  // From a place no entry carries the user picks what it should hold, and the list follows.
+  h.tree.Select(h.dlg, Nth("Weapons", 2));
+  h.list.Pick(h.dlg, "[Weapons] Carbine");
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 2)).status, PlaceStatus::Ok);
+  EXPECT_EQ(h.dlg.Status().problems, 3u);
+}
+
+TEST_F(PlaceTest, UnusableEntriesAreMarkedAndPickingOneSaysWhy) {
+  EXPECT_EQ(h.list.unusable.size(), 1u);
+  ASSERT_EQ(h.list.unusable.count("[Weapons] Broken"), 1u);
+  EXPECT_NE(h.list.unusable.at("[Weapons] Broken").find("writes nothing"), std::string::npos);
+  h.tree.Select(h.dlg, Nth("Weapons", 0));
+  h.list.Pick(h.dlg, "[Weapons] Broken");
+  EXPECT_FALSE(h.dlg.IsModified());
+  ASSERT_EQ(h.prompts.statusMessages.size(), 1u);
+  EXPECT_EQ(h.prompts.statusMessages.back(),
+            "[Weapons] Broken has no usable value in the catalogue: nothing was written.");
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");  // the refresh shows what it holds
+}
+
+TEST_F(PlaceTest, ChosenCatalogueServesUntilAnotherMapIsOpened) {
+  WriteFileText(dir.File("other.ini"), "[Vehicles]\nRover=0x00000100, 0x00A10002\n");
+  h.prompts.cataloguePaths.push_back(dir.File("other.ini"));
+  h.dlg.OnOpenCatalogue();
+  ASSERT_EQ(h.tree.Roots().size(), 1u);
+  EXPECT_EQ(h.tree.Text(h.tree.Find("Vehicles", "Rover")), "Rover -> [Vehicles] Rover");
+  EXPECT_EQ(h.prompts.status.catalogue, "Catalogue (chosen): " + dir.File("other.ini"));
+  EXPECT_TRUE(h.dlg.Status().chosenByUser);
+
+  // Cancelling the dialog changes nothing.
+  h.prompts.cataloguePaths.push_back(std::nullopt);
+  h.dlg.OnOpenCatalogue();
+  EXPECT_EQ(h.tree.Roots().size(), 1u);
+
+  // Another map: the search again.
+  h.Open(dir.File("kinds.map"));
+  EXPECT_EQ(h.tree.Roots().size(), 1u);
+  EXPECT_NE(h.tree.Root("Weapons"), kNoItem);
+  EXPECT_EQ(h.prompts.status.catalogue, "Catalogue: " + dir.File("kinds.ini"));
+}
+
+TEST_F(PlaceTest, ReloadReadsTheCatalogueAgainAndKeepsTheSelection) {
+  h.tree.Select(h.dlg, Nth("Weapons", 2));  // Orphan, holding what no entry carries
+  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 2)).status, PlaceStatus::NoMatch);
+  WriteFileText(dir.File("kinds.ini"),
+                std::string(kKinds) + "[Odd]\nBeef=0x00000300, 0xDEADBEEF\n");
+  h.dlg.OnReloadCatalogue();
+  ASSERT_EQ(h.tree.Roots().size(), 2u);
+  const TreeItem orphan = h.tree.GetSelectedItem();
+  ASSERT_NE(orphan, kNoItem);
+  EXPECT_EQ(h.tree.Text(orphan), "Orphan -> [Odd] Beef");
+  EXPECT_EQ(h.tree.details.at(orphan).status, PlaceStatus::Ok);
+  EXPECT_EQ(h.list.SelectedText(), "[Odd] Beef");
+  EXPECT_TRUE(h.list.enabled);
+  EXPECT_EQ(h.dlg.Status().places, 7u);
+}
+
+TEST(PlaceWithoutCatalogueTest, SaysWhereItLookedOnce) {
+  TempDir dir;
+  WriteFileBytes(dir.File("lonely.map"), PlainMap("lonely", 0x1000, {}));
+  Harness h{dir.File("start")};
+  h.Open(dir.File("lonely.map"));
+  EXPECT_TRUE(h.tree.Roots().empty());
+  const std::string lookedIn =
+      "looked for lonely.ini in " + dir.File("start") + " and " + dir.Path().string();
+  EXPECT_EQ(h.prompts.status.catalogue, "No catalogue: " + lookedIn);
+  EXPECT_NE(h.tree.emptyText.find(lookedIn), std::string::npos) << h.tree.emptyText;
+  EXPECT_EQ(h.prompts.statusMessages,
+            (std::vector<std::string>{"This map has no catalogue: " + lookedIn + "."}));
+  // Reloading without a catalogue still has none, and says so again only because it was asked.
+  h.dlg.OnReloadCatalogue();
+  EXPECT_EQ(h.prompts.statusMessages.size(), 2u);
+  EXPECT_EQ(h.prompts.statusMessages.back(), "No catalogue found.");
+}
+
+TEST(PlaceWithoutMapTest, CatalogueCommandsNeedAMap) {
+  TempDir dir;
+  Harness h{dir.Path().string()};
+  h.dlg.OnOpenCatalogue();  // asks nothing: ScriptedPrompts would fail on an unexpected question
+  h.dlg.OnReloadCatalogue();
+  EXPECT_TRUE(h.tree.Roots().empty());
+  EXPECT_TRUE(h.prompts.statusMessages.empty());
+}
+
+}  // namespace
+}  // namespace orvane::editor::test

@@ -1,0 +1,469 @@
+// The window for big work, driven as a user would: resizing and what it remembers, the columns
+// and their verdicts, the filter, the search over "Change To:", the list showing what a place
+// holds, the status bar with and without a catalogue, Open and Reload Catalogue, the recent maps
+// and the menu commands. Only the questions that need a person go through FakeDialogs.
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "map/map_io.h"
+#include "support/test_support.h"
+#include "ui/qt/editor_window.h"
+#include "ui/qt/fake_dialogs.h"
+#include "ui/qt/qt_controls.h"
+#include "ui_editor_window.h"
+
+using orvane::ui::EditorWindow;
+using orvane::ui::test::FakeDialogs;
+
+namespace {
+
+constexpr std::uint32_t kCarbineOffset = 0x0004F120;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::uint32_t DwordAt(const orvane::MapImage& image, std::uint32_t offset) {
+  return image.ReadMapDword(offset);
+}
+
+// Every kind of place over the example map: Carbine holds Sidearm's identifier, Orphan's place
+// holds what no entry carries, Far lies past the image, Broken has one number, "carbine"
+// repeats Carbine's key.
+constexpr const char* kKindsCatalogue =
+    "[Weapons]\n"
+    "Carbine=0x0004F120, 0x00A10001\n"
+    "Sidearm=0x0004F1C0, 0x00A10002\n"
+    "Orphan=0x00000800, 0x00A10003\n"
+    "Far=0x7FFFFFF0, 0x00A10004\n"
+    "Broken=0x00000900\n"
+    "carbine=0x00000A00, 0x00A10005\n"
+    "[Vehicles]\n"
+    "Rover=0x00051A00, 0x00B20001\n";
+
+}  // namespace
+
+class WindowWorkTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<orvane::test::TempDir> m_dir;
+  std::unique_ptr<FakeDialogs> m_dialogs;
+  std::unique_ptr<EditorWindow> m_window;
+
+  Ui::EditorWindow& W() { return m_window->Widgets(); }
+  QString MapCopy() const { return Q(m_dir->File("canyon01.map")); }
+
+  void MakeWindow() {
+    m_window = std::make_unique<EditorWindow>(m_dir->Path().string(), *m_dialogs);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  }
+  void Open(const QString& path) {
+    m_window->OpenMapPath(path);
+    W().itemTree->expandAll();
+  }
+  QTreeWidgetItem* Child(int root, int child) {
+    return W().itemTree->topLevelItem(root)->child(child);
+  }
+  void ClickItem(QTreeWidgetItem* item) {
+    QTreeWidget* tree = W().itemTree;
+    tree->scrollToItem(item);
+    const QRect rect = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(std::max(rect.left(), 0) + 30, rect.center().y()));
+    QCOMPARE(tree->currentItem(), item);
+  }
+  QStringList Visible() {
+    QStringList shown;
+    QTreeWidget* tree = W().itemTree;
+    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+      QTreeWidgetItem* root = tree->topLevelItem(r);
+      if (root->isHidden())
+        continue;
+      shown << root->text(0);
+      for (int c = 0; c < root->childCount(); ++c)
+        if (!root->child(c)->isHidden())
+          shown << "  " + root->child(c)->text(0).section(" ->", 0, 0);
+    }
+    return shown;
+  }
+  QAction* Action(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+      if (action->text().remove('&') == text)
+        return action;
+    return nullptr;
+  }
+
+ private slots:
+  void init() {
+    orvane::ui::Settings()->clear();
+    m_dir = std::make_unique<orvane::test::TempDir>();
+    for (const char* name : {"canyon01.map", "canyon01.ini"})
+      std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
+                                 m_dir->Path() / name);
+    m_dialogs = std::make_unique<FakeDialogs>();
+    MakeWindow();
+  }
+  void cleanup() {
+    m_window.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+  }
+
+  void growsAndRemembersItsGeometry() {
+    QCOMPARE(m_window->size(), QSize(545, 375));
+    const QSize treeBefore = W().itemTree->size();
+    const int comboBefore = W().changeToCombo->width();
+    m_window->resize(900, 700);
+    QTRY_COMPARE(m_window->size(), QSize(900, 700));
+    QVERIFY(W().itemTree->width() > treeBefore.width() + 300);
+    QVERIFY(W().itemTree->height() > treeBefore.height() + 250);
+    QVERIFY(W().changeToCombo->width() > comboBefore + 300);
+    // Not below the original size.
+    m_window->resize(300, 200);
+    QTRY_COMPARE(m_window->size(), QSize(545, 375));
+    m_window->resize(800, 600);
+    QTRY_COMPARE(m_window->size(), QSize(800, 600));
+    m_window->done(0);
+    m_window.reset();
+    MakeWindow();
+    QCOMPARE(m_window->size(), QSize(800, 600));
+  }
+
+  void columnsGiveEachPlaceItsVerdict() {
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), kKindsCatalogue);
+    Open(MapCopy());
+    QTreeWidget* tree = W().itemTree;
+    QCOMPARE(tree->headerItem()->text(1), QString("Offset"));
+    QCOMPARE(tree->headerItem()->text(2), QString("Raw value"));
+    QCOMPARE(tree->headerItem()->text(3), QString("Status"));
+    struct Row {
+      const char* offset;
+      const char* value;
+      const char* status;
+      const char* advice;
+    };
+    const Row rows[] = {
+        {"0x0004F120", "0X00A10002", "ok", nullptr},
+        {"0x0004F1C0", "0X00A10002", "ok", nullptr},
+        {"0x00000800", "0X01000000", "no match", "add an entry for 0X01000000"},
+        {"0x7FFFFFF0", "", "out of range", "do not lie inside the map"},
+        // The catalogue check adds its remark on the line.
+        {"", "", "no usable value (1 remark)", "Correct the line"},
+        {"0x0004F120", "0X00A10002", "duplicate key", "only the first line counts"},
+    };
+    for (int i = 0; i < 6; ++i) {
+      QTreeWidgetItem* item = Child(0, i);
+      QCOMPARE(item->text(orvane::ui::kOffsetColumn), QString(rows[i].offset));
+      QCOMPARE(item->text(orvane::ui::kValueColumn), QString(rows[i].value));
+      QCOMPARE(item->text(orvane::ui::kStatusColumn), QString(rows[i].status));
+      const bool problem = rows[i].advice != nullptr;
+      QCOMPARE(item->data(0, orvane::ui::kProblemRole).toBool(), problem);
+      QCOMPARE(!item->icon(orvane::ui::kStatusColumn).isNull(), problem);
+      // The tooltip is the row's, over every column, and says what to do.
+      for (int column = 0; column < 4; ++column)
+        QCOMPARE(item->toolTip(column), item->toolTip(0));
+      if (problem)
+        QVERIFY2(item->toolTip(0).contains(rows[i].advice), qPrintable(item->toolTip(0)));
+    }
+    QVERIFY(m_window->CountStatus().text().startsWith("7 places, 4 problems"));
+
+    // Sortable: by offset, then back to the catalogue's order.
+    tree->sortByColumn(orvane::ui::kOffsetColumn, Qt::AscendingOrder);
+    QCOMPARE(Child(0, 0)->text(orvane::ui::kOffsetColumn), QString(""));  // no value sorts first
+    QCOMPARE(Child(0, 1)->text(orvane::ui::kOffsetColumn), QString("0x00000800"));
+    QAction* order = nullptr;
+    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+      if (action->text().remove('&') == "Catalogue Order")
+        order = action;
+    QVERIFY(order != nullptr);
+    order->trigger();
+    QVERIFY(Child(0, 0)->text(0).startsWith("Carbine ->"));
+    QVERIFY(Child(0, 5)->text(0).startsWith("carbine ->"));
+    // Resizable, and each can be hidden from the View menu.
+    QCOMPARE(tree->header()->sectionResizeMode(orvane::ui::kOffsetColumn),
+             QHeaderView::Interactive);
+    QAction* status = nullptr;
+    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+      if (action->text() == "Status")
+        status = action;
+    QVERIFY(status != nullptr);
+    status->trigger();
+    QVERIFY(tree->header()->isSectionHidden(orvane::ui::kStatusColumn));
+    status->trigger();
+    QVERIFY(!tree->header()->isSectionHidden(orvane::ui::kStatusColumn));
+  }
+
+  void longLabelsAreShownWhole() {
+    const std::string key(150, 'K');
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+                                "[Weapons]\n" + key + "=0x0004F120, 0x00A10002\n");
+    Open(MapCopy());
+    QTreeWidget* tree = W().itemTree;
+    const QString label = Child(0, 0)->text(0);
+    QVERIFY(label.endsWith(" -> [Weapons] " + Q(key)));
+    const int needed = tree->fontMetrics().horizontalAdvance(label);
+    QVERIFY2(tree->columnWidth(0) > needed, qPrintable(QString::number(tree->columnWidth(0))));
+    QVERIFY(tree->horizontalScrollBar()->maximum() > 0);  // reached by scrolling
+  }
+
+  void filterNarrowsAndClearingKeepsTheSelection() {
+    Open(MapCopy());
+    ClickItem(Child(1, 1));  // Transport
+    QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), W().filterEdit);
+    struct Case {
+      const char* text;
+      QStringList shown;
+    };
+    const Case cases[] = {
+        {"SIDE", {"Weapons", "  Carbine", "  Sidearm"}},  // Carbine's label holds Sidearm
+        {"vehic", {"Vehicles", "  Rover", "  Transport"}},
+        {"51a8", {"Vehicles", "  Transport"}},
+        {"no such thing", {}},
+    };
+    for (const Case& c : cases) {
+      W().filterEdit->clear();
+      QTest::keyClicks(W().filterEdit, c.text);
+      QCOMPARE(Visible(), c.shown);
+    }
+    QTest::keyClick(W().filterEdit, Qt::Key_Escape);
+    QCOMPARE(W().filterEdit->text(), QString());
+    QCOMPARE(Visible().size(), 12);
+    QVERIFY(m_window->isVisible());  // Escape cleared the field; it did not close the window
+    QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
+  }
+
+  void typingOnTheListSearchesAndNeverWrites() {
+    Open(MapCopy());
+    ClickItem(Child(0, 0));  // Carbine, holding Sidearm
+    const std::vector<std::uint8_t> before(m_window->Dialog().Image().Data(),
+                                           m_window->Dialog().Image().Data() + 64 * 1024);
+    W().changeToCombo->setFocus();
+    QTest::keyClick(W().changeToCombo, 'r');  // the first key moves the typing to the search
+    QCOMPARE(QApplication::focusWidget(), W().entrySearchEdit);
+    QTest::keyClicks(W().entrySearchEdit, "ov");
+    QCOMPARE(QApplication::focusWidget(), W().entrySearchEdit);
+    QCOMPARE(W().entrySearchEdit->text(), QString("rov"));
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QVERIFY(!m_window->isWindowModified());
+    // What is offered: entries holding the text anywhere, ignoring case.
+    QCompleter& completer = m_window->EntryCompleter();
+    QTRY_VERIFY(completer.popup()->isVisible());
+    QStringList offered;
+    for (int i = 0; i < completer.completionModel()->rowCount(); ++i)
+      offered << completer.completionModel()->index(i, 0).data().toString();
+    QCOMPARE(offered, QStringList({"[Vehicles] Rover"}));
+    completer.setCompletionPrefix("ar");
+    offered.clear();
+    for (int i = 0; i < completer.completionModel()->rowCount(); ++i)
+      offered << completer.completionModel()->index(i, 0).data().toString();
+    QCOMPARE(offered, QStringList({"[Weapons] Carbine", "[Weapons] Sidearm"}));
+    // The list keeps every entry.
+    QCOMPARE(W().changeToCombo->count(), 7);
+    // Choosing in the popup is the pick.
+    completer.setCompletionPrefix("rov");
+    QListView* popup = qobject_cast<QListView*>(completer.popup());
+    QVERIFY(popup != nullptr);
+    popup->setCurrentIndex(completer.completionModel()->index(0, 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_COMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00B20001u);
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
+    QVERIFY(m_window->isWindowModified());
+    QTRY_COMPARE(W().entrySearchEdit->text(), QString());
+  }
+
+  void theListShowsNoEntryWhereThePlaceHoldsNone() {
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), kKindsCatalogue);
+    Open(MapCopy());
+    QComboBox* combo = W().changeToCombo;
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(!combo->isEnabled());
+    ClickItem(Child(0, 0));
+    QCOMPARE(combo->currentText(), QString("[Weapons] Sidearm"));
+    QVERIFY(combo->isEnabled());
+    ClickItem(Child(0, 2));  // Orphan: what it holds, no entry carries
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(combo->isEnabled());
+    // Stepping with the keys picks from there, each step writing.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), 0x800), 0x00B20001u);  // [Vehicles] Rover
+    QCOMPARE(combo->currentText(), QString("[Vehicles] Rover"));
+    ClickItem(W().itemTree->topLevelItem(1));  // a category
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(!combo->isEnabled());
+    // An entry without a usable value: listed, greyed, its reason in its tooltip.
+    const int broken = combo->findText("[Weapons] Broken");
+    QVERIFY(broken >= 0);
+    QVERIFY(combo->itemData(broken, Qt::ForegroundRole).isValid());
+    QVERIFY(combo->itemData(broken, Qt::ToolTipRole).toString().contains("writes nothing"));
+    QVERIFY(combo->model()->flags(combo->model()->index(broken, 0)) & Qt::ItemIsEnabled);
+    ClickItem(Child(0, 1));  // Sidearm
+    combo->setCurrentIndex(broken);
+    emit combo->activated(broken);
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), 0x0004F1C0), 0x00A10002u);
+    QVERIFY(m_window->StatusBar().currentMessage().contains("no usable value"));
+    QCOMPARE(combo->currentText(), QString("[Weapons] Sidearm"));
+  }
+
+  void statusBarWithAndWithoutCatalogue() {
+    QCOMPARE(m_window->CatalogueStatus().text(), QString());
+    Open(MapCopy());
+    QCOMPARE(m_window->CatalogueStatus().text(),
+             "Catalogue: " + QDir::toNativeSeparators(Q(m_dir->File("canyon01.ini"))));
+    QCOMPARE(m_window->CountStatus().text(), QString("7 places, 0 problems"));
+    QCOMPARE(m_window->FormStatus().text(), QString("compressed map"));
+
+    std::filesystem::remove(m_dir->File("canyon01.ini"));
+    Open(MapCopy());
+    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    const QString lookedIn = "looked for canyon01.ini in " + Q(m_dir->Path().string());
+    QCOMPARE(m_window->CatalogueStatus().text(), "No catalogue: " + lookedIn);
+    QCOMPARE(m_window->StatusBar().currentMessage(),
+             "This map has no catalogue: " + lookedIn + ".");
+    QCOMPARE(m_window->CountStatus().text(), QString("0 places, 0 problems"));
+    QLabel& empty = m_window->Tree().EmptyLabel();
+    QVERIFY(empty.isVisible());
+    QVERIFY2(empty.text().contains(lookedIn), qPrintable(empty.text()));
+    QVERIFY(m_dialogs->messages.isEmpty());
+  }
+
+  void openAndReloadCatalogue() {
+    Open(MapCopy());
+    orvane::test::WriteFileText(m_dir->File("other.ini"),
+                                "[Vehicles]\nRover=0x0004F120, 0x00A10002\n");
+    m_dialogs->catalogueAnswers.push_back(Q(m_dir->File("other.ini")));
+    QAction* open = Action(m_window->FileMenu(), "Open Catalogue...");
+    QVERIFY(open != nullptr);
+    open->trigger();
+    W().itemTree->expandAll();
+    QCOMPARE(W().itemTree->topLevelItemCount(), 1);
+    QCOMPARE(Child(0, 0)->text(0), QString("Rover -> [Vehicles] Rover"));
+    QVERIFY(m_window->CatalogueStatus().text().startsWith("Catalogue (chosen): "));
+
+    // F5 reads it again and relabels, the selection kept.
+    ClickItem(Child(0, 0));
+    orvane::test::WriteFileText(m_dir->File("other.ini"),
+                                "[Vehicles]\nRover=0x0004F120, 0x00A10002\n"
+                                "[Weapons]\nSidearm=0x0004F1C0, 0x00A10003\n");
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QCOMPARE(W().itemTree->topLevelItemCount(), 2);
+    QCOMPARE(W().itemTree->currentItem()->text(0), QString("Rover -> [Vehicles] Rover"));
+    QCOMPARE(m_window->CountStatus().text(), QString("2 places, 0 problems"));
+
+    // Another map: the search again.
+    Open(MapCopy());
+    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    QVERIFY(m_window->CatalogueStatus().text().startsWith("Catalogue: "));
+  }
+
+  void recentMapsInOrderOnceAndMissingOnesRemoved() {
+    QStringList maps;
+    for (const char* name : {"a.map", "b.map", "c.map"}) {
+      std::filesystem::copy_file(m_dir->File("canyon01.map"), m_dir->File(name));
+      maps << Q(m_dir->File(name));
+    }
+    for (const QString& map : maps)
+      Open(map);
+    QCOMPARE(m_window->RecentMaps(), QStringList({maps[2], maps[1], maps[0]}));
+    Open(maps[0]);
+    QCOMPARE(m_window->RecentMaps(), QStringList({maps[0], maps[2], maps[1]}));
+    QCOMPARE(m_window->RecentMenu().actions().size(), 3);
+    QVERIFY(
+        m_window->RecentMenu().actions().at(0)->text().endsWith(QDir::toNativeSeparators(maps[0])));
+    // Remembered by the next window.
+    m_window->done(0);
+    m_window.reset();
+    MakeWindow();
+    QCOMPARE(m_window->RecentMaps(), QStringList({maps[0], maps[2], maps[1]}));
+    // Picking one opens it; one no longer there is removed, with a message.
+    m_window->RecentMenu().actions().at(1)->trigger();
+    QCOMPARE(m_window->Dialog().MapFilePath(), maps[2].toStdString());
+    QCOMPARE(m_window->RecentMaps().first(), maps[2]);
+    std::filesystem::remove(maps[1].toStdString());
+    m_window->RecentMenu().actions().at(2)->trigger();
+    QCOMPARE(m_window->RecentMaps(), QStringList({maps[2], maps[0]}));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY(m_dialogs->messages.first().contains("no longer there"));
+    QCOMPARE(m_window->Dialog().MapFilePath(), maps[2].toStdString());
+    // At most ten.
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = "m" + std::to_string(i) + ".map";
+      std::filesystem::copy_file(m_dir->File("canyon01.map"), m_dir->File(name));
+      Open(Q(m_dir->File(name)));
+    }
+    QCOMPARE(m_window->RecentMaps().size(), 10);
+    QCOMPARE(m_window->RecentMaps().first(), Q(m_dir->File("m11.map")));
+  }
+
+  void menuCommands() {
+    const QStringList menus = {"File", "Edit", "View", "Help"};
+    QStringList titles;
+    for (QAction* action : m_window->MenuBar().actions())
+      titles << action->text().remove('&');
+    QCOMPARE(titles, menus);
+    struct Command {
+      QMenu* menu;
+      const char* text;
+      QKeySequence keys;
+    };
+    const Command commands[] = {
+        {&m_window->FileMenu(), "Open Map...", QKeySequence::Open},
+        {&m_window->FileMenu(), "Save Map (plain)...", QKeySequence()},
+        {&m_window->FileMenu(), "Compress...", QKeySequence()},
+        {&m_window->FileMenu(), "Open Catalogue...", QKeySequence()},
+        {&m_window->FileMenu(), "Reload Catalogue", QKeySequence(Qt::Key_F5)},
+        {&m_window->FileMenu(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {&m_window->EditMenu(), "Find", QKeySequence::Find},
+    };
+    for (const Command& c : commands) {
+      QAction* action = Action(*c.menu, c.text);
+      QVERIFY2(action != nullptr, c.text);
+      QCOMPARE(action->shortcut(), c.keys);
+    }
+    QVERIFY(Action(m_window->FileMenu(), "Open Recent") != nullptr);
+    // Ctrl+O asks for a map as the button does; the plain save asks for a path.
+    m_dialogs->openAnswers.push_back(MapCopy());
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->opensAsked, 1);
+    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    m_dialogs->saveAnswers.push_back(Q(m_dir->File("plain.map")));
+    Action(m_window->FileMenu(), "Save Map (plain)...")->trigger();
+    QVERIFY(std::filesystem::exists(m_dir->File("plain.map")));
+    QCOMPARE(std::filesystem::file_size(m_dir->File("plain.map")),
+             std::uintmax_t{m_window->Dialog().Image().Size()});
+    // About names the version.
+    QVERIFY(!orvane::ui::VersionText().isEmpty());
+    // Ctrl+Q ends the window as the close box does.
+    QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!m_window->isVisible());
+  }
+
+  void mapNameFieldLooksReadOnly() {
+    QLineEdit* field = W().mapNameEdit;
+    QVERIFY(field->isReadOnly());
+    QCOMPARE(field->palette().color(QPalette::Base), field->palette().color(QPalette::Window));
+  }
+};
+
+QTEST_MAIN(WindowWorkTest)
+#include "window_work_test.moc"
