@@ -241,6 +241,16 @@ CProfileFile::~CProfileFile() {
 // never matches it.
 void CProfileFile::SetPath(std::string path) {
   m_strPath = std::move(path);
+  m_bHeldChecked = false;
+}
+
+CProfileFile::Hold::Hold(CProfileFile& profile) : m_profile(profile) {
+  ++m_profile.m_nHolds;
+}
+
+CProfileFile::Hold::~Hold() {
+  if (--m_profile.m_nHolds == 0)
+    m_profile.m_bHeldChecked = false;
 }
 
 void CProfileFile::Drop() {
@@ -253,6 +263,14 @@ void CProfileFile::Drop() {
 }
 
 const CProfileFile::Parsed* CProfileFile::Current() {
+  if (m_nHolds > 0 && m_bHeldChecked)
+    return m_pParsed;  // null when the check found no readable file
+  const Parsed* parsed = CheckFile();
+  m_bHeldChecked = m_nHolds > 0;
+  return parsed;
+}
+
+const CProfileFile::Parsed* CProfileFile::CheckFile() {
   platform::FileStamp stamp;
   const bool present =
       !m_strPath.empty() && platform::Os().StatFile(m_strPath, &stamp) == platform::FileResult::Ok;

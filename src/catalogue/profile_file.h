@@ -141,9 +141,26 @@ class CProfileFile {
   Derived* DerivedCache() const { return m_pDerived.get(); }
   void SetDerivedCache(std::unique_ptr<Derived> derived) { m_pDerived = std::move(derived); }
 
+  // While a Hold lives, every read after the first uses the state of the file that the first
+  // one checked, without asking the file system again: one operation (filling a tree with a
+  // catalogue of many entries, several reads per entry) sees one state of the file and costs one
+  // check. Once the last Hold ends, reads check the file again. Holds nest; SetPath inside one
+  // makes the next read check the new path.
+  class Hold {
+   public:
+    explicit Hold(CProfileFile& profile);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    CProfileFile& m_profile;
+  };
+
  private:
   struct Parsed;
   const Parsed* Current();
+  const Parsed* CheckFile();
   void Drop();
 
   std::vector<std::string> m_pSectionLines;
@@ -153,6 +170,8 @@ class CProfileFile {
   Parsed* m_pParsed = nullptr;  // the cached parse, owned
   std::uint64_t m_nGeneration = 0;
   std::unique_ptr<Derived> m_pDerived;
+  int m_nHolds = 0;
+  bool m_bHeldChecked = false;  // a read under the current holds has checked the file
 };
 
 }  // namespace orvane

@@ -249,6 +249,9 @@ void COrvaneDlg::BindCatalogue(std::string_view mapName) {
 
 void COrvaneDlg::PopulateTree(std::string_view mapName) {
   BindCatalogue(mapName);
+  // The whole fill sees the catalogue as it is now, checked once rather than at each of the
+  // several reads per entry.
+  const CProfileFile::Hold hold(m_profile);
 
   IItemTree& tree = m_controls.tree;
   IChoiceList& list = m_controls.list;

@@ -371,6 +371,42 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
   }
 }
 
+// Under a hold the file is checked once; a change made meanwhile is seen after the last hold
+// ends, a new path at once, and a file missing at the check stays missing for the hold.
+TEST_F(ProfileFileTest, HoldChecksTheFileOnce) {
+  const std::string path = Write("[Weapons]\nCarbine=0x1, 0x2\n");
+  profile.SetPath(path);
+  test::ForwardingPlatform os;
+  platform::ScopedPlatform use(os);
+  {
+    const CProfileFile::Hold outer(profile);
+    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");
+    test::WriteFileText(path, "[Weapons]\nCarbine=0x1, 0x3\nSidearm=0x4, 0x5\n");
+    {
+      const CProfileFile::Hold inner(profile);
+      EXPECT_EQ(profile.ListSectionLines("Weapons"), (Lines{"Carbine=0x1, 0x2"}));
+    }
+    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");  // the outer one holds
+    EXPECT_EQ(os.stats, 1);
+  }
+  EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x3");
+  EXPECT_EQ(os.stats, 2);
+
+  const std::string other = Write("[B]\nk=2\n", "b.ini");
+  {
+    const CProfileFile::Hold hold(profile);
+    EXPECT_EQ(profile.ListSections(), (Lines{"Weapons"}));
+    profile.SetPath(other);
+    EXPECT_EQ(profile.ListSections(), (Lines{"B"}));
+    profile.SetPath(dir.File("missing.ini"));
+    EXPECT_TRUE(profile.ListSections().empty());
+    Write("[C]\nk=3\n", "missing.ini");
+    EXPECT_TRUE(profile.ListSections().empty());
+    EXPECT_EQ(profile.LookupValue("k", "C"), "");
+  }
+  EXPECT_EQ(profile.LookupValue("k", "C"), "3");
+}
+
 TEST_F(ProfileFileTest, NewPathIsReadAfreshEvenWhenUnchangedOtherwise) {
   const std::string a = Write("[A]\nk=1\n", "a.ini");
   const std::string b = Write("[B]\nk=2\n", "b.ini");

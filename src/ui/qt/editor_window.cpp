@@ -60,6 +60,7 @@ namespace {
 // The dialog-unit layout's size in pixels: where the window opens and the least it can be.
 constexpr QSize kMinimumSize(545, 375);
 constexpr int kStatusMessageMs = 8000;
+constexpr std::size_t kFilterOpensAtMost = 2000;
 
 std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
   InitResources();
@@ -355,9 +356,11 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorWindow::ApplyFilter(const QString& text) {
   QTreeWidget* tree = m_ui->itemTree;
-  const QByteArray needle = LocalPath(text).c_str();
+  const QByteArray needle = QByteArray::fromStdString(LocalPath(text));
   const std::string_view wanted(needle.constData(), static_cast<std::size_t>(needle.size()));
   tree->setUpdatesEnabled(false);
+  std::vector<QTreeWidgetItem*> matched;  // categories with an item shown
+  std::size_t shownItems = 0;
   for (int r = 0; r < tree->topLevelItemCount(); ++r) {
     QTreeWidgetItem* root = tree->topLevelItem(r);
     const QByteArray section = root->data(kLabelColumn, kTextBytesRole).toByteArray();
@@ -375,14 +378,24 @@ void EditorWindow::ApplyFilter(const QString& text) {
                                                     labelText, offsetText);
       if (child->isHidden() == shown)
         child->setHidden(!shown);
-      anyShown = anyShown || shown;
+      if (shown) {
+        anyShown = true;
+        ++shownItems;
+      }
     }
     // A category with no item shown is hidden; one without items only while filtering.
     const bool rootShown = wanted.empty() || anyShown;
     if (root->isHidden() == rootShown)
       root->setHidden(!rootShown);
-    if (!wanted.empty() && anyShown && !root->isExpanded())
-      root->setExpanded(true);
+    if (anyShown)
+      matched.push_back(root);
+  }
+  // The categories holding matches open, unless the matches are too many to read through (the
+  // first letters typed), where opening them would only cost time.
+  if (!wanted.empty() && shownItems <= kFilterOpensAtMost) {
+    for (QTreeWidgetItem* root : matched)
+      if (!root->isExpanded())
+        root->setExpanded(true);
   }
   tree->setUpdatesEnabled(true);
   if (QTreeWidgetItem* current = tree->currentItem())

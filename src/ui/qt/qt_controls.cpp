@@ -1,11 +1,15 @@
 // The controls over Qt widgets (see qt_controls.h for why texts are kept as bytes).
 #include "ui/qt/qt_controls.h"
 
+#include <QAbstractListModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 Q_LOGGING_CATEGORY(lcOrvaneTrace, "orvane.trace", QtWarningMsg)
 
@@ -122,6 +126,12 @@ class PlaceItem final : public QTreeWidgetItem {
     }
     return m_order < that.m_order;
   }
+  // One tooltip per row, kept on the label, shown over every column.
+  QVariant data(int column, int role) const override {
+    if (role == Qt::ToolTipRole && column != kLabelColumn)
+      return QTreeWidgetItem::data(kLabelColumn, role);
+    return QTreeWidgetItem::data(column, role);
+  }
 
  private:
   int m_order;
@@ -171,8 +181,13 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
   item->setData(kLabelColumn, kImageIndexRole, image);
   item->setData(kLabelColumn, kEntryRole, entry);
   item->setIcon(kLabelColumn, m_images.Icon(image));
+  // While drawing is held back, new categories (and the items under them) wait outside the
+  // widget: their texts and details then change without the view hearing of each change, and
+  // they join it in one insertion when drawing resumes.
   if (parentItem != nullptr)
     parentItem->addChild(item);
+  else if (m_bHeld)
+    m_pendingRoots.push_back(item);
   else
     m_widget.addTopLevelItem(item);
   m_live.emplace(item, Links{});
@@ -251,8 +266,14 @@ void QtItemTree::SelectItem(editor::TreeItem handle) {
   m_widget.scrollToItem(item);
 }
 
+QtItemTree::~QtItemTree() {
+  qDeleteAll(m_pendingRoots);
+}
+
 void QtItemTree::DeleteAllItems() {
   const QSignalBlocker blocker(m_widget);
+  qDeleteAll(m_pendingRoots);
+  m_pendingRoots.clear();
   m_live.clear();
   m_pFirstRoot = m_pLastRoot = nullptr;
   m_nInserted = 0;
@@ -262,6 +283,12 @@ void QtItemTree::DeleteAllItems() {
 
 void QtItemTree::SetRedraw(bool redraw) {
   // Sorting a view on every insertion would make filling it quadratic: it sorts once, after.
+  m_bHeld = !redraw;
+  if (redraw && !m_pendingRoots.empty()) {
+    const QSignalBlocker blocker(m_widget);
+    m_widget.addTopLevelItems(m_pendingRoots);
+    m_pendingRoots.clear();
+  }
   if (!redraw) {
     m_bSortingWanted = m_bSortingWanted || m_widget.isSortingEnabled();
     m_widget.setSortingEnabled(false);
@@ -285,15 +312,14 @@ void QtItemTree::SetItemDetails(editor::TreeItem handle, const editor::PlaceDeta
   if (item == nullptr)
     return;
   const QSignalBlocker blocker(m_widget);
-  const QString tip = DisplayText(details.ToolTip());
   item->setText(kOffsetColumn, QString::fromLatin1(details.offsetText.c_str()));
   item->setText(kValueColumn, QString::fromLatin1(details.valueText.c_str()));
   item->setText(kStatusColumn, QString::fromLatin1(details.StatusColumnText().c_str()));
   const bool problem = details.HasProblem();
   item->setData(kLabelColumn, kProblemRole, problem);
-  item->setIcon(kStatusColumn, problem ? m_problemIcon : QIcon());
-  for (int column = kLabelColumn; column <= kStatusColumn; ++column)
-    item->setToolTip(column, tip);
+  if (problem || !item->icon(kStatusColumn).isNull())
+    item->setIcon(kStatusColumn, problem ? m_problemIcon : QIcon());
+  item->setToolTip(kLabelColumn, DisplayText(details.ToolTip()));
 }
 
 void QtItemTree::SetEmptyText(std::string_view text) {
@@ -307,30 +333,101 @@ void QtItemTree::ShowEmptyText() {
 
 // ---- Choice list ----------------------------------------------------------------------------
 
-QtChoiceList::QtChoiceList(QComboBox& widget) : m_widget(widget) {}
+// The combo's model reads the entries where the list keeps them: a refill is one reset, and a
+// row's texts are made only when a view asks for them.
+class QtChoiceList::Model final : public QAbstractListModel {
+ public:
+  Model(const std::vector<Entry>& entries, QObject* parent)
+      : QAbstractListModel(parent), m_entries(entries) {}
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= static_cast<int>(m_entries.size()))
+      return {};
+    const Entry& entry = m_entries[static_cast<std::size_t>(index.row())];
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+        return DisplayText(entry.text);
+      case Qt::ToolTipRole:
+        return entry.unusable.empty() ? QVariant() : QVariant(DisplayText(entry.unusable));
+      case Qt::ForegroundRole:
+        // Greyed but still enabled: the user may pick it, and is told why it writes nothing.
+        return entry.unusable.empty()
+                   ? QVariant()
+                   : QVariant(QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+      default:
+        return {};
+    }
+  }
+  void Reset(const std::function<void()>& change) {
+    beginResetModel();
+    change();
+    endResetModel();
+  }
+  void Changed(int row) { emit dataChanged(index(row), index(row)); }
+
+ private:
+  const std::vector<Entry>& m_entries;
+};
+
+QtChoiceList::QtChoiceList(QComboBox& widget)
+    : m_widget(widget), m_pModel(new Model(m_entries, &widget)) {
+  const QSignalBlocker blocker(m_widget);
+  m_widget.setModel(m_pModel);
+  m_widget.setCurrentIndex(-1);
+}
 
 void QtChoiceList::ResetContent() {
   const QSignalBlocker blocker(m_widget);
-  m_widget.clear();
-  m_entries.clear();
+  m_pModel->Reset([this] {
+    m_entries.clear();
+    m_pending.clear();
+  });
+  m_widget.setCurrentIndex(-1);
 }
 
 void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
-  // After every equal entry, so entries that compare equal keep the order they came in.
-  const auto at = std::upper_bound(
-      m_entries.begin(), m_entries.end(), text,
-      [](std::string_view a, const Entry& b) { return CompareNoCase(a, b.text) < 0; });
-  const auto index = static_cast<int>(at - m_entries.begin());
-  const bool hadSelection = m_widget.currentIndex() >= 0;
+  m_pending.push_back(Entry{std::string(text), entry, std::string(), m_nSerial++});
+  if (!m_bHeld)
+    Merge();
+}
+
+void QtChoiceList::Merge() {
+  if (m_pending.empty())
+    return;
+  const auto less = [](const Entry& a, const Entry& b) {
+    return CompareNoCase(a.text, b.text) < 0;
+  };
+  // Stable both ways: entries that compare equal keep the order they came in, and the earlier
+  // ones (already in the list) stay before the new ones.
+  std::stable_sort(m_pending.begin(), m_pending.end(), less);
+  const int selected = m_widget.currentIndex();
+  const std::uint64_t selectedSerial =
+      selected >= 0 ? m_entries[static_cast<std::size_t>(selected)].serial : 0;
   const QSignalBlocker blocker(m_widget);
-  m_entries.insert(at, Entry{std::string(text), entry});
-  m_widget.insertItem(index, DisplayText(text));
-  // A combo box selects the first entry put into it; this list selects only when told to.
-  if (!hadSelection)
-    m_widget.setCurrentIndex(-1);
+  m_pModel->Reset([&] {
+    std::vector<Entry> merged;
+    merged.reserve(m_entries.size() + m_pending.size());
+    std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
+               std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
+               std::back_inserter(merged), less);
+    m_entries = std::move(merged);
+    m_pending.clear();
+  });
+  // A reset leaves the combo on some entry; the list selects only when told to.
+  int index = -1;
+  if (selected >= 0) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+      if (m_entries[i].serial == selectedSerial)
+        index = static_cast<int>(i);
+  }
+  m_widget.setCurrentIndex(index);
 }
 
 int QtChoiceList::FindStringExact(std::string_view text) {
+  Merge();
   // Entries equal but for case stand together in the sorted list; the first of them is sought.
   const auto at = std::lower_bound(
       m_entries.begin(), m_entries.end(), text,
@@ -341,21 +438,25 @@ int QtChoiceList::FindStringExact(std::string_view text) {
 }
 
 void QtChoiceList::SetCurSel(int index) {
+  Merge();
   const QSignalBlocker blocker(m_widget);
   m_widget.setCurrentIndex(index >= 0 && index < m_widget.count() ? index : -1);
 }
 
 int QtChoiceList::GetCurSel() {
+  Merge();
   return m_widget.currentIndex();
 }
 
 std::string QtChoiceList::GetText(int index) {
+  Merge();
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return {};
   return m_entries[static_cast<std::size_t>(index)].text;
 }
 
 editor::EntryRef QtChoiceList::GetEntry(int index) {
+  Merge();
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return editor::kNoEntry;
   return m_entries[static_cast<std::size_t>(index)].entry;
@@ -366,15 +467,17 @@ void QtChoiceList::SetEnabled(bool enabled) {
 }
 
 void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
-  if (index < 0 || index >= m_widget.count())
+  Merge();
+  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return;
-  // Greyed but still enabled: the user may pick it, and is told why it writes nothing.
-  m_widget.setItemData(index, m_widget.palette().brush(QPalette::Disabled, QPalette::Text),
-                       Qt::ForegroundRole);
-  m_widget.setItemData(index, DisplayText(reason), Qt::ToolTipRole);
+  m_entries[static_cast<std::size_t>(index)].unusable = std::string(reason);
+  m_pModel->Changed(index);
 }
 
 void QtChoiceList::SetRedraw(bool redraw) {
+  m_bHeld = !redraw;
+  if (redraw)
+    Merge();
   m_widget.setUpdatesEnabled(redraw);
   if (redraw)
     m_widget.repaint();

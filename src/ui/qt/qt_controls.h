@@ -61,6 +61,9 @@ class TreeImages {
 class QtItemTree final : public editor::IItemTree {
  public:
   QtItemTree(QTreeWidget& widget, const TreeImages& images);
+  ~QtItemTree() override;
+  QtItemTree(const QtItemTree&) = delete;
+  QtItemTree& operator=(const QtItemTree&) = delete;
 
   editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image,
                               editor::EntryRef entry) override;
@@ -104,7 +107,9 @@ class QtItemTree final : public editor::IItemTree {
   QTreeWidgetItem* m_pLastRoot = nullptr;
   int m_nInserted = 0;
   bool m_bSortingWanted = false;
-  QLabel* m_pEmptyLabel;  // owned by the widget's viewport
+  bool m_bHeld = false;
+  QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget
+  QLabel* m_pEmptyLabel;                   // owned by the widget's viewport
   QIcon m_problemIcon;
 };
 
@@ -123,13 +128,25 @@ class QtChoiceList final : public editor::IChoiceList {
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
 
- private:
   struct Entry {
     std::string text;  // the bytes as given
     editor::EntryRef entry;
+    std::string unusable;  // why picking it writes nothing; empty when it is usable
+    std::uint64_t serial;  // the order it was added in
   };
+
+ private:
+  class Model;
+  // Entries added while drawing is held back wait here and join the sorted list in one merge
+  // when it is next needed, so that filling the list is O(n log n), not O(n) per entry.
+  void Merge();
+
   QComboBox& m_widget;
+  Model* m_pModel;               // owned by the widget
   std::vector<Entry> m_entries;  // in the combo's order
+  std::vector<Entry> m_pending;
+  bool m_bHeld = false;
+  std::uint64_t m_nSerial = 0;
 };
 
 class QtTextField final : public editor::ITextField {
