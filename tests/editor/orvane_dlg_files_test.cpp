@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,30 @@ using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kCarbine = 0x0004F120;
 constexpr char kCatalogue[] = "[Weapons]\nCarbine=0x00000900, 0x00A10001\n";
+
+// A platform that can also misstate a file's length and refuse a save's target as the native
+// layer refuses one: the failures no file on this machine gives on demand.
+class MisleadingPlatform final : public ForwardingPlatform {
+ public:
+  std::uint64_t extraLength = 0;  // added to every length the system gives
+  std::optional<platform::FileError> createRefusal;
+
+  platform::FileResult FileLength(platform::FileHandle file, std::uint64_t* length,
+                                  platform::FileError* error) override {
+    const platform::FileResult result = ForwardingPlatform::FileLength(file, length, error);
+    if (result == platform::FileResult::Ok)
+      *length += extraLength;
+    return result;
+  }
+  platform::Replacement CreateReplacement(const std::string& target) override {
+    if (!createRefusal)
+      return ForwardingPlatform::CreateReplacement(target);
+    platform::Replacement refused;
+    refused.targetPath = target;
+    refused.error = *createRefusal;
+    return refused;
+  }
+};
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -83,6 +108,7 @@ TEST_F(FilesTest, EveryFailedLoadShowsItsFixedLineThenTheFileAndWhy) {
     std::string path;
     std::function<bool(Op)> fail;
     std::string message;
+    std::uint64_t extraLength = 0;
   };
   const std::vector<Case> cases = {
       {"missing", dir.File("missing.map"), nullptr,
@@ -107,12 +133,20 @@ TEST_F(FilesTest, EveryFailedLoadShowsItsFixedLineThenTheFileAndWhy) {
        "Failed to load Map.\n" + d + "/long.map: its compressed body expands to more than the " +
            std::to_string(kExpandedSizes[2] - kMapHeaderSize) +
            " bytes its size class leaves after the header"},
+      {"4 GiB or longer", plainPath, nullptr,
+       "Failed to load Map.\n" + plainPath + ": it is 4 GiB or longer, more than any map can be",
+       std::uint64_t{1} << 32},
+      {"shrank while read", plainPath, nullptr,
+       "Failed to load Map.\n" + plainPath +
+           ": it ended before all of it was read: it shrank while being read",
+       100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness fresh{d};
-    ForwardingPlatform failing;
+    MisleadingPlatform failing;
     failing.failWhen = c.fail;
+    failing.extraLength = c.extraLength;
     {
       platform::ScopedPlatform scoped(failing);
       fresh.Open(c.path);
@@ -128,6 +162,17 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
   WriteFileText(dir.File("noise.ini"), kCatalogue);
   WriteFileBytes(dir.File("noise.map"),
                  orvane::test::MakePlainMap("noise", orvane::test::Noise(8192, 7)));
+  // Maps that load but whose other form would not load back as the same map.
+  Bytes overstated =
+      orvane::test::MakeCompressedMap("noise", Bytes(4096, 1), 2, kExpandedSizes[2] + 16);
+  WriteFileBytes(dir.File("overstated.map"), overstated);
+  Bytes class9 = orvane::test::MakePlainMap("noise", Bytes(4096, 1));
+  class9[kSizeClassOffset] = 9;
+  WriteFileBytes(dir.File("class9.map"), class9);
+  WriteFileBytes(dir.File("oversized.map"),
+                 orvane::test::MakePlainMap("noise", Bytes(kExpandedSizes[2], 1), 2));
+  std::filesystem::create_symlink("loop2.map", dir.File("loop1.map"));
+  std::filesystem::create_symlink("loop1.map", dir.File("loop2.map"));
   struct Case {
     std::string name;
     std::string map;  // the map opened and edited
@@ -135,6 +180,7 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
     std::string target;
     std::function<bool(Op)> fail;
     std::string message;
+    std::optional<platform::FileError> createRefusal = std::nullopt;
   };
   const std::string unchanged = "; the file is unchanged";
   const std::vector<Case> cases = {
@@ -163,25 +209,55 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
        "Failed to save Map.\n" + d +
            "/n.map: a compressed copy of this map would be read back as a plain map: its "
            "compressed body is not shorter than the expanded length the header gives"},
+      {"no temporary beside the target", plainPath, Dialog::Plain, dir.File("t.map"),
+       [](Op op) { return op == Op::Create; },
+       "Open failed on input file.\n" + d + "/t.map: no new file can be created in its directory " +
+           d + ": Input/output error"},
+      {"a write-protected target", plainPath, Dialog::Compressed, dir.File("p.map"), nullptr,
+       "Open failed on input file.\n" + d + "/p.map: it is write-protected, so it is not replaced",
+       platform::FileError{platform::Refusal::WriteProtected, EACCES}},
+      {"a symbolic link loop", plainPath, Dialog::Plain, dir.File("loop1.map"), nullptr,
+       "Open failed on input file.\n" + d +
+           "/loop1.map: it is a symbolic link that loops or whose chain is too long to follow, "
+           "so it is not replaced"},
+      {"would load back as compressed", dir.File("overstated.map"), Dialog::Plain,
+       dir.File("o.map"), nullptr,
+       "Failed to save Map.\n" + d +
+           "/o.map: a plain copy of this map would be read back as a compressed map: it is "
+           "shorter than the expanded length " +
+           std::to_string(kExpandedSizes[2] + 16) + " the header gives"},
+      {"would have an unknown size class", dir.File("class9.map"), Dialog::Compressed,
+       dir.File("k.map"), nullptr,
+       "Failed to save Map.\n" + d +
+           "/k.map: a compressed copy of this map would be refused on load: its size class 9 is "
+           "not 0, 1 or 2"},
+      {"would overflow its size class", dir.File("oversized.map"), Dialog::Compressed,
+       dir.File("v.map"), nullptr,
+       "Failed to save Map.\n" + d +
+           "/v.map: a compressed copy of this map would be cut on load: the map is longer than "
+           "the " +
+           std::to_string(kExpandedSizes[2]) + "-byte image its size class gives"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness fresh{d};
     fresh.Open(c.map);
-    ASSERT_TRUE(fresh.prompts.messages.empty());
+    ASSERT_TRUE(fresh.prompts.messages.empty()) << fresh.prompts.messages.front();
     const TreeItem item = fresh.tree.GetChildItem(fresh.tree.GetRootItem());
     fresh.tree.Select(fresh.dlg, item);
     fresh.list.Pick(fresh.dlg, fresh.list.entries.back());
     fresh.prompts.savePaths = {c.target};
-    ForwardingPlatform failing;
+    MisleadingPlatform failing;
     failing.failWhen = c.fail;
+    failing.createRefusal = c.createRefusal;
     {
       platform::ScopedPlatform scoped(failing);
       (c.dialog == Dialog::Plain) ? fresh.dlg.OnSaveMap() : fresh.dlg.OnCompress();
     }
     EXPECT_EQ(fresh.prompts.messages, (Lines{c.message}));
     EXPECT_EQ(fresh.dlg.MapFilePath(), c.map);  // the document stays what it was
-    EXPECT_FALSE(std::filesystem::is_regular_file(c.target));
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::is_regular_file(c.target, ec));
   }
 }
 
