@@ -179,6 +179,8 @@ void EditorWindow::BuildMenus() {
   connect(open, &QAction::triggered, this, [this] { Command([this] { m_dlg->OnOpenMap(); }); });
   m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Open &Recent"));
   m_fileMenu->addSeparator();
+  m_fileMenu->addAction(m_saveAction);
+  m_fileMenu->addAction(m_saveAsAction);
   QAction* savePlain = m_fileMenu->addAction(QStringLiteral("Save &Map (plain)..."));
   connect(savePlain, &QAction::triggered, this,
           [this] { Command([this] { m_dlg->OnSaveMap(); }); });
@@ -199,6 +201,10 @@ void EditorWindow::BuildMenus() {
   connect(quit, &QAction::triggered, this, &EditorWindow::reject);
 
   m_editMenu = m_menuBar->addMenu(QStringLiteral("&Edit"));
+  m_editMenu->addAction(m_undoAction);
+  m_editMenu->addAction(m_redoAction);
+  m_editMenu->addAction(m_revertPlaceAction);
+  m_editMenu->addSeparator();
   QAction* find = m_editMenu->addAction(QStringLiteral("&Find"));
   find->setShortcut(QKeySequence::Find);
   connect(find, &QAction::triggered, this, [this] {
@@ -207,6 +213,7 @@ void EditorWindow::BuildMenus() {
   });
 
   m_viewMenu = m_menuBar->addMenu(QStringLiteral("&View"));
+  m_viewMenu->addAction(m_pendingChangesAction);
   QMenu* columns = m_viewMenu->addMenu(QStringLiteral("&Columns"));
   QHeaderView* header = m_ui->itemTree->header();
   for (const int column : {kOffsetColumn, kValueColumn, kStatusColumn}) {

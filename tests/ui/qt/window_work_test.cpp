@@ -13,10 +13,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
@@ -441,6 +443,39 @@ class WindowWorkTest : public QObject {
       QCOMPARE(action->shortcut(), c.keys);
     }
     QVERIFY(Action(m_window->FileMenu(), "Open Recent") != nullptr);
+    // Each menu in its order, the saving and history commands among them.
+    const auto texts = [](QMenu& menu) {
+      QStringList shown;
+      for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+          shown << action->text().remove('&');
+      return shown;
+    };
+    QCOMPARE(texts(m_window->FileMenu()),
+             QStringList({"Open Map...", "Open Recent", "Save", "Save As...", "Save Map (plain)...",
+                          "Compress...", "Open Catalogue...", "Reload Catalogue", "Quit"}));
+    QCOMPARE(texts(m_window->EditMenu()), QStringList({"Undo", "Redo", "Revert Place", "Find"}));
+    QCOMPARE(texts(m_window->ViewMenu()), QStringList({"Pending Changes...", "Columns"}));
+    // The menus show the window's own actions, so shortcut, enabling and text are one.
+    struct Shown {
+      QMenu* menu;
+      QAction* action;
+      QKeySequence keys;
+    };
+    const Shown shown[] = {
+        {&m_window->FileMenu(), &m_window->SaveAction(), QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {&m_window->FileMenu(), &m_window->SaveAsAction(),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {&m_window->EditMenu(), &m_window->UndoAction(), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {&m_window->EditMenu(), &m_window->RedoAction(),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {&m_window->EditMenu(), &m_window->RevertPlaceAction(), QKeySequence()},
+        {&m_window->ViewMenu(), &m_window->PendingChangesAction(), QKeySequence()},
+    };
+    for (const Shown& s : shown) {
+      QVERIFY2(s.menu->actions().contains(s.action), qPrintable(s.action->text()));
+      QCOMPARE(s.action->shortcut(), s.keys);
+    }
     // Ctrl+O asks for a map as the button does; the plain save asks for a path.
     m_dialogs->openAnswers.push_back(MapCopy());
     QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
@@ -451,9 +486,38 @@ class WindowWorkTest : public QObject {
     QVERIFY(std::filesystem::exists(m_dir->File("plain.map")));
     QCOMPARE(std::filesystem::file_size(m_dir->File("plain.map")),
              std::uintmax_t{m_window->Dialog().Image().Size()});
-    // About names the version.
+    // Undo from the Edit menu takes back a pick, and names it while it can.
+    QVERIFY(!m_window->UndoAction().isEnabled());
+    ClickItem(Child(0, 0));  // Carbine, holding Sidearm
+    const int rover = W().changeToCombo->findText("[Vehicles] Rover");
+    W().changeToCombo->setCurrentIndex(rover);
+    emit W().changeToCombo->activated(rover);
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00B20001u);
+    QAction* undo = m_window->EditMenu().actions().value(0);
+    QVERIFY(undo->isEnabled());
+    QVERIFY2(undo->text().contains("Rover"), qPrintable(undo->text()));
+    undo->trigger();
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(m_window->EditMenu().actions().value(1)->isEnabled());  // Redo
+    // Help > About names the version.
     QVERIFY(!orvane::ui::VersionText().isEmpty());
+    QMenu* help = m_window->MenuBar().actions().at(3)->menu();
+    QVERIFY(help != nullptr);
+    QAction* about = Action(*help, "About Orvane");
+    QVERIFY(about != nullptr);
+    QString aboutText;
+    QTimer::singleShot(0, [&aboutText] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        aboutText = box->text();
+        box->accept();
+      }
+    });
+    about->trigger();
+    QVERIFY2(aboutText.contains(orvane::ui::VersionText()), qPrintable(aboutText));
     // Ctrl+Q ends the window as the close box does.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!m_window->isVisible());
   }
