@@ -1,10 +1,16 @@
 // The catalogue's rules: categories, the value scan, labels, names, and where a catalogue is
 // looked for (never outside the directories it belongs in).
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "catalogue/profile_file.h"
@@ -124,6 +130,12 @@ TEST(ScanEntryValueDetail, SaysWhereAndWhyItStopped) {
   EXPECT_EQ(form.separator, "\t ");
 }
 
+// `path` with each "|" replaced by the system's separator, which the catalogue path puts in.
+std::string Sep(std::string path) {
+  std::replace(path.begin(), path.end(), '|', platform::kPathSeparator);
+  return path;
+}
+
 TEST(CataloguePath, StartDirSeparatorNameIni) {
   struct Case {
     const char* startDir;
@@ -131,16 +143,16 @@ TEST(CataloguePath, StartDirSeparatorNameIni) {
     const char* path;
   };
   const Case cases[] = {
-      {"/tools", "canyon01", "/tools/canyon01.ini"},
-      {"/", "canyon01", "//canyon01.ini"},  // the separator goes in always
-      {"/tools/", "canyon01", "/tools//canyon01.ini"},
-      {"/tools", "", "/tools/.ini"},                        // an empty name builds the path too
-      {"/tools", " Canyon 01 ", "/tools/ Canyon 01 .ini"},  // used exactly as stored
-      {"/tools", "..", "/tools/...ini"},                    // one component, however it reads
-      {"", "x", "/x.ini"},
+      {"/tools", "canyon01", "/tools|canyon01.ini"},
+      {"/", "canyon01", "/|canyon01.ini"},  // the separator goes in always
+      {"/tools/", "canyon01", "/tools/|canyon01.ini"},
+      {"/tools", "", "/tools|.ini"},                        // an empty name builds the path too
+      {"/tools", " Canyon 01 ", "/tools| Canyon 01 .ini"},  // used exactly as stored
+      {"/tools", "..", "/tools|...ini"},                    // one component, however it reads
+      {"", "x", "|x.ini"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CataloguePath(c.startDir, c.name), std::optional<std::string>(c.path)) << c.name;
+    EXPECT_EQ(CataloguePath(c.startDir, c.name), std::optional<std::string>(Sep(c.path))) << c.name;
     EXPECT_TRUE(MapNameNamesCatalogue(c.name)) << c.name;
   }
 }
@@ -180,21 +192,22 @@ TEST_F(FindCatalogueTest, UnsafeNamesOpenNothingEvenWhenTheTargetExists) {
 }
 
 TEST_F(FindCatalogueTest, StartDirectoryFirstThenTheMapsDirectory) {
-  test::WriteFileText(maps + "/canyon01.ini", "[Weapons]\n");
+  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Weapons]\n");
   CatalogueSearch search = FindCatalogue(start, maps + "/m.map", "canyon01");
   EXPECT_EQ(search.candidates,
-            (std::vector<std::string>{start + "/canyon01.ini", maps + "/canyon01.ini"}));
-  EXPECT_EQ(search.found, maps + "/canyon01.ini");
+            (std::vector<std::string>{start + Sep("|canyon01.ini"), maps + Sep("|canyon01.ini")}));
+  EXPECT_EQ(search.found, maps + Sep("|canyon01.ini"));
 
-  test::WriteFileText(start + "/canyon01.ini", "[Weapons]\n");
+  test::WriteFileText(start + Sep("|canyon01.ini"), "[Weapons]\n");
   search = FindCatalogue(start, maps + "/m.map", "canyon01");
-  EXPECT_EQ(search.found, start + "/canyon01.ini");
+  EXPECT_EQ(search.found, start + Sep("|canyon01.ini"));
 }
 
 TEST_F(FindCatalogueTest, SameDirectoryIsLookedAtOnce) {
   for (const std::string& mapPath : {start + "/m.map", start + "//m.map"}) {
     const CatalogueSearch search = FindCatalogue(start, mapPath, "canyon01");
-    EXPECT_EQ(search.candidates, (std::vector<std::string>{start + "/canyon01.ini"})) << mapPath;
+    EXPECT_EQ(search.candidates, (std::vector<std::string>{start + Sep("|canyon01.ini")}))
+        << mapPath;
   }
   EXPECT_EQ(FindCatalogue(start + "/", start + "/m.map", "c").candidates.size(), 1u);
   EXPECT_EQ(FindCatalogue(start, "", "c").candidates.size(), 1u);  // no map file, no second
@@ -204,17 +217,18 @@ TEST_F(FindCatalogueTest, MapPathWithoutADirectoryLiesInTheWorkingDirectory) {
   const std::string cwd = platform::Os().CurrentDirectory();
   ASSERT_NE(cwd, start);
   EXPECT_EQ(FindCatalogue(start, "m.map", "c").candidates,
-            (std::vector<std::string>{start + "/c.ini", cwd + "/c.ini"}));
-  EXPECT_EQ(FindCatalogue("/", "/m.map", "c").candidates, (std::vector<std::string>{"//c.ini"}));
+            (std::vector<std::string>{start + Sep("|c.ini"), cwd + Sep("|c.ini")}));
+  EXPECT_EQ(FindCatalogue("/", "/m.map", "c").candidates,
+            (std::vector<std::string>{Sep("/|c.ini")}));
 }
 
 TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
-  std::filesystem::create_directory(start + "/canyon01.ini");  // a directory of that name
+  std::filesystem::create_directory(start + Sep("|canyon01.ini"));  // a directory of that name
   const CatalogueSearch missing = FindCatalogue(start, maps + "/m.map", "canyon01");
   EXPECT_EQ(missing.candidates.size(), 2u);
   EXPECT_EQ(missing.found, "");
 
-  test::WriteFileText(maps + "/canyon01.ini", "");
+  test::WriteFileText(maps + Sep("|canyon01.ini"), "");
   int opened = 0, closed = 0;
   struct Counting : test::ForwardingPlatform {
     int* opened;
@@ -233,10 +247,25 @@ TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
   os.opened = &opened;
   os.closed = &closed;
   platform::ScopedPlatform use(os);
-  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").found, maps + "/canyon01.ini");
+  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").found, maps + Sep("|canyon01.ini"));
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(closed, 1);
 }
+
+#ifdef _WIN32
+// A stored name is text in the ANSI code page; its catalogue is the file named by those
+// characters, whatever bytes the same name has in the UTF-8 of paths.
+TEST_F(FindCatalogueTest, StoredNameInTheCodePageFindsItsCatalogue) {
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the name is written for code page 1252, this is " << GetACP();
+  std::ofstream(std::filesystem::path(start) / L"Zo\u00EB.ini") << "[Weapons]\n";
+  const CatalogueSearch search = FindCatalogue(start, "", "Zo\xEB");
+  EXPECT_EQ(search.found, start + "\\Zo\xC3\xAB.ini");
+  CProfileFile reader;
+  reader.SetPath(search.found);
+  EXPECT_EQ(reader.ListSections(), std::vector<std::string>{"Weapons"});
+}
+#endif
 
 TEST(ChoiceLabel, MadeAndSplitBack) {
   EXPECT_EQ(ChoiceLabel("Weapons", "Carbine"), "[Weapons] Carbine");

@@ -1,11 +1,16 @@
 // CProfileFile against real files in a scratch directory: the INI choices, the list contracts,
 // nothing cut however long, and a cached parse that never hides a change on disk.
-#include "catalogue/profile_file.h"
-
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include "catalogue/profile_file.h"
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
@@ -29,9 +34,30 @@ const std::string& kWorkedExample = example::CatalogueText();
 // Gives the file a modification time of its own, so that a rewrite is told apart from the
 // previous version even on a file system whose clock ticks coarser than the test runs.
 void SetMtime(const std::string& path, std::int64_t seconds, long nanoseconds = 0) {
+#ifdef _WIN32
+  // 100-nanosecond ticks since 1601.
+  const auto ticks =
+      static_cast<std::uint64_t>((seconds + 11644473600LL) * 10000000LL + nanoseconds / 100);
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << path;
+  CloseHandle(file);
+#else
   const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+#endif
 }
+
+// The finest step by which a file's modification time can differ.
+#ifdef _WIN32
+constexpr long kMtimeTickNs = 100;
+#else
+constexpr long kMtimeTickNs = 1;
+#endif
 
 class ProfileFileTest : public ::testing::Test {
  protected:
@@ -347,12 +373,12 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
         break;
       case How::InPlaceOneNanosecondLater:
         test::WriteFileText(path, after);
-        SetMtime(path, 1'000'000'000, 1);
+        SetMtime(path, 1'000'000'000, kMtimeTickNs);
         break;
       case How::RenamedOverSameMtime: {
         const std::string temp = Write(after, "cat.tmp");
         SetMtime(temp, 1'000'000'000);
-        ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+        std::filesystem::rename(temp, path);
         break;
       }
       case How::InPlaceGrown:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -219,7 +221,8 @@ TEST_F(MapLoad, FileOf4GiBOrMoreIsRefusedBeforeReading) {
   EXPECT_EQ(ImageBytes(image), good);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// Address-space limits are a POSIX means.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 bool LimitAddressSpace(rlim_t bytes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = bytes;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -113,6 +115,9 @@ TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
+// Permission bits and symbolic links as POSIX has them; the Windows forms have tests of their
+// own beside the Win32 platform layer.
+#ifndef _WIN32
 TEST_F(MapSave, ReplacesAnExistingFileKeepingItsPermissions) {
   LoadBytes(test::MakePlainMap("perm", test::LevelLikeBody(5000)));
   const std::string target = dir.File("t.map");
@@ -138,6 +143,8 @@ TEST_F(MapSave, ThroughASymbolicLinkReplacesTheFileItPointsTo) {
   ASSERT_EQ(LoadMapFile(back, real), MapLoadResult::Loaded);
   EXPECT_EQ(ImageBytes(back), ImageBytes(image));
 }
+
+#endif  // _WIN32
 
 // Every step of a save that can fail, failing in turn: the target is kept exactly and no
 // temporary file remains.
@@ -187,6 +194,7 @@ TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
   }
 }
 
+#ifndef _WIN32
 void LimitFileSize(rlim_t bytes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = bytes;
@@ -208,6 +216,8 @@ TEST_F(MapSave, WriteRefusedByTheSystemKeepsTheTarget) {
   EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
 }
+
+#endif  // _WIN32
 
 TEST_F(MapSave, UncreatableTargetIsOpenFailed) {
   LoadBytes(test::MakePlainMap("x", Bytes(10, 1)));

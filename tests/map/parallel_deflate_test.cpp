@@ -45,8 +45,9 @@ Deflated Deflate(const Bytes& body, std::uint32_t blockSize, unsigned threads,
 // that expands too far shows as a wrong length rather than passing.
 Bytes Uncompress(const Bytes& stream, std::size_t expected) {
   Bytes out(expected + 1);
-  uLongf produced = out.size();
-  const int status = uncompress(out.data(), &produced, stream.data(), stream.size());
+  uLongf produced = static_cast<uLongf>(out.size());
+  const int status =
+      uncompress(out.data(), &produced, stream.data(), static_cast<uLong>(stream.size()));
   EXPECT_EQ(status, Z_OK);
   out.resize(status == Z_OK ? produced : 0);
   return out;

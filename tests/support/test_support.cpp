@@ -1,7 +1,6 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -13,11 +12,23 @@
 
 namespace orvane::test {
 
+// create_directory fails on a name that exists, so two tests never share a directory.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  m_path = pattern;
+  static std::mt19937_64 gen{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "orvane-test-";
+    for (int i = 0; i < 10; ++i)
+      name += kAlphabet[gen() % (sizeof kAlphabet - 1)];
+    if (std::filesystem::create_directory(base / name)) {
+      m_path = base / name;
+      std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh directory in " + base.string());
 }
 
 TempDir::~TempDir() {

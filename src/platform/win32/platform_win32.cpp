@@ -361,6 +361,12 @@ class Win32Platform final : public Platform {
       }
       CloseHandle(probe);
     }
+    // The attributes go on the new file from its creation: ReplaceFileW carries them over on
+    // Windows, but not every implementation of it does (Wine's does not).
+    const DWORD kept =
+        exists ? facts.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+               : 0;
     const std::optional<std::wstring> full = FullPath(wide);
     if (!full)
       return Refused(result.targetPath, GetLastError());
@@ -376,9 +382,9 @@ class Win32Platform final : public Platform {
       // Listed before it exists, so that an interrupt never finds it unlisted. Shared for
       // deletion so that the interrupt's removal works while the save still holds it open.
       AddPending(*tempSystem);
-      const HANDLE h =
-          CreateFileW(tempSystem->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      const HANDLE h = CreateFileW(
+          tempSystem->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+          (kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         DropPending(*tempSystem);
