@@ -4,6 +4,12 @@
 // so that usage errors are always 2 and always go to standard error with the tool's prefix.
 #include <CLI/CLI.hpp>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <vector>
@@ -50,7 +56,12 @@ int Run(int argc, char** argv) {
   };
 
   try {
-    app.parse(argc, argv);
+    // Last to first, as CLI11 takes them; without the program's name.
+    std::vector<std::string> arguments = orvane::platform::ProgramArguments(argc, argv);
+    std::reverse(arguments.begin(), arguments.end());
+    if (!arguments.empty())
+      arguments.pop_back();
+    app.parse(arguments);
   } catch (const CLI::Success& done) {
     // --help and --version: what was asked for, on standard output.
     app.exit(done, std::cout, std::cerr);
@@ -82,6 +93,11 @@ extern "C" void OnTerminatingSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Output as on every other system, "\n" not made "\r\n": scripts compare it byte for byte.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
 #ifdef SIGXFSZ
   // A write past the file size limit must fail as a write, not kill the process half-way.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -17,6 +17,7 @@
 #include "cli/edit_arg.h"
 #include "cli/map_access.h"
 #include "cli/output.h"
+#include "platform/platform.h"
 
 namespace orvane::cli {
 namespace {
@@ -110,7 +111,9 @@ std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit,
 ExitCode RunSet(const Options& options) {
   std::vector<EditArg> edits;
   bool malformed = false;
-  for (const std::string& text : options.edits) {
+  for (const std::string& argument : options.edits) {
+    // Names are compared with the catalogue's own text, which is in the system's code page.
+    const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
       Diagnose("EDIT " + Quoted(text) + " is not of the form \"[S] K=[S2] K2\"");

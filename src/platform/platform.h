@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // <windows.h> makes YieldProcessor a macro; the method of that name below must keep its name.
 #ifdef YieldProcessor
@@ -148,6 +149,17 @@ void RemovePendingReplacements() noexcept;
 // name converted from the ANSI code page to the UTF-8 of paths on Windows. Nothing when the text
 // is not valid in that code page.
 std::optional<std::string> FileNameFromText(std::string_view text);
+
+// The program's arguments as UTF-8, the spelling of paths inside Orvane: argv itself on POSIX; on
+// Windows the command line's own UTF-16 text converted, since argv there is cut down to the ANSI
+// code page and could not name a file outside it.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// An argument (UTF-8) as 8-bit text in the system's code page, to be matched against texts read
+// from files (catalogue names): unchanged on POSIX; on Windows converted to the ANSI code page.
+// A text with a character the code page lacks stays as given, so it can still match a file
+// written in UTF-8.
+std::string TextFromArgument(std::string_view argument);
 
 // The implementation in use: the native one unless a test has put another in place.
 Platform& Os();

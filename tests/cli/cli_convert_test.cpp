@@ -46,6 +46,7 @@ TEST_F(CliConvert, InMayBeOut) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
 }
 
+#ifndef _WIN32  // a file size limit is a POSIX means
 TEST_F(CliConvert, FailuresLeaveOutAsItWas) {
   const Bytes old = MakePlainMap("old", Bytes(10, 1));
   WriteFileBytes(dir.File("out.map"), old);
@@ -65,6 +66,7 @@ TEST_F(CliConvert, FailuresLeaveOutAsItWas) {
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "out.map"}));
 }
+#endif
 
 }  // namespace
 }  // namespace orvane::test

@@ -115,6 +115,7 @@ TEST_F(CliInfo, LoadFailuresUseTheWindowsTextsAndAReason) {
   }
 }
 
+#ifndef _WIN32  // /dev/full has no Windows counterpart
 TEST_F(CliInfo, ResultThatCannotBeWrittenIsAFailure) {
   const CliResult result = Run({"info", MapPath(), "--json"}, WithStdout("/dev/full"));
   EXPECT_EQ(result.status, 1);
@@ -122,6 +123,7 @@ TEST_F(CliInfo, ResultThatCannotBeWrittenIsAFailure) {
             std::string::npos)
       << result.err;
 }
+#endif
 
 }  // namespace
 }  // namespace orvane::test

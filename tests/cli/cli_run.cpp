@@ -1,16 +1,121 @@
-// fork and exec rather than popen: the tests need the exit status, both streams apart, a working
-// directory and a file size limit for the child, and no shell between them and the arguments.
-#include "cli_run.h"
-
+// fork and exec (CreateProcessW on Windows) rather than popen: the tests need the exit status,
+// both streams apart, a working directory and a file size limit for the child, and no shell
+// between them and the arguments.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include "cli_run.h"
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
+
+#ifdef _WIN32
+#include "platform/win32/text_win32.h"
+#endif
 
 namespace orvane::test {
+
+#ifdef _WIN32
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back exactly: quoted, with the
+// backslashes before a quote (and before the closing quote) doubled.
+std::wstring QuoteArgument(const std::wstring& arg) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const std::optional<std::wstring> wide = platform::win32::WideFromUtf8(utf8);
+  if (!wide)
+    throw std::runtime_error("not UTF-8: " + utf8);
+  return *wide;
+}
+
+void Drain(HANDLE pipe, std::string* sink) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    sink->append(buffer, got);
+  CloseHandle(pipe);
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
+  if (options.fileSizeLimit)
+    throw std::runtime_error("no file size limit can be given to a Windows process");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherit, 0))
+    throw std::runtime_error("CreatePipe failed");
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE output = outWrite;
+  if (!options.stdoutPath.empty()) {
+    output = CreateFileW(Wide(options.stdoutPath).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  }
+  std::wstring commandLine = QuoteArgument(Wide(ORVANE_CLI_PATH));
+  for (const std::string& arg : args)
+    commandLine += L" " + QuoteArgument(Wide(arg));
+  const std::wstring workingDir = options.workingDir.empty() ? L"" : Wide(options.workingDir);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &process);
+  // The child holds its own copies; the pipes end when it does.
+  for (const HANDLE h : {input, outWrite, errWrite})
+    CloseHandle(h);
+  if (output != outWrite && output != INVALID_HANDLE_VALUE)
+    CloseHandle(output);
+  CliResult result;
+  std::thread out(Drain, outRead, &result.out);
+  std::thread err(Drain, errRead, &result.err);
+  out.join();
+  err.join();
+  if (!started)
+    throw std::runtime_error("CreateProcessW failed");
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  result.status = static_cast<int>(code);
+  return result;
+}
+
+#else
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
   int outPipe[2];
@@ -40,7 +145,8 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
     if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0)
       _exit(127);
     if (options.fileSizeLimit) {
-      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      const auto bytes = static_cast<rlim_t>(*options.fileSizeLimit);
+      const rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         _exit(127);
     }
@@ -85,6 +191,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
     result.signal = WTERMSIG(status);
   return result;
 }
+#endif  // _WIN32
 
 void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value) {
   for (std::uint32_t i = 0; i < 4; ++i) {

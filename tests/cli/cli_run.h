@@ -2,8 +2,6 @@
 // tests, plus the map and catalogue fixture they share.
 #pragma once
 
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +20,9 @@ struct CliResult {
 };
 
 struct CliRunOptions {
-  std::string workingDir;               // the child's working directory; empty: the test's
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes
-  std::string stdoutPath;               // a file to give the child as standard output
+  std::string workingDir;                      // the child's working directory; empty: the test's
+  std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes (POSIX)
+  std::string stdoutPath;                      // a file to give the child as standard output
 };
 
 inline CliRunOptions InDir(std::string dir) {
@@ -32,7 +30,7 @@ inline CliRunOptions InDir(std::string dir) {
   options.workingDir = std::move(dir);
   return options;
 }
-inline CliRunOptions WithFileSizeLimit(rlim_t bytes) {
+inline CliRunOptions WithFileSizeLimit(std::uint64_t bytes) {
   CliRunOptions options;
   options.fileSizeLimit = bytes;
   return options;
@@ -43,7 +41,8 @@ inline CliRunOptions WithStdout(std::string path) {
   return options;
 }
 
-// Runs orvane-cli with `args` (argv[1] onwards), standard input closed.
+// Runs orvane-cli with `args` (argv[1] onwards), standard input closed. On Windows a file size
+// limit cannot be given: asking for one throws.
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
 
 // Stores `value` big-endian at image offset `offset` of a plain map's bytes.

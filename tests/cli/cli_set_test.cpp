@@ -140,6 +140,7 @@ TEST_F(CliSet, MalformedEditIsAUsageErrorBeforeTheMapIsRead) {
   EXPECT_FALSE(FileExists(dir.File("out.map")));
 }
 
+#ifndef _WIN32  // a file size limit is a POSIX means
 TEST_F(CliSet, AFailedSaveLeavesOutUntouched) {
   const Bytes old = MakePlainMap("old", Bytes(100, 7));
   WriteFileBytes(dir.File("out.map"), old);
@@ -158,6 +159,7 @@ TEST_F(CliSet, AFailedSaveLeavesOutUntouched) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "out.map"}));
   }
 }
+#endif
 
 TEST_F(CliSet, AnOutputThatCannotBeMadeIsReported) {
   std::filesystem::create_directory(dir.Path() / "taken");

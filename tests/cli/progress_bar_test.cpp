@@ -1,9 +1,11 @@
 // The bar's rules on a hand-driven clock, and its terminal gate on a real pseudo-terminal.
 #include "cli/progress_bar.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -107,6 +109,8 @@ TEST(ProgressBar, DestructionErasesADrawnBar) {
   EXPECT_EQ(h.writes[1].find_first_not_of(" \r"), std::string::npos);
 }
 
+// A pseudo-terminal is a POSIX means.
+#ifndef _WIN32
 // Puts `fd` in place of standard error for the life of the object.
 class StderrSwap {
  public:
@@ -143,6 +147,8 @@ TEST(ProgressMode, OnlyATerminalWithoutJsonGetsABar) {
   for (const int fd : {master, terminal, pipeFds[0], pipeFds[1]})
     close(fd);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace orvane::cli

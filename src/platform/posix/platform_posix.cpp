@@ -390,6 +390,14 @@ std::optional<std::string> FileNameFromText(std::string_view text) {
   return std::string(text);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string TextFromArgument(std::string_view argument) {
+  return std::string(argument);
+}
+
 void RemovePendingReplacements() noexcept {
   for (PendingSlot& slot : g_pending) {
     if (slot.state.load() == kReady)

@@ -523,6 +523,26 @@ std::optional<std::string> FileNameFromText(std::string_view text) {
   return Utf8FromWide(*wide);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr)
+    return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i)
+    arguments.push_back(Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::string TextFromArgument(std::string_view argument) {
+  const std::optional<std::wstring> wide = WideFromUtf8(argument);
+  if (!wide)
+    return std::string(argument);
+  std::optional<std::string> text = win32::AnsiFromWideExact(*wide);
+  return text ? *text : std::string(argument);
+}
+
 void RemovePendingReplacements() noexcept {
   for (PendingSlot& slot : g_pending) {
     if (slot.state.load() == kReady)

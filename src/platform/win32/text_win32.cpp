@@ -59,4 +59,23 @@ std::string AnsiFromWide(std::wstring_view text) {
   return FromWide(CP_ACP, text);
 }
 
+std::optional<std::string> AnsiFromWideExact(std::wstring_view text) {
+  if (text.empty())
+    return std::string();
+  if (text.size() > static_cast<std::size_t>(INT_MAX))
+    return std::nullopt;
+  const int length = static_cast<int>(text.size());
+  BOOL defaulted = FALSE;
+  const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr,
+                                         0, nullptr, &defaulted);
+  if (needed <= 0 || defaulted)
+    return std::nullopt;
+  std::string narrow(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, narrow.data(), needed,
+                      nullptr, &defaulted);
+  if (defaulted)
+    return std::nullopt;
+  return narrow;
+}
+
 }  // namespace orvane::platform::win32

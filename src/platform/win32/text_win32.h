@@ -2,7 +2,7 @@
 //
 // Orvane holds paths as UTF-8 and texts read from files (map names, catalogue sections, keys and
 // values) as bytes in the user's ANSI code page; Windows' wide-character API takes UTF-16. Every
-// crossing goes through these four functions, so that no caller picks a code page of its own.
+// crossing goes through these functions, so that no caller picks a code page of its own.
 // Include <windows.h> before this header's users include platform/platform.h.
 #pragma once
 
@@ -25,5 +25,9 @@ std::optional<std::wstring> WideFromAnsi(std::string_view text);
 // UTF-16 to bytes in the ANSI code page; a character the code page lacks becomes its default
 // character ("?").
 std::string AnsiFromWide(std::wstring_view text);
+
+// UTF-16 to bytes in the ANSI code page, or nothing when a character has no exact form there
+// (no "best fit" stand-ins either).
+std::optional<std::string> AnsiFromWideExact(std::wstring_view text);
 
 }  // namespace orvane::platform::win32
