@@ -45,7 +45,7 @@ std::string JsonFinding(const CatalogueFinding& finding) {
 }
 
 std::string TextFinding(const std::string& path, const CatalogueFinding& finding) {
-  std::string line = Printable(path) + ":" + std::to_string(finding.line) + ": ";
+  std::string line = PrintablePath(path) + ":" + std::to_string(finding.line) + ": ";
   line += FindingSeverityName(finding.severity);
   line += ": ";
   line += FindingCodeName(finding.code);
@@ -69,7 +69,7 @@ ExitCode RunCheck(const Options& options) {
   }
   std::string text;
   if (ReadProfileText(location.path, &text) != ProfileRead::Read) {
-    Diagnose("cannot read the catalogue " + Printable(location.path));
+    Diagnose("cannot read the catalogue " + PrintablePath(location.path));
     return ExitCode::Failed;
   }
   MapImage image;
@@ -98,7 +98,7 @@ ExitCode RunCheck(const Options& options) {
   const std::size_t errors = CountFindings(findings, FindingSeverity::Error);
   const std::size_t warnings = CountFindings(findings, FindingSeverity::Warning);
   if (!findings.empty()) {
-    Diagnose(Printable(options.catalogue) + ": " + Counted(errors, "error") + ", " +
+    Diagnose(PrintablePath(options.catalogue) + ": " + Counted(errors, "error") + ", " +
              Counted(warnings, "warning"));
   }
   return errors > 0 ? ExitCode::Failed : ExitCode::Success;

@@ -57,7 +57,7 @@ BothLoaded LoadBoth(MapImage& a, const std::string& pathA, MapImage& b, const st
     try {
       resultA = LoadMap(a, pathA, ProgressMode::Off);
     } catch (const std::bad_alloc&) {
-      Diagnose("out of memory while loading " + Printable(pathA));
+      Diagnose("out of memory while loading " + PrintablePath(pathA));
     }
   });
   MapLoadResult resultB = MapLoadResult::ReadFailed;
@@ -83,8 +83,8 @@ ExitCode RunDiff(const Options& options) {
 
   const std::uint32_t length = std::min(a.Size(), b.Size());
   if (a.Size() != b.Size()) {
-    Diagnose("the images differ in length (" + Printable(options.a) + ": " +
-             std::to_string(a.Size()) + " bytes, " + Printable(options.b) + ": " +
+    Diagnose("the images differ in length (" + PrintablePath(options.a) + ": " +
+             std::to_string(a.Size()) + " bytes, " + PrintablePath(options.b) + ": " +
              std::to_string(b.Size()) + " bytes); compared the first " + std::to_string(length) +
              " bytes");
   }

@@ -27,7 +27,7 @@ ExitCode RunInfo(const Options& options) {
   std::error_code ec;
   const std::uintmax_t fileLength = std::filesystem::file_size(options.map, ec);
   if (ec) {
-    Diagnose("cannot read the length of " + Printable(options.map) + ": " + ec.message());
+    Diagnose("cannot read the length of " + PrintablePath(options.map) + ": " + ec.message());
     return ExitCode::Failed;
   }
   const std::string_view name = image.MapName();
@@ -59,7 +59,7 @@ ExitCode RunInfo(const Options& options) {
     text += "expanded_length: " + std::to_string(image.ExpandedLength()) + "\n";
     text += "size_class: " + std::to_string(image.SizeClass()) + "\n";
     text += "image_length: " + std::to_string(image.Size()) + "\n";
-    text += "catalogue: " + (found ? Printable(catalogue.path) : std::string("-")) + "\n";
+    text += "catalogue: " + (found ? PrintablePath(catalogue.path) : std::string("-")) + "\n";
     WriteResult(text);
   }
   return ExitCode::Success;

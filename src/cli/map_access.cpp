@@ -94,7 +94,7 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
     return result;
   const std::string reason =
       result == MapLoadResult::OpenFailed ? WhyNotOpened(path) : WhyRejected(path, result);
-  Diagnose(std::string(LoadResultMessage(result)) + " " + Printable(path) + ": " + reason);
+  Diagnose(std::string(LoadResultMessage(result)) + " " + PrintablePath(path) + ": " + reason);
   return result;
 }
 
@@ -107,7 +107,7 @@ MapSaveResult SaveMap(const MapImage& image, const std::string& path, SaveForm f
   bar.Finish();
   if (result == MapSaveResult::Saved)
     return result;
-  Diagnose(std::string(SaveResultMessage(result)) + " " + Printable(path) + ": " +
+  Diagnose(std::string(SaveResultMessage(result)) + " " + PrintablePath(path) + ": " +
            WhyNotSaved(path, result));
   return result;
 }
@@ -161,7 +161,7 @@ std::string DescribeMissingCatalogue(const CatalogueLocation& location, std::str
       return "the map name " + Quoted(mapName) +
              " names no catalogue: it holds \"/\", \"\\\" or \":\"";
     case CatalogueLookup::Unreadable:
-      return "cannot read the catalogue " + Printable(location.path) + ": " +
+      return "cannot read the catalogue " + PrintablePath(location.path) + ": " +
              WhyNotOpened(location.path);
     case CatalogueLookup::NotFound:
       break;
@@ -169,7 +169,7 @@ std::string DescribeMissingCatalogue(const CatalogueLocation& location, std::str
   std::string message = "no catalogue for the map " + Quoted(mapName) + "; looked for";
   const char* separator = " ";
   for (const std::string& candidate : location.candidates) {
-    message += separator + Printable(candidate);
+    message += separator + PrintablePath(candidate);
     separator = ", ";
   }
   if (location.candidates.empty())

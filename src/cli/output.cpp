@@ -11,17 +11,20 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "platform/platform.h"
 
 namespace orvane::cli {
 
-std::string Printable(std::string_view bytes) {
+namespace {
+
+std::string Escaped(std::string_view bytes, bool backslashAsIs) {
   static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                 '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
   std::string out;
   out.reserve(bytes.size());
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
+    if (c == '\\' && !backslashAsIs) {
       out += "\\\\";
     } else if (c < 0x20 || c == 0x7F) {
       out += "\\x";
@@ -32,6 +35,16 @@ std::string Printable(std::string_view bytes) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view bytes) {
+  return Escaped(bytes, false);
+}
+
+std::string PrintablePath(std::string_view path) {
+  return Escaped(path, platform::kPathSeparator == '\\');
 }
 
 std::string Quoted(std::string_view bytes) {

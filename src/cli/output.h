@@ -17,6 +17,11 @@ namespace orvane::cli {
 // `bytes` with control bytes shown as \xNN and "\" as "\\".
 std::string Printable(std::string_view bytes);
 
+// A path for a message or a result: Printable, except that the system's directory separator is
+// shown as itself, so that a Windows path reads (and can be copied) as the user typed it. No
+// file name there holds a control byte or a "\", so nothing is ambiguous.
+std::string PrintablePath(std::string_view path);
+
 // Printable(bytes) in double quotes, for naming a thing inside a message.
 std::string Quoted(std::string_view bytes);
 

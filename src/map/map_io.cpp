@@ -344,6 +344,8 @@ Problem CreateProblem(const FileError& error) {
       return Fail(MapFailure::TargetWriteProtected, error.code);
     case platform::Refusal::LinkLoop:
       return Fail(MapFailure::TargetLinkLoop, error.code);
+    case platform::Refusal::InUse:
+      return Fail(MapFailure::TargetInUse, error.code);
     case platform::Refusal::None:
       break;
   }
@@ -511,6 +513,7 @@ MapSaveResult SaveResultFor(MapFailure reason) {
     case MapFailure::TargetNotRegularFile:
     case MapFailure::TargetWriteProtected:
     case MapFailure::TargetLinkLoop:
+    case MapFailure::TargetInUse:
       return MapSaveResult::OpenFailed;
     default:
       return MapSaveResult::WriteFailed;
@@ -581,6 +584,10 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
     case MapFailure::TargetLinkLoop:
       return "it is a symbolic link that loops or whose chain is too long to follow, so it is "
              "not replaced";
+    case MapFailure::TargetInUse:
+      return "another program has it open and does not let it be replaced, so it is not "
+             "replaced; close that program and save again" +
+             SystemText(detail.systemError);
     case MapFailure::WriteFailed:
       return "writing the new file failed" +
              (detail.systemError == kNoErrorCode ? std::string(": the system wrote nothing")

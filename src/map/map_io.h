@@ -51,6 +51,7 @@ enum class MapFailure {
   TargetNotRegularFile,  // OpenFailed: a directory, a device, a FIFO is never replaced
   TargetWriteProtected,  // OpenFailed: this user may not write it (systemError)
   TargetLinkLoop,        // OpenFailed: a symbolic link loop, or too long a chain
+  TargetInUse,           // OpenFailed: another program holds it open (systemError)
   WriteFailed,           // WriteFailed: a write failed or wrote nothing (systemError or 0)
   FlushFailed,           // WriteFailed: pushing the file to the disk failed (systemError)
   RenameFailed,          // WriteFailed: putting the new file in place failed (systemError)
@@ -136,7 +137,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
 // (RFC 1950) stream at zlib's default level, then the bytes kept after the loaded stream.
 //   Saved        the file at `path` (the file it links to, for a symbolic link) is the new one.
 //   OpenFailed   the temporary file beside the target cannot be created, or the target is not
-//                one to replace (not a regular file, write-protected, a symbolic link loop).
+//                one to replace (not a regular file, write-protected, a symbolic link loop,
+//                held open by another program).
 //   WriteFailed  a write, flush or rename failed, compression failed, or the file would not load
 //                back with the same header and body (and trailing bytes): it would be read as
 //                the other form, refused, or cut.

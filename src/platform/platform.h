@@ -39,6 +39,8 @@ enum class Refusal {
                    // replacing one by a regular file would destroy it
   WriteProtected,  // a save target this user may not write; a rename would get round that
   LinkLoop,        // a save target that is a symbolic link loop or too long a chain to follow
+  InUse,           // a save target another program holds open without letting it be replaced
+                   // (Windows); the system's code says how it is held
 };
 
 // Why a call failed: a refusal of this layer, or else the system's code (kNoErrorCode when the
@@ -93,9 +95,9 @@ class Platform {
   // (POSIX: mode 0600 from its creation); before it is returned it is given its final permission
   // bits: the existing target's, or, when there is none, the defaults for a new file. Returns a
   // Replacement whose handle is kNoFile on failure, with the reason in `error`: a Refusal when
-  // the target is not a regular file, is write-protected or is a symbolic link loop (or too long
-  // a chain), else the system's code (no new file can be made in the directory, the name is too
-  // long). Nothing is left behind on failure.
+  // the target is not a regular file, is write-protected, is a symbolic link loop (or too long
+  // a chain) or is held open by another program, else the system's code (no new file can be made in
+  // the directory, the name is too long). Nothing is left behind on failure.
   virtual Replacement CreateReplacement(const std::string& target) = 0;
 
   // Writes at most `count` bytes at the current position; `*written` says how many went.

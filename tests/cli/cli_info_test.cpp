@@ -51,7 +51,8 @@ TEST_F(CliInfo, MissingCatalogueIsNullAndSaysWhereItLooked) {
   ASSERT_EQ(json.status, 0);
   EXPECT_TRUE(Json(json).at("catalogue").is_null());
   EXPECT_NE(json.err.find("orvane-cli: no catalogue for the map \"canyon01\"; looked for " +
-                          dir.File("elsewhere/canyon01.ini") + ", " + dir.File("canyon01.ini")),
+                          (dir.Path() / "elsewhere" / "canyon01.ini").string() + ", " +
+                          dir.File("canyon01.ini")),
             std::string::npos)
       << json.err;
 

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 #include <csignal>
@@ -217,6 +219,56 @@ TEST_F(MapSave, WriteRefusedByTheSystemKeepsTheTarget) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
 }
 
+#endif  // _WIN32
+
+#ifdef _WIN32
+// A map the game has open, or one marked read-only: the save is refused before anything is
+// written, the message says why and what to do, and the old file is kept.
+TEST_F(MapSave, HeldOrReadOnlyTargetIsRefusedWithItsReasonAndKept) {
+  LoadBytes(test::MakePlainMap("held", test::LevelLikeBody(3000)));
+  const std::string target = dir.File("t.map");
+  const std::wstring wide = std::filesystem::path(target).wstring();
+  struct Case {
+    const char* what;
+    DWORD share;  // how the game holds it; ~0u: it is read-only instead
+    MapFailure reason;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"held by a reader that shares nothing", 0, MapFailure::TargetInUse,
+       "another program has it open"},
+      {"held by a reader that lets others read", FILE_SHARE_READ, MapFailure::TargetInUse,
+       "another program has it open"},
+      {"read-only", ~0u, MapFailure::TargetWriteProtected, "write-protected"},
+  };
+  for (const Case& c : cases) {
+    for (const MapForm form : {MapForm::Plain, MapForm::Compressed}) {
+      SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+      test::WriteFileText(target, "precious");
+      HANDLE holder = INVALID_HANDLE_VALUE;
+      if (c.share == ~0u) {
+        ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+      } else {
+        holder =
+            CreateFileW(wide.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.what;
+      }
+      MapSaveReport report;
+      EXPECT_EQ(SaveMapFileAs(image, target, form, {}, &report), MapSaveResult::OpenFailed)
+          << c.what;
+      if (holder != INVALID_HANDLE_VALUE)
+        CloseHandle(holder);
+      EXPECT_EQ(report.failure.reason, c.reason) << c.what;
+      const std::string line = MapFailureLine(report.failure);
+      EXPECT_NE(line.find(c.says), std::string::npos) << line;
+      EXPECT_EQ(line.find("no new file"), std::string::npos) << line;
+      EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
+          << c.what;
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << c.what;
+    }
+  }
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 #endif  // _WIN32
 
 TEST_F(MapSave, UncreatableTargetIsOpenFailed) {

@@ -59,30 +59,30 @@ FileResult Replace(const std::string& target, const std::string& content) {
   if (r.handle == kNoFile)
     return FileResult::Failed;
   std::uint32_t written = 0;
-  FileResult result =
-      os.Write(r.handle, content.data(), static_cast<std::uint32_t>(content.size()), &written);
+  FileResult result = os.Write(r.handle, content.data(), static_cast<std::uint32_t>(content.size()),
+                               &written, nullptr);
   if (result == FileResult::Ok && written != content.size())
     result = FileResult::Failed;
   if (result == FileResult::Ok)
-    result = os.Flush(r.handle);
-  if (os.Close(r.handle) != FileResult::Ok)
+    result = os.Flush(r.handle, nullptr);
+  if (os.Close(r.handle, nullptr) != FileResult::Ok)
     result = FileResult::Failed;
   if (result == FileResult::Ok)
-    result = os.CommitReplacement(r);
+    result = os.CommitReplacement(r, nullptr);
   if (result != FileResult::Ok)
     os.Delete(r.tempPath);
   return result;
 }
 
 std::string ReadThroughLayer(const std::string& path) {
-  const FileHandle file = Os().OpenForRead(path);
+  const FileHandle file = Os().OpenForRead(path, nullptr);
   if (file == kNoFile)
     return "<not opened>";
   std::string content(1 << 16, '\0');
   std::uint32_t got = 0;
   const FileResult read =
-      Os().Read(file, content.data(), static_cast<std::uint32_t>(content.size()), &got);
-  Os().Close(file);
+      Os().Read(file, content.data(), static_cast<std::uint32_t>(content.size()), &got, nullptr);
+  Os().Close(file, nullptr);
   if (read != FileResult::Ok)
     return "<read failed>";
   content.resize(got);
@@ -108,13 +108,13 @@ TEST_F(Win32Platform, OpenForReadTakesOnlyFilesOnADisk) {
       {"bad\xFF utf-8", false},  // names no file rather than another one
   };
   for (const Case& c : cases) {
-    const FileHandle file = Os().OpenForRead(c.path);
+    const FileHandle file = Os().OpenForRead(c.path, nullptr);
     EXPECT_EQ(file != kNoFile, c.opens) << c.path;
     if (file != kNoFile) {
       std::uint64_t length = 0;
-      EXPECT_EQ(Os().FileLength(file, &length), FileResult::Ok);
+      EXPECT_EQ(Os().FileLength(file, &length, nullptr), FileResult::Ok);
       EXPECT_EQ(length, 3u);
-      EXPECT_EQ(Os().Close(file), FileResult::Ok);
+      EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
     }
   }
 }
@@ -124,7 +124,7 @@ TEST_F(Win32Platform, OpenForReadTakesOnlyFilesOnADisk) {
 TEST_F(Win32Platform, ReadingSharesWithReadersOnly) {
   const std::wstring path = Wide(File("m.map"));
   MakeFile(path, "content");
-  const FileHandle file = Os().OpenForRead(File("m.map"));
+  const FileHandle file = Os().OpenForRead(File("m.map"), nullptr);
   ASSERT_NE(file, kNoFile);
   const HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -134,7 +134,7 @@ TEST_F(Win32Platform, ReadingSharesWithReadersOnly) {
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  Os().Close(file);
+  Os().Close(file, nullptr);
   const HANDLE after =
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(after, INVALID_HANDLE_VALUE);
@@ -186,8 +186,8 @@ TEST_F(Win32Platform, NewFileAppearsUnderItsNameOnly) {
   ASSERT_NE(r.handle, kNoFile);
   EXPECT_EQ(std::filesystem::path(Wide(r.tempPath)).parent_path(), dir.Path());
   EXPECT_NE(std::filesystem::path(Wide(r.tempPath)).extension(), ".map");
-  EXPECT_EQ(Os().Close(r.handle), FileResult::Ok);
-  EXPECT_EQ(Os().CommitReplacement(r), FileResult::Ok);
+  EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+  EXPECT_EQ(Os().CommitReplacement(r, nullptr), FileResult::Ok);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.map"});
 }
 
@@ -199,12 +199,14 @@ TEST_F(Win32Platform, TargetThatMayNotBeReplacedIsRefusedAndKept) {
     const char* what;
     DWORD attributes;
     DWORD holderShare;  // how another program holds it open; ~0u: it does not
+    Refusal refusal;    // the kind, so that the message can say what to do
   };
   const Case cases[] = {
-      {"read-only", FILE_ATTRIBUTE_READONLY, ~0u},
-      {"held without sharing", FILE_ATTRIBUTE_NORMAL, 0},
-      {"held, readers allowed (the game)", FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ},
-      {"held, no renaming allowed", FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"read-only", FILE_ATTRIBUTE_READONLY, ~0u, Refusal::WriteProtected},
+      {"held without sharing", FILE_ATTRIBUTE_NORMAL, 0, Refusal::InUse},
+      {"held, readers allowed (the game)", FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, Refusal::InUse},
+      {"held, no renaming allowed", FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       Refusal::InUse},
   };
   for (const Case& c : cases) {
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -218,8 +220,10 @@ TEST_F(Win32Platform, TargetThatMayNotBeReplacedIsRefusedAndKept) {
     }
     const Replacement r = Os().CreateReplacement(File("t.map"));
     EXPECT_EQ(r.handle, kNoFile) << c.what;
+    EXPECT_EQ(r.error.refusal, c.refusal) << c.what;
+    EXPECT_NE(r.error.code, kNoErrorCode) << c.what;
     if (r.handle != kNoFile) {
-      Os().Close(r.handle);
+      Os().Close(r.handle, nullptr);
       Os().Delete(r.tempPath);
     }
     if (holder != INVALID_HANDLE_VALUE)
@@ -251,12 +255,12 @@ TEST_F(Win32Platform, TargetTakenDuringTheSaveFailsTheCommitAndIsKept) {
   const Replacement r = Os().CreateReplacement(File("t.map"));
   ASSERT_NE(r.handle, kNoFile);
   std::uint32_t written = 0;
-  ASSERT_EQ(Os().Write(r.handle, "new", 3, &written), FileResult::Ok);
-  ASSERT_EQ(Os().Close(r.handle), FileResult::Ok);
+  ASSERT_EQ(Os().Write(r.handle, "new", 3, &written, nullptr), FileResult::Ok);
+  ASSERT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
   const HANDLE holder =
       CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Os().CommitReplacement(r), FileResult::Failed);
+  EXPECT_EQ(Os().CommitReplacement(r, nullptr), FileResult::Failed);
   CloseHandle(holder);
   EXPECT_EQ(FileContent(target), "precious");
   EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
@@ -293,7 +297,7 @@ TEST_F(Win32Platform, PendingTemporaryIsRemovedOnInterrupt) {
   const Replacement r = Os().CreateReplacement(File("i.map"));
   ASSERT_NE(r.handle, kNoFile);
   RemovePendingReplacements();
-  Os().Close(r.handle);
+  Os().Close(r.handle, nullptr);
   EXPECT_TRUE(dir.Entries().empty());
 }
 

@@ -355,9 +355,11 @@ class Win32Platform final : public Platform {
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
       if (probe == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        return code == ERROR_ACCESS_DENIED
-                   ? Refused(result.targetPath, code, Refusal::WriteProtected)
-                   : Refused(result.targetPath, code);
+        if (code == ERROR_ACCESS_DENIED)
+          return Refused(result.targetPath, code, Refusal::WriteProtected);
+        if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+          return Refused(result.targetPath, code, Refusal::InUse);
+        return Refused(result.targetPath, code);
       }
       CloseHandle(probe);
     }
