@@ -1,6 +1,10 @@
 // COrvaneDlg: the editor's logic. It owns the map image, the catalogue reader and the working
 // strings, and reaches the window only through the controls vocabulary (controls.h), so every
 // front end (Qt, Win32, tests) drives the very same handlers.
+//
+// The class, its On... handlers and its item methods (PopulateTree to LookupEntryValue) keep the
+// names the dialog's design gives them: front ends, trace lines and notes refer to them so, and
+// their form is fixed. Names added since follow the project's own conventions.
 #pragma once
 
 #include <cstdint>

@@ -946,6 +946,15 @@ class WindowTest : public QObject {
     }
     QCOMPARE(r[3].suggestedName, QString("canyon01.map"));
     QCOMPARE(r[4].suggestedName, QString("canyon01.map"));
+
+    // The next run, nothing open yet, starts where the map was opened.
+    m_window.reset();
+    m_dialogs = std::make_unique<FakeDialogs>();
+    MakeWindow();
+    m_dialogs->openAnswers.push_back(std::nullopt);
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs->requests.back().directory, mapDir);
+    QCOMPARE(m_dialogs->requests.back().suggestedName, QString());
   }
 
   void openingOverEditsAsksInItsOwnWords() {
