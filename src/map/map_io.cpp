@@ -15,12 +15,6 @@
 // checked before the temporary is made, the compressed length once the stream is written.
 #include "map/map_io.h"
 
-#include <zlib.h>
-
-#if ORVANE_HAVE_LIBDEFLATE
-#include <libdeflate.h>
-#endif
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +25,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "map/body_expand.h"
 
 namespace orvane {
 namespace {
@@ -146,42 +142,19 @@ bool HasMagic(const std::uint8_t* header) {
 // lost on the next save.
 Problem ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::uint8_t* dest,
                    std::uint32_t room, std::uint32_t* consumed) {
-#if ORVANE_HAVE_LIBDEFLATE
-  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  if (inflater == nullptr)
-    return Fail(MapFailure::OutOfMemory);
-  // Asking for the lengths consumed and produced lets a stream that ends before the input, or
-  // expands to less than the room, succeed.
-  std::size_t used = 0;
-  std::size_t produced = 0;
-  const libdeflate_result result =
-      libdeflate_zlib_decompress_ex(inflater, source, sourceLength, dest, room, &used, &produced);
-  libdeflate_free_decompressor(inflater);
-  switch (result) {
-    case LIBDEFLATE_SUCCESS:
-      *consumed = static_cast<std::uint32_t>(used);
+  const ExpandOutcome outcome = ExpandMapBody(source, sourceLength, dest, room);
+  switch (outcome.status) {
+    case ExpandStatus::Done:
+      *consumed = outcome.consumed;
       return {};
-    case LIBDEFLATE_INSUFFICIENT_SPACE:
+    case ExpandStatus::TooLong:
       return Fail(MapFailure::StreamTooLong, kNoErrorCode, room);
-    default:
-      return Fail(MapFailure::DamagedStream);
-  }
-#else
-  uLongf produced = room;
-  uLong used = sourceLength;
-  const int status = uncompress2(dest, &produced, source, &used);
-  switch (status) {
-    case Z_OK:
-      *consumed = static_cast<std::uint32_t>(used);
-      return {};
-    case Z_BUF_ERROR:  // the room is full and the stream goes on
-      return Fail(MapFailure::StreamTooLong, kNoErrorCode, room);
-    case Z_MEM_ERROR:
+    case ExpandStatus::OutOfMemory:
       return Fail(MapFailure::OutOfMemory);
-    default:
-      return Fail(MapFailure::DamagedStream);
+    case ExpandStatus::Damaged:
+      break;
   }
-#endif
+  return Fail(MapFailure::DamagedStream);
 }
 
 // The body of LoadMapFile; fills `report`'s form and trailing count on success.

@@ -183,6 +183,39 @@ TEST_F(MapLoad, FailedReadIsReadFailedAndKeepsTheImage) {
   }
 }
 
+// Bytes after the compressed stream belong to the file: the load keeps them, counts them, and
+// expands the stream as if they were not there.
+TEST_F(MapLoad, BytesAfterTheCompressedStreamAreKeptAndCounted) {
+  const Bytes body = Pattern(20000, 4);
+  const struct {
+    const char* what;
+    Bytes after;
+  } cases[] = {
+      {"nothing", {}},
+      {"one byte", {0x00}},
+      {"padding", Bytes(3000, 0)},
+      {"a second stream", test::ZlibCompress(Pattern(900, 8))},
+  };
+  for (const auto& c : cases) {
+    Bytes file = test::MakeCompressedMap("tail", body, 1);
+    file.insert(file.end(), c.after.begin(), c.after.end());
+    MapLoadReport report;
+    ASSERT_EQ(LoadMapFile(image, Put("t.map", file), {}, &report), MapLoadResult::Loaded) << c.what;
+    EXPECT_EQ(report.form, MapForm::Compressed) << c.what;
+    EXPECT_EQ(report.trailingBytes, c.after.size()) << c.what;
+    EXPECT_EQ(image.TrailingBytes(), c.after) << c.what;
+    ASSERT_EQ(image.Size(), kExpandedSizes[1]) << c.what;
+    EXPECT_EQ(std::memcmp(image.Data() + kMapHeaderSize, body.data(), body.size()), 0) << c.what;
+  }
+  // A plain load has none, and forgets those of the map before it.
+  MapLoadReport report;
+  ASSERT_EQ(LoadMapFile(image, Put("p.map", test::MakePlainMap("p", Pattern(10))), {}, &report),
+            MapLoadResult::Loaded);
+  EXPECT_EQ(report.form, MapForm::Plain);
+  EXPECT_EQ(report.trailingBytes, 0u);
+  EXPECT_TRUE(image.TrailingBytes().empty());
+}
+
 TEST_F(MapLoad, SecondPlainMapReplacesTheFirstWhole) {
   ASSERT_EQ(LoadMapFile(image, Put("1.map", test::MakeCompressedMap("one", Pattern(9000), 2))),
             MapLoadResult::Loaded);

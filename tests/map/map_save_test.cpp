@@ -102,6 +102,38 @@ TEST_F(MapSave, HeaderOnlyImageCompressesToAnEmptyStream) {
       test::ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, 16).empty());
 }
 
+// Bytes that followed the stream in the loaded file: a compressed save writes them back after the
+// new stream byte for byte, so they survive any number of round trips; a plain save, which has
+// no room for them, leaves them out and says how many.
+TEST_F(MapSave, BytesAfterTheStreamGoBackIntoACompressedFileAndArePlainlyLeftOut) {
+  const Bytes body = test::LevelLikeBody(60000, 3);
+  for (const Bytes& after : {Bytes{0x5A}, test::Noise(5000, 4), test::ZlibCompress(Bytes(80, 1))}) {
+    Bytes file = test::MakeCompressedMap("tail", body, 2);
+    file.insert(file.end(), after.begin(), after.end());
+    LoadBytes(file);
+    image.WriteMapDword(kMapHeaderSize + 100, 0x01020304u);
+    const Bytes edited = ImageBytes(image);
+
+    MapSaveReport report;
+    ASSERT_EQ(SaveCompressedMapFile(image, dir.File("c.map"), {}, &report), MapSaveResult::Saved);
+    EXPECT_EQ(report.trailingBytesLeftOut, 0u);
+    const Bytes written = test::ReadFileBytes(dir.File("c.map"));
+    ASSERT_GT(written.size(), kMapHeaderSize + after.size());
+    EXPECT_EQ(Bytes(written.end() - static_cast<std::ptrdiff_t>(after.size()), written.end()),
+              after);
+    MapImage back;
+    MapLoadReport loaded;
+    ASSERT_EQ(LoadMapFile(back, dir.File("c.map"), {}, &loaded), MapLoadResult::Loaded);
+    EXPECT_EQ(loaded.trailingBytes, after.size());
+    EXPECT_EQ(back.TrailingBytes(), after);
+    EXPECT_EQ(ImageBytes(back), edited);
+
+    ASSERT_EQ(SaveMapFile(image, dir.File("p.map"), {}, &report), MapSaveResult::Saved);
+    EXPECT_EQ(report.trailingBytesLeftOut, after.size());
+    EXPECT_EQ(test::ReadFileBytes(dir.File("p.map")), edited);
+  }
+}
+
 TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
   auto* block = static_cast<std::uint8_t*>(std::calloc(100, 1));
   image.Adopt(block, 100);

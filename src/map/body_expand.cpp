@@ -1,0 +1,66 @@
+#include "map/body_expand.h"
+
+#include <zlib.h>
+
+#if ORVANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include <cstddef>
+
+namespace orvane {
+
+ExpandOutcome ExpandWithZlib(const std::uint8_t* source, std::uint32_t sourceLength,
+                             std::uint8_t* dest, std::uint32_t room) {
+  // uncompress2 gives back in `used` how much of the source the stream took.
+  uLongf produced = room;
+  uLong used = sourceLength;
+  switch (uncompress2(dest, &produced, source, &used)) {
+    case Z_OK:
+      return {ExpandStatus::Done, static_cast<std::uint32_t>(used),
+              static_cast<std::uint32_t>(produced)};
+    case Z_BUF_ERROR:  // the room is full and the stream goes on
+      return {ExpandStatus::TooLong};
+    case Z_MEM_ERROR:
+      return {ExpandStatus::OutOfMemory};
+    default:
+      return {ExpandStatus::Damaged};
+  }
+}
+
+ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLength,
+                            std::uint8_t* dest, std::uint32_t room) {
+#if ORVANE_HAVE_LIBDEFLATE
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (inflater == nullptr)
+    return {ExpandStatus::OutOfMemory};
+  // Asking for the lengths taken and produced lets a stream that ends before the source, or
+  // expands to less than the room, succeed.
+  std::size_t used = 0;
+  std::size_t produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(inflater, source, sourceLength, dest, room, &used, &produced);
+  libdeflate_free_decompressor(inflater);
+  switch (result) {
+    case LIBDEFLATE_SUCCESS:
+      return {ExpandStatus::Done, static_cast<std::uint32_t>(used),
+              static_cast<std::uint32_t>(produced)};
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+      return {ExpandStatus::TooLong};
+    default:
+      return {ExpandStatus::Damaged};
+  }
+#else
+  return ExpandWithZlib(source, sourceLength, dest, room);
+#endif
+}
+
+bool ExpandsWithLibdeflate() {
+#if ORVANE_HAVE_LIBDEFLATE
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace orvane
