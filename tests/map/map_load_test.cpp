@@ -255,7 +255,7 @@ TEST_F(MapLoad, FileOf4GiBOrMoreIsRefusedBeforeReading) {
 }
 
 // Address-space limits are a POSIX means.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+#if !defined(ORVANE_TEST_UNDER_ASAN) && !defined(_WIN32)
 bool LimitAddressSpace(rlim_t bytes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = bytes;

@@ -134,6 +134,36 @@ TEST_F(MapSave, BytesAfterTheStreamGoBackIntoACompressedFileAndArePlainlyLeftOut
   }
 }
 
+// A file is read as compressed only when it is shorter than the header's expanded length, so a
+// compressed save one byte short of it is sound and one of exactly that length is refused.
+TEST_F(MapSave, CompressedFileMustBeShorterThanTheExpandedLength) {
+  const Bytes body = test::LevelLikeBody(40000, 9);
+  LoadBytes(test::MakePlainMap("edge", body));
+  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("probe.map")), MapSaveResult::Saved);
+  const auto fileLength =
+      static_cast<std::uint32_t>(std::filesystem::file_size(dir.File("probe.map")));
+  ASSERT_LT(fileLength, kMapHeaderSize + body.size());
+  for (const std::uint32_t expanded : {fileLength, fileLength + 1}) {
+    Bytes map = test::MakeHeader(expanded, "edge", 2);
+    map.insert(map.end(), body.begin(), body.end());
+    LoadBytes(map);
+    MapSaveReport report;
+    const MapSaveResult result = SaveCompressedMapFile(image, dir.File("e.map"), {}, &report);
+    if (expanded == fileLength) {
+      EXPECT_EQ(result, MapSaveResult::WriteFailed);
+      EXPECT_EQ(report.failure.reason, MapFailure::WouldLoadAsPlain);
+      EXPECT_FALSE(test::FileExists(dir.File("e.map")));
+    } else {
+      ASSERT_EQ(result, MapSaveResult::Saved);
+      MapImage back;
+      MapLoadReport loaded;
+      ASSERT_EQ(LoadMapFile(back, dir.File("e.map"), {}, &loaded), MapLoadResult::Loaded);
+      EXPECT_EQ(loaded.form, MapForm::Compressed);
+      EXPECT_EQ(std::memcmp(back.Data(), image.Data(), image.Size()), 0);
+    }
+  }
+}
+
 TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
   auto* block = static_cast<std::uint8_t*>(std::calloc(100, 1));
   image.Adopt(block, 100);

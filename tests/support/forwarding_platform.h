@@ -22,6 +22,12 @@ class ForwardingPlatform : public platform::Platform {
   // reports `injectedError` as the system's code.
   std::function<bool(Op)> failWhen;
   platform::ErrorCode injectedError = EIO;
+  // A Create made to fail so reports this refusal with `injectedError` (None: the system's code
+  // alone, as when no file can be made in the directory).
+  platform::Refusal injectedRefusal = platform::Refusal::None;
+  // Called before each Read and Write that failWhen lets through; returning true makes it
+  // succeed having moved no byte (a file that ended early, a write that wrote nothing).
+  std::function<bool(Op)> nothingWhen;
   std::vector<std::uint32_t> readSizes;   // the count asked of each Read
   std::vector<std::uint32_t> writeSizes;  // the count asked of each Write
   std::atomic<int> yields{0};
@@ -49,6 +55,10 @@ class ForwardingPlatform : public platform::Platform {
     readSizes.push_back(count);
     if (Fail(Op::Read, error))
       return platform::FileResult::Failed;
+    if (nothingWhen && nothingWhen(Op::Read)) {
+      *delivered = 0;
+      return platform::FileResult::Ok;
+    }
     return Native().Read(file, buffer, count, delivered, error);
   }
   platform::Replacement CreateReplacement(const std::string& target) override {
@@ -57,6 +67,7 @@ class ForwardingPlatform : public platform::Platform {
       platform::Replacement refused;
       refused.targetPath = target;
       refused.error = error;
+      refused.error.refusal = injectedRefusal;
       return refused;
     }
     return Native().CreateReplacement(target);
@@ -66,6 +77,10 @@ class ForwardingPlatform : public platform::Platform {
     writeSizes.push_back(count);
     if (Fail(Op::Write, error))
       return platform::FileResult::Failed;
+    if (nothingWhen && nothingWhen(Op::Write)) {
+      *written = 0;
+      return platform::FileResult::Ok;
+    }
     return Native().Write(file, data, count, written, error);
   }
   platform::FileResult Flush(platform::FileHandle file, platform::FileError* error) override {

@@ -10,6 +10,16 @@ namespace orvane {
 class MapImage;
 }
 
+// Defined where the tests run under AddressSanitizer (GCC and clang say so differently), whose
+// shadow memory needs more address space than a test that limits it leaves.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace orvane::test {
 
 using Bytes = std::vector<std::uint8_t>;
