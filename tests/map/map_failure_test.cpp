@@ -42,8 +42,8 @@ std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::
   };
   MapImage image;
   test::TempDir elsewhere;
-  const std::string before = c.act == MapAct::Load ? elsewhere.File("good.map")
-                                                   : dir.File(test::kFailureSourceName);
+  const std::string before =
+      c.act == MapAct::Load ? elsewhere.File("good.map") : dir.File(test::kFailureSourceName);
   if (c.act == MapAct::Load)
     test::WriteFileBytes(before, test::MakePlainMap("good", Bytes(100, 7)));
   if (LoadMapFile(image, before) != MapLoadResult::Loaded)
@@ -51,7 +51,8 @@ std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::
   if (c.editMagic)
     image.WriteMapDword(0, 0x01020304u);
   const Bytes imageBefore = test::ImageBytes(image);
-  const auto contentsBefore = c.act == MapAct::Load ? std::map<std::string, Bytes>{} : Contents(dir);
+  const auto contentsBefore =
+      c.act == MapAct::Load ? std::map<std::string, Bytes>{} : Contents(dir);
 
   test::ForwardingPlatform os;
   if (inject)
@@ -73,8 +74,7 @@ std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::
     }
   }
   expect(firstLine == c.firstLine, "first line: " + std::string(firstLine));
-  expect(detail.reason == c.reason,
-         "reason: " + std::to_string(static_cast<int>(detail.reason)));
+  expect(detail.reason == c.reason, "reason: " + std::to_string(static_cast<int>(detail.reason)));
   expect(detail.systemError == c.systemError,
          "system error: " + std::to_string(detail.systemError));
   expect(!c.figure || detail.figure == *c.figure, "figure: " + std::to_string(detail.figure));

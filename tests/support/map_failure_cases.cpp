@@ -166,8 +166,8 @@ std::vector<MapFailureCase> BuildCases() {
        .act = MapAct::Load,
        .arrange =
            [](const TempDir& dir) {
-             return LoadOf(dir, MakeCompressedMap(
-                                    "o", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0), 2));
+             return LoadOf(
+                 dir, MakeCompressedMap("o", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0), 2));
            },
        .reason = MapFailure::StreamTooLong,
        .figure = 36698112,
@@ -301,7 +301,8 @@ std::vector<MapFailureCase> BuildCases() {
        .injection = Injection{Op::Write, 0, true},
        .reason = MapFailure::WriteFailed,
        .firstLine = kSaveFailed,
-       .reasonText = "writing the new file failed: the system wrote nothing; the file is unchanged"});
+       .reasonText =
+           "writing the new file failed: the system wrote nothing; the file is unchanged"});
   add({.name = "file size limit",
        .act = MapAct::SavePlain,
        .arrange = [](const TempDir& dir) { return SaveOf(dir, MakePlainMap("b", Body(200000))); },
@@ -390,8 +391,8 @@ std::vector<MapFailureCase> BuildCases() {
        .act = MapAct::SaveCompressed,
        .arrange =
            [](const TempDir& dir) {
-             return SaveOf(dir, MakePlainMap("l", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0),
-                                             2));
+             return SaveOf(dir,
+                           MakePlainMap("l", Bytes(kExpandedSizes[2] - kMapHeaderSize + 1, 0), 2));
            },
        .reason = MapFailure::WouldOverflowSizeClass,
        .figure = 36700160,
@@ -444,7 +445,9 @@ void Inject(const MapFailureCase& c, ForwardingPlatform& os) {
     return;
   const Injection injection = *c.injection;
   auto seen = std::make_shared<int>(0);
-  const auto hit = [injection, seen](Op op) { return op == injection.op && (*seen)++ == injection.nth; };
+  const auto hit = [injection, seen](Op op) {
+    return op == injection.op && (*seen)++ == injection.nth;
+  };
   os.injectedError = injection.code;
   os.injectedRefusal = injection.refusal;
   if (injection.moveNothing)
