@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <vector>
@@ -103,10 +104,18 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   tree->header()->setStretchLastSection(false);
   tree->header()->setSectionResizeMode(QHeaderView::Interactive);
   tree->header()->setSectionsClickable(true);
+  // The columns start wide enough for their longest usual texts in the window's font; the
+  // status column has the problem mark before its text.
+  const QFontMetrics metrics = tree->fontMetrics();
+  const int margin = 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
   tree->setColumnWidth(kLabelColumn, 200);
-  tree->setColumnWidth(kOffsetColumn, 85);
-  tree->setColumnWidth(kValueColumn, 85);
-  tree->setColumnWidth(kStatusColumn, 100);
+  tree->setColumnWidth(kOffsetColumn,
+                       metrics.horizontalAdvance(QStringLiteral("0x00000000")) + margin);
+  tree->setColumnWidth(kValueColumn,
+                       metrics.horizontalAdvance(QStringLiteral("0X00000000")) + margin);
+  tree->setColumnWidth(kStatusColumn,
+                       metrics.horizontalAdvance(QStringLiteral("no usable value (2 remarks)")) +
+                           tree->iconSize().width() + margin);
   // An opened category's labels fit their column (the view measures a bounded number of rows).
   connect(tree, &QTreeWidget::itemExpanded, this, [tree] {
     const int before = tree->columnWidth(kLabelColumn);

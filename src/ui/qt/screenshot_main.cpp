@@ -1,6 +1,6 @@
-// orvane-screenshot: shows the editor window on the display, opens MAP, selects ITEM (a key in
-// the first category that has it) with its root expanded, and saves what the screen shows of the
-// window to OUT. scripts/screenshot runs it under Xvfb.
+// orvane-screenshot: shows the editor window on the display (at WIDTHxHEIGHT when given), opens
+// MAP, selects ITEM (a key in the first category that has it) with its root expanded, and saves
+// what the screen shows of the window to OUT. scripts/screenshot runs it under Xvfb.
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -16,13 +16,21 @@ int main(int argc, char** argv) {
   const std::string startDir = orvane::platform::Os().CurrentDirectory();
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
-  if (args.size() != 4) {
-    std::fprintf(stderr, "usage: orvane-screenshot MAP ITEM OUT.png\n");
+  QSize size;
+  if (args.size() == 5) {
+    const QStringList parts = args[4].split(QLatin1Char('x'));
+    if (parts.size() == 2)
+      size = QSize(parts[0].toInt(), parts[1].toInt());
+  }
+  if ((args.size() != 4 && args.size() != 5) || (args.size() == 5 && size.isEmpty())) {
+    std::fprintf(stderr, "usage: orvane-screenshot MAP ITEM OUT.png [WIDTHxHEIGHT]\n");
     return 2;
   }
   QApplication::setWindowIcon(orvane::ui::AppIcon());
   orvane::ui::QtUserDialogs dialogs;
   orvane::ui::EditorWindow window(startDir, dialogs);
+  if (!size.isEmpty())
+    window.resize(size);
   window.show();
   window.OpenMapPath(QDir::current().absoluteFilePath(args[1]));
 
