@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "example_map.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace orvane::editor::test {
@@ -44,6 +45,30 @@ inline Bytes WorkedExampleMap(const std::string& name = "canyon01") {
   for (const auto& place : orvane::example::kPlacements)
     places.emplace_back(place.offset, place.identifier);
   return PlainMap(name, 0x00061000u, places);
+}
+
+// The system's own words, as the platform layer gives them, for why `path` cannot be opened for
+// reading, and for why no file can be made to replace `target`: what a message about such a file
+// must say on whichever system the tests run.
+inline std::string OpenRefusalText(const std::string& path) {
+  platform::Platform& os = platform::Os();
+  platform::FileError error;
+  const platform::FileHandle file = os.OpenForRead(path, &error);
+  if (file != platform::kNoFile) {
+    os.Close(file, nullptr);
+    throw std::logic_error(path + " opens");
+  }
+  return os.ErrorText(error.code);
+}
+inline std::string CreateRefusalText(const std::string& target) {
+  platform::Platform& os = platform::Os();
+  const platform::Replacement replacement = os.CreateReplacement(target);
+  if (replacement.handle != platform::kNoFile) {
+    os.Close(replacement.handle, nullptr);
+    os.Delete(replacement.tempPath);
+    throw std::logic_error(target + " can be replaced");
+  }
+  return os.ErrorText(replacement.error.code);
 }
 
 }  // namespace orvane::editor::test

@@ -88,8 +88,9 @@ TEST_F(CommandsTest, OpenReportsAndKeepsTheFirstMap) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {dir.File("missing.map"), std::string(kOpenFailed) + "\n" + dir.File("missing.map") +
-                                    ": it cannot be opened: No such file or directory"},
+      {dir.File("missing.map"),
+       std::string(kOpenFailed) + "\n" + dir.File("missing.map") +
+           ": it cannot be opened: " + OpenRefusalText(dir.File("missing.map"))},
       {dir.File("notamap.map"), std::string(kLoadFailed) + "\n" + dir.File("notamap.map") +
                                     ": it does not begin with the map magic \"daeh\""},
       {dir.Path().string(), std::string(kOpenFailed) + "\n" + dir.Path().string() +

@@ -110,27 +110,31 @@ TEST_F(FilesTest, EveryFailedLoadShowsItsFixedLineThenTheFileAndWhy) {
     std::string message;
     std::uint64_t extraLength = 0;
   };
+  const std::string ioError = platform::Os().ErrorText(EIO);  // what the failures inject
   const std::vector<Case> cases = {
       {"missing", dir.File("missing.map"), nullptr,
-       "Open failed on input file.\n" + d +
-           "/missing.map: it cannot be opened: No such file or "
-           "directory"},
+       "Open failed on input file.\n" + dir.File("missing.map") +
+           ": it cannot be opened: " + OpenRefusalText(dir.File("missing.map"))},
       {"a directory", d, nullptr,
        "Open failed on input file.\n" + d +
            ": it is not a regular file (a directory, a device or a pipe)"},
       {"a read error", plainPath, [](Op op) { return op == Op::Read; },
-       "Failed to load Map.\n" + plainPath + ": reading it failed: Input/output error"},
+       "Failed to load Map.\n" + plainPath + ": reading it failed: " + ioError},
       {"shorter than the header", dir.File("short.map"), nullptr,
-       "Failed to load Map.\n" + d + "/short.map: it is shorter than the 2048-byte map header"},
+       "Failed to load Map.\n" + dir.File("short.map") +
+           ": it is shorter than the 2048-byte map header"},
       {"no magic", dir.File("nomagic.map"), nullptr,
-       "Failed to load Map.\n" + d + "/nomagic.map: it does not begin with the map magic \"daeh\""},
+       "Failed to load Map.\n" + dir.File("nomagic.map") +
+           ": it does not begin with the map magic \"daeh\""},
       {"unknown size class", dir.File("class.map"), nullptr,
-       "Failed to load Map.\n" + d +
-           "/class.map: its body is compressed but its size class 7 is not 0, 1 or 2"},
+       "Failed to load Map.\n" + dir.File("class.map") +
+           ": its body is compressed but its size class 7 is not 0, 1 or 2"},
       {"damaged stream", dir.File("damaged.map"), nullptr,
-       "Failed to load Map.\n" + d + "/damaged.map: its compressed body is damaged or cut short"},
+       "Failed to load Map.\n" + dir.File("damaged.map") +
+           ": its compressed body is damaged or cut short"},
       {"stream too long", dir.File("long.map"), nullptr,
-       "Failed to load Map.\n" + d + "/long.map: its compressed body expands to more than the " +
+       "Failed to load Map.\n" + dir.File("long.map") +
+           ": its compressed body expands to more than the " +
            std::to_string(kExpandedSizes[2] - kMapHeaderSize) +
            " bytes its size class leaves after the header"},
       {"4 GiB or longer", plainPath, nullptr,
@@ -171,8 +175,6 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
   WriteFileBytes(dir.File("class9.map"), class9);
   WriteFileBytes(dir.File("oversized.map"),
                  orvane::test::MakePlainMap("noise", Bytes(kExpandedSizes[2], 1), 2));
-  std::filesystem::create_symlink("loop2.map", dir.File("loop1.map"));
-  std::filesystem::create_symlink("loop1.map", dir.File("loop2.map"));
   struct Case {
     std::string name;
     std::string map;  // the map opened and edited
@@ -183,61 +185,67 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
     std::optional<platform::FileError> createRefusal = std::nullopt;
   };
   const std::string unchanged = "; the file is unchanged";
-  const std::vector<Case> cases = {
-      {"no directory", plainPath, Dialog::Plain, d + "/no/x.map", nullptr,
-       "Open failed on input file.\n" + d +
-           "/no/x.map: no new file can be created in its directory " + d +
-           "/no: No such file or directory"},
+  const std::string ioError = platform::Os().ErrorText(EIO);  // what the failures inject
+  const std::string noDir = (dir.Path() / "no").string();
+  const std::string inNoDir = (dir.Path() / "no" / "x.map").string();
+  std::vector<Case> cases = {
+      {"no directory", plainPath, Dialog::Plain, inNoDir, nullptr,
+       "Open failed on input file.\n" + inNoDir + ": no new file can be created in its directory " +
+           noDir + ": " + CreateRefusalText(inNoDir)},
       {"a directory as target", plainPath, Dialog::Compressed, dir.File("adir.map"), nullptr,
-       "Open failed on input file.\n" + d +
-           "/adir.map: it is not a regular file (a directory, a device or a pipe), so it is not "
-           "replaced"},
+       "Open failed on input file.\n" + dir.File("adir.map") +
+           ": it is not a regular file (a directory, a device or a pipe), so it is not replaced"},
       {"a write error", plainPath, Dialog::Plain, dir.File("w.map"),
        [](Op op) { return op == Op::Write; },
-       "Failed to save Map.\n" + d + "/w.map: writing the new file failed: Input/output error" +
+       "Failed to save Map.\n" + dir.File("w.map") + ": writing the new file failed: " + ioError +
            unchanged},
       {"a flush error", plainPath, Dialog::Compressed, dir.File("f.map"),
        [](Op op) { return op == Op::Flush; },
-       "Failed to save Map.\n" + d +
-           "/f.map: pushing the new file to the disk failed: Input/output error" + unchanged},
+       "Failed to save Map.\n" + dir.File("f.map") +
+           ": pushing the new file to the disk failed: " + ioError + unchanged},
       {"a rename error", plainPath, Dialog::Plain, dir.File("r.map"),
        [](Op op) { return op == Op::Commit; },
-       "Failed to save Map.\n" + d +
-           "/r.map: putting the new file in its place failed: Input/output error" + unchanged},
+       "Failed to save Map.\n" + dir.File("r.map") +
+           ": putting the new file in its place failed: " + ioError + unchanged},
       {"would load back as plain", dir.File("noise.map"), Dialog::Compressed, dir.File("n.map"),
        nullptr,
-       "Failed to save Map.\n" + d +
-           "/n.map: a compressed copy of this map would be read back as a plain map: its "
-           "compressed body is not shorter than the expanded length the header gives"},
+       "Failed to save Map.\n" + dir.File("n.map") +
+           ": a compressed copy of this map would be read back as a plain map: its compressed "
+           "body is not shorter than the expanded length the header gives"},
       {"no temporary beside the target", plainPath, Dialog::Plain, dir.File("t.map"),
        [](Op op) { return op == Op::Create; },
-       "Open failed on input file.\n" + d + "/t.map: no new file can be created in its directory " +
-           d + ": Input/output error"},
+       "Open failed on input file.\n" + dir.File("t.map") +
+           ": no new file can be created in its directory " + d + ": " + ioError},
       {"a write-protected target", plainPath, Dialog::Compressed, dir.File("p.map"), nullptr,
-       "Open failed on input file.\n" + d + "/p.map: it is write-protected, so it is not replaced",
+       "Open failed on input file.\n" + dir.File("p.map") +
+           ": it is write-protected, so it is not replaced",
        platform::FileError{platform::Refusal::WriteProtected, EACCES}},
-      {"a symbolic link loop", plainPath, Dialog::Plain, dir.File("loop1.map"), nullptr,
-       "Open failed on input file.\n" + d +
-           "/loop1.map: it is a symbolic link that loops or whose chain is too long to follow, "
-           "so it is not replaced"},
       {"would load back as compressed", dir.File("overstated.map"), Dialog::Plain,
        dir.File("o.map"), nullptr,
-       "Failed to save Map.\n" + d +
-           "/o.map: a plain copy of this map would be read back as a compressed map: it is "
-           "shorter than the expanded length " +
+       "Failed to save Map.\n" + dir.File("o.map") +
+           ": a plain copy of this map would be read back as a compressed map: it is shorter "
+           "than the expanded length " +
            std::to_string(kExpandedSizes[2] + 16) + " the header gives"},
       {"would have an unknown size class", dir.File("class9.map"), Dialog::Compressed,
        dir.File("k.map"), nullptr,
-       "Failed to save Map.\n" + d +
-           "/k.map: a compressed copy of this map would be refused on load: its size class 9 is "
-           "not 0, 1 or 2"},
+       "Failed to save Map.\n" + dir.File("k.map") +
+           ": a compressed copy of this map would be refused on load: its size class 9 is not 0, "
+           "1 or 2"},
       {"would overflow its size class", dir.File("oversized.map"), Dialog::Compressed,
        dir.File("v.map"), nullptr,
-       "Failed to save Map.\n" + d +
-           "/v.map: a compressed copy of this map would be cut on load: the map is longer than "
-           "the " +
+       "Failed to save Map.\n" + dir.File("v.map") +
+           ": a compressed copy of this map would be cut on load: the map is longer than the " +
            std::to_string(kExpandedSizes[2]) + "-byte image its size class gives"},
   };
+#ifndef _WIN32
+  // A loop of symbolic links, which only the POSIX layer meets.
+  std::filesystem::create_symlink("loop2.map", dir.File("loop1.map"));
+  std::filesystem::create_symlink("loop1.map", dir.File("loop2.map"));
+  cases.push_back({"a symbolic link loop", plainPath, Dialog::Plain, dir.File("loop1.map"), nullptr,
+                   "Open failed on input file.\n" + dir.File("loop1.map") +
+                       ": it is a symbolic link that loops or whose chain is too long to follow, "
+                       "so it is not replaced"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness fresh{d};
@@ -374,7 +382,8 @@ TEST_F(FilesTest, DiscardThenAFailedOpenKeepsTheEditsAndSaysSo) {
   h.Open(dir.File("missing.map"));
   EXPECT_EQ(h.prompts.messages,
             (Lines{"Open failed on input file.\n" + dir.File("missing.map") +
-                   ": it cannot be opened: No such file or directory\nThe map that was open is "
+                   ": it cannot be opened: " + OpenRefusalText(dir.File("missing.map")) +
+                   "\nThe map that was open is "
                    "still open, with its unsaved changes."}));
   EXPECT_TRUE(h.dlg.IsModified());
   EXPECT_EQ(h.dlg.Image().ReadMapDword(kCarbine), 0x00B20001u);
