@@ -2,7 +2,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <dirent.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <csignal>
+#include <cstddef>
+#endif
+
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -61,6 +75,131 @@ TEST(PosixPlatform, ReplacementKeepsTheTargetsOwnerWhereItMay) {
   EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
   EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
 }
+
+// A chain of symbolic links is followed as far as the system itself follows one (40 links); a
+// loop or a longer chain is refused, and the link is left as it was rather than replaced by a
+// regular file.
+TEST(PosixPlatform, LinkLoopsAndOverlongChainsAreRefusedAndLeftAlone) {
+  const struct {
+    const char* what;
+    int links;  // a chain l0 -> l1 -> ... -> l<links>, the last a regular file
+    bool loop;  // the last link points back to l0 instead
+    bool accepted;
+  } cases[] = {
+      {"one link", 1, false, true},      {"40 links", 40, false, true},
+      {"41 links", 41, false, false},    {"a link to itself", 1, true, false},
+      {"a loop of two", 2, true, false},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const auto name = [](int i) { return "l" + std::to_string(i); };
+    for (int i = 0; i < c.links; ++i) {
+      const std::string next = c.loop && i == c.links - 1 ? name(0) : name(i + 1);
+      std::filesystem::create_symlink(next, dir.Path() / name(i));
+    }
+    if (!c.loop)
+      test::WriteFileText(dir.File(name(c.links)), "old");
+    Replacement r = Os().CreateReplacement(dir.File("l0"));
+    if (c.accepted) {
+      ASSERT_NE(r.handle, kNoFile) << c.what;
+      EXPECT_EQ(r.targetPath, dir.File(name(c.links))) << c.what;
+      EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+      EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
+      continue;
+    }
+    EXPECT_EQ(r.handle, kNoFile) << c.what;
+    EXPECT_EQ(r.error.refusal, Refusal::LinkLoop) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "l0")) << c.what;
+    EXPECT_EQ(dir.Entries().size(), static_cast<std::size_t>(c.links + (c.loop ? 0 : 1)))
+        << c.what << ": nothing may be left behind";
+  }
+}
+
+// The temporary file gets its final permission bits before it is handed back (so before the
+// rename): the target's own, whatever they are, or for a new file what the umask gives.
+TEST(PosixPlatform, TemporaryHasItsFinalModeBeforeTheRename) {
+  for (const mode_t targetMode :
+       std::initializer_list<mode_t>{0600, 0640, 0604, 0664, 0755, 0700}) {
+    test::TempDir dir;
+    const std::string target = dir.File("t.map");
+    test::WriteFileText(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), targetMode), 0);
+    Replacement r = Os().CreateReplacement(target);
+    ASSERT_NE(r.handle, kNoFile);
+    struct stat st;
+    ASSERT_EQ(fstat(static_cast<int>(r.handle), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, targetMode) << std::oct << targetMode;
+    EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+    EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
+  }
+  for (const mode_t mask : std::initializer_list<mode_t>{0000, 0002, 0022, 0027, 0077}) {
+    test::TempDir dir;
+    const mode_t old = umask(mask);
+    Replacement r = Os().CreateReplacement(dir.File("new.map"));
+    umask(old);
+    ASSERT_NE(r.handle, kNoFile);
+    struct stat st;
+    ASSERT_EQ(fstat(static_cast<int>(r.handle), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << std::oct << mask;
+    EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+    EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
+  }
+}
+
+#if defined(__linux__) && defined(__NR_fchmod)
+// What the child's SIGSYS handler looks at: the directory the temporary file is made in.
+char g_replacementDir[4096];
+
+// Runs when the code under test first changes a file's mode: the temporary file exists by then,
+// and its mode is the one it was created with. Ends the child: 0 when that mode is 0600.
+void OnFirstModeChange(int) {
+  int status = 3;  // no temporary file found
+  if (DIR* dir = opendir(g_replacementDir)) {
+    while (const dirent* entry = readdir(dir)) {
+      if (std::strncmp(entry->d_name, ".orvane-", 8) != 0)
+        continue;
+      const std::string path = std::string(g_replacementDir) + "/" + entry->d_name;
+      struct stat st;
+      status = lstat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == 0600 ? 0 : 4;
+    }
+    closedir(dir);
+  }
+  _exit(status);
+}
+
+// In a child: traps every change of a file's mode, then makes a replacement for `target`.
+[[noreturn]] void CreateUntilTheFirstModeChange(const std::string& target) {
+  std::signal(SIGSYS, OnFirstModeChange);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmodat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(5);
+  }
+  Os().CreateReplacement(target);
+  _exit(6);  // the final mode was never set
+}
+
+// The temporary file is never, not even for a moment, open to others: it is created 0600, and
+// only then given its final mode. A seccomp filter stops the child at its first fchmod and
+// looks at the file as it was created.
+TEST(PosixPlatform, TemporaryIsCreated0600BeforeItGetsItsFinalMode) {
+  test::TempDir dir;
+  const std::string target = dir.File("t.map");
+  test::WriteFileText(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  const std::string path = dir.Path().string();
+  ASSERT_LT(path.size(), sizeof g_replacementDir);
+  std::memcpy(g_replacementDir, path.c_str(), path.size() + 1);
+  EXPECT_EXIT(CreateUntilTheFirstModeChange(target), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(PosixPlatform, CurrentDirectoryIsTheWorkingDirectory) {
   EXPECT_EQ(Os().CurrentDirectory(), std::filesystem::current_path().string());
