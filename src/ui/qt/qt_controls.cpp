@@ -386,6 +386,18 @@ void QtChoiceList::ResetContent() {
     m_pending.clear();
   });
   m_widget.setCurrentIndex(-1);
+  if (m_bSelectionHeld)
+    m_nHeldSelection = -1;
+}
+
+void QtChoiceList::Show(int index) {
+  if (m_bHeld) {
+    m_bSelectionHeld = true;
+    m_nHeldSelection = index;
+    return;
+  }
+  const QSignalBlocker blocker(m_widget);
+  m_widget.setCurrentIndex(index);
 }
 
 void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
@@ -403,7 +415,7 @@ void QtChoiceList::Merge() {
   // Stable both ways: entries that compare equal keep the order they came in, and the earlier
   // ones (already in the list) stay before the new ones.
   std::stable_sort(m_pending.begin(), m_pending.end(), less);
-  const int selected = m_widget.currentIndex();
+  const int selected = Current();
   const std::uint64_t selectedSerial =
       selected >= 0 ? m_entries[static_cast<std::size_t>(selected)].serial : 0;
   const QSignalBlocker blocker(m_widget);
@@ -423,7 +435,9 @@ void QtChoiceList::Merge() {
       if (m_entries[i].serial == selectedSerial)
         index = static_cast<int>(i);
   }
-  m_widget.setCurrentIndex(index);
+  m_widget.setCurrentIndex(m_bSelectionHeld ? -1 : index);
+  if (m_bSelectionHeld)
+    m_nHeldSelection = index;
 }
 
 int QtChoiceList::FindStringExact(std::string_view text) {
@@ -439,13 +453,12 @@ int QtChoiceList::FindStringExact(std::string_view text) {
 
 void QtChoiceList::SetCurSel(int index) {
   Merge();
-  const QSignalBlocker blocker(m_widget);
-  m_widget.setCurrentIndex(index >= 0 && index < m_widget.count() ? index : -1);
+  Show(index >= 0 && static_cast<std::size_t>(index) < m_entries.size() ? index : -1);
 }
 
 int QtChoiceList::GetCurSel() {
   Merge();
-  return m_widget.currentIndex();
+  return Current();
 }
 
 std::string QtChoiceList::GetText(int index) {
@@ -478,6 +491,11 @@ void QtChoiceList::SetRedraw(bool redraw) {
   m_bHeld = !redraw;
   if (redraw)
     Merge();
+  if (redraw && m_bSelectionHeld) {
+    m_bSelectionHeld = false;
+    const QSignalBlocker blocker(m_widget);
+    m_widget.setCurrentIndex(m_nHeldSelection);
+  }
   m_widget.setUpdatesEnabled(redraw);
   if (redraw)
     m_widget.repaint();

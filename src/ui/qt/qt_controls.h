@@ -140,12 +140,18 @@ class QtChoiceList final : public editor::IChoiceList {
   // Entries added while drawing is held back wait here and join the sorted list in one merge
   // when it is next needed, so that filling the list is O(n log n), not O(n) per entry.
   void Merge();
+  // The selection as the logic sees it, and showing one: while drawing is held back it waits
+  // here, since the fill selects once per place and each selection costs the combo a relayout.
+  int Current() const { return m_bSelectionHeld ? m_nHeldSelection : m_widget.currentIndex(); }
+  void Show(int index);
 
   QComboBox& m_widget;
   Model* m_pModel;               // owned by the widget
   std::vector<Entry> m_entries;  // in the combo's order
   std::vector<Entry> m_pending;
   bool m_bHeld = false;
+  bool m_bSelectionHeld = false;
+  int m_nHeldSelection = -1;
   std::uint64_t m_nSerial = 0;
 };
 

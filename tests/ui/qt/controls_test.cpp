@@ -118,6 +118,45 @@ class ControlsTest : public QObject {
     QCOMPARE(list.GetText(-1), std::string());
   }
 
+  // While drawing is held back the logic reads back every selection it makes at once, and the
+  // combo shows the last of them when drawing resumes, on the same entry whatever came before it.
+  void listSelectionWhileHeld() {
+    QComboBox combo;
+    QtChoiceList list(combo);
+    QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+    list.AddString("b", 1);
+    list.AddString("d", 3);
+    list.SetCurSel(0);
+    list.SetRedraw(false);
+    list.AddString("c", 2);
+    list.SetCurSel(2);  // "d"
+    QCOMPARE(list.GetCurSel(), 2);
+    QCOMPARE(list.GetEntry(list.GetCurSel()), EntryRef{3});
+    list.AddString("a", 0);  // before it: the selection follows its entry
+    QCOMPARE(list.GetCurSel(), 3);
+    list.SetCurSel(9);  // outside the list
+    QCOMPARE(list.GetCurSel(), -1);
+    list.SetCurSel(1);  // "b"
+    list.SetRedraw(true);
+    QCOMPARE(combo.currentIndex(), 1);
+    QCOMPARE(combo.currentText(), QString("b"));
+    QCOMPARE(list.GetCurSel(), 1);
+    QCOMPARE(changed.count(), 0);  // "b" was shown before and after
+
+    // A refill while held selects nothing, and so does the combo once drawing resumes.
+    list.SetRedraw(false);
+    list.SetCurSel(0);
+    list.ResetContent();
+    QCOMPARE(list.GetCurSel(), -1);
+    list.AddString("x", 4);
+    QCOMPARE(list.GetCurSel(), -1);
+    list.SetRedraw(true);
+    QCOMPARE(combo.currentIndex(), -1);
+    // Not held: each selection is shown at once.
+    list.SetCurSel(0);
+    QCOMPARE(combo.currentText(), QString("x"));
+  }
+
   void textsKeepTheirBytes() {
     // Not valid UTF-8: what is shown may differ, what comes back may not.
     const std::string latin1 =
