@@ -445,6 +445,8 @@ MapSaveResult SaveCompressedMapFileWith(const MapImage& image, const std::string
         case DeflateResult::CompressFailed:
         case DeflateResult::BadOptions:
           return Fail(MapFailure::CompressFailed);
+        case DeflateResult::SourceFailed:
+          return Fail(MapFailure::ReadFailed);
       }
       const std::vector<std::uint8_t>& trailing = image.TrailingBytes();
       // The load tells the forms apart by the file's length alone.

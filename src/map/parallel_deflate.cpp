@@ -3,22 +3,33 @@
 // Workers take block numbers in order from a shared counter, but never further ahead of the block
 // the caller's thread is writing than a ring of slots allows (a fixed memory budget, at least one
 // slot per worker): each block has a slot, and a slot is reused only once its block has gone to
-// the sink. Each worker keeps one zlib state for all its blocks (deflateReset is far cheaper than
-// a new state). A failure anywhere raises `stop`, which every worker checks before taking another
-// block.
+// the sink. Each worker keeps one engine state for all its blocks (a reset is far cheaper than a
+// new state) and takes its block's Adler-32 while the block is still in its cache, so the caller's
+// thread only combines them. A failure anywhere raises `stop`, which every worker checks before
+// taking another block.
+//
+// An engine is a small class with one job: code one block, primed with the bytes before it, into
+// a given room, ending with a sync flush or, for the last block, the end of the stream. A room too
+// small is said so, and the worker tries again with a larger one: zlib's bound is exact, ISA-L has
+// none (its fastest level grows random bytes by a fifth), so its first room is one that holds the
+// usual case with a wide margin.
 #include "map/parallel_deflate.h"
 
 #include <zlib.h>
 
+#if ORVANE_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace orvane {
 namespace {
@@ -30,7 +41,7 @@ constexpr std::size_t kSlotBudget = 32 * 1024 * 1024;
 constexpr std::uint32_t kWindow = 32 * 1024;  // deflate's largest distance
 // A sync flush adds an empty stored block (at most 5 bytes with the pending bits) to what
 // deflateBound allows; the rest is margin.
-constexpr uLong kFlushSlack = 64;
+constexpr std::uint64_t kFlushSlack = 64;
 
 void* Allocate(const DeflateAllocator& allocator, std::size_t bytes) {
   if (allocator.allocate)
@@ -48,13 +59,190 @@ void Release(const DeflateAllocator& allocator, void* block) {
   }
 }
 
+std::uint32_t Adler32(const std::uint8_t* data, std::uint32_t length) {
+#if ORVANE_HAVE_ISAL
+  return isal_adler32(1, data, length);  // several times faster than zlib's
+#else
+  return static_cast<std::uint32_t>(adler32(adler32(0, Z_NULL, 0), data, length));
+#endif
+}
+
+enum class CodeResult { Done, NoRoom, OutOfMemory, Failed };
+
+// One block's work for an engine: `dictionary` is the body before the block (empty for the
+// first), `last` ends the stream.
+struct BlockJob {
+  const std::uint8_t* dictionary;
+  std::uint32_t dictionaryLength;
+  const std::uint8_t* in;
+  std::uint32_t size;
+  bool last;
+};
+
 voidpf ZlibAlloc(voidpf opaque, uInt items, uInt size) {
-  const auto* allocator = static_cast<const DeflateAllocator*>(opaque);
-  return Allocate(*allocator, std::size_t{items} * size);
+  return Allocate(*static_cast<const DeflateAllocator*>(opaque), std::size_t{items} * size);
 }
 
 void ZlibFree(voidpf opaque, voidpf address) {
   Release(*static_cast<const DeflateAllocator*>(opaque), address);
+}
+
+class ZlibCoder {
+ public:
+  static bool HasLevel(int level) { return level >= 0 && level <= 9; }
+
+  ZlibCoder(const DeflateAllocator& allocator, int level) {
+    m_stream.zalloc = allocator.allocate ? ZlibAlloc : Z_NULL;
+    m_stream.zfree = allocator.allocate ? ZlibFree : Z_NULL;
+    m_stream.opaque = const_cast<DeflateAllocator*>(&allocator);
+    // Raw deflate (negative window bits): the stream's header and check are written once. Memory
+    // level 9 is zlib's fastest; its larger hash costs 128 KiB more per worker.
+    const int init = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    m_open = init == Z_OK ? DeflateResult::Done
+                          : (init == Z_MEM_ERROR ? DeflateResult::OutOfMemory
+                                                 : DeflateResult::CompressFailed);
+  }
+  ~ZlibCoder() {
+    if (m_open == DeflateResult::Done)
+      deflateEnd(&m_stream);
+  }
+  ZlibCoder(const ZlibCoder&) = delete;
+  ZlibCoder& operator=(const ZlibCoder&) = delete;
+
+  DeflateResult Opened() const { return m_open; }
+
+  // deflateBound holds for any input; the flush slack covers the sync flush's marker.
+  std::uint64_t Room(std::uint32_t size) { return deflateBound(&m_stream, size) + kFlushSlack; }
+
+  CodeResult Code(const BlockJob& job, std::uint8_t* out, std::uint32_t room,
+                  std::uint32_t* produced) {
+    if (deflateReset(&m_stream) != Z_OK)
+      return CodeResult::Failed;
+    if (job.dictionaryLength > 0 &&
+        deflateSetDictionary(&m_stream, job.dictionary, job.dictionaryLength) != Z_OK) {
+      return CodeResult::Failed;
+    }
+    // zlib never writes through next_in; its type only predates const.
+    m_stream.next_in = const_cast<Bytef*>(job.in);
+    m_stream.avail_in = job.size;
+    m_stream.next_out = out;
+    m_stream.avail_out = room;
+    const int status = deflate(&m_stream, job.last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (status == Z_MEM_ERROR)
+      return CodeResult::OutOfMemory;
+    // Output that filled the whole room may be incomplete: never pass it on.
+    const bool complete =
+        job.last ? status == Z_STREAM_END : status == Z_OK && m_stream.avail_out > 0;
+    if (!complete || m_stream.avail_in != 0)
+      return status == Z_OK || status == Z_BUF_ERROR ? CodeResult::NoRoom : CodeResult::Failed;
+    *produced = room - m_stream.avail_out;
+    return CodeResult::Done;
+  }
+
+ private:
+  z_stream m_stream{};
+  DeflateResult m_open = DeflateResult::CompressFailed;
+};
+
+#if ORVANE_HAVE_ISAL
+class IsalCoder {
+ public:
+  static bool HasLevel(int level) {
+    return level >= ISAL_DEF_MIN_LEVEL && level <= ISAL_DEF_MAX_LEVEL;
+  }
+
+  // The stream (with its 64 KiB history buffer) and the level's hash buffer both come from the
+  // allocator.
+  IsalCoder(const DeflateAllocator& allocator, int level) : m_allocator(allocator) {
+    m_pStream = static_cast<isal_zstream*>(Allocate(allocator, sizeof(isal_zstream)));
+    const std::uint32_t bufferSize = LevelBufferSize(level);
+    if (bufferSize > 0)
+      m_pLevelBuffer = static_cast<std::uint8_t*>(Allocate(allocator, bufferSize));
+    if (m_pStream == nullptr || (bufferSize > 0 && m_pLevelBuffer == nullptr)) {
+      m_open = DeflateResult::OutOfMemory;
+      return;
+    }
+    isal_deflate_init(m_pStream);
+    m_pStream->level = static_cast<std::uint32_t>(level);
+    m_pStream->level_buf = m_pLevelBuffer;
+    m_pStream->level_buf_size = bufferSize;
+    m_pStream->gzip_flag = IGZIP_DEFLATE;  // raw: the stream's header and check are ours
+    m_open = DeflateResult::Done;
+  }
+  ~IsalCoder() {
+    Release(m_allocator, m_pLevelBuffer);
+    Release(m_allocator, m_pStream);
+  }
+  IsalCoder(const IsalCoder&) = delete;
+  IsalCoder& operator=(const IsalCoder&) = delete;
+
+  DeflateResult Opened() const { return m_open; }
+
+  // Levels 1 to 3 add about 100 bytes to a MiB of random bytes; level 0, whose codes are fixed,
+  // adds a fifth and is the case the retry is for.
+  static std::uint64_t Room(std::uint32_t size) { return std::uint64_t{size} + size / 64 + 4096; }
+
+  CodeResult Code(const BlockJob& job, std::uint8_t* out, std::uint32_t room,
+                  std::uint32_t* produced) {
+    isal_deflate_reset(m_pStream);  // keeps the level, its buffer and the raw form
+    // ISA-L reads the dictionary only; its type only predates const.
+    if (job.dictionaryLength > 0 &&
+        isal_deflate_set_dict(m_pStream, const_cast<std::uint8_t*>(job.dictionary),
+                              job.dictionaryLength) != COMP_OK) {
+      return CodeResult::Failed;
+    }
+    m_pStream->next_in = const_cast<std::uint8_t*>(job.in);
+    m_pStream->avail_in = job.size;
+    m_pStream->next_out = out;
+    m_pStream->avail_out = room;
+    m_pStream->end_of_stream = job.last ? 1 : 0;
+    m_pStream->flush = job.last ? NO_FLUSH : SYNC_FLUSH;
+    if (isal_deflate(m_pStream) != COMP_OK)
+      return CodeResult::Failed;
+    // All input coded and flushed: the next block header would start a fresh block.
+    const bool complete = m_pStream->avail_in == 0 &&
+                          (job.last ? m_pStream->internal_state.state == ZSTATE_END
+                                    : m_pStream->internal_state.state == ZSTATE_NEW_HDR) &&
+                          m_pStream->avail_out > 0;
+    if (!complete)
+      return CodeResult::NoRoom;
+    *produced = room - m_pStream->avail_out;
+    return CodeResult::Done;
+  }
+
+ private:
+  static std::uint32_t LevelBufferSize(int level) {
+    switch (level) {
+      case 1:
+        return ISAL_DEF_LVL1_DEFAULT;
+      case 2:
+        return ISAL_DEF_LVL2_DEFAULT;
+      case 3:
+        return ISAL_DEF_LVL3_DEFAULT;
+      default:
+        return 0;
+    }
+  }
+
+  const DeflateAllocator& m_allocator;
+  isal_zstream* m_pStream = nullptr;
+  std::uint8_t* m_pLevelBuffer = nullptr;
+  DeflateResult m_open = DeflateResult::CompressFailed;
+};
+#endif
+
+int ChosenLevel(const DeflateOptions& options, DeflateEngine engine) {
+  if (options.level >= 0)
+    return options.level;
+  return engine == DeflateEngine::Isal ? kIsalDeflateLevel : kZlibDeflateLevel;
+}
+
+bool EngineHasLevel(DeflateEngine engine, int level) {
+#if ORVANE_HAVE_ISAL
+  if (engine == DeflateEngine::Isal)
+    return IsalCoder::HasLevel(level);
+#endif
+  return engine == DeflateEngine::Zlib && ZlibCoder::HasLevel(level);
 }
 
 enum class SlotState { Empty, Ready };
@@ -63,84 +251,39 @@ struct Slot {
   SlotState state = SlotState::Empty;
   std::uint32_t block = 0;
   std::uint8_t* out = nullptr;  // owned; allocated by the first worker that fills the slot
+  std::uint64_t capacity = 0;
   std::uint32_t outLength = 0;
+  std::uint32_t adler = 1;  // of the block's body bytes
 };
 
 class Job {
  public:
   Job(const std::uint8_t* data, std::uint32_t length, const DeflateOptions& options,
-      std::uint32_t blockSize, std::uint32_t blocks, std::vector<Slot>& slots)
+      DeflateEngine engine, std::uint32_t blockSize, std::uint32_t blocks, std::vector<Slot>& slots)
       : m_pData(data),
         m_nLength(length),
         m_options(options),
+        m_eEngine(engine),
         m_nBlockSize(blockSize),
         m_nBlocks(blocks),
         m_slots(slots) {}
 
-  // One worker's life: take blocks until there are none left or the job stops.
   void Work() {
-    z_stream stream{};
-    stream.zalloc = m_options.allocator.allocate ? ZlibAlloc : Z_NULL;
-    stream.zfree = m_options.allocator.allocate ? ZlibFree : Z_NULL;
-    stream.opaque = const_cast<DeflateAllocator*>(&m_options.allocator);
-    // Raw deflate (negative window bits): the stream's header and check are written once. Memory
-    // level 9 is zlib's fastest; its larger hash costs 128 KiB more per worker.
-    const int init =
-        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    if (init != Z_OK) {
-      Fail(init == Z_MEM_ERROR ? DeflateResult::OutOfMemory : DeflateResult::CompressFailed);
+#if ORVANE_HAVE_ISAL
+    if (m_eEngine == DeflateEngine::Isal) {
+      WorkWith<IsalCoder>();
       return;
     }
-    const uLong room = deflateBound(&stream, std::min(m_nBlockSize, m_nLength)) + kFlushSlack;
-    bool fresh = true;
-    for (;;) {
-      std::uint32_t block = 0;
-      {
-        std::unique_lock lock(m_mutex);
-        m_canTake.wait(lock, [&] {
-          return m_bStop || m_nNext >= m_nBlocks || m_nNext < m_nWritten + m_slots.size();
-        });
-        if (m_bStop || m_nNext >= m_nBlocks)
-          break;
-        block = m_nNext++;
-      }
-      Slot& slot = m_slots[block % m_slots.size()];
-      if (slot.out == nullptr) {
-        slot.out = static_cast<std::uint8_t*>(Allocate(m_options.allocator, room));
-        if (slot.out == nullptr) {
-          Fail(DeflateResult::OutOfMemory);
-          break;
-        }
-      }
-      if (!fresh && deflateReset(&stream) != Z_OK) {
-        Fail(DeflateResult::CompressFailed);
-        break;
-      }
-      fresh = false;
-      const DeflateResult result = Compress(stream, block, slot, room);
-      if (result != DeflateResult::Done) {
-        Fail(result);
-        break;
-      }
-      {
-        std::lock_guard lock(m_mutex);
-        slot.block = block;
-        slot.state = SlotState::Ready;
-      }
-      m_ready.notify_one();  // only the writer waits for it
-    }
-    deflateEnd(&stream);
+#endif
+    WorkWith<ZlibCoder>();
   }
 
-  // The caller's side: passes each block to the sink as soon as it is ready, in order. The
-  // blocks' checksums are taken here, while the workers compress: this thread would only wait.
+  // The caller's side: passes each block to the sink as soon as it is ready, in order.
   DeflateResult Drain(const DeflateSink& sink, const DeflateProgress& progress, uLong* adler) {
     std::uint64_t done = 0;
     for (std::uint32_t block = 0; block < m_nBlocks; ++block) {
       Slot& slot = m_slots[block % m_slots.size()];
-      const std::uint32_t begin = block * m_nBlockSize;
-      const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
-      const uLong blockAdler = adler32(adler32(0, Z_NULL, 0), m_pData + begin, size);
+      const std::uint32_t size = std::min(m_nBlockSize, m_nLength - block * m_nBlockSize);
       {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] {
@@ -153,7 +296,7 @@ class Job {
         Fail(DeflateResult::SinkFailed);
         return DeflateResult::SinkFailed;
       }
-      *adler = adler32_combine(*adler, blockAdler, static_cast<z_off_t>(size));
+      *adler = adler32_combine(*adler, slot.adler, static_cast<z_off_t>(size));
       done += size;
       if (progress)
         progress(done, m_nLength);
@@ -176,6 +319,9 @@ class Job {
     }
     m_canTake.notify_all();
     m_ready.notify_all();
+    // Wakes workers waiting for bytes that no one needs now, and tells the producer so.
+    if (m_options.feed != nullptr)
+      m_options.feed->Abandon();
   }
 
   // Stops the workers after a normal end as well, so none waits for a slot forever.
@@ -188,34 +334,79 @@ class Job {
   }
 
  private:
-  DeflateResult Compress(z_stream& stream, std::uint32_t block, Slot& slot, uLong room) const {
+  // One worker's life: take blocks until there are none left or the job stops.
+  template <typename Coder>
+  void WorkWith() {
+    Coder coder(m_options.allocator, ChosenLevel(m_options, m_eEngine));
+    if (coder.Opened() != DeflateResult::Done) {
+      Fail(coder.Opened());
+      return;
+    }
+    for (;;) {
+      std::uint32_t block = 0;
+      {
+        std::unique_lock lock(m_mutex);
+        m_canTake.wait(lock, [&] {
+          return m_bStop || m_nNext >= m_nBlocks || m_nNext < m_nWritten + m_slots.size();
+        });
+        if (m_bStop || m_nNext >= m_nBlocks)
+          break;
+        block = m_nNext++;
+      }
+      Slot& slot = m_slots[block % m_slots.size()];
+      const DeflateResult result = CodeBlock(coder, block, slot);
+      if (result != DeflateResult::Done) {
+        Fail(result);
+        break;
+      }
+      {
+        std::lock_guard lock(m_mutex);
+        slot.block = block;
+        slot.state = SlotState::Ready;
+      }
+      m_ready.notify_one();  // only the writer waits for it
+    }
+  }
+
+  template <typename Coder>
+  DeflateResult CodeBlock(Coder& coder, std::uint32_t block, Slot& slot) {
     const std::uint32_t begin = block * m_nBlockSize;
     const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
-    const bool last = block + 1 == m_nBlocks;
-    if (begin > 0) {
-      const std::uint32_t dictionary = std::min(begin, kWindow);
-      if (deflateSetDictionary(&stream, m_pData + begin - dictionary, dictionary) != Z_OK) {
-        return DeflateResult::CompressFailed;
+    const std::uint32_t dictionary = std::min(begin, kWindow);
+    if (m_options.feed != nullptr && !m_options.feed->WaitFor(begin + size))
+      return DeflateResult::SourceFailed;
+    const BlockJob job{m_pData + begin - dictionary, dictionary, m_pData + begin, size,
+                       block + 1 == m_nBlocks};
+    // The first room holds the usual case; one too small is tried once more at twice the body.
+    for (const std::uint64_t room : {coder.Room(size), 2 * std::uint64_t{size} + 65536}) {
+      if (room > std::numeric_limits<std::uint32_t>::max())
+        return DeflateResult::BadOptions;
+      if (slot.capacity < room) {
+        Release(m_options.allocator, slot.out);
+        slot.capacity = 0;
+        slot.out = static_cast<std::uint8_t*>(Allocate(m_options.allocator, room));
+        if (slot.out == nullptr)
+          return DeflateResult::OutOfMemory;
+        slot.capacity = room;
       }
+      const CodeResult coded =
+          coder.Code(job, slot.out, static_cast<std::uint32_t>(slot.capacity), &slot.outLength);
+      if (coded == CodeResult::Done) {
+        slot.adler = Adler32(job.in, size);
+        return DeflateResult::Done;
+      }
+      if (coded == CodeResult::OutOfMemory)
+        return DeflateResult::OutOfMemory;
+      if (coded == CodeResult::Failed)
+        return DeflateResult::CompressFailed;
     }
-    // zlib never writes through next_in; its type only predates const.
-    stream.next_in = const_cast<Bytef*>(m_pData + begin);
-    stream.avail_in = size;
-    stream.next_out = slot.out;
-    stream.avail_out = static_cast<uInt>(room);
-    const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    // Output that filled the whole room may be incomplete: never pass it on.
-    const bool complete = last ? status == Z_STREAM_END : status == Z_OK && stream.avail_out > 0;
-    if (!complete || stream.avail_in != 0) {
-      return status == Z_MEM_ERROR ? DeflateResult::OutOfMemory : DeflateResult::CompressFailed;
-    }
-    slot.outLength = static_cast<std::uint32_t>(room - stream.avail_out);
-    return DeflateResult::Done;
+    return DeflateResult::CompressFailed;
   }
 
   const std::uint8_t* m_pData;
   std::uint32_t m_nLength;
   const DeflateOptions& m_options;
+  DeflateEngine m_eEngine;
   std::uint32_t m_nBlockSize;
   std::uint32_t m_nBlocks;
   std::vector<Slot>& m_slots;
@@ -235,10 +426,62 @@ std::uint32_t BlockCount(std::uint32_t length, std::uint32_t blockSize) {
 }
 
 unsigned RequestedThreads(const DeflateOptions& options) {
-  return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  return options.threads != 0 ? options.threads : std::max(1u, platform::Os().UsableProcessors());
+}
+
+DeflateResult Abandoning(const DeflateOptions& options, DeflateResult result) {
+  if (result != DeflateResult::Done && options.feed != nullptr)
+    options.feed->Abandon();
+  return result;
 }
 
 }  // namespace
+
+void DeflateFeed::Publish(std::uint32_t ready) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_nReady = std::max(m_nReady, ready);
+  }
+  m_changed.notify_all();
+}
+
+void DeflateFeed::Abandon() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_bAbandoned = true;
+  }
+  m_changed.notify_all();
+}
+
+bool DeflateFeed::Abandoned() const {
+  std::lock_guard lock(m_mutex);
+  return m_bAbandoned;
+}
+
+bool DeflateFeed::WaitFor(std::uint32_t end) const {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [&] { return m_bAbandoned || m_nReady >= end; });
+  return m_nReady >= end;
+}
+
+bool DeflateEngineBuilt(DeflateEngine engine) {
+#if ORVANE_HAVE_ISAL
+  static_cast<void>(engine);
+  return true;
+#else
+  return engine != DeflateEngine::Isal;
+#endif
+}
+
+DeflateEngine ResolveDeflateEngine(DeflateEngine engine) {
+  if (engine != DeflateEngine::Default)
+    return engine;
+#if ORVANE_HAVE_ISAL
+  return DeflateEngine::Isal;
+#else
+  return DeflateEngine::Zlib;
+#endif
+}
 
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options) {
   if (options.blockSize != 0)
@@ -256,18 +499,24 @@ unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options)
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
                               const DeflateProgress& progress) {
+  const DeflateEngine engine = ResolveDeflateEngine(options.engine);
+  if (!DeflateEngineBuilt(engine) || !EngineHasLevel(engine, ChosenLevel(options, engine)))
+    return Abandoning(options, DeflateResult::BadOptions);
   const std::uint32_t blockSize = DeflateBlockSize(length, options);
   const std::uint32_t blocks = BlockCount(length, blockSize);
   const unsigned workers = DeflateWorkerCount(length, options);
-  // Each slot's room must be expressible to zlib.
-  if (compressBound(std::min(blockSize, length)) + kFlushSlack > std::numeric_limits<uInt>::max()) {
-    return DeflateResult::BadOptions;
+  // Each slot's room must be expressible to the engines, the retry's included.
+  if (2 * std::uint64_t{std::min(blockSize, length)} + 65536 >
+      std::numeric_limits<std::uint32_t>::max()) {
+    return Abandoning(options, DeflateResult::BadOptions);
   }
 
-  // 0x78 0x9C: deflate with a 32 KiB window at the default level, no preset dictionary.
-  static constexpr std::uint8_t kHeader[2] = {0x78, 0x9C};
-  if (sink(kHeader, sizeof kHeader) != SinkResult::Accepted)
-    return DeflateResult::SinkFailed;
+  // 0x78: deflate with a 32 KiB window. The second byte's level field is only informative: 0x9C
+  // says the default level, 0x01 the fastest; neither uses a preset dictionary.
+  const std::uint8_t header[2] = {
+      0x78, engine == DeflateEngine::Isal ? std::uint8_t{0x01} : std::uint8_t{0x9C}};
+  if (sink(header, sizeof header) != SinkResult::Accepted)
+    return Abandoning(options, DeflateResult::SinkFailed);
 
   std::vector<Slot> slots;
   std::vector<std::thread> threads;
@@ -276,13 +525,13 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
         std::min<std::size_t>(blocks, std::max<std::size_t>(workers, kSlotBudget / blockSize)));
     threads.reserve(workers);
   } catch (const std::bad_alloc&) {
-    return DeflateResult::OutOfMemory;
+    return Abandoning(options, DeflateResult::OutOfMemory);
   }
 
   uLong adler = adler32(0, Z_NULL, 0);
   DeflateResult result = DeflateResult::Done;
   {
-    Job job(data, length, options, blockSize, blocks, slots);
+    Job job(data, length, options, engine, blockSize, blocks, slots);
     try {
       for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([&job] { job.Work(); });
@@ -297,13 +546,13 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   for (Slot& slot : slots)
     Release(options.allocator, slot.out);
   if (result != DeflateResult::Done)
-    return result;
+    return Abandoning(options, result);
 
   const std::uint8_t trailer[4] = {
       static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
       static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
   if (sink(trailer, sizeof trailer) != SinkResult::Accepted)
-    return DeflateResult::SinkFailed;
+    return Abandoning(options, DeflateResult::SinkFailed);
   return DeflateResult::Done;
 }
 

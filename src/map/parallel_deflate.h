@@ -7,32 +7,85 @@
 // from the blocks' own. The result is an ordinary stream that any inflater reads. The caller's
 // thread only hands the pieces on, in order, as they become ready; a bounded number of blocks is
 // ever in flight, so memory does not grow with the body.
+//
+// Two engines code the blocks: ISA-L's deflate where the build has it (many times faster than
+// zlib for a compressed size within about 1 % of zlib's default level on map bodies), and zlib,
+// which every build has. Both give the same stream shape. The body may still be arriving while the
+// blocks are coded (a DeflateFeed), so that reading a file and compressing it overlap.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace orvane {
 
 inline constexpr std::uint32_t kDeflateMinBlock = 128 * 1024;
 inline constexpr std::uint32_t kDeflateMaxBlock = 1024 * 1024;
 
+// The deflate engines. Default is ISA-L where the build has it, else zlib.
+enum class DeflateEngine { Default, Zlib, Isal };
+
+// The level each engine codes at unless DeflateOptions::level says otherwise: zlib's default, and
+// ISA-L's fastest level whose output stayed within 1 % of zlib's default level (or within 64 KiB)
+// on every benchmark body (bench/README.md has the measurements).
+inline constexpr int kZlibDeflateLevel = 6;
+inline constexpr int kIsalDeflateLevel = 1;
+
+// Whether this build can code with `engine` (Default and Zlib: always).
+bool DeflateEngineBuilt(DeflateEngine engine);
+
+// The engine Default stands for in this build; any other engine is returned as it is.
+DeflateEngine ResolveDeflateEngine(DeflateEngine engine);
+
 // Where the compressor's memory comes from. Both or neither are set; `allocate` returns null
-// when it has nothing to give. Every buffer and every zlib state goes through it (a test seam).
+// when it has nothing to give. Every buffer and every engine state goes through it (a test seam).
 struct DeflateAllocator {
   void* (*allocate)(void* opaque, std::size_t bytes) = nullptr;
   void (*release)(void* opaque, void* block) = nullptr;
   void* opaque = nullptr;
 };
 
-struct DeflateOptions {
-  std::uint32_t blockSize = 0;  // body bytes per block; 0 chooses, see DeflateBlockSize
-  unsigned threads = 0;         // workers; 0 means one per core
-  DeflateAllocator allocator;   // default: malloc and free
+// A body that is still being filled, from its start onwards (by a file read, say). The producer
+// publishes how many leading bytes are final; the compressor codes a block only once it and the
+// 32 KiB before it are. Either side may abandon it: the producer when its source failed, the
+// compressor when it stopped early, so the producer need not go on. Thread-safe.
+class DeflateFeed {
+ public:
+  // The first `ready` bytes are final (never less than a value published before).
+  void Publish(std::uint32_t ready);
+  // No more bytes will come, or none will be waited for.
+  void Abandon();
+  bool Abandoned() const;
+  // Waits until the first `end` bytes are final (true) or the feed is abandoned first (false).
+  bool WaitFor(std::uint32_t end) const;
+
+ private:
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  std::uint32_t m_nReady = 0;
+  bool m_bAbandoned = false;
 };
 
-enum class DeflateResult { Done, OutOfMemory, CompressFailed, SinkFailed, BadOptions };
+struct DeflateOptions {
+  std::uint32_t blockSize = 0;  // body bytes per block; 0 chooses, see DeflateBlockSize
+  unsigned threads = 0;         // workers; 0 means one per processor the process may use
+  DeflateAllocator allocator;   // default: malloc and free
+  DeflateEngine engine = DeflateEngine::Default;
+  int level = -1;               // the engine's own level scale; -1: its level above
+  DeflateFeed* feed = nullptr;  // none: the whole body is there from the start
+};
+
+enum class DeflateResult {
+  Done,
+  OutOfMemory,
+  CompressFailed,
+  SinkFailed,
+  BadOptions,
+  SourceFailed
+};
 enum class SinkResult { Accepted, Failed };
 
 // Receives the stream in consecutive pieces, on the caller's thread, in order.
@@ -40,15 +93,18 @@ using DeflateSink = std::function<SinkResult(const std::uint8_t* data, std::uint
 // Told after each piece how many body bytes are done, of how many.
 using DeflateProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// DeflateParallel: compresses `length` bytes at `data` at zlib's default level into one RFC 1950
-// stream and passes it to `sink`.
+// DeflateParallel: compresses `length` bytes at `data` into one RFC 1950 stream and passes it to
+// `sink`. With a feed, a byte is read only once the feed has published it.
 //   Done            the whole stream went to the sink.
-//   OutOfMemory     a buffer or a zlib state could not be had, or no worker could be started.
-//   CompressFailed  zlib refused a block (never expected).
+//   OutOfMemory     a buffer or an engine state could not be had, or no worker could be started.
+//   CompressFailed  the engine refused a block (never expected).
 //   SinkFailed      the sink refused a piece; nothing more was passed after it.
-//   BadOptions      a block size whose output zlib cannot address.
+//   BadOptions      a block size whose output the engine cannot address, an engine this build
+//                   lacks, or a level the engine does not have.
+//   SourceFailed    the feed was abandoned before the whole body was published.
 // On every outcome the workers have stopped and been joined before it returns, and all memory is
-// released. What the sink received before a failure is a prefix of no use on its own.
+// released; on every outcome but Done the feed, if any, is abandoned. What the sink received
+// before a failure is a prefix of no use on its own.
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
                               const DeflateProgress& progress = {});
@@ -59,7 +115,8 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options);
 
 // The number of workers DeflateParallel uses for `length` bytes with `options`: the number given
-// (0: one per core), at most one per block.
+// (0: one per processor the process may use, platform::Platform::UsableProcessors), at most one
+// per block.
 unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options);
 
 }  // namespace orvane

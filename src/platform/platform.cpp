@@ -1,12 +1,18 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace orvane::platform {
 namespace {
 // Atomic because the parallel compressor's writer may read it from a worker thread.
 std::atomic<Platform*> g_pInstalled{nullptr};
 }  // namespace
+
+unsigned Platform::UsableProcessors() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 Platform& Os() {
   Platform* installed = g_pInstalled.load(std::memory_order_acquire);

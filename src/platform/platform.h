@@ -139,6 +139,15 @@ class Platform {
     static_cast<void>(block);
     static_cast<void>(length);
   }
+
+  // How many threads of this process can run at once: the processors it may run on (its affinity
+  // mask: `taskset`, a container's cpuset), fewer where a CPU quota caps it (rounded up), at least
+  // 1. Parallel work sizes itself by this, not by the machine's processor count. POSIX: the
+  // calling thread's sched_getaffinity and the cgroup quota (cpu.max, or cpu.cfs_quota_us over
+  // cpu.cfs_period_us) of every group above the process. A Win32 form would count the bits of
+  // GetProcessAffinityMask and apply a job object's CPU rate limit. The default: the machine's
+  // count.
+  virtual unsigned UsableProcessors();
 };
 
 // Deletes the temporary file of every replacement of the native implementation that is neither

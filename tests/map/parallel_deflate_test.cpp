@@ -1,6 +1,7 @@
 // The parallel compressor is checked against plain zlib: what it writes must be a stream that
-// one-shot `uncompress` reads back byte-exact, whatever the cut into blocks and the worker count.
-// Blocks are made small so that many blocks and many workers stay fast under the sanitizers.
+// one-shot `uncompress` reads back byte-exact, whatever the cut into blocks, the worker count and
+// the engine. Every engine the build has runs the same cases (a parameter). Blocks are made small
+// so that many blocks and many workers stay fast under the sanitizers.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "map/map_io.h"
 #include "map/parallel_deflate.h"
@@ -26,11 +28,15 @@ struct Deflated {
 };
 
 Deflated Deflate(const Bytes& body, std::uint32_t blockSize, unsigned threads,
-                 DeflateAllocator allocator = {}) {
+                 DeflateAllocator allocator = {}, DeflateEngine engine = DeflateEngine::Default,
+                 int level = -1, DeflateFeed* feed = nullptr) {
   DeflateOptions options;
   options.blockSize = blockSize;
   options.threads = threads;
   options.allocator = allocator;
+  options.engine = engine;
+  options.level = level;
+  options.feed = feed;
   Deflated out;
   out.result = DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
                                [&](const std::uint8_t* data, std::uint32_t length) {
@@ -53,7 +59,35 @@ Bytes Uncompress(const Bytes& stream, std::size_t expected) {
   return out;
 }
 
-TEST(ParallelDeflate, RoundTripsByteExactForEveryCut) {
+// The engines this build has; each test below runs once per engine.
+std::vector<DeflateEngine> BuiltEngines() {
+  std::vector<DeflateEngine> engines = {DeflateEngine::Zlib};
+  if (DeflateEngineBuilt(DeflateEngine::Isal))
+    engines.push_back(DeflateEngine::Isal);
+  return engines;
+}
+
+class ParallelDeflate : public ::testing::TestWithParam<DeflateEngine> {
+ protected:
+  Deflated Run(const Bytes& body, std::uint32_t blockSize, unsigned threads,
+               DeflateAllocator allocator = {}, int level = -1, DeflateFeed* feed = nullptr) {
+    return Deflate(body, blockSize, threads, allocator, GetParam(), level, feed);
+  }
+  DeflateOptions Options(std::uint32_t blockSize, unsigned threads) const {
+    DeflateOptions options;
+    options.blockSize = blockSize;
+    options.threads = threads;
+    options.engine = GetParam();
+    return options;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ParallelDeflate, ::testing::ValuesIn(BuiltEngines()),
+                         [](const ::testing::TestParamInfo<DeflateEngine>& engine) {
+                           return engine.param == DeflateEngine::Isal ? "Isal" : "Zlib";
+                         });
+
+TEST_P(ParallelDeflate, RoundTripsByteExactForEveryCut) {
   constexpr std::uint32_t kBlock = 4096;
   const struct {
     const char* what;
@@ -67,11 +101,11 @@ TEST(ParallelDeflate, RoundTripsByteExactForEveryCut) {
   };
   for (const auto& c : cases) {
     const Bytes body = test::LevelLikeBody(c.length, 5);
-    const Deflated single = Deflate(body, kBlock, 1);
+    const Deflated single = Run(body, kBlock, 1);
     ASSERT_EQ(single.result, DeflateResult::Done) << c.what;
     EXPECT_EQ(Uncompress(single.stream, body.size()), body) << c.what;
     for (unsigned threads : {2u, 7u, 64u}) {
-      const Deflated many = Deflate(body, kBlock, threads);
+      const Deflated many = Run(body, kBlock, threads);
       ASSERT_EQ(many.result, DeflateResult::Done) << c.what << " " << threads;
       EXPECT_EQ(Uncompress(many.stream, body.size()), body) << c.what << " " << threads;
       // The cut into blocks alone decides the stream, never the number of workers.
@@ -80,9 +114,9 @@ TEST(ParallelDeflate, RoundTripsByteExactForEveryCut) {
   }
 }
 
-TEST(ParallelDeflate, StreamHasAStandardHeaderAndTheBodysAdler32) {
+TEST_P(ParallelDeflate, StreamHasAStandardHeaderAndTheBodysAdler32) {
   const Bytes body = test::LevelLikeBody(50000, 9);
-  const Deflated d = Deflate(body, 8192, 3);
+  const Deflated d = Run(body, 8192, 3);
   ASSERT_EQ(d.result, DeflateResult::Done);
   ASSERT_GE(d.stream.size(), 6u);
   EXPECT_EQ((d.stream[0] << 8 | d.stream[1]) % 31, 0);
@@ -95,7 +129,7 @@ TEST(ParallelDeflate, StreamHasAStandardHeaderAndTheBodysAdler32) {
   EXPECT_EQ(stored, adler);
 }
 
-TEST(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
+TEST_P(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
   // A random 3000-byte record repeated: one-shot zlib codes every repeat as a short match. Blocks
   // that did not see the body before them would each code the record as literals again.
   const Bytes record = test::LevelLikeBody(3000, 11);
@@ -107,7 +141,7 @@ TEST(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
     body.push_back(static_cast<std::uint8_t>(seed >> 24));
   }
   const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
-  const Deflated d = Deflate(body, 16384, 4);
+  const Deflated d = Run(body, 16384, 4);
   ASSERT_EQ(d.result, DeflateResult::Done);
   EXPECT_EQ(Uncompress(d.stream, body.size()), body);
   // Each block may cost its own code tables and a flush marker, never the record again.
@@ -115,13 +149,42 @@ TEST(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
   EXPECT_LT(d.stream.size(), oneShot.size() + 128 * blocks);
 }
 
-TEST(ParallelDeflate, LevelLikeBodyIsWithinOnePercentOfOneShotZlib) {
+TEST(ParallelDeflateZlib, LevelLikeBodyIsWithinOnePercentOfOneShotZlib) {
   const Bytes body = test::LevelLikeBody(3 * kDeflateMaxBlock + 1000, 3);
   const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
-  const Deflated d = Deflate(body, 0, 0);
+  const Deflated d = Deflate(body, 0, 0, {}, DeflateEngine::Zlib);
   ASSERT_EQ(d.result, DeflateResult::Done);
   EXPECT_LE(d.stream.size(), oneShot.size() * 101 / 100);
   EXPECT_EQ(Uncompress(d.stream, body.size()), body);
+}
+
+// The cut into blocks costs little whatever the engine: against the same engine coding the body
+// as one block.
+TEST_P(ParallelDeflate, CutIntoBlocksCostsUnderOnePercent) {
+  const Bytes body = test::LevelLikeBody(3 * kDeflateMaxBlock + 1000, 3);
+  const Deflated whole = Run(body, static_cast<std::uint32_t>(body.size()), 1);
+  const Deflated cut = Run(body, 0, 0);
+  ASSERT_EQ(whole.result, DeflateResult::Done);
+  ASSERT_EQ(cut.result, DeflateResult::Done);
+  EXPECT_LE(cut.stream.size(), whole.stream.size() * 101 / 100);
+  EXPECT_EQ(Uncompress(cut.stream, body.size()), body);
+}
+
+// Every level of every engine gives a whole stream, incompressible bytes included: ISA-L's
+// fixed-code level grows them by a fifth, past the first room a block gets.
+TEST_P(ParallelDeflate, EveryLevelRoundTripsNoiseAndZeros) {
+  const int top = GetParam() == DeflateEngine::Isal ? 3 : 9;
+  const Bytes noise = test::Noise(5 * 65536 + 17, 21);
+  const Bytes zeros(5 * 65536 + 17, 0);
+  for (int level = 0; level <= top; ++level) {
+    for (const Bytes* body : {&noise, &zeros}) {
+      const Deflated d = Run(*body, 65536, 3, {}, level);
+      ASSERT_EQ(d.result, DeflateResult::Done) << level;
+      EXPECT_EQ(Uncompress(d.stream, body->size()), *body) << level;
+    }
+  }
+  const Bytes body = test::LevelLikeBody(1000, 1);
+  EXPECT_EQ(Run(body, 4096, 1, {}, top + 1).result, DeflateResult::BadOptions);
 }
 
 // Hands out memory until the `failAt`-th request, which gets none; counts what is still out.
@@ -146,18 +209,18 @@ struct FailingAllocator {
   DeflateAllocator Get() { return {&Allocate, &Release, this}; }
 };
 
-TEST(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
+TEST_P(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
   const Bytes body = test::LevelLikeBody(40 * 4096, 2);
   for (unsigned threads : {1u, 4u}) {
     FailingAllocator probe;
-    ASSERT_EQ(Deflate(body, 4096, threads, probe.Get()).result, DeflateResult::Done);
+    ASSERT_EQ(Run(body, 4096, threads, probe.Get()).result, DeflateResult::Done);
     const int needed = probe.requests;
     ASSERT_GT(needed, 2);
     EXPECT_EQ(probe.outstanding, 0);
     for (int failAt : {0, 1, needed / 2, needed - 1}) {
       FailingAllocator allocator;
       allocator.failAt = failAt;
-      const Deflated d = Deflate(body, 4096, threads, allocator.Get());
+      const Deflated d = Run(body, 4096, threads, allocator.Get());
       // With one worker every request comes in the same order, and any refusal ends the job. With
       // several, which worker takes which block varies, so the probe's last request may not come,
       // and a worker that starts after the last block was taken may be refused without harm: then
@@ -177,16 +240,14 @@ TEST(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
   }
 }
 
-TEST(ParallelDeflate, RefusedPieceEndsTheStreamThere) {
+TEST_P(ParallelDeflate, RefusedPieceEndsTheStreamThere) {
   const Bytes body = test::LevelLikeBody(30 * 2048, 4);
-  const Deflated whole = Deflate(body, 2048, 3);
+  const Deflated whole = Run(body, 2048, 3);
   ASSERT_EQ(whole.result, DeflateResult::Done);
   for (std::size_t refuse :
        {std::size_t{0}, std::size_t{1}, whole.pieces.size() / 2, whole.pieces.size() - 1}) {
     std::size_t calls = 0;
-    DeflateOptions options;
-    options.blockSize = 2048;
-    options.threads = 3;
+    const DeflateOptions options = Options(2048, 3);
     const DeflateResult result =
         DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
                         [&](const std::uint8_t*, std::uint32_t) {
@@ -197,11 +258,9 @@ TEST(ParallelDeflate, RefusedPieceEndsTheStreamThere) {
   }
 }
 
-TEST(ParallelDeflate, ProgressRisesToTheWholeBody) {
+TEST_P(ParallelDeflate, ProgressRisesToTheWholeBody) {
   const Bytes body = test::LevelLikeBody(10 * 1000 + 7, 6);
-  DeflateOptions options;
-  options.blockSize = 1000;
-  options.threads = 3;
+  const DeflateOptions options = Options(1000, 3);
   std::vector<std::uint64_t> done;
   const DeflateResult result = DeflateParallel(
       body.data(), static_cast<std::uint32_t>(body.size()), options,
@@ -216,7 +275,7 @@ TEST(ParallelDeflate, ProgressRisesToTheWholeBody) {
   EXPECT_EQ(done.back(), body.size());
 }
 
-TEST(ParallelDeflate, WorkerCountIsCoresOrGivenAtMostTheBlocks) {
+TEST(ParallelDeflateOptions, WorkerCountIsCoresOrGivenAtMostTheBlocks) {
   DeflateOptions options;
   options.blockSize = 100;
   options.threads = 8;
@@ -227,7 +286,100 @@ TEST(ParallelDeflate, WorkerCountIsCoresOrGivenAtMostTheBlocks) {
   EXPECT_GE(DeflateWorkerCount(100000, options), 1u);
 }
 
-TEST(ParallelDeflate, ChosenBlockSizeGivesEachWorkerAboutEightBlocks) {
+// Under `taskset -c 0` or a one-CPU quota the default is one worker, not one per machine core.
+TEST(ParallelDeflateOptions, DefaultWorkerCountIsTheProcessorsTheProcessMayUse) {
+  struct Limited : test::ForwardingPlatform {
+    unsigned processors = 1;
+    unsigned UsableProcessors() override { return processors; }
+  } os;
+  platform::ScopedPlatform scope(os);
+  DeflateOptions options;
+  options.blockSize = 4096;
+  for (unsigned processors : {1u, 2u, 5u}) {
+    os.processors = processors;
+    EXPECT_EQ(DeflateWorkerCount(1 << 20, options), processors);
+  }
+  // The block size is chosen for that many workers as well.
+  os.processors = 1;
+  EXPECT_EQ(DeflateBlockSize(kExpandedSizes[0], DeflateOptions{}), kDeflateMaxBlock);
+  os.processors = 64;
+  EXPECT_EQ(DeflateBlockSize(kExpandedSizes[0], DeflateOptions{}), kExpandedSizes[0] / 512);
+}
+
+// A body that arrives piece by piece, as a file being read, while its blocks are coded.
+class Producer {
+ public:
+  Producer(const Bytes& source, Bytes& into, DeflateFeed& feed, std::size_t piece,
+           std::size_t failAt = SIZE_MAX)
+      : m_thread([&source, &into, &feed, piece, failAt] {
+          for (std::size_t done = 0; done < source.size();) {
+            if (feed.Abandoned())
+              return;
+            const std::size_t n = std::min(piece, source.size() - done);
+            if (done + n > failAt) {
+              feed.Abandon();
+              return;
+            }
+            std::memcpy(into.data() + done, source.data() + done, n);
+            done += n;
+            feed.Publish(static_cast<std::uint32_t>(done));
+            std::this_thread::yield();
+          }
+        }) {}
+  ~Producer() { m_thread.join(); }
+  Producer(const Producer&) = delete;
+  Producer& operator=(const Producer&) = delete;
+
+ private:
+  std::thread m_thread;
+};
+
+TEST_P(ParallelDeflate, FedBodyGivesTheSameStreamAsAWholeOne) {
+  const Bytes body = test::LevelLikeBody(40 * 4096 + 99, 12);
+  const Deflated whole = Run(body, 4096, 4);
+  ASSERT_EQ(whole.result, DeflateResult::Done);
+  // Pieces that end inside blocks, on block ends and past several blocks at once.
+  for (std::size_t piece : {std::size_t{1000}, std::size_t{4096}, std::size_t{3 * 4096 + 5}}) {
+    Bytes arriving(body.size(), 0xEE);  // bytes not yet published are garbage
+    DeflateFeed feed;
+    Deflated fed;
+    {
+      const Producer producer(body, arriving, feed, piece);
+      fed = Run(arriving, 4096, 4, {}, -1, &feed);
+    }
+    ASSERT_EQ(fed.result, DeflateResult::Done) << piece;
+    EXPECT_EQ(fed.stream, whole.stream) << piece;
+  }
+}
+
+TEST_P(ParallelDeflate, AbandonedFeedIsSourceFailedAndAFailedSinkAbandonsTheFeed) {
+  const Bytes body = test::LevelLikeBody(40 * 4096, 13);
+  for (std::size_t failAt : {std::size_t{0}, std::size_t{4096 * 20 + 7}, body.size() - 1}) {
+    Bytes arriving(body.size(), 0);
+    DeflateFeed feed;
+    Deflated fed;
+    {
+      const Producer producer(body, arriving, feed, 1000, failAt);
+      fed = Run(arriving, 4096, 3, {}, -1, &feed);
+    }
+    EXPECT_EQ(fed.result, DeflateResult::SourceFailed) << failAt;
+  }
+  // The producer of a save whose output failed stops instead of reading on.
+  Bytes arriving(body.size(), 0);
+  DeflateFeed feed;
+  DeflateOptions options = Options(4096, 3);
+  options.feed = &feed;
+  DeflateResult result;
+  {
+    const Producer producer(body, arriving, feed, 1000);
+    result = DeflateParallel(arriving.data(), static_cast<std::uint32_t>(arriving.size()), options,
+                             [](const std::uint8_t*, std::uint32_t) { return SinkResult::Failed; });
+  }
+  EXPECT_EQ(result, DeflateResult::SinkFailed);
+  EXPECT_TRUE(feed.Abandoned());
+}
+
+TEST(ParallelDeflateOptions, ChosenBlockSizeGivesEachWorkerAboutEightBlocks) {
   const struct {
     std::uint32_t length;
     unsigned threads;

@@ -109,6 +109,7 @@ class ForwardingPlatform : public platform::Platform {
   }
   std::string CurrentDirectory() override { return Native().CurrentDirectory(); }
   void DebugTrace(std::string_view line) override { Native().DebugTrace(line); }
+  unsigned UsableProcessors() override { return Native().UsableProcessors(); }
 
  private:
   static platform::Platform& Native() { return platform::NativeOs(); }

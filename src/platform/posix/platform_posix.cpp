@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,12 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/cpu_limit.h"
 
 namespace orvane::platform {
 namespace {
@@ -49,6 +52,27 @@ void Report(FileError* error, ErrorCode code, Refusal refusal = Refusal::None) {
 
 ErrorCode Errno() {
   return static_cast<ErrorCode>(errno);
+}
+
+// The text of a small system file (a cgroup setting), or nullopt.
+std::optional<std::string> ReadSmallTextFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0 || text.size() > 65536) {
+      close(fd);
+      if (n < 0)
+        return std::nullopt;
+      return text;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 // Follows a chain of symbolic links to the file that would be replaced. A dangling link gives
@@ -340,6 +364,20 @@ class PosixPlatform final : public Platform {
   }
 
   void YieldProcessor() override { sched_yield(); }
+
+  unsigned UsableProcessors() override {
+    unsigned count = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+      count = static_cast<unsigned>(CPU_COUNT(&set));
+    if (count == 0) {  // more processors than a cpu_set_t holds, or no answer
+      const long online = sysconf(_SC_NPROCESSORS_ONLN);
+      count = online > 0 ? static_cast<unsigned>(online) : 1;
+    }
+    const unsigned quota = posix::CgroupProcessorLimit(ReadSmallTextFile);
+    return quota != 0 ? std::min(count, quota) : count;
+  }
 
   void PrepareLargeBlock(void* block, std::size_t length) override {
 #if defined(__linux__)
