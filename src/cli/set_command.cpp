@@ -4,7 +4,9 @@
 // the file is written only when all of them hold, so a script never gets a half-edited map.
 // Names match as the catalogue reader matches them (ASCII letter case ignored). A key listed more
 // than once in its section is refused: the catalogue cannot say which of its places is meant.
-// Success prints nothing; the result is the file.
+// Success prints nothing; the result is the file. A plain map saved compressed is compressed while
+// it is read (map/map_stream.h), its edits made on the way; that way writes nothing when it fails,
+// and the command then runs the ordinary way, which reports what fails.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "cli/edit_arg.h"
 #include "cli/map_access.h"
 #include "cli/output.h"
+#include "map/map_stream.h"
 #include "platform/platform.h"
 
 namespace orvane::cli {
@@ -108,7 +111,9 @@ std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit,
   return ResolvedEdit{place.offset, choice.identifier};
 }
 
-ExitCode RunSet(const Options& options) {
+enum class Overlap { Allowed, Refused };
+
+ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
   std::vector<EditArg> edits;
   bool malformed = false;
   for (const std::string& argument : options.edits) {
@@ -126,9 +131,14 @@ ExitCode RunSet(const Options& options) {
     return ExitCode::Usage;
 
   const ProgressMode progress = ProgressModeFor(false);
-  MapImage image;
-  if (LoadMap(image, options.map, progress) != MapLoadResult::Loaded)
+  PlainMapStream stream;
+  const bool streaming = overlap == Overlap::Allowed && options.compress &&
+                         stream.Open(options.map) == StreamOpen::Plain;
+  MapImage loaded;
+  if (!streaming && LoadMap(loaded, options.map, progress) != MapLoadResult::Loaded)
     return ExitCode::Failed;
+  // Only the header and the size are used until the save: all a stream has read so far.
+  const MapImage& image = streaming ? stream.Image() : loaded;
   const CatalogueLocation catalogue =
       LocateCatalogue(options.catalogue, options.map, image.MapName());
   if (catalogue.lookup != CatalogueLookup::Found) {
@@ -154,10 +164,22 @@ ExitCode RunSet(const Options& options) {
     return ExitCode::Failed;
   }
 
+  if (streaming) {
+    std::vector<DwordPatch> patches;
+    for (const ResolvedEdit& edit : resolved)
+      patches.push_back({edit.offset, edit.identifier});
+    ProgressBar bar(progress, "saving");
+    const StreamSave saved = stream.SaveCompressed(options.out, patches, {}, bar.Callback());
+    bar.Finish();
+    if (saved == StreamSave::Saved)
+      return ExitCode::Success;
+    stream.Release();
+    return RunSet(options, Overlap::Refused);
+  }
   for (const ResolvedEdit& edit : resolved)
-    image.WriteMapDword(edit.offset, edit.identifier);
+    loaded.WriteMapDword(edit.offset, edit.identifier);
   const SaveForm form = options.compress ? SaveForm::Compressed : SaveForm::Plain;
-  if (SaveMap(image, options.out, form, progress) != MapSaveResult::Saved) {
+  if (SaveMap(loaded, options.out, form, progress) != MapSaveResult::Saved) {
     return ExitCode::Failed;
   }
   return ExitCode::Success;

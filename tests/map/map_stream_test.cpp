@@ -1,0 +1,156 @@
+// A plain map compressed while it is read must give exactly the file that a load, the same writes
+// and a compressed save give, whatever the file's length against the read pieces and wherever the
+// writes fall; and a failed read or write must leave the target as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "map/map_io.h"
+#include "map/map_stream.h"
+#include "support/forwarding_platform.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using test::Bytes;
+
+// What the ordinary way writes: load, write the dwords in order, save compressed.
+Bytes OrdinaryCompressedFile(const std::string& source, const std::vector<DwordPatch>& patches,
+                             const DeflateOptions& options, const test::TempDir& dir) {
+  MapImage image;
+  EXPECT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
+  for (const DwordPatch& patch : patches)
+    image.WriteMapDword(patch.offset, patch.value);
+  const std::string target = dir.File("ordinary.map");
+  EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::Saved);
+  Bytes file = test::ReadFileBytes(target);
+  std::filesystem::remove(target);
+  return file;
+}
+
+TEST(PlainMapStream, GivesTheFileOfALoadTheWritesAndACompressedSave) {
+  constexpr std::uint32_t kBig = kMapIoLargeTransfer + 3 * kMapIoLargeChunk + 777;
+  const struct {
+    const char* what;
+    std::uint32_t length;
+    std::vector<DwordPatch> patches;
+  } cases[] = {
+      {"within the first piece", 5000, {{2048, 0x01020304}, {4996, 0xA0B0C0D0}}},
+      {"first piece exactly", kMapIoChunk, {{kMapIoChunk - 4, 0x11223344}}},
+      {"small pieces, dwords across their ends",
+       3 * kMapIoChunk + 5,
+       {{kMapIoChunk - 2, 0xDEADBEEF}, {2 * kMapIoChunk - 1, 0xCAFEF00D}}},
+      {"large pieces, later writes over earlier ones",
+       kBig,
+       {{kMapIoLargeChunk - 3, 0x01010101},
+        {kMapIoLargeChunk - 1, 0x02020202},
+        {kMapIoLargeChunk - 3, 0x03030303},
+        {kBig - 4, 0x04040404},
+        {100, 0x05050505}}},
+      {"no writes", kBig, {}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string source = dir.File("source.map");
+    test::WriteFileBytes(
+        source, test::MakePlainMap("stream", test::LevelLikeBody(c.length - kMapHeaderSize, 7), 2));
+    DeflateOptions options;
+    options.blockSize = 65536;
+    options.threads = 3;
+    const Bytes expected = OrdinaryCompressedFile(source, c.patches, options, dir);
+
+    PlainMapStream stream;
+    ASSERT_EQ(stream.Open(source), StreamOpen::Plain) << c.what;
+    EXPECT_EQ(stream.Image().Size(), c.length) << c.what;
+    EXPECT_EQ(stream.Image().MapName(), "stream") << c.what;
+    const std::string target = dir.File("streamed.map");
+    ASSERT_EQ(stream.SaveCompressed(target, c.patches, options), StreamSave::Saved) << c.what;
+    EXPECT_EQ(test::ReadFileBytes(target), expected) << c.what;
+  }
+}
+
+// A header alone cannot be compressed into a file shorter than its expanded length, so the save
+// is refused, as the ordinary way refuses it, and nothing is written.
+TEST(PlainMapStream, RefusesWhatTheOrdinarySaveRefuses) {
+  test::TempDir dir;
+  const std::string source = dir.File("source.map");
+  test::WriteFileBytes(source, test::MakePlainMap("header", {}, 2));
+  MapImage image;
+  ASSERT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
+  EXPECT_EQ(SaveCompressedMapFile(image, dir.File("ordinary.map")), MapSaveResult::WriteFailed);
+
+  PlainMapStream stream;
+  ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
+  EXPECT_EQ(stream.SaveCompressed(dir.File("streamed.map"), {{40, 0x41424344}}),
+            StreamSave::Failed);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"source.map"}));
+}
+
+TEST(PlainMapStream, OnlyAPlainMapIsStreamed) {
+  test::TempDir dir;
+  const Bytes body = test::LevelLikeBody(20000, 3);
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"compressed", test::MakeCompressedMap("c", body, 2)},
+      {"no magic", Bytes(4096, 'x')},
+      {"shorter than the header", Bytes(100, 0)},
+      {"expanded length past the file",
+       [&] {
+         Bytes file = test::MakePlainMap("p", body);
+         file[kExpandedLengthOffset + 3] = 0x7F;
+         return file;
+       }()},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File("m.map");
+    test::WriteFileBytes(path, c.file);
+    PlainMapStream stream;
+    EXPECT_EQ(stream.Open(path), StreamOpen::NotPlain) << c.what;
+  }
+  PlainMapStream missing;
+  EXPECT_EQ(missing.Open(dir.File("missing.map")), StreamOpen::NotPlain);
+}
+
+TEST(PlainMapStream, FailedReadOrWriteLeavesTheTargetAsItWas) {
+  const struct {
+    const char* what;
+    test::Op op;
+    int at;  // the call of that kind that fails, counted from 0 after Open
+  } cases[] = {
+      {"first read of the rest", test::Op::Read, 0},
+      {"a later read", test::Op::Read, 2},
+      {"a write of the stream", test::Op::Write, 3},
+      {"the flush", test::Op::Flush, 0},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string source = dir.File("source.map");
+    test::WriteFileBytes(source,
+                         test::MakePlainMap("s", test::LevelLikeBody(5 * kMapIoLargeChunk, 2), 2));
+    const std::string target = dir.File("t.map");
+    test::WriteFileText(target, "precious");
+    PlainMapStream stream;
+    ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
+    test::ForwardingPlatform os;
+    std::atomic<int> calls{0};
+    os.failWhen = [&](test::Op op) { return op == c.op && calls++ == c.at; };
+    DeflateOptions options;
+    options.blockSize = 65536;
+    options.threads = 2;
+    StreamSave result;
+    {
+      platform::ScopedPlatform scope(os);
+      result = stream.SaveCompressed(target, {}, options);
+    }
+    EXPECT_EQ(result, StreamSave::Failed) << c.what;
+    EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
+        << c.what;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"source.map", "t.map"})) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace orvane
