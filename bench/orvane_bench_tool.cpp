@@ -3,6 +3,9 @@
 //   orvane-bench-tool make CLASS OUT           writes a plain level-like map of size class CLASS
 //   orvane-bench-tool save IN OUT [THREADS]    opens IN, saves it compressed (0: one per core)
 //   orvane-bench-tool open IN                  opens IN
+//   orvane-bench-tool compress IN OUT ENGINE LEVEL
+//                      what `orvane-cli compress` does to a plain map (read while compressing),
+//                      with the engine ("zlib" or "isal") and its level given
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +13,15 @@
 
 #include "level_body.h"
 #include "map/map_io.h"
+#include "map/map_stream.h"
 
 namespace {
 
 int Usage() {
-  std::fputs("usage: orvane-bench-tool make CLASS OUT | save IN OUT [THREADS] | open IN\n", stderr);
+  std::fputs(
+      "usage: orvane-bench-tool make CLASS OUT | save IN OUT [THREADS] | open IN | "
+      "compress IN OUT zlib|isal LEVEL\n",
+      stderr);
   return 2;
 }
 
@@ -63,6 +70,22 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "make" && argc == 4)
     return Make(argv[2], argv[3]);
+  if (command == "compress" && argc == 6) {
+    const std::string engine = argv[4];
+    unsigned long level = 0;
+    if ((engine != "zlib" && engine != "isal") || !ParseUnsigned(argv[5], 9, &level))
+      return Usage();
+    orvane::DeflateOptions options;
+    options.engine = engine == "isal" ? orvane::DeflateEngine::Isal : orvane::DeflateEngine::Zlib;
+    options.level = static_cast<int>(level);
+    orvane::PlainMapStream stream;
+    if (stream.Open(argv[2]) != orvane::StreamOpen::Plain ||
+        stream.SaveCompressed(argv[3], {}, options) != orvane::StreamSave::Saved) {
+      std::fprintf(stderr, "%s: not a plain map, or the compressed save failed\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  }
   orvane::MapImage image;
   if (command == "open" && argc == 3)
     return Open(image, argv[2]);

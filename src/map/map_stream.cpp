@@ -42,6 +42,8 @@ void PlainMapStream::Release() {
     m_feed.Abandon();
     m_reader.join();
   }
+  if (m_preparer.joinable())
+    m_preparer.join();
   if (m_hFile != platform::kNoFile)
     Os().Close(m_hFile, nullptr);
   m_hFile = platform::kNoFile;
@@ -112,6 +114,16 @@ StreamSave PlainMapStream::SaveCompressed(const std::string& path,
   // The first piece is in already; it is patched here, before the header is written.
   ApplyPatches(m_image.Data(), 0, m_nRead, patches);
   m_feed.Publish(m_nRead - kMapHeaderSize);
+  // As a load does: the system maps the rest of the image (in large pages where it can) on a
+  // helper thread, ahead of the reader, instead of one fault per page in the reader. Only a hint.
+  if (m_image.Size() - m_nRead >= kMapIoLargeTransfer) {
+    std::uint8_t* const rest = m_image.Data() + m_nRead;
+    const std::size_t restLength = m_image.Size() - m_nRead;
+    try {
+      m_preparer = std::thread([rest, restLength] { Os().PrepareLargeBlock(rest, restLength); });
+    } catch (const std::system_error&) {
+    }
+  }
   try {
     m_reader = std::thread([this, &patches] { ReadRest(patches); });
   } catch (const std::system_error&) {
@@ -124,6 +136,8 @@ StreamSave PlainMapStream::SaveCompressed(const std::string& path,
       m_feed.Abandon();
     m_reader.join();
   }
+  if (m_preparer.joinable())
+    m_preparer.join();
   return saved == MapSaveResult::Saved && !m_bReadFailed ? StreamSave::Saved : StreamSave::Failed;
 }
 

@@ -72,6 +72,7 @@ class PlainMapStream {
   DeflateFeed m_feed;
   bool m_bReadFailed = false;
   std::thread m_reader;
+  std::thread m_preparer;
 };
 
 }  // namespace orvane

@@ -429,6 +429,19 @@ unsigned RequestedThreads(const DeflateOptions& options) {
   return options.threads != 0 ? options.threads : std::max(1u, platform::Os().UsableProcessors());
 }
 
+// The zlib header's second byte: no preset dictionary, the check bits, and the level field,
+// which is only informative: 0 the fastest levels, 1 fast, 2 zlib's default, 3 the slowest.
+std::uint8_t HeaderLevelByte(DeflateEngine engine, int level) {
+  static constexpr std::uint8_t kByLevelField[4] = {0x01, 0x5E, 0x9C, 0xDA};
+  int field = 0;
+  if (engine == DeflateEngine::Isal) {
+    field = level <= 1 ? 0 : 1;
+  } else {
+    field = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+  }
+  return kByLevelField[field];
+}
+
 DeflateResult Abandoning(const DeflateOptions& options, DeflateResult result) {
   if (result != DeflateResult::Done && options.feed != nullptr)
     options.feed->Abandon();
@@ -474,13 +487,7 @@ bool DeflateEngineBuilt(DeflateEngine engine) {
 }
 
 DeflateEngine ResolveDeflateEngine(DeflateEngine engine) {
-  if (engine != DeflateEngine::Default)
-    return engine;
-#if ORVANE_HAVE_ISAL
-  return DeflateEngine::Isal;
-#else
-  return DeflateEngine::Zlib;
-#endif
+  return engine == DeflateEngine::Default ? kDefaultDeflateEngine : engine;
 }
 
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options) {
@@ -511,10 +518,7 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
     return Abandoning(options, DeflateResult::BadOptions);
   }
 
-  // 0x78: deflate with a 32 KiB window. The second byte's level field is only informative: 0x9C
-  // says the default level, 0x01 the fastest; neither uses a preset dictionary.
-  const std::uint8_t header[2] = {
-      0x78, engine == DeflateEngine::Isal ? std::uint8_t{0x01} : std::uint8_t{0x9C}};
+  const std::uint8_t header[2] = {0x78, HeaderLevelByte(engine, ChosenLevel(options, engine))};
   if (sink(header, sizeof header) != SinkResult::Accepted)
     return Abandoning(options, DeflateResult::SinkFailed);
 

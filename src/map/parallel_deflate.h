@@ -8,10 +8,10 @@
 // thread only hands the pieces on, in order, as they become ready; a bounded number of blocks is
 // ever in flight, so memory does not grow with the body.
 //
-// Two engines code the blocks: ISA-L's deflate where the build has it (many times faster than
-// zlib for a compressed size within about 1 % of zlib's default level on map bodies), and zlib,
-// which every build has. Both give the same stream shape. The body may still be arriving while the
-// blocks are coded (a DeflateFeed), so that reading a file and compressing it overlap.
+// Two engines code the blocks: zlib, which every build has, and ISA-L's deflate where the build
+// has it (many times faster, a few per cent larger output). Both give the same stream shape. The
+// body may still be arriving while the blocks are coded (a DeflateFeed), so that reading a file and
+// compressing it overlap.
 #pragma once
 
 #include <condition_variable>
@@ -25,19 +25,24 @@ namespace orvane {
 inline constexpr std::uint32_t kDeflateMinBlock = 128 * 1024;
 inline constexpr std::uint32_t kDeflateMaxBlock = 1024 * 1024;
 
-// The deflate engines. Default is ISA-L where the build has it, else zlib.
+// The deflate engines; Default stands for kDefaultDeflateEngine.
 enum class DeflateEngine { Default, Zlib, Isal };
 
-// The level each engine codes at unless DeflateOptions::level says otherwise: zlib's default, and
-// ISA-L's fastest level whose output stayed within 1 % of zlib's default level (or within 64 KiB)
-// on every benchmark body (bench/README.md has the measurements).
-inline constexpr int kZlibDeflateLevel = 6;
+// Chosen by measurement (bench/deflate_levels.cpp, figures in bench/README.md): the fastest engine
+// and level whose output stayed within 1 % of one-shot zlib at level 6 (or within 64 KiB where
+// that is more) on every benchmark body. No ISA-L level did: on the level-like bodies its levels 1
+// and 2 came out 2.6 to 2.8 % larger and level 3 1.4 to 1.5 %, so the default is zlib's level 4
+// (0.4 % larger, the fastest zlib level within the bound), and ISA-L, many times faster, is there
+// for whoever asks for it. kIsalDeflateLevel is ISA-L's fastest level and the one it codes at
+// when asked.
+inline constexpr DeflateEngine kDefaultDeflateEngine = DeflateEngine::Zlib;
+inline constexpr int kZlibDeflateLevel = 4;
 inline constexpr int kIsalDeflateLevel = 1;
 
 // Whether this build can code with `engine` (Default and Zlib: always).
 bool DeflateEngineBuilt(DeflateEngine engine);
 
-// The engine Default stands for in this build; any other engine is returned as it is.
+// The engine Default stands for; any other engine is returned as it is.
 DeflateEngine ResolveDeflateEngine(DeflateEngine engine);
 
 // Where the compressor's memory comes from. Both or neither are set; `allocate` returns null

@@ -149,10 +149,11 @@ TEST_P(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
   EXPECT_LT(d.stream.size(), oneShot.size() + 128 * blocks);
 }
 
-TEST(ParallelDeflateZlib, LevelLikeBodyIsWithinOnePercentOfOneShotZlib) {
+// What every save uses must keep the bound its choice was made by.
+TEST(ParallelDeflateDefault, LevelLikeBodyIsWithinOnePercentOfOneShotZlib) {
   const Bytes body = test::LevelLikeBody(3 * kDeflateMaxBlock + 1000, 3);
   const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
-  const Deflated d = Deflate(body, 0, 0, {}, DeflateEngine::Zlib);
+  const Deflated d = Deflate(body, 0, 0);
   ASSERT_EQ(d.result, DeflateResult::Done);
   EXPECT_LE(d.stream.size(), oneShot.size() * 101 / 100);
   EXPECT_EQ(Uncompress(d.stream, body.size()), body);
