@@ -102,6 +102,8 @@ class IChoiceList {
   virtual std::string GetText(int index) = 0;
   // The entry `index` was added with; kNoEntry for an index outside the list.
   virtual EntryRef GetEntry(int index) = 0;
+  // false: hold back drawing; true: resume, then repaint. Entries added meanwhile answer every
+  // question above at once, in their sorted places, as if drawing had never been held.
   virtual void SetRedraw(bool redraw) = 0;
   // Takes picks or refuses them (shown disabled); a front end may ignore it.
   virtual void SetEnabled(bool /*enabled*/) {}

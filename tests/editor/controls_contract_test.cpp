@@ -74,28 +74,59 @@ TEST_F(ControlsContract, ListOrderIsBytesWithLettersFolded) {
        {"[W] a", "[W] 1", "[W]  "},
        {"[W]  ", "[W] 1", "[W] a"}},
   };
-  for (const SortCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    List().ResetContent();
-    for (std::size_t i = 0; i < c.added.size(); ++i)
-      List().AddString(c.added[i], static_cast<EntryRef>(i));
-    EXPECT_EQ(ListTexts(), c.shown);
-    // And the control shows them in that order (ASCII reads the same in every code page).
-    const bool ascii = std::all_of(c.shown.begin(), c.shown.end(), [](const std::string& t) {
-      return std::all_of(t.begin(), t.end(), [](char ch) { return (ch & 0x80) == 0; });
-    });
-    for (int i = 0; ascii && i < static_cast<int>(c.shown.size()); ++i)
-      EXPECT_EQ(C().ShownEntryText(i), c.shown[static_cast<std::size_t>(i)]) << i;
-    // Each entry still carries the number it was added with, whatever the sort did with it.
-    std::vector<bool> seen(c.added.size(), false);
-    for (int i = 0; i < static_cast<int>(c.shown.size()); ++i) {
-      const EntryRef entry = List().GetEntry(i);
-      ASSERT_LT(entry, c.added.size());
-      EXPECT_EQ(c.added[entry], List().GetText(i));
-      EXPECT_FALSE(seen[entry]);
-      seen[entry] = true;
+  // Added one by one, and as a fill adds them: all of them with drawing held back.
+  for (const bool held : {false, true})
+    for (const SortCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (held ? ", drawing held back" : ""));
+      List().ResetContent();
+      if (held)
+        List().SetRedraw(false);
+      for (std::size_t i = 0; i < c.added.size(); ++i)
+        List().AddString(c.added[i], static_cast<EntryRef>(i));
+      if (held)
+        List().SetRedraw(true);
+      EXPECT_EQ(ListTexts(), c.shown);
+      // And the control shows them in that order (ASCII reads the same in every code page).
+      const bool ascii = std::all_of(c.shown.begin(), c.shown.end(), [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](char ch) { return (ch & 0x80) == 0; });
+      });
+      for (int i = 0; ascii && i < static_cast<int>(c.shown.size()); ++i)
+        EXPECT_EQ(C().ShownEntryText(i), c.shown[static_cast<std::size_t>(i)]) << i;
+      // Each entry still carries the number it was added with, whatever the sort did with it.
+      std::vector<bool> seen(c.added.size(), false);
+      for (int i = 0; i < static_cast<int>(c.shown.size()); ++i) {
+        const EntryRef entry = List().GetEntry(i);
+        ASSERT_LT(entry, c.added.size());
+        EXPECT_EQ(c.added[entry], List().GetText(i));
+        EXPECT_FALSE(seen[entry]);
+        seen[entry] = true;
+      }
     }
+}
+
+TEST_F(ControlsContract, EntriesAddedWhileDrawingIsHeldBackAreThereAtOnce) {
+  List().AddString("[W] m", 0);
+  List().AddString("[W] z", 1);
+  List().SetCurSel(1);
+  List().SetRedraw(false);
+  List().AddString("[W] a", 2);
+  List().AddString("[W] M", 3);
+  List().AddString("[W] zz", 4);
+  List().AddString("[W] Z", 6);  // equal to the selected one: after it
+  // Read while still held back: every entry in its place, the selection on the same entry.
+  EXPECT_EQ(List().FindStringExact("[w] a"), 0);
+  EXPECT_EQ(List().GetEntry(List().GetCurSel()), EntryRef{1});
+  List().AddString("[W] b", 5);
+  EXPECT_EQ(List().GetEntry(List().GetCurSel()), EntryRef{1});
+  List().SetRedraw(true);
+  EXPECT_EQ(List().GetEntry(List().GetCurSel()), EntryRef{1});
+  EXPECT_EQ(ListTexts(), (Texts{"[W] a", "[W] b", "[W] m", "[W] M", "[W] z", "[W] Z", "[W] zz"}));
+  const std::vector<EntryRef> order = {2, 5, 0, 3, 1, 6, 4};
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+    EXPECT_EQ(List().GetEntry(i), order[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(C().ShownEntryText(i), ListTexts()[static_cast<std::size_t>(i)]) << i;
   }
+  EXPECT_EQ(C().ListEvents(), 0);
 }
 
 TEST_F(ControlsContract, EqualButForCaseEntriesKeepTheirNumbersInOrder) {

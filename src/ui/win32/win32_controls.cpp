@@ -3,6 +3,7 @@
 #include "ui/win32/win32_controls.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orvane::ui::win32 {
 
@@ -200,9 +201,17 @@ void Win32ChoiceList::ResetContent() {
   Send(m_hwnd, CB_RESETCONTENT);
   --m_codeDepth;
   m_entries.clear();
+  m_pending.clear();
 }
 
 void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
+  if (m_holding)
+    m_pending.push_back(Entry{std::string(text), entry});
+  else
+    Insert(text, entry);
+}
+
+void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
   // After every equal entry, so entries that compare equal keep the order they came in.
   const auto at = std::upper_bound(
       m_entries.begin(), m_entries.end(), text,
@@ -225,7 +234,56 @@ void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
     m_entries.insert(at, Entry{std::string(text), entry});
 }
 
+void Win32ChoiceList::Flush() {
+  if (m_pending.empty())
+    return;
+  const auto before = [](const Entry& a, const Entry& b) {
+    return CompareNoCase(a.text, b.text) < 0;
+  };
+  // Stable: equal entries keep the order they came in, and those already in the list (added
+  // earlier) stay before them.
+  std::stable_sort(m_pending.begin(), m_pending.end(), before);
+  const LRESULT selectedIndex = Send(m_hwnd, CB_GETCURSEL);
+  std::optional<std::size_t> newSelected;
+  if (selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < m_entries.size()) {
+    // Pending entries equal to the selected one go after it, so only the lesser ones count.
+    const Entry& selected = m_entries[static_cast<std::size_t>(selectedIndex)];
+    const auto ahead = std::lower_bound(m_pending.begin(), m_pending.end(), selected, before);
+    newSelected = static_cast<std::size_t>(selectedIndex) +
+                  static_cast<std::size_t>(ahead - m_pending.begin());
+  }
+  std::vector<Entry> merged;
+  merged.reserve(m_entries.size() + m_pending.size());
+  std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
+             std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
+             std::back_inserter(merged), before);
+  m_pending.clear();
+
+  std::size_t characters = 0;
+  for (const Entry& entry : merged)
+    characters += entry.text.size() + 1;
+  ++m_codeDepth;
+  Send(m_hwnd, CB_RESETCONTENT);
+  Send(m_hwnd, CB_INITSTORAGE, merged.size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
+  m_entries.clear();
+  m_entries.reserve(merged.size());
+  for (Entry& entry : merged) {
+    const std::wstring shown = ShownText(entry.text);
+    // -1: at the end, which CB_INSERTSTRING never re-sorts.
+    const LRESULT placed = Send(m_hwnd, CB_INSERTSTRING, static_cast<WPARAM>(-1),
+                                reinterpret_cast<LPARAM>(shown.c_str()));
+    if (placed < 0)
+      continue;
+    Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(placed), static_cast<LPARAM>(entry.entry));
+    m_entries.push_back(std::move(entry));
+  }
+  if (newSelected && *newSelected < m_entries.size())
+    Send(m_hwnd, CB_SETCURSEL, *newSelected);
+  --m_codeDepth;
+}
+
 int Win32ChoiceList::FindStringExact(std::string_view text) {
+  Flush();
   // Entries equal but for case stand together in the sorted list; the first of them is sought.
   const auto at = std::lower_bound(
       m_entries.begin(), m_entries.end(), text,
@@ -236,6 +294,7 @@ int Win32ChoiceList::FindStringExact(std::string_view text) {
 }
 
 void Win32ChoiceList::SetCurSel(int index) {
+  Flush();
   const int count = static_cast<int>(m_entries.size());
   ++m_codeDepth;
   Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index >= 0 && index < count ? index : -1));
@@ -243,23 +302,29 @@ void Win32ChoiceList::SetCurSel(int index) {
 }
 
 int Win32ChoiceList::GetCurSel() {
+  Flush();
   const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
   return index < 0 ? -1 : static_cast<int>(index);
 }
 
 std::string Win32ChoiceList::GetText(int index) {
+  Flush();
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return {};
   return m_entries[static_cast<std::size_t>(index)].text;
 }
 
 editor::EntryRef Win32ChoiceList::GetEntry(int index) {
+  Flush();
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return editor::kNoEntry;
   return m_entries[static_cast<std::size_t>(index)].entry;
 }
 
 void Win32ChoiceList::SetRedraw(bool redraw) {
+  m_holding = !redraw;
+  if (redraw)
+    Flush();
   Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
     InvalidateRect(m_hwnd, nullptr, TRUE);

@@ -7,9 +7,10 @@
 // entry number here, beside the control, and only the shown text is converted. For the same
 // reason the list's order is ours: CBS_SORT stays on the control, as its template gives, but the
 // system's collation is not the order the logic relies on, so every entry goes in at the index
-// computed here with CB_INSERTSTRING, which never re-sorts, and exact search runs over the kept
-// bytes. The tree view raises TVN_SELCHANGED for changes made from code (selecting, deleting the
-// selected item); the tree marks those so that only the user's acts reach the handlers.
+// computed here with CB_INSERTSTRING, which never re-sorts (a fill, with drawing held back,
+// merges its entries in once and inserts them in that order), and exact search runs over the
+// kept bytes. The tree view raises TVN_SELCHANGED for changes made from code (selecting, deleting
+// the selected item); the tree marks those so that only the user's acts reach the handlers.
 #pragma once
 
 #include <windows.h>
@@ -109,8 +110,16 @@ class Win32ChoiceList final : public editor::IChoiceList {
     std::string text;
     editor::EntryRef entry;
   };
+  // Puts the entries added while drawing was held back into their places, in one pass.
+  void Flush();
+  void Insert(std::string_view text, editor::EntryRef entry);
+
   HWND m_hwnd;
   std::vector<Entry> m_entries;  // in the control's order
+  // Added while drawing was held back (a whole catalogue, one at a time), in the order added:
+  // placing each at once would cost a move of the entries after it, every time.
+  std::vector<Entry> m_pending;
+  bool m_holding = false;
   int m_codeDepth = 0;
 };
 
