@@ -52,7 +52,15 @@ INT_PTR CALLBACK DialogWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   return self->OnMessage(message, wParam, lParam);
 }
 
-int DialogWindow::RunModal(HACCEL accelerators) {
+bool DialogWindow::PreTranslate(MSG& msg) {
+  if (m_hwnd == nullptr)
+    return false;
+  if (m_accelerators != nullptr && TranslateAcceleratorW(m_hwnd, m_accelerators, &msg))
+    return true;
+  return m_hwnd != nullptr && IsDialogMessageW(m_hwnd, &msg);
+}
+
+int DialogWindow::RunModal() {
   if (m_hwnd == nullptr)
     return -1;
   MSG msg;
@@ -64,10 +72,7 @@ int DialogWindow::RunModal(HACCEL accelerators) {
     }
     if (got < 0)
       break;
-    if (accelerators != nullptr && m_hwnd != nullptr &&
-        TranslateAcceleratorW(m_hwnd, accelerators, &msg))
-      continue;
-    if (m_hwnd != nullptr && IsDialogMessageW(m_hwnd, &msg))
+    if (PreTranslate(msg))
       continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -133,6 +138,7 @@ EditorDialog::~EditorDialog() {
 }
 
 bool EditorDialog::Create() {
+  SetAccelerators(LoadAcceleratorsW(m_hInst, MAKEINTRESOURCEW(IDR_ACCELERATORS)));
   return DialogWindow::Create(m_hInst, IDD_EDITOR_DIALOG, nullptr) != nullptr;
 }
 
@@ -217,6 +223,12 @@ void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_FILE_OPEN:
       dlg.OnOpenMap();
       break;
+    case ID_FILE_SAVE:
+      dlg.OnSave();
+      break;
+    case ID_FILE_SAVE_AS:
+      dlg.OnSaveAs();
+      break;
     case ID_EDIT_UNDO:
       dlg.OnUndo();
       break;
@@ -242,6 +254,27 @@ INT_PTR EditorDialog::OnNotify(NMHDR& header) {
     return TRUE;
   }
   return FALSE;
+}
+
+HMENU EditorDialog::MakeContextMenu() {
+  editor::COrvaneDlg& dlg = *m_dlg;
+  const HMENU menu = CreatePopupMenu();
+  if (menu == nullptr)
+    return nullptr;
+  const auto add = [menu](UINT id, const std::wstring& text, bool enabled) {
+    const UINT flags = MF_STRING | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED});
+    AppendMenuW(menu, flags, id, text.c_str());
+  };
+  const std::wstring undo = dlg.CanUndo() ? L"&Undo " + MessageText(dlg.UndoText()) : L"&Undo";
+  const std::wstring redo = dlg.CanRedo() ? L"&Redo " + MessageText(dlg.RedoText()) : L"&Redo";
+  add(ID_EDIT_UNDO, undo + L"\tCtrl+Z", dlg.CanUndo());
+  add(ID_EDIT_REDO, redo + L"\tCtrl+Y", dlg.CanRedo());
+  add(ID_EDIT_REVERT, L"Re&vert Place", dlg.CanRevertPlace());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  // Both refuse with their message while no map is open, as the buttons do.
+  add(ID_FILE_SAVE, L"&Save\tCtrl+S", true);
+  add(ID_FILE_SAVE_AS, L"Save &As...\tCtrl+Shift+S", true);
+  return menu;
 }
 
 void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
@@ -270,19 +303,9 @@ void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
       m_dlg->SelectPlace(item);
   }
 
-  editor::COrvaneDlg& dlg = *m_dlg;
-  const HMENU menu = CreatePopupMenu();
+  const HMENU menu = MakeContextMenu();
   if (menu == nullptr)
     return;
-  const auto add = [menu](UINT id, const std::wstring& text, bool enabled) {
-    const UINT flags = MF_STRING | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED});
-    AppendMenuW(menu, flags, id, text.c_str());
-  };
-  const std::wstring undo = dlg.CanUndo() ? L"&Undo " + MessageText(dlg.UndoText()) : L"&Undo";
-  const std::wstring redo = dlg.CanRedo() ? L"&Redo " + MessageText(dlg.RedoText()) : L"&Redo";
-  add(ID_EDIT_UNDO, undo + L"\tCtrl+Z", dlg.CanUndo());
-  add(ID_EDIT_REDO, redo + L"\tCtrl+Y", dlg.CanRedo());
-  add(ID_EDIT_REVERT, L"Re&vert Place", dlg.CanRevertPlace());
   const UINT chosen = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Hwnd(), nullptr));
   DestroyMenu(menu);
@@ -374,8 +397,7 @@ int COrvaneApp::Run(HINSTANCE instance) {
         length > 0 && length < full.size() ? std::wstring(full.data(), length) : args.front();
     dialog.OpenMapPath(pw::Utf8FromWide(path));
   }
-  const HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
-  dialog.RunModal(accelerators);
+  dialog.RunModal();
   return 0;
 }
 

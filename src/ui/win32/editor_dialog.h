@@ -29,10 +29,13 @@ class DialogWindow {
 
   // Creates the window from template `id` of `instance`; null when it could not be made.
   HWND Create(HINSTANCE instance, int id, HWND parent);
-  // Runs the window until EndModal: keyboard commands of `accelerators` (may be null), then the
-  // dialog's own keys (Tab, Enter, Escape), then everything else. Returns EndModal's result, or
-  // -1 when the window could not be made or was destroyed from outside.
-  int RunModal(HACCEL accelerators);
+  // Runs the window until EndModal, each message through PreTranslate first. Returns EndModal's
+  // result, or -1 when the window could not be made or was destroyed from outside.
+  int RunModal();
+  // The keyboard commands (may be null), then the dialog's own keys (Tab, Enter, Escape): true
+  // when `msg` was taken as one of them and so needs no dispatch.
+  bool PreTranslate(MSG& msg);
+  void SetAccelerators(HACCEL accelerators) { m_accelerators = accelerators; }
   // Ends the modal run with `result` and destroys the window.
   void EndModal(int result);
   HWND Hwnd() const { return m_hwnd; }
@@ -45,6 +48,7 @@ class DialogWindow {
   static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND m_hwnd = nullptr;
+  HACCEL m_accelerators = nullptr;
   bool m_ended = false;
   int m_result = -1;
 };
@@ -62,7 +66,8 @@ class EditorDialog final : public DialogWindow {
   EditorDialog(HINSTANCE instance, std::string startDir, IUserDialogs& dialogs);
   ~EditorDialog() override;
 
-  // Creates the window (visible, as its template says); false when that failed.
+  // Creates the window (visible, as its template says) with its keyboard commands; false when
+  // that failed.
   bool Create();
   // Opens `path` (UTF-8) as "Open Map" does after its file dialog.
   void OpenMapPath(const std::string& path);
@@ -72,6 +77,8 @@ class EditorDialog final : public DialogWindow {
   Win32Prompts* Prompts() { return m_prompts.get(); }
   Win32ItemTree* Tree() { return m_tree.get(); }
   HIMAGELIST ImageList() const { return m_hImageList; }
+  // The tree's context menu as it would show now; the caller destroys it.
+  HMENU MakeContextMenu();
   HICON AppIcon() const { return m_hAppIcon; }
 
  protected:

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -18,28 +19,47 @@ namespace orvane::ui::win32 {
 
 namespace pw = orvane::platform::win32;
 
-const wchar_t kMapFileFilter[] = L"Zephron Map File (*.map)\0*.map\0All files (*.*)\0*.*\0";
-
 namespace {
 
 // Room for a path past the old limit; the manifest allows such paths.
 constexpr DWORD kPathRoom = 32768;
 
-std::optional<std::string> AskFile(HWND owner, bool save) {
+std::optional<FileAnswer> AskFile(HWND owner, const FileRequest& request, bool save) {
   std::vector<wchar_t> buffer(kPathRoom, L'\0');
+  std::copy_n(request.suggestedName.begin(),
+              std::min<std::size_t>(request.suggestedName.size(), kPathRoom - 1), buffer.begin());
+  const std::wstring filter = FilterString(request.filters);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   // Owned by the window, so that it is modal to it: no second command can start meanwhile.
   dialog.hwndOwner = owner;
-  dialog.lpstrFilter = kMapFileFilter;
-  dialog.nFilterIndex = 1;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = request.selectedFilter;
   dialog.lpstrFile = buffer.data();
   dialog.nMaxFile = kPathRoom;
+  dialog.lpstrInitialDir = request.directory.empty() ? nullptr : request.directory.c_str();
+  dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
   dialog.Flags = kFileDialogFlags | (save ? OFN_OVERWRITEPROMPT : 0);
   const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen || buffer[0] == L'\0')
     return std::nullopt;
-  return pw::Utf8FromWide(buffer.data());
+  return FileAnswer{pw::Utf8FromWide(buffer.data()), dialog.nFilterIndex};
+}
+
+// The directory part of a path as wide characters; empty when it has none.
+std::wstring DirectoryOf(std::string_view utf8Path) {
+  const std::wstring path = pw::WideFromUtf8(utf8Path).value_or(std::wstring());
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos)
+    return {};
+  // "C:\" itself, not "C:", which would mean the drive's current directory.
+  return path.substr(0, slash > 0 && path[slash - 1] == L':' ? slash + 1 : slash);
+}
+
+std::wstring NameOf(std::string_view utf8Path) {
+  const std::wstring path = pw::WideFromUtf8(utf8Path).value_or(std::wstring());
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 bool IsUserInput(UINT message) {
@@ -102,24 +122,77 @@ std::wstring DocumentTitle(std::string_view path, bool modified) {
   return name + (modified ? L"*" : L"") + L" - Orvane";
 }
 
-// ---- System dialogs -------------------------------------------------------------------------
-
-std::optional<std::string> SystemDialogs::OpenFileName(HWND owner) {
-  return AskFile(owner, false);
+std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring>>& filters) {
+  std::wstring text;
+  for (const auto& [name, pattern] : filters) {
+    text += name;
+    text += L'\0';
+    text += pattern;
+    text += L'\0';
+  }
+  text += L'\0';
+  return text;
 }
 
-std::optional<std::string> SystemDialogs::SaveFileName(HWND owner) {
-  return AskFile(owner, true);
+FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory) {
+  FileRequest request;
+  request.title = L"Open Map";
+  request.directory = current.empty() ? lastDirectory : DirectoryOf(current);
+  request.filters = {{kMapFilterName, L"*.map"}, {kAllFilesFilterName, L"*.*"}};
+  return request;
+}
+
+FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
+                        const std::wstring& lastDirectory) {
+  using SaveDialog = editor::IPrompts::SaveDialog;
+  FileRequest request;
+  request.directory = current.empty() ? lastDirectory : DirectoryOf(current);
+  request.suggestedName = current.empty() ? std::wstring() : NameOf(current);
+  request.filters = {{kMapFilterName, L"*.map"}, {kAllFilesFilterName, L"*.*"}};
+  switch (dialog) {
+    case SaveDialog::Plain:
+      request.title = L"Save Map (plain)";
+      break;
+    case SaveDialog::Compressed:
+      request.title = L"Compress: Save Map (compressed)";
+      break;
+    case SaveDialog::SaveAs:
+      // The form is chosen with the filter.
+      request.title = L"Save Map As";
+      request.filters = {{kPlainFilterName, L"*.map"},
+                         {kCompressedFilterName, L"*.map"},
+                         {kAllFilesFilterName, L"*.*"}};
+      request.selectedFilter = form == MapForm::Compressed ? 2 : 1;
+      break;
+  }
+  return request;
+}
+
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context) {
+  return context == editor::IPrompts::UnsavedContext::Opening
+             ? L"The map has unsaved changes. Save them before opening another map?"
+             : L"The map has unsaved changes. Save them before closing?";
+}
+
+// ---- System dialogs -------------------------------------------------------------------------
+
+std::optional<FileAnswer> SystemDialogs::OpenFileName(HWND owner, const FileRequest& request) {
+  return AskFile(owner, request, false);
+}
+
+std::optional<FileAnswer> SystemDialogs::SaveFileName(HWND owner, const FileRequest& request) {
+  return AskFile(owner, request, true);
 }
 
 void SystemDialogs::Message(HWND owner, std::string_view text) {
   MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONWARNING);
 }
 
-editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner) {
-  const int answer = MessageBoxW(
-      owner, L"The map has changes that have not been saved.\n\nSave them before closing?",
-      ProgramName().c_str(), MB_YESNOCANCEL | MB_ICONWARNING);
+editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner,
+                                                              std::wstring_view question) {
+  const std::wstring text(question);
+  const int answer =
+      MessageBoxW(owner, text.c_str(), ProgramName().c_str(), MB_YESNOCANCEL | MB_ICONWARNING);
   switch (answer) {
     case IDYES:
       return editor::IPrompts::UnsavedChoice::Save;
@@ -132,25 +205,37 @@ editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner) {
 
 // ---- Prompts --------------------------------------------------------------------------------
 
-std::optional<std::string> Win32Prompts::AskOpenPath(std::string_view /*current*/) {
-  return m_dialogs.OpenFileName(m_window);
+std::optional<std::string> Win32Prompts::AskOpenPath(std::string_view current) {
+  const std::optional<FileAnswer> answer =
+      m_dialogs.OpenFileName(m_window, OpenRequest(current, m_lastDirectory));
+  if (!answer || answer->path.empty())
+    return std::nullopt;
+  m_lastDirectory = DirectoryOf(answer->path);
+  return answer->path;
 }
 
-std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog /*dialog*/,
-                                                                    std::string_view /*current*/,
+std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog dialog,
+                                                                    std::string_view current,
                                                                     MapForm form) {
-  const std::optional<std::string> path = m_dialogs.SaveFileName(m_window);
-  if (!path)
+  const FileRequest request = SaveRequest(dialog, current, form, m_lastDirectory);
+  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(m_window, request);
+  if (!answer || answer->path.empty())
     return std::nullopt;
-  return SavePath{*path, form};
+  m_lastDirectory = DirectoryOf(answer->path);
+  MapForm chosen = form;
+  if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 1)
+    chosen = MapForm::Plain;
+  else if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 2)
+    chosen = MapForm::Compressed;
+  return SavePath{answer->path, chosen};
 }
 
 void Win32Prompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(m_window, text);
 }
 
-editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext /*context*/) {
-  return m_dialogs.AskSaveChanges(m_window);
+editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
+  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context));
 }
 
 void Win32Prompts::RunLongTask(std::string_view title,
@@ -178,8 +263,7 @@ void Win32Prompts::RunLongTask(std::string_view title,
   const ULONGLONG start = GetTickCount64();
   bool quit = false;
   int quitCode = 0;
-  while (!state->finished.load(std::memory_order_acquire)) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  const auto pump = [&] {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -195,6 +279,15 @@ void Win32Prompts::RunLongTask(std::string_view title,
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+  };
+  for (bool finished = false; !finished;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    finished = state->finished.load(std::memory_order_acquire);
+    // Once more after the end: what arrived while the work ran is taken as arriving then, so a
+    // command queued meanwhile does not run after it.
+    pump();
+    if (finished)
+      break;
     if (m_progress == nullptr && GetTickCount64() - start >= kProgressDelayMs &&
         !state->finished.load(std::memory_order_acquire)) {
       m_progress =

@@ -13,36 +13,65 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "editor/controls.h"
 
 namespace orvane::ui::win32 {
 
-// The modal questions put to the user; `owner` is the window they belong to. Paths are UTF-8.
+// One file dialog as the prompts ask for it. Filters are (description, pattern) pairs.
+struct FileRequest {
+  std::wstring title;
+  std::wstring directory;      // where it starts; empty: where the system chooses
+  std::wstring suggestedName;  // the file name already typed in; empty: none
+  std::vector<std::pair<std::wstring, std::wstring>> filters;
+  DWORD selectedFilter = 1;  // 1 for the first, as the system counts them
+};
+struct FileAnswer {
+  std::string path;        // UTF-8
+  DWORD chosenFilter = 1;  // the filter the dialog ended on
+};
+
+// The modal questions put to the user; `owner` is the window they belong to.
 class IUserDialogs {
  public:
   virtual ~IUserDialogs() = default;
-  virtual std::optional<std::string> OpenFileName(HWND owner) = 0;
+  virtual std::optional<FileAnswer> OpenFileName(HWND owner, const FileRequest& request) = 0;
   // After the system's overwrite question.
-  virtual std::optional<std::string> SaveFileName(HWND owner) = 0;
+  virtual std::optional<FileAnswer> SaveFileName(HWND owner, const FileRequest& request) = 0;
   // One OK button, the warning icon, captioned with the program's name.
   virtual void Message(HWND owner, std::string_view text) = 0;
-  virtual editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner) = 0;
+  virtual editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner,
+                                                         std::wstring_view question) = 0;
 };
 
 // The system's dialogs.
 class SystemDialogs final : public IUserDialogs {
  public:
-  std::optional<std::string> OpenFileName(HWND owner) override;
-  std::optional<std::string> SaveFileName(HWND owner) override;
+  std::optional<FileAnswer> OpenFileName(HWND owner, const FileRequest& request) override;
+  std::optional<FileAnswer> SaveFileName(HWND owner, const FileRequest& request) override;
   void Message(HWND owner, std::string_view text) override;
-  editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner) override;
+  editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner, std::wstring_view question) override;
 };
 
-// The file dialogs' filter: the map files, then every file.
-extern const wchar_t kMapFileFilter[];
+// The map files' filter, every file's, and the two forms' for Save As.
+inline constexpr wchar_t kMapFilterName[] = L"Zephron Map File (*.map)";
+inline constexpr wchar_t kPlainFilterName[] = L"Zephron Map File, plain (*.map)";
+inline constexpr wchar_t kCompressedFilterName[] = L"Zephron Map File, compressed (*.map)";
+inline constexpr wchar_t kAllFilesFilterName[] = L"All files (*.*)";
 // The flags of both file dialogs; the save dialog adds the overwrite question.
 inline constexpr DWORD kFileDialogFlags = OFN_EXPLORER | OFN_HIDEREADONLY;
+// The filters as the system's dialog takes them: each description and pattern ended by a NUL,
+// the whole ended by one more.
+std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring>>& filters);
+
+// The dialogs the prompts ask for, and the question before unsaved edits are lost. `current` is
+// the open map's file (UTF-8, empty: none), `lastDirectory` where the last dialog ended.
+FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory);
+FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
+                        const std::wstring& lastDirectory);
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context);
 
 // The executable's file name without its extension: the caption of every message box.
 std::wstring ProgramName();
@@ -57,8 +86,8 @@ class Win32Prompts final : public editor::IPrompts {
   Win32Prompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs)
       : m_window(window), m_instance(instance), m_dialogs(dialogs) {}
 
-  // The dialogs do not yet start beside `current` nor suggest its name, and the form of
-  // Save As is the one offered (the open file's).
+  // The dialogs start beside `current`, else where the last one ended; a save dialog suggests
+  // its name. Save As takes the form from the filter chosen ("All files": the one offered).
   std::optional<std::string> AskOpenPath(std::string_view current) override;
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override;
@@ -87,6 +116,7 @@ class Win32Prompts final : public editor::IPrompts {
   HWND m_window;
   HINSTANCE m_instance;
   IUserDialogs& m_dialogs;
+  std::wstring m_lastDirectory;
   bool m_busy = false;
   HWND m_progress = nullptr;
   int m_progressShown = 0;

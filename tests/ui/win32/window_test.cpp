@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -75,13 +76,30 @@ Bytes ImageBytes(const MapImage& image) {
 }
 
 // Answers each question from a script; a question the script does not expect fails the test.
+// Save answers may name the filter chosen; the requests and questions are kept.
 class ScriptedDialogs final : public IUserDialogs {
  public:
-  std::optional<std::string> OpenFileName(HWND) override { return Next(openPaths, "open"); }
-  std::optional<std::string> SaveFileName(HWND) override { return Next(savePaths, "save"); }
+  std::optional<FileAnswer> OpenFileName(HWND, const FileRequest& request) override {
+    requests.push_back(request);
+    const std::optional<std::string> path = Next(openPaths, "open");
+    return path ? std::optional<FileAnswer>(FileAnswer{*path, 1}) : std::nullopt;
+  }
+  std::optional<FileAnswer> SaveFileName(HWND, const FileRequest& request) override {
+    requests.push_back(request);
+    const std::optional<std::string> path = Next(savePaths, "save");
+    if (!path)
+      return std::nullopt;
+    DWORD filter = request.selectedFilter;
+    if (!saveFilters.empty()) {
+      filter = saveFilters.front();
+      saveFilters.pop_front();
+    }
+    return FileAnswer{*path, filter};
+  }
   void Message(HWND, std::string_view text) override { messages.emplace_back(text); }
-  IPrompts::UnsavedChoice AskSaveChanges(HWND) override {
+  IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view question) override {
     ++unsavedAsks;
+    questions.emplace_back(question);
     if (choices.empty()) {
       ADD_FAILURE() << "unexpected unsaved-edits question";
       return IPrompts::UnsavedChoice::Cancel;
@@ -93,7 +111,10 @@ class ScriptedDialogs final : public IUserDialogs {
 
   std::deque<std::optional<std::string>> openPaths;
   std::deque<std::optional<std::string>> savePaths;
+  std::deque<DWORD> saveFilters;
   std::deque<IPrompts::UnsavedChoice> choices;
+  std::vector<FileRequest> requests;
+  std::vector<std::wstring> questions;
   std::vector<std::string> messages;
   int unsavedAsks = 0;
 
@@ -230,6 +251,13 @@ class WindowTest : public ::testing::Test {
   }
   std::uint32_t Dword(std::uint32_t offset) {
     return m_window->Dialog()->Image().ReadMapDword(offset);
+  }
+  // The example map copied into the scratch directory, for tests that save in place.
+  std::string ExampleCopy() {
+    const std::string copy = m_out.File("copy.map");
+    std::filesystem::copy_file(std::filesystem::path(pw::WideFromUtf8(kExample).value()),
+                               std::filesystem::path(pw::WideFromUtf8(copy).value()));
+    return copy;
   }
   std::string Label(const std::string& section, const std::string& key) {
     return m_shown.ItemText(m_shown.Find(section, key));
@@ -423,6 +451,28 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeTheWindowEnds) {
   EXPECT_EQ(m_dialogs.unsavedAsks, 2);
   EXPECT_FALSE(IsWindow(m_hwnd));
   EXPECT_EQ(m_window->Hwnd(), nullptr);
+  EXPECT_EQ(m_dialogs.questions,
+            (std::vector<std::wstring>{UnsavedQuestion(IPrompts::UnsavedContext::Closing),
+                                       UnsavedQuestion(IPrompts::UnsavedContext::Closing)}));
+}
+
+TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserPicks("[Weapons] Carbine");
+  // Another map chosen, then Cancel: the edit stays, the map too.
+  m_dialogs.openPaths.push_back(kExample);
+  m_dialogs.choices.push_back(IPrompts::UnsavedChoice::Cancel);
+  Click(IDC_OPENMAP);
+  EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
+  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map* - Orvane");
+  EXPECT_TRUE(m_dialogs.messages.empty());
+  ASSERT_EQ(m_dialogs.questions.size(), 1u);
+  EXPECT_EQ(m_dialogs.questions.front(),
+            L"The map has unsaved changes. Save them before opening another map?");
+  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing),
+            L"The map has unsaved changes. Save them before closing?");
 }
 
 TEST_F(WindowTest, FailuresAreMessages) {
@@ -440,6 +490,47 @@ TEST_F(WindowTest, FailuresAreMessages) {
   m_dialogs.openPaths.push_back(std::nullopt);
   Click(IDC_OPENMAP);
   EXPECT_EQ(m_dialogs.messages.size(), 3u);
+}
+
+TEST_F(WindowTest, NoEventReachesTheEditorWhileLongWorkRuns) {
+  // A copy: a save getting through must not touch the example.
+  m_dialogs.openPaths.push_back(ExampleCopy());
+  Click(IDC_OPENMAP);
+  const HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  const HTREEITEM rover = m_shown.Find("Vehicles", "Rover");
+  UserSelects(carbine);
+  ASSERT_EQ(m_shown.SelectedEntry(), "[Weapons] Sidearm");
+  const std::vector<std::string> entries = m_shown.Entries();
+  const auto carbineEntry = static_cast<WPARAM>(
+      std::find(entries.begin(), entries.end(), "[Weapons] Carbine") - entries.begin());
+  m_window->Prompts()->RunLongTask("Saving Map", [&](const ProgressFn&) {
+    // From the worker, as the system would deliver them: a tree selection, a list pick, and
+    // keyboard commands, on both sides of the progress dialog's appearance.
+    for (const DWORD wait : {DWORD{0}, Win32Prompts::kProgressDelayMs + 300}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      SendMessageW(m_shown.list, CB_SETCURSEL, carbineEntry, 0);
+      SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(m_shown.list));
+      // Handled, this would show Rover's entry in the list.
+      NMTREEVIEWW change{};
+      change.hdr.hwndFrom = m_shown.tree;
+      change.hdr.idFrom = IDC_ITEMTREE;
+      change.hdr.code = TVN_SELCHANGEDW;
+      change.action = TVC_BYMOUSE;
+      change.itemNew.hItem = rover;
+      SendMessageW(m_hwnd, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&change));
+      for (const int command : {ID_EDIT_UNDO, ID_EDIT_REVERT, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(command, 1), 0);
+    }
+  });
+  Pump();
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+  EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Sidearm");
+  EXPECT_EQ(m_shown.SelectedEntry(), "[Weapons] Carbine");
+  EXPECT_EQ(m_window->Dialog()->GetSelectedItem(), reinterpret_cast<TreeItem>(carbine));
+  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_EQ(m_dialogs.requests.size(), 1u);  // the open's only
 }
 
 TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
@@ -473,6 +564,247 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
   // Short work shows no dialog.
   prompts.RunLongTask("Saving Map", [](const ProgressFn&) {});
   EXPECT_EQ(prompts.ProgressShownCount(), 1);
+}
+
+// A key pressed on the focused control with the given modifiers held, through the window's own
+// keyboard handling, as its message loop takes it; the modifiers are let go again afterwards.
+class HeldKeys {
+ public:
+  HeldKeys(bool control, bool shift) {
+    std::array<BYTE, 256> state{};
+    state[VK_CONTROL] = control ? 0x80 : 0;
+    state[VK_LCONTROL] = state[VK_CONTROL];
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    state[VK_LSHIFT] = state[VK_SHIFT];
+    SetKeyboardState(state.data());
+  }
+  ~HeldKeys() {
+    std::array<BYTE, 256> state{};
+    SetKeyboardState(state.data());
+  }
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+};
+
+struct KeyCase {
+  const char* name;
+  WPARAM key;
+  bool control;
+  bool shift;
+  std::uint32_t carbineAfter;  // what the Carbine's place then holds
+};
+
+TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
+  const std::string copy = ExampleCopy();
+  m_dialogs.openPaths.push_back(copy);
+  Click(IDC_OPENMAP);
+  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserPicks("[Weapons] Carbine");
+  ASSERT_EQ(Dword(kCarbine), 0x00A10001u);
+  m_dialogs.requests.clear();
+
+  const auto press = [&](WPARAM key, bool control, bool shift) {
+    const HeldKeys held(control, shift);
+    SetFocus(m_shown.tree);
+    MSG msg{};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    msg.lParam = 1;
+    if (!m_window->PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Pump();
+  };
+  const std::vector<KeyCase> cases = {
+      {"Ctrl+Z undoes", 'Z', true, false, 0x00A10002u},
+      {"Ctrl+Shift+Z redoes", 'Z', true, true, 0x00A10001u},
+      {"Ctrl+Z again", 'Z', true, false, 0x00A10002u},
+      {"Ctrl+Y redoes", 'Y', true, false, 0x00A10001u},
+      {"Z alone is no command", 'Z', false, false, 0x00A10001u},
+      {"Shift+Z neither", 'Z', false, true, 0x00A10001u},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    press(c.key, c.control, c.shift);
+    EXPECT_EQ(Dword(kCarbine), c.carbineAfter);
+  }
+  EXPECT_EQ(WindowText(m_hwnd), "copy.map* - Orvane");
+
+  // Ctrl+S saves in place, in the form the file has (the example is compressed), with no dialog.
+  const std::size_t before = ReadFileBytes(copy).size();
+  press('S', true, false);
+  EXPECT_TRUE(m_dialogs.requests.empty());
+  EXPECT_TRUE(m_dialogs.messages.empty());
+  MapImage reread;
+  ASSERT_EQ(LoadMapFile(reread, copy), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(reread), ImageBytes(m_window->Dialog()->Image()));
+  EXPECT_EQ(reread.ReadMapDword(kCarbine), 0x00A10001u);
+  EXPECT_LT(ReadFileBytes(copy).size(), m_window->Dialog()->Image().Size());
+  EXPECT_NE(ReadFileBytes(copy).size(), 0u);
+  EXPECT_NE(before, 0u);
+  EXPECT_EQ(WindowText(m_hwnd), "copy.map - Orvane");
+
+  // Ctrl+Shift+S asks beside the map, suggesting its name, the open form offered first; the
+  // filter chosen (plain) is the form written, and the copy becomes the document.
+  const std::string plain = m_out.File("plain.map");
+  m_dialogs.savePaths.push_back(plain);
+  m_dialogs.saveFilters.push_back(1);
+  press('S', true, true);
+  ASSERT_EQ(m_dialogs.requests.size(), 1u);
+  const FileRequest& asked = m_dialogs.requests.front();
+  EXPECT_EQ(asked.title, L"Save Map As");
+  EXPECT_EQ(asked.directory, m_out.Path().wstring());
+  EXPECT_EQ(asked.suggestedName, L"copy.map");
+  ASSERT_EQ(asked.filters.size(), 3u);
+  EXPECT_EQ(asked.filters[0].first, kPlainFilterName);
+  EXPECT_EQ(asked.filters[1].first, kCompressedFilterName);
+  EXPECT_EQ(asked.selectedFilter, 2u);
+  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_EQ(WindowText(m_hwnd), "plain.map - Orvane");
+  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
+
+  // And Ctrl+S now writes that copy, plain as it is.
+  press('Z', true, false);
+  press('S', true, false);
+  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
+  EXPECT_EQ(m_window->Dialog()->Image().ReadMapDword(kCarbine), 0x00A10002u);
+  EXPECT_EQ(m_dialogs.requests.size(), 1u);
+  EXPECT_TRUE(m_dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, SaveKeysWithoutAMapSayWhy) {
+  Command(ID_FILE_SAVE);
+  Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(m_dialogs.messages,
+            (std::vector<std::string>{"You cannot save when you have no file loaded!",
+                                      "You cannot save when you have no file loaded!"}));
+  EXPECT_TRUE(m_dialogs.requests.empty());
+}
+
+// The tree's context menu as rows: command, text up to its key, enabled.
+struct MenuRow {
+  UINT id;
+  std::wstring text;
+  bool enabled;
+};
+
+std::vector<MenuRow> MenuRows(HMENU menu) {
+  std::vector<MenuRow> rows;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    if ((state & MF_SEPARATOR) != 0)
+      continue;
+    std::vector<wchar_t> text(256, L'\0');
+    GetMenuStringW(menu, static_cast<UINT>(i), text.data(), static_cast<int>(text.size()),
+                   MF_BYPOSITION);
+    std::wstring shown = text.data();
+    rows.push_back(MenuRow{GetMenuItemID(menu, i), shown.substr(0, shown.find(L'\t')),
+                           (state & (MF_GRAYED | MF_DISABLED)) == 0});
+  }
+  return rows;
+}
+
+TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  const auto rowsNow = [&] {
+    const HMENU menu = m_window->MakeContextMenu();
+    std::vector<MenuRow> rows = MenuRows(menu);
+    DestroyMenu(menu);
+    return rows;
+  };
+  struct Expected {
+    UINT id;
+    bool enabled;
+  };
+  const auto check = [&](const std::vector<Expected>& expected) {
+    const std::vector<MenuRow> rows = rowsNow();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].id, expected[i].id) << i;
+      EXPECT_EQ(rows[i].enabled, expected[i].enabled) << i;
+    }
+  };
+  // Nothing to undo or revert yet; the saves always answer.
+  check({{ID_EDIT_UNDO, false},
+         {ID_EDIT_REDO, false},
+         {ID_EDIT_REVERT, false},
+         {ID_FILE_SAVE, true},
+         {ID_FILE_SAVE_AS, true}});
+  UserPicks("[Weapons] Carbine");
+  check({{ID_EDIT_UNDO, true},
+         {ID_EDIT_REDO, false},
+         {ID_EDIT_REVERT, true},
+         {ID_FILE_SAVE, true},
+         {ID_FILE_SAVE_AS, true}});
+  // The undo row names its step.
+  EXPECT_NE(rowsNow().front().text.find(L"Carbine"), std::wstring::npos);
+
+  // Revert Place, as the menu sends it, puts the place back as one step that can be undone.
+  Command(ID_EDIT_REVERT);
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+  check({{ID_EDIT_UNDO, true},
+         {ID_EDIT_REDO, false},
+         {ID_EDIT_REVERT, false},
+         {ID_FILE_SAVE, true},
+         {ID_FILE_SAVE_AS, true}});
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
+  check({{ID_EDIT_UNDO, true},
+         {ID_EDIT_REDO, true},
+         {ID_EDIT_REVERT, true},
+         {ID_FILE_SAVE, true},
+         {ID_FILE_SAVE_AS, true}});
+}
+
+struct RequestCase {
+  const char* name;
+  IPrompts::SaveDialog dialog;
+  std::string current;
+  MapForm form;
+  std::wstring title;
+  std::wstring directory;
+  std::wstring suggested;
+  std::size_t filters;
+  DWORD selected;
+};
+
+TEST(WindowParts, SaveDialogsStartBesideTheMapWithItsName) {
+  using SD = IPrompts::SaveDialog;
+  const std::wstring last = L"D:\\last";
+  const std::vector<RequestCase> cases = {
+      {"plain, no map", SD::Plain, "", MapForm::Plain, L"Save Map (plain)", last, L"", 2, 1},
+      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
+       L"Compress: Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
+      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"Save Map As",
+       L"C:\\maps", L"canyon01.map", 3, 1},
+      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed,
+       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2},
+      {"a name held as UTF-8", SD::Plain, "C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", MapForm::Plain,
+       L"Save Map (plain)", L"C:\\Zo\x00EB", L"\x5730.map", 2, 1},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileRequest request = SaveRequest(c.dialog, c.current, c.form, last);
+    EXPECT_EQ(request.title, c.title);
+    EXPECT_EQ(request.directory, c.directory);
+    EXPECT_EQ(request.suggestedName, c.suggested);
+    EXPECT_EQ(request.filters.size(), c.filters);
+    EXPECT_EQ(request.selectedFilter, c.selected);
+    EXPECT_EQ(request.filters.back().first, kAllFilesFilterName);
+  }
+  const FileRequest open = OpenRequest("C:\\maps\\canyon01.map", last);
+  EXPECT_EQ(open.title, L"Open Map");
+  EXPECT_EQ(open.directory, L"C:\\maps");
+  EXPECT_EQ(open.suggestedName, L"");
+  EXPECT_EQ(OpenRequest("", last).directory, last);
+  // The system's form of the filters: each part ended by a NUL, the whole by one more.
+  EXPECT_EQ(FilterString(open.filters),
+            std::wstring(L"Zephron Map File (*.map)\0*.map\0All files (*.*)\0*.*\0\0", 52));
+  EXPECT_EQ(kFileDialogFlags, static_cast<DWORD>(0x80004));
 }
 
 TEST(WindowParts, IconicIconIsCentredTruncatingTowardZero) {
