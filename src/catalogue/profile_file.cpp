@@ -115,6 +115,13 @@ ProfileRead ReadProfileText(const std::string& path, std::string* text) {
   return ReadWholeFile(path, text) == ReadOutcome::Read ? ProfileRead::Read : ProfileRead::Failed;
 }
 
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    c = FoldAscii(c);
+  return folded;
+}
+
 std::size_t NoCaseHash::operator()(std::string_view text) const {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : text) {

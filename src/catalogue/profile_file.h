@@ -16,7 +16,10 @@
 
 namespace orvane {
 
-// Names in a profile file match ignoring ASCII letter case, as INI files on Windows behave.
+// Names in a profile file match ignoring ASCII letter case, as INI files on Windows behave; this
+// is the one folding every comparison of names uses. Bytes other than A to Z pass unchanged.
+std::string FoldCase(std::string_view text);
+
 struct NoCaseHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const;

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
 
 #include "cli/exit_code.h"
 
@@ -15,6 +16,16 @@ struct Command {
   CLI::App* app = nullptr;
   std::function<ExitCode()> run;
 };
+
+// The check on every argument that names a file to write: an empty path names no file, so it is
+// a usage error before anything is read or written.
+inline CLI::Validator NonEmptyPath() {
+  return CLI::Validator(
+      [](const std::string& path) {
+        return path.empty() ? std::string("an empty path names no file") : std::string();
+      },
+      "", "");
+}
 
 Command AddInfoCommand(CLI::App& parent);   // info MAP [--json]
 Command AddItemsCommand(CLI::App& parent);  // items MAP [--catalogue INI] [--json]

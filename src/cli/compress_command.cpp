@@ -37,7 +37,9 @@ Command AddCompressCommand(CLI::App& parent) {
   CLI::App* app =
       parent.add_subcommand("compress", "Load a map and save it with its body compressed");
   app->add_option("IN", options->in, "the map to read")->required();
-  app->add_option("OUT", options->out, "the file to write; may be IN itself")->required();
+  app->add_option("OUT", options->out, "the file to write; may be IN itself")
+      ->required()
+      ->check(NonEmptyPath());
   return {app, [options] { return RunCompress(options->in, options->out); }};
 }
 

@@ -117,7 +117,7 @@ ExitCode RunDiff(const Options& options) {
       out += separator + object.Text();
       separator = ",\n";
     } else {
-      out += OffsetText(offset) + "\t" + FormatValueText(before) + "\t" + FormatValueText(after) +
+      out += FormatOffsetText(offset) + "\t" + FormatValueText(before) + "\t" + FormatValueText(after) +
              "\t" + TextField(item) + "\t" + TextField(entryA) + "\t" + TextField(entryB) + "\n";
     }
     if (out.size() >= kFlushAt) {
@@ -132,7 +132,7 @@ ExitCode RunDiff(const Options& options) {
   const std::uint32_t tail = length % 4;
   if (tail != 0 && std::memcmp(a.Data() + length - tail, b.Data() + length - tail, tail) != 0) {
     Diagnose("the last " + std::to_string(tail) + " compared bytes, from " +
-             OffsetText(length - tail) + ", differ too; they make no whole place");
+             FormatOffsetText(length - tail) + ", differ too; they make no whole place");
   }
   return ExitCode::Success;
 }

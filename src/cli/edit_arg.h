@@ -2,14 +2,20 @@
 // written at that item's offset.
 //
 // The form is checked before the map is even opened, so that a typing error costs nothing; whether
-// the names exist is the catalogue's business (ResolveEdit in set_command.cpp).
+// the names exist is the catalogue's business (ResolveEdit, against an EntryIndex built once).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/profile_file.h"
+#include "map/map_image.h"
 
 namespace orvane::cli {
 
@@ -25,5 +31,43 @@ struct EditArg {
 // must itself be a choice label "[S2] K2" (it is split by the catalogue's own rule and must
 // rebuild to the same text). nullopt when the text does not have this form.
 std::optional<EditArg> ParseEdit(std::string_view text);
+
+enum class EntryFind { Found, Missing, Repeated };
+
+struct FoundEntry {
+  EntryFind find = EntryFind::Missing;
+  std::size_t occurrences = 0;
+  std::string value;  // the value as the reader looks it up
+};
+
+// The parsed catalogue indexed by section and key once, so that finding an EDIT's two entries
+// costs the same however long the catalogue is: a whole run stays linear in EDITs plus lines.
+// It refers to `sections`, which must outlive it unchanged.
+class EntryIndex {
+ public:
+  explicit EntryIndex(const std::vector<ProfileSection>& sections);
+
+  // The entry named `parts`, names matched as the reader matches them (ASCII case ignored);
+  // Repeated when its section lists the key more than once.
+  FoundEntry Find(const ChoiceParts& parts) const;
+
+ private:
+  struct Keys {
+    const ProfileSection* section = nullptr;
+    std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> occurrences;
+  };
+  std::unordered_map<std::string, Keys, NoCaseHash, NoCaseEqual> m_sections;
+};
+
+struct ResolvedEdit {
+  std::uint32_t offset = 0;
+  std::uint32_t identifier = 0;
+};
+
+// ResolveEdit: the place and identifier of one EDIT; nullopt after a diagnostic naming the EDIT
+// when its item or entry is missing or listed twice, lacks a usable value, or the item's four
+// bytes do not lie inside `image`.
+std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                        const MapImage& image);
 
 }  // namespace orvane::cli

@@ -15,7 +15,9 @@ Command AddExpandCommand(CLI::App& parent) {
   CLI::App* app =
       parent.add_subcommand("expand", "Load a map and save it plain (body uncompressed)");
   app->add_option("IN", options->in, "the map to read")->required();
-  app->add_option("OUT", options->out, "the file to write; may be IN itself")->required();
+  app->add_option("OUT", options->out, "the file to write; may be IN itself")
+      ->required()
+      ->check(NonEmptyPath());
   return {app, [options] { return LoadAndSave(options->in, options->out, SaveForm::Plain); }};
 }
 

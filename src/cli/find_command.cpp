@@ -92,7 +92,7 @@ ExitCode RunFind(const Options& options) {
                 } else {
                   out += FormatValueText(identifier);
                   out += '\t';
-                  out += OffsetText(offset);
+                  out += FormatOffsetText(offset);
                   out += '\t';
                   out += item ? Printable(*item) : "-";
                   out += '\n';
@@ -105,7 +105,7 @@ ExitCode RunFind(const Options& options) {
     any = any || hits > 0;
     if (hits == 0)
       Diagnose("no " + std::string(options.aligned ? "aligned " : "") + "place holds " +
-               OffsetText(identifier));
+               FormatOffsetText(identifier));
   }
   if (options.json)
     out += any ? "\n]\n" : "]\n";

@@ -61,7 +61,7 @@ std::string JsonRow(const ItemReport& report) {
 
 std::string TextRow(const ItemReport& report) {
   std::string row = Printable(report.section) + "\t" + Printable(report.key) + "\t";
-  row += report.value.Usable() ? OffsetText(report.value.offset) : "-";
+  row += report.value.Usable() ? FormatOffsetText(report.value.offset) : "-";
   row += "\t";
   row += report.current ? FormatValueText(*report.current) : "-";
   row += "\t";

@@ -10,28 +10,46 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/catalogue.h"
 #include "platform/platform.h"
 
 namespace orvane::cli {
 
 namespace {
 
-std::string Escaped(std::string_view bytes, bool backslashAsIs) {
+void AppendHexEscape(std::string& out, unsigned char c) {
   static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                 '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 0x0F];
+}
+
+// C1 control characters, U+0080 to U+009F, as UTF-8 encodes them: 0xC2 and then 0x80 to 0x9F.
+bool IsUtf8C1Control(std::string_view bytes, std::size_t i) {
+  return i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i]) == 0xC2 &&
+         static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(bytes[i + 1]) <= 0x9F;
+}
+
+enum class QuoteMark { AsIs, Escaped };
+enum class Backslash { Escaped, AsIs };
+
+std::string Escaped(std::string_view bytes, QuoteMark quote, Backslash backslash) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\' && !backslashAsIs) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\\' && backslash == Backslash::Escaped) {
       out += "\\\\";
+    } else if (c == '"' && quote == QuoteMark::Escaped) {
+      out += "\\\"";
     } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      AppendHexEscape(out, c);
+    } else if (IsUtf8C1Control(bytes, i)) {
+      AppendHexEscape(out, c);
+      AppendHexEscape(out, static_cast<unsigned char>(bytes[++i]));
     } else {
-      out += ch;
+      out += bytes[i];
     }
   }
   return out;
@@ -40,19 +58,16 @@ std::string Escaped(std::string_view bytes, bool backslashAsIs) {
 }  // namespace
 
 std::string Printable(std::string_view bytes) {
-  return Escaped(bytes, false);
+  return Escaped(bytes, QuoteMark::AsIs, Backslash::Escaped);
 }
 
 std::string PrintablePath(std::string_view path) {
-  return Escaped(path, platform::kPathSeparator == '\\');
+  return Escaped(path, QuoteMark::AsIs,
+                 platform::kPathSeparator == '\\' ? Backslash::AsIs : Backslash::Escaped);
 }
 
 std::string Quoted(std::string_view bytes) {
-  return "\"" + Printable(bytes) + "\"";
-}
-
-std::string OffsetText(std::uint32_t offset) {
-  return FormatOffsetText(offset);
+  return "\"" + Escaped(bytes, QuoteMark::Escaped, Backslash::Escaped) + "\"";
 }
 
 void Diagnose(std::string_view message) {

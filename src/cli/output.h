@@ -3,10 +3,9 @@
 //
 // Text from a map or a catalogue may hold any byte. In text output and diagnostics a control
 // byte would break a column or a line, or drive the terminal, so it is shown as \xNN and a
-// backslash as \\; bytes from 0x80 up pass unchanged (8-bit code-page text).
+// backslash as \\; other bytes from 0x80 up pass unchanged (8-bit code-page text, UTF-8).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,8 @@
 
 namespace orvane::cli {
 
-// `bytes` with control bytes shown as \xNN and "\" as "\\".
+// `bytes` with control bytes shown as \xNN and "\" as "\\". A C1 control character (U+0080 to
+// U+009F) in UTF-8, the two bytes 0xC2 0x80 to 0xC2 0x9F, is a control too: each byte as \xNN.
 std::string Printable(std::string_view bytes);
 
 // A path for a message or a result: Printable, except that the system's directory separator is
@@ -22,11 +22,9 @@ std::string Printable(std::string_view bytes);
 // file name there holds a control byte or a "\", so nothing is ambiguous.
 std::string PrintablePath(std::string_view path);
 
-// Printable(bytes) in double quotes, for naming a thing inside a message.
+// Printable(bytes) with each double quote also escaped, as \", and in double quotes: for naming a
+// thing inside a message, whose quotes are then always the message's own.
 std::string Quoted(std::string_view bytes);
-
-// An offset as scripts and messages show it, "0x%08X".
-std::string OffsetText(std::uint32_t offset);
 
 // Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
 void Diagnose(std::string_view message);

@@ -7,13 +7,11 @@
 // Success prints nothing; the result is the file. A plain map saved compressed is compressed while
 // it is read (map/map_stream.h), its edits made on the way; that way writes nothing when it fails,
 // and the command then runs the ordinary way, which reports what fails.
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
 #include "cli/commands.h"
 #include "cli/edit_arg.h"
@@ -30,85 +28,30 @@ struct Options {
   std::string out;
   bool compress = false;
   std::optional<std::string> catalogue;
+  std::vector<std::string> edits;           // exactly as typed
+  std::vector<std::string> unusedEditSlot;  // never filled; see AddSetCommand
+};
+
+// The EDITs among the leftover arguments, in order. Before "--", a leftover that begins with "-"
+// is an option nobody declared (an EDIT begins with "["); the first "--" only ends the options.
+std::vector<std::string> TakeEdits(const CLI::App& app) {
   std::vector<std::string> edits;
-};
-
-enum class EntryFind { Found, Missing, Repeated };
-
-struct FoundEntry {
-  EntryFind find = EntryFind::Missing;
-  std::size_t occurrences = 0;
-  std::string value;  // the value as the reader looks it up
-};
-
-// The entry named `parts` in the parsed catalogue.
-FoundEntry FindEntry(const std::vector<ProfileSection>& sections, const ChoiceParts& parts) {
-  FoundEntry found;
-  const NoCaseEqual same;
-  const auto section = std::find_if(sections.begin(), sections.end(), [&](const ProfileSection& s) {
-    return same(s.name, parts.section);
-  });
-  if (section == sections.end())
-    return found;
-  for (const std::string& line : section->lines) {
-    const std::optional<std::string_view> key = EntryLineKey(line);
-    if (key && same(*key, parts.key))
-      ++found.occurrences;
+  std::vector<std::string> unknown;
+  bool optionsEnded = false;
+  for (std::string& arg : app.remaining()) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.starts_with('-')) {
+      unknown.push_back(std::move(arg));
+    } else {
+      edits.push_back(std::move(arg));
+    }
   }
-  if (found.occurrences == 0)
-    return found;
-  found.find = found.occurrences == 1 ? EntryFind::Found : EntryFind::Repeated;
-  if (const std::string* value = section->FindValue(parts.key))
-    found.value = *value;
-  return found;
-}
-
-struct ResolvedEdit {
-  std::uint32_t offset = 0;
-  std::uint32_t identifier = 0;
-};
-
-// The place and identifier of one EDIT, or nullopt after a diagnostic naming the EDIT.
-std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit,
-                                        const std::vector<ProfileSection>& sections,
-                                        const MapImage& image) {
-  const std::string itemLabel = Printable(ChoiceLabel(edit.item.section, edit.item.key));
-  const std::string targetLabel = Printable(edit.targetLabel);
-  const auto fail = [&](const std::string& why) {
-    Diagnose("EDIT " + Quoted(edit.text) + ": " + why);
-    return std::nullopt;
-  };
-
-  const FoundEntry item = FindEntry(sections, edit.item);
-  if (item.find == EntryFind::Missing)
-    return fail("the catalogue has no item " + itemLabel);
-  if (item.find == EntryFind::Repeated) {
-    return fail("the item " + itemLabel + " is listed " + std::to_string(item.occurrences) +
-                " times in its section, so its place is ambiguous");
-  }
-  const EntryValue place = ScanEntryValue(item.value);
-  if (!place.Usable()) {
-    return fail("the item " + itemLabel + " has no usable value (" + Quoted(item.value) +
-                " is not \"0x<offset>, 0x<identifier>\")");
-  }
-  if (!image.HoldsDword(place.offset)) {
-    return fail("the offset " + OffsetText(place.offset) + " of " + itemLabel +
-                " lies outside the map image of " + std::to_string(image.Size()) + " bytes");
-  }
-
-  const FoundEntry target = FindEntry(sections, edit.target);
-  if (target.find == EntryFind::Missing)
-    return fail("the catalogue has no entry " + targetLabel);
-  if (target.find == EntryFind::Repeated) {
-    return fail("the entry " + targetLabel + " is listed " + std::to_string(target.occurrences) +
-                " times in its section, so its identifier is ambiguous");
-  }
-  const EntryValue choice = ScanEntryValue(target.value);
-  if (!choice.Usable()) {
-    return fail("the entry " + targetLabel + " has no usable value (" + Quoted(target.value) +
-                " is not \"0x<offset>, 0x<identifier>\")");
-  }
-  return ResolvedEdit{place.offset, choice.identifier};
+  if (!unknown.empty())
+    throw CLI::ExtrasError(app.get_name(), std::move(unknown));
+  if (edits.empty())
+    throw CLI::RequiredError("EDIT");
+  return edits;
 }
 
 enum class Overlap { Allowed, Refused };
@@ -149,11 +92,11 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
 
   CProfileFile profile;
   profile.SetPath(catalogue.path);
-  const std::vector<ProfileSection>& sections = profile.ParsedSections();
+  const EntryIndex index(profile.ParsedSections());
   std::vector<ResolvedEdit> resolved;
   bool failed = false;
   for (const EditArg& edit : edits) {
-    if (std::optional<ResolvedEdit> r = ResolveEdit(edit, sections, image)) {
+    if (std::optional<ResolvedEdit> r = ResolveEdit(edit, index, image)) {
       resolved.push_back(*r);
     } else {
       failed = true;
@@ -187,19 +130,30 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
 
 }  // namespace
 
+// The EDITs are taken from the subcommand's leftover arguments, not through an option: CLI11
+// reads an option value that starts with "[" and ends with "]" as a list, strips the brackets
+// and splits it at commas, which would turn "[X] y=[A] z]" into another EDIT. The EDIT
+// positional is still declared, so that help shows it and "--" keeps its meaning, but its check
+// refuses every value, and CLI11 then leaves each one, untouched, among the leftovers.
 Command AddSetCommand(CLI::App& parent) {
   auto options = std::make_shared<Options>();
   CLI::App* app = parent.add_subcommand(
       "set", "Write catalogue identifiers at catalogue places and save the map to OUT");
   app->add_option("MAP", options->map, "the map to edit")->required();
-  app->add_option("-o,--output", options->out, "the file to write; may be MAP itself")->required();
+  app->add_option("-o,--output", options->out, "the file to write; may be MAP itself")
+      ->required()
+      ->check(NonEmptyPath());
   app->add_flag("--compress", options->compress, "save with the body compressed (default plain)");
   app->add_option("--catalogue", options->catalogue,
                   "the catalogue to use instead of looking for <map name>.ini");
-  app->add_option("EDIT", options->edits,
+  app->add_option("EDIT", options->unusedEditSlot,
                   "\"[S] K=[S2] K2\": write the identifier of entry [S2] K2 at the offset of "
                   "item [S] K; applied in order")
-      ->required();
+      ->check(
+          CLI::Validator([](const std::string&) { return std::string("taken whole"); }, "", ""));
+  app->validate_positionals();
+  app->allow_extras();
+  app->parse_complete_callback([app, options] { options->edits = TakeEdits(*app); });
   return {app, [options] { return RunSet(*options); }};
 }
 

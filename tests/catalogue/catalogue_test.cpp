@@ -338,6 +338,13 @@ TEST(FormatValueText, ZeroXAndEightUpperCaseDigits) {
   EXPECT_EQ(FormatValueText(0xFFFFFFFFu), "0XFFFFFFFF");
 }
 
+TEST(FormatOffsetText, LowerCaseZeroXAndEightUpperCaseDigits) {
+  EXPECT_EQ(FormatOffsetText(0x0004F120u), "0x0004F120");
+  EXPECT_EQ(FormatOffsetText(0xabcdefu), "0x00ABCDEF");
+  EXPECT_EQ(FormatOffsetText(0u), "0x00000000");
+  EXPECT_EQ(FormatOffsetText(0xFFFFFFFFu), "0xFFFFFFFF");
+}
+
 TEST(EntryLineKey, TextBeforeTheFirstEquals) {
   EXPECT_EQ(EntryLineKey("Carbine=0x1, 0x2"), std::optional<std::string_view>("Carbine"));
   EXPECT_EQ(EntryLineKey("a=b=c"), std::optional<std::string_view>("a"));

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -226,10 +225,7 @@ TEST_F(ProfileFileTest, EveryListedKeyFindsTheValueOfItsFirstLine) {
       if (eq == std::string::npos || eq == 0)
         continue;
       const std::string key = line.substr(0, eq);
-      std::string folded = key;
-      for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (!seen.insert(folded).second) {
+      if (!seen.insert(FoldCase(key)).second) {
         EXPECT_NE(profile.LookupValue(key, section), ListedLineValue(line)) << key;
         continue;
       }

@@ -1,11 +1,12 @@
 // fork and exec (CreateProcessW on Windows) rather than popen: the tests need the exit status,
-// both streams apart, a working directory and a file size limit for the child, and no shell
-// between them and the arguments.
+// both streams apart, a working directory and a file size limit for the child, a kill at a chosen
+// moment, and no shell between them and the arguments.
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +15,11 @@
 #include "cli_run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include "example_map.h"
 
 #ifdef _WIN32
 #include "platform/win32/text_win32.h"
@@ -24,6 +28,10 @@
 namespace orvane::test {
 
 #ifdef _WIN32
+bool CliResult::Killed() const {
+  return false;
+}
+
 namespace {
 
 // One argument as the C runtime's command-line parser reads it back exactly: quoted, with the
@@ -64,6 +72,9 @@ void Drain(HANDLE pipe, std::string* sink) {
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
   if (options.fileSizeLimit)
     throw std::runtime_error("no file size limit can be given to a Windows process");
+  if (options.signalAfter || options.signalWhen)
+    throw std::runtime_error("no signal can be sent to a Windows process");
+  const auto start = std::chrono::steady_clock::now();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
@@ -112,10 +123,15 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   result.status = static_cast<int>(code);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 
 #else
+
+bool CliResult::Killed() const {
+  return signal == SIGKILL;
+}
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
   int outPipe[2];
@@ -130,6 +146,14 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
     argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> signalAt;
+  if (options.signalAfter) {
+    signalAt = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(*options.signalAfter));
+  }
+  bool signalPending = options.signalAfter || options.signalWhen;
   const pid_t pid = fork();
   if (pid < 0)
     throw std::runtime_error("fork failed");
@@ -161,7 +185,22 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
   std::string* sinks[2] = {&result.out, &result.err};
   int remaining = 2;
   while (remaining > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int timeoutMs = -1;
+    if (signalPending) {
+      const bool due =
+          (signalAt && Clock::now() >= *signalAt) || (options.signalWhen && options.signalWhen());
+      if (due) {
+        kill(pid, options.signal);  // should it end, its pipes close as it does
+        signalPending = false;
+        continue;
+      }
+      timeoutMs = 1;
+      if (signalAt && !options.signalWhen) {
+        timeoutMs = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(*signalAt - Clock::now()).count());
+      }
+    }
+    if (poll(fds, 2, timeoutMs) < 0) {
       if (errno == EINTR)
         continue;
       throw std::runtime_error("poll failed");
@@ -185,6 +224,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
     if (errno != EINTR)
       throw std::runtime_error("waitpid failed");
   }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status))
@@ -206,25 +246,9 @@ std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset) {
   return value;
 }
 
-const char* const kFixtureCatalogue =
-    "[Weapons]\n"
-    "Carbine=0x0004F120, 0x00A10001\n"
-    "Sidearm=0x0004F1C0, 0x00A10002\n"
-    "\n"
-    "[Vehicles]\n"
-    "Rover=0x00051A00, 0x00B20001\n"
-    "Transport=0x00051A80, 0x00B20002\n"
-    "\n"
-    "[Projectiles]\n"
-    "Grenade=0x00054400, 0x00D40001\n"
-    "\n"
-    "[Equipment]\n"
-    "Medkit=0x00053300, 0x00C30001\n"
-    "\n"
-    "[Spawn Points]\n"
-    "North=0x00060010, 0x00000001\n"
-    "Broken=0X00060020, 0x00000002\n"
-    "Far=0x00060FFD, 0x00000003\n";
+const std::string kFixtureCatalogue = example::CatalogueText() +
+                                      "Broken=0X00060020, 0x00000002\n"
+                                      "Far=0x00060FFD, 0x00000003\n";
 
 Bytes MakeFixtureMap(const std::string& name) {
   Bytes map = MakePlainMap(name, Bytes(kFixtureMapLength - 2048, 0));

@@ -1,8 +1,11 @@
-// Runs the built orvane-cli as a child process and collects what it said, for the end-to-end
-// tests, plus the map and catalogue fixture they share.
+// Runs the built orvane-cli as a child process, as a user's script would, and collects what it
+// said; plus the map and catalogue fixture of the end-to-end tests. The command-line tests and
+// the hostile tests (a kill mid-save, a file size limit) share this one runner.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,12 +20,24 @@ struct CliResult {
   int signal = 0;   // the signal that killed it, or 0
   std::string out;
   std::string err;
+  double seconds = 0;   // from its start to its end
+  bool Killed() const;  // SIGKILL ended it (never on Windows)
 };
 
 struct CliRunOptions {
   std::string workingDir;                      // the child's working directory; empty: the test's
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes (POSIX)
   std::string stdoutPath;                      // a file to give the child as standard output
+  // POSIX only: `signal` is sent once, `signalAfter` seconds after the start or as soon as
+  // `signalWhen` (asked about every millisecond while the child runs) says so, whichever comes
+  // first; never when neither is given or the child ends before.
+#ifdef _WIN32
+  int signal = 0;  // Windows has no signal to send
+#else
+  int signal = SIGKILL;
+#endif
+  std::optional<double> signalAfter;
+  std::function<bool()> signalWhen;
 };
 
 inline CliRunOptions InDir(std::string dir) {
@@ -41,17 +56,17 @@ inline CliRunOptions WithStdout(std::string path) {
   return options;
 }
 
-// Runs orvane-cli with `args` (argv[1] onwards), standard input closed. On Windows a file size
-// limit cannot be given: asking for one throws.
+// Runs orvane-cli with `args` (argv[1] onwards), standard input closed, and waits for its end.
+// On Windows a file size limit or a signal cannot be given: asking for one throws.
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
 
 // Stores `value` big-endian at image offset `offset` of a plain map's bytes.
 void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value);
 std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset);
 
-// The catalogue the end-to-end tests share: the worked example, plus one item whose value does
-// not scan and one whose offset lies past the fixture map's end.
-extern const char* const kFixtureCatalogue;
+// The catalogue the end-to-end tests share: the bundled example's, plus one item whose value
+// does not scan and one whose offset lies past the fixture map's end.
+extern const std::string kFixtureCatalogue;
 
 // A plain map named "canyon01" of kFixtureMapLength bytes in which Carbine's place holds
 // Sidearm's identifier, Sidearm's place holds a value no entry carries as its identifier, and every

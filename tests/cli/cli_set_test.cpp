@@ -109,6 +109,45 @@ TEST_F(CliSet, ABadEditWritesNothingAndIsNamed) {
   EXPECT_EQ(ReadFileBytes(MapPath()), MakeFixtureMap());
 }
 
+// Every EDIT must reach the parser as typed: brackets at its end, commas, "=" and quotes in names
+// are the names' own. Each row's EDIT, read any other way, is refused or names another place.
+TEST_F(CliSet, EditsArriveExactlyAsTyped) {
+  WriteFileText(dir.File("odd.ini"),
+                "[X]\ny=0x00001000, 0x00000011\n"
+                "[A]\nz]=0x00001004, 0x00000022\nz=0x00001008, 0x00000033\n"
+                "[[B]\nk=0x0000100C, 0x00000044\n"
+                "[B]\nk=0x00001010, 0x00000055\n"
+                "[C]\np,q=0x00001014, 0x00000066\np=0x00001018, 0x00000077\n"
+                "[S=1]\n\"k\"=0x0000101C, 0x00000088\n");
+  const struct {
+    std::string edit;
+    std::uint32_t offset, identifier;
+  } cases[] = {
+      {"[X] y=[A] z]", 0x1000, 0x22},    // its brackets taken off, it no longer parses
+      {"[[B] k=[A] z]", 0x100C, 0x22},   // ... or becomes "[B] k=[A] z", another place
+      {"[C] p,q=[A] z]", 0x1014, 0x22},  // ... or is split at the comma in two
+      {"[S=1] \"k\"=[C] p,q", 0x101C, 0x66}, {"[A] z=[[B] k", 0x1008, 0x44},
+  };
+  Bytes expected = MakeFixtureMap();
+  std::vector<std::string> edits;
+  for (const auto& c : cases) {
+    PutBe32(expected, c.offset, c.identifier);
+    edits.push_back(c.edit);
+  }
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"set", MapPath(), "-o", dir.File("out.map"), "--catalogue", dir.File("odd.ini")},
+      {"set", "--catalogue", dir.File("odd.ini"), MapPath(), "-o", dir.File("out.map"), "--"},
+  };
+  for (std::vector<std::string> args : commandLines) {
+    args.insert(args.end(), edits.begin(), edits.end());
+    std::filesystem::remove(dir.File("out.map"));
+    const CliResult result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.File("out.map")), expected);
+  }
+}
+
 TEST_F(CliSet, EveryBadEditIsReported) {
   const CliResult result =
       Run({"set", MapPath(), "-o", dir.File("out.map"), "[Weapons] Rifle=[Vehicles] Rover",
@@ -138,6 +177,15 @@ TEST_F(CliSet, MalformedEditIsAUsageErrorBeforeTheMapIsRead) {
             "orvane-cli: EDIT \"[Weapons]Carbine=[Vehicles] Rover\" is not of the form \"[S] "
             "K=[S2] K2\"\n");
   EXPECT_FALSE(FileExists(dir.File("out.map")));
+}
+
+TEST_F(CliSet, AQuoteInAMalformedEditIsEscapedInItsMessage) {
+  const CliResult result =
+      Run({"set", MapPath(), "-o", dir.File("out.map"), "[Weapons] \"Carbine=Rover\""});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "orvane-cli: EDIT \"[Weapons] \\\"Carbine=Rover\\\"\" is not of the form "
+            "\"[S] K=[S2] K2\"\n");
 }
 
 #ifndef _WIN32  // a file size limit is a POSIX means

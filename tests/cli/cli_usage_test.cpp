@@ -24,6 +24,11 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
       {{"set", "a.map", "[Weapons] Carbine=[Vehicles] Rover"}, "orvane-cli set"},  // no -o
       {{"set", "a.map", "-o", "b.map"}, "orvane-cli set"},                         // no EDIT
       {{"set", "a.map", "-o"}, "orvane-cli set"},
+      {{"set", "a.map", "-o", "b.map", "--bogus", "[Weapons] Carbine=[Vehicles] Rover"},
+       "orvane-cli set"},
+      {{"set", "a.map", "-o", "b.map", "[Weapons] Carbine=[Vehicles] Rover", "-x"},
+       "orvane-cli set"},
+      {{"set", "a.map", "-o", "b.map", "--"}, "orvane-cli set"},  // no EDIT after the "--"
       {{"expand", "a.map"}, "orvane-cli expand"},
       {{"compress"}, "orvane-cli compress"},
       {{"compress", "a", "b", "c"}, "orvane-cli compress"},
@@ -45,6 +50,24 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
     const std::string hint = "orvane-cli: see '" + c.helpFor + " --help'\n";
     ASSERT_GE(result.err.size(), hint.size()) << joined;
     EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << joined;
+  }
+}
+
+// An empty output path names no file: refused as a usage error before the map is even read, so
+// no temporary file is written first.
+TEST_F(CliUsage, AnEmptyOutputPathIsAUsageError) {
+  const std::vector<std::string> cases[] = {
+      {"set", MapPath(), "-o", "", "[Weapons] Carbine=[Vehicles] Rover"},
+      {"set", MapPath(), "[Weapons] Carbine=[Vehicles] Rover", "--output", ""},
+      {"expand", MapPath(), ""},
+      {"compress", MapPath(), ""},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[2] + " " + args.back());
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("an empty path names no file"), std::string::npos) << result.err;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
   }
 }
 

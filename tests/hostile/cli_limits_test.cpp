@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_process.h"
+#include "cli_run.h"
 #include "map/map_image.h"
 #include "support/test_support.h"
 
@@ -21,7 +21,7 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
-using test::CliOptions;
+using test::CliRunOptions;
 using test::Noise;
 using test::RunCli;
 
@@ -36,17 +36,13 @@ class CliLimits : public ::testing::Test {
 
   // Runs the CLI and expects exit status 1 with `message` on standard error.
   void ExpectFailure(const std::vector<std::string>& args, const std::string& message,
-                     const CliOptions& extra = {}) {
-    CliOptions options = extra;
-    options.stderrPath = dir.File("stderr.txt");
-    const test::CliRun run = RunCli(args, options);
-    const Bytes err = test::ReadFileBytes(options.stderrPath);
-    const std::string text(err.begin(), err.end());
-    std::filesystem::remove(options.stderrPath);
+                     const CliRunOptions& options = {}) {
+    const test::CliResult run = RunCli(args, options);
+    const std::string& text = run.err;
     std::string what;
     for (const std::string& a : args)
       what += (a.size() > 60 ? a.substr(0, 60) + "..." : a) + " ";
-    EXPECT_FALSE(run.killed) << what;
+    EXPECT_EQ(run.signal, 0) << what;
     EXPECT_EQ(run.status, 1) << what << "\n" << text;
     EXPECT_NE(text.find("orvane-cli: " + message), std::string::npos) << what << "\n" << text;
   }
@@ -107,7 +103,7 @@ TEST_F(CliLimits, FullDiskKeepsTheOldFile) {
   if (geteuid() == 0) {
     mounted = mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
   }
-  CliOptions options;
+  CliRunOptions options;
   if (!mounted)
     options.fileSizeLimit = 1 << 20;  // without a mount, a file size limit
   for (const char* command : {"compress", "expand"}) {

@@ -2,14 +2,9 @@
 // either the complete old file or the complete new one, and a temporary file left behind must
 // never pass for a map. The kills are spread over a clean run's duration, so they land in the
 // load, in the compression and writing, around the flush and around the rename.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_process.h"
+#include "cli_run.h"
 #include "map/map_io.h"
 #include "support/test_support.h"
 
@@ -26,7 +21,7 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
-using test::CliRun;
+using test::CliResult;
 using test::RunCli;
 
 constexpr int kKillsPerCommand = 8;
@@ -94,7 +89,8 @@ class CrashSafety : public ::testing::Test {
     test::WriteFileText(s_dir->File("big.ini"),
                         "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n"
                         "Sidearm=0x0004F1C0, 0x00A10002\n");
-    const CliRun packed = RunCli({"compress", s_dir->File("big.map"), s_dir->File("packed.map")});
+    const CliResult packed =
+        RunCli({"compress", s_dir->File("big.map"), s_dir->File("packed.map")});
     ASSERT_EQ(packed.status, 0);
   }
   static void TearDownTestSuite() {
@@ -111,7 +107,7 @@ class CrashSafety : public ::testing::Test {
     test::WriteFileBytes(old, test::MakePlainMap("old", test::LevelLikeBody(30000, 8)));
 
     std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
-    const CliRun clean = RunCli(args);
+    const CliResult clean = RunCli(args);
     ASSERT_EQ(clean.status, 0);
     std::filesystem::rename(out, fresh);
     ASSERT_FALSE(SameFile(old, fresh));
@@ -120,12 +116,12 @@ class CrashSafety : public ::testing::Test {
     for (int k = 0; k < kKillsPerCommand; ++k) {
       std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
       const double when = clean.seconds * (k + 0.5) / kKillsPerCommand;
-      test::CliOptions options;
-      options.killAfter = when;
-      const CliRun run = RunCli(args, options);
+      test::CliRunOptions options;
+      options.signalAfter = when;
+      const CliResult run = RunCli(args, options);
       const std::string what =
           "kill at " + std::to_string(when) + " s of " + std::to_string(clean.seconds) + " s";
-      if (!run.killed) {
+      if (!run.Killed()) {
         EXPECT_EQ(run.status, 0) << what;
       }
 
@@ -192,34 +188,23 @@ TEST_F(CrashSafety, InterruptRemovesTheTemporary) {
   for (const int signal : {SIGINT, SIGTERM}) {
     std::filesystem::copy_file(old, out, std::filesystem::copy_options::overwrite_existing);
     const std::string big = s_dir->File("big.map");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execl(ORVANE_CLI_PATH, ORVANE_CLI_PATH, "compress", big.c_str(), out.c_str(), nullptr);
-      _exit(127);
-    }
-    // Wait for the save to have its temporary file, then interrupt it.
+    // Interrupted as soon as the save has its temporary file.
     bool sawTemporary = false;
-    for (int i = 0; i < 20000 && !sawTemporary; ++i) {
+    test::CliRunOptions options;
+    options.signal = signal;
+    options.signalWhen = [&] {
       for (const auto& entry : std::filesystem::directory_iterator(s_dir->Path()))
         sawTemporary |= IsTemporaryName(entry.path().filename().string());
-      if (!sawTemporary)
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    kill(pid, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      return sawTemporary;
+    };
+    const CliResult run = RunCli({"compress", big, out}, options);
     ASSERT_TRUE(sawTemporary) << "the save never started";
-    if (WIFEXITED(status)) {
+    if (run.signal == 0) {
       // It finished before the signal arrived: then the target is the new file.
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(run.status, 0);
       continue;
     }
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(run.signal, signal);
     EXPECT_TRUE(SameFile(out, old)) << "interrupted before the rename, the target is the old file";
     for (const auto& entry : std::filesystem::directory_iterator(s_dir->Path()))
       EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
