@@ -57,11 +57,14 @@ bool EndsInSeparator(std::string_view dir) {
   return !dir.empty() && (dir.back() == '/' || dir.back() == platform::kPathSeparator);
 }
 
-// The directory part of a file path; the working directory when the path has none.
+// The directory part of a file path; the working directory when the path has none ("." when
+// the working directory's name cannot be read: the path was just opened relative to it).
 std::string DirectoryOf(std::string_view path) {
   const std::size_t slash = path.find_last_of(platform::kPathSeparator == '/' ? "/" : "/\\");
-  if (slash == std::string_view::npos)
-    return platform::Os().CurrentDirectory();
+  if (slash == std::string_view::npos) {
+    std::string current = platform::Os().CurrentDirectory();
+    return current.empty() ? std::string(".") : current;
+  }
   if (slash == 0)
     return std::string(1, path[0]);
   return std::string(path.substr(0, slash));
@@ -130,26 +133,40 @@ std::optional<std::string> CataloguePath(std::string_view startDir, std::string_
 CatalogueSearch FindCatalogue(std::string_view startDir, std::string_view mapFilePath,
                               std::string_view mapName) {
   CatalogueSearch search;
-  const std::optional<std::string> first = CataloguePath(startDir, mapName);
-  if (!first)
+  if (!MapNameNamesCatalogue(mapName)) {
+    search.outcome = CatalogueFind::UnsafeName;
     return search;
-  search.candidates.push_back(*first);
+  }
+  if (startDir.empty()) {
+    search.startDirectory = StartDirectory::Unknown;
+  } else {
+    search.candidates.push_back(*CataloguePath(startDir, mapName));
+  }
   if (!mapFilePath.empty()) {
     const std::string mapDir = DirectoryOf(mapFilePath);
-    if (!SameDirectory(mapDir, startDir)) {
-      if (const std::optional<std::string> second = CataloguePath(mapDir, mapName)) {
-        search.candidates.push_back(*second);
-      }
-    }
+    if (startDir.empty() || !SameDirectory(mapDir, startDir))
+      search.candidates.push_back(*CataloguePath(mapDir, mapName));
   }
   platform::Platform& os = platform::Os();
   for (const std::string& candidate : search.candidates) {
-    const platform::FileHandle file = os.OpenForRead(candidate, nullptr);
-    if (file == platform::kNoFile)
+    platform::FileStamp stamp;
+    if (os.StatFile(candidate, &stamp) != platform::FileResult::Ok)
+      continue;  // not there (or not to be seen): the next place
+    platform::FileError error;
+    const platform::FileHandle file = os.OpenForRead(candidate, &error);
+    // A directory or a FIFO of that name is no catalogue at all: passed over like a missing one.
+    if (file == platform::kNoFile && error.refusal == platform::Refusal::NotRegularFile)
       continue;
-    os.Close(file, nullptr);
     search.found = candidate;
-    break;
+    if (file == platform::kNoFile) {
+      search.error = error;
+      search.outcome = CatalogueFind::Unreadable;
+      search.failure = ProfileRead::Failed;
+      return search;
+    }
+    os.Close(file, nullptr);
+    search.outcome = CatalogueFind::Found;
+    return search;
   }
   return search;
 }

@@ -59,18 +59,24 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-enum class ReadOutcome { Read, Failed };
-
 // Reads the whole file into `*text`, to its end however long it has grown since it was stamped.
-ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
+// Missing only when the file cannot be examined at all; once it is there, every failure to
+// read it is Failed.
+ProfileRead ReadWholeFile(const std::string& path, std::string* text, platform::FileError* error) {
   platform::Platform& os = platform::Os();
-  const platform::FileHandle file = os.OpenForRead(path, nullptr);
-  if (file == platform::kNoFile)
-    return ReadOutcome::Failed;
-  ReadOutcome outcome = ReadOutcome::Read;
+  platform::FileError why;
+  const platform::FileHandle file = os.OpenForRead(path, &why);
+  if (file == platform::kNoFile) {
+    if (error != nullptr)
+      *error = why;
+    platform::FileStamp stamp;
+    const bool present = os.StatFile(path, &stamp) == platform::FileResult::Ok;
+    return present ? ProfileRead::Failed : ProfileRead::Missing;
+  }
+  ProfileRead outcome = ProfileRead::Read;
   std::uint64_t length = 0;
-  if (os.FileLength(file, &length, nullptr) != platform::FileResult::Ok) {
-    outcome = ReadOutcome::Failed;
+  if (os.FileLength(file, &length, &why) != platform::FileResult::Ok) {
+    outcome = ProfileRead::Failed;
   } else {
     try {
       if (length < text->max_size())
@@ -78,9 +84,9 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
       std::string chunk(kReadChunk, '\0');
       for (;;) {
         std::uint32_t delivered = 0;
-        if (os.Read(file, chunk.data(), kReadChunk, &delivered, nullptr) !=
+        if (os.Read(file, chunk.data(), kReadChunk, &delivered, &why) !=
             platform::FileResult::Ok) {
-          outcome = ReadOutcome::Failed;
+          outcome = ProfileRead::Failed;
           break;
         }
         if (delivered == 0)
@@ -88,10 +94,12 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string* text) {
         text->append(chunk.data(), delivered);
       }
     } catch (const std::bad_alloc&) {
-      outcome = ReadOutcome::Failed;
+      outcome = ProfileRead::OutOfMemory;
     }
   }
   os.Close(file, nullptr);
+  if (outcome == ProfileRead::Failed && error != nullptr)
+    *error = why;
   return outcome;
 }
 
@@ -111,8 +119,28 @@ std::string_view ListedLineValue(std::string_view line) {
   return Unquote(Trim(line.substr(eq + 1)));
 }
 
-ProfileRead ReadProfileText(const std::string& path, std::string* text) {
-  return ReadWholeFile(path, text) == ReadOutcome::Read ? ProfileRead::Read : ProfileRead::Failed;
+ProfileRead ReadProfileText(const std::string& path, std::string* text,
+                            platform::FileError* error) {
+  if (path.empty())
+    return ProfileRead::Missing;
+  return ReadWholeFile(path, text, error);
+}
+
+std::string ProfileReadReason(ProfileRead read, const platform::FileError& error) {
+  switch (read) {
+    case ProfileRead::Read:
+      return {};
+    case ProfileRead::OutOfMemory:
+      return "memory ran out while reading it";
+    case ProfileRead::Missing:
+    case ProfileRead::Failed:
+      break;
+  }
+  if (error.refusal == platform::Refusal::NotRegularFile)
+    return "it is not a regular file";
+  if (error.code != platform::kNoErrorCode)
+    return platform::Os().ErrorText(error.code);
+  return read == ProfileRead::Missing ? "there is no such file" : "it cannot be read";
 }
 
 std::string FoldCase(std::string_view text) {
@@ -241,39 +269,39 @@ struct CProfileFile::Parsed {
 CProfileFile::CProfileFile() = default;
 
 CProfileFile::~CProfileFile() {
-  delete m_pParsed;
+  delete m_parsed;
 }
 
 // The cached parse may stay: its stamp names the file it came from, so a path to another file
 // never matches it.
 void CProfileFile::SetPath(std::string path) {
   m_strPath = std::move(path);
-  m_bHeldChecked = false;
+  m_heldChecked = false;
 }
 
 CProfileFile::Hold::Hold(CProfileFile& profile) : m_profile(profile) {
-  ++m_profile.m_nHolds;
+  ++m_profile.m_holds;
 }
 
 CProfileFile::Hold::~Hold() {
-  if (--m_profile.m_nHolds == 0)
-    m_profile.m_bHeldChecked = false;
+  if (--m_profile.m_holds == 0)
+    m_profile.m_heldChecked = false;
 }
 
 void CProfileFile::Drop() {
-  m_pDerived.reset();
-  if (m_pParsed == nullptr)
+  m_derived.reset();
+  if (m_parsed == nullptr)
     return;
-  delete m_pParsed;
-  m_pParsed = nullptr;
-  ++m_nGeneration;
+  delete m_parsed;
+  m_parsed = nullptr;
+  ++m_generation;
 }
 
 const CProfileFile::Parsed* CProfileFile::Current() {
-  if (m_nHolds > 0 && m_bHeldChecked)
-    return m_pParsed;  // null when the check found no readable file
+  if (m_holds > 0 && m_heldChecked)
+    return m_parsed;  // null when the check found no readable file
   const Parsed* parsed = CheckFile();
-  m_bHeldChecked = m_nHolds > 0;
+  m_heldChecked = m_holds > 0;
   return parsed;
 }
 
@@ -281,25 +309,46 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
   platform::FileStamp stamp;
   const bool present =
       !m_strPath.empty() && platform::Os().StatFile(m_strPath, &stamp) == platform::FileResult::Ok;
-  if (present && m_pParsed != nullptr && m_pParsed->stamp == stamp)
-    return m_pParsed;
+  if (present && m_parsed != nullptr && m_parsed->stamp == stamp) {
+    m_lastRead = ProfileRead::Read;
+    return m_parsed;
+  }
 
   Drop();
-  if (!present)
+  m_lastReadError = {};
+  if (!present) {
+    m_lastRead = ProfileRead::Missing;
+    if (!m_strPath.empty()) {
+      // Only to learn why it is not there, for the face that reports it.
+      platform::Platform& os = platform::Os();
+      const platform::FileHandle file = os.OpenForRead(m_strPath, &m_lastReadError);
+      if (file != platform::kNoFile) {
+        os.Close(file, nullptr);
+        m_lastReadError = {};
+      }
+    }
     return nullptr;
+  }
   try {
     std::string text;
-    if (ReadWholeFile(m_strPath, &text) != ReadOutcome::Read)
+    m_lastRead = ReadWholeFile(m_strPath, &text, &m_lastReadError);
+    if (m_lastRead != ProfileRead::Read)
       return nullptr;
     auto parsed = std::make_unique<Parsed>();
     parsed->stamp = stamp;
     parsed->profile = ParseProfile(text);
-    m_pParsed = parsed.release();
+    m_parsed = parsed.release();
   } catch (const std::bad_alloc&) {
-    return nullptr;  // a file too big to hold reads as unreadable
+    m_lastRead = ProfileRead::OutOfMemory;
+    return nullptr;
   }
-  ++m_nGeneration;
-  return m_pParsed;
+  ++m_generation;
+  return m_parsed;
+}
+
+ProfileRead CProfileFile::Refresh() {
+  Current();
+  return m_lastRead;
 }
 
 const std::vector<std::string>& CProfileFile::ListSections() {

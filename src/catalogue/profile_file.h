@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace orvane {
 
 // Names in a profile file match ignoring ASCII letter case, as INI files on Windows behave; this
@@ -93,9 +95,26 @@ struct ProfileLineRecord {
 // records point into `text`.
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines = nullptr);
 
-// Reads the whole file at `path` into `*text` (appended), through the platform layer.
-enum class ProfileRead { Read, Failed };
-ProfileRead ReadProfileText(const std::string& path, std::string* text);
+// What a read found of the file itself.
+enum class ProfileRead {
+  Read,         // the file was read whole
+  Missing,      // there is no file at the path (or the path is empty): it reads as empty, which
+                // is no failure, as for a map without a catalogue
+  Failed,       // the file is there but could not be opened or read (not a regular file, no
+                // access, a read error): a failure, never an empty catalogue
+  OutOfMemory,  // the file is there but memory ran out while it was read or parsed
+};
+
+// ReadProfileText: reads the whole file at `path` into `*text` (appended), through the platform
+// layer. For Missing and Failed, `*error` (when given) says why: the system's code or a refusal
+// of the platform layer; for Missing it may be empty.
+ProfileRead ReadProfileText(const std::string& path, std::string* text,
+                            platform::FileError* error = nullptr);
+
+// The reason of a read that did not give the file, as a face shows it after the file's name:
+// the system's text ("Input/output error"), "it is not a regular file", "memory ran out while
+// reading it"; empty for Read.
+std::string ProfileReadReason(ProfileRead read, const platform::FileError& error);
 
 // The value of a listed entry line in the form LookupValue gives it (for the first line of each
 // key, exactly what it gives): the text after the first "=", trimmed of white space, with one
@@ -125,6 +144,16 @@ class CProfileFile {
   // The value of `key` in `section`, or "" when the file, the section or the key is missing.
   std::string LookupValue(std::string_view key, std::string_view section);
 
+  // Refresh: checks the file now, as every read does (parsing it again when it changed), and
+  // says what that found. Faces call it once after SetPath, so that a catalogue that is there
+  // but cannot be read is reported instead of showing as an empty one.
+  ProfileRead Refresh();
+
+  // What the most recent read of any kind (or Refresh) found, and for Missing and Failed why.
+  // Before the first read: Missing.
+  ProfileRead LastRead() const { return m_lastRead; }
+  const platform::FileError& LastReadError() const { return m_lastReadError; }
+
   // The whole file as parsed at this moment (checked against the disk like every read); empty
   // when there is no file. The sections that ListSections lists, in that order. Valid until the
   // next read of any kind, which may parse the file again.
@@ -132,7 +161,7 @@ class CProfileFile {
 
   // Changes every time the reader parses the file anew or finds it gone; never repeats for one
   // reader. Callers that derive data from ParsedSections compare it to know when to rebuild.
-  std::uint64_t ParseGeneration() const { return m_nGeneration; }
+  std::uint64_t ParseGeneration() const { return m_generation; }
 
   // A cache derived from the current parse by code outside the reader. It is dropped whenever
   // the file is parsed anew or found gone, so whatever it holds always belongs to
@@ -141,8 +170,8 @@ class CProfileFile {
   struct Derived {
     virtual ~Derived() = default;
   };
-  Derived* DerivedCache() const { return m_pDerived.get(); }
-  void SetDerivedCache(std::unique_ptr<Derived> derived) { m_pDerived = std::move(derived); }
+  Derived* DerivedCache() const { return m_derived.get(); }
+  void SetDerivedCache(std::unique_ptr<Derived> derived) { m_derived = std::move(derived); }
 
   // While a Hold lives, every read after the first uses the state of the file that the first
   // one checked, without asking the file system again: one operation (filling a tree with a
@@ -166,15 +195,22 @@ class CProfileFile {
   const Parsed* CheckFile();
   void Drop();
 
-  std::vector<std::string> m_pSectionLines;
-  std::vector<std::string> m_pSectionNames;
+  // These four names and their order are the reader's fixed data model; keep their form.
+  std::vector<std::string> m_pSectionLines;  // lines of the last ListSectionLines section
+  std::vector<std::string> m_pSectionNames;  // names found by the last ListSections
+  // Characters the most recent read delivered: for a list read the packed list's length (each
+  // string and its terminator), for LookupValue the value's length. Only the reader sets it and
+  // nothing reads it; it is kept because the data model names it.
   std::int32_t m_nLastCount = 0;
-  std::string m_strPath;
-  Parsed* m_pParsed = nullptr;  // the cached parse, owned
-  std::uint64_t m_nGeneration = 0;
-  std::unique_ptr<Derived> m_pDerived;
-  int m_nHolds = 0;
-  bool m_bHeldChecked = false;  // a read under the current holds has checked the file
+  std::string m_strPath;  // the profile file; empty until SetPath
+
+  Parsed* m_parsed = nullptr;  // the cached parse, owned
+  std::uint64_t m_generation = 0;
+  std::unique_ptr<Derived> m_derived;
+  ProfileRead m_lastRead = ProfileRead::Missing;
+  platform::FileError m_lastReadError;
+  int m_holds = 0;
+  bool m_heldChecked = false;  // a read under the current holds has checked the file
 };
 
 }  // namespace orvane

@@ -68,8 +68,11 @@ ExitCode RunCheck(const Options& options) {
     return ExitCode::Failed;
   }
   std::string text;
-  if (ReadProfileText(location.path, &text) != ProfileRead::Read) {
-    Diagnose("cannot read the catalogue " + PrintablePath(location.path));
+  platform::FileError error;
+  const ProfileRead read = ReadProfileText(location.path, &text, &error);
+  if (read != ProfileRead::Read) {
+    Diagnose("cannot read the catalogue " + PrintablePath(location.path) + ": " +
+             ProfileReadReason(read, error));
     return ExitCode::Failed;
   }
   MapImage image;

@@ -62,7 +62,8 @@ ExitCode RunInfo(const Options& options) {
     text += "catalogue: " + (found ? PrintablePath(catalogue.path) : std::string("-")) + "\n";
     WriteResult(text);
   }
-  return ExitCode::Success;
+  // The map's fields stand, but a catalogue that is there and cannot be read is a failure.
+  return catalogue.lookup == CatalogueLookup::Unreadable ? ExitCode::Failed : ExitCode::Success;
 }
 
 }  // namespace

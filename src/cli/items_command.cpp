@@ -77,17 +77,16 @@ ExitCode RunItems(const Options& options) {
   if (LoadMap(image, options.map, ProgressModeFor(options.json)) != MapLoadResult::Loaded) {
     return ExitCode::Failed;
   }
+  CProfileFile profile;
   const CatalogueLocation catalogue =
-      LocateCatalogue(options.catalogue, options.map, image.MapName());
+      LocateCatalogue(options.catalogue, options.map, image.MapName(), &profile);
   std::vector<ItemReport> reports;
   if (catalogue.lookup == CatalogueLookup::Found) {
-    CProfileFile profile;
-    profile.SetPath(catalogue.path);
     reports = ReportItems(profile, image);
   } else {
     Diagnose(DescribeMissingCatalogue(catalogue, image.MapName()));
-    // A catalogue named on the command line that cannot be read is the user's error; a map
-    // without a catalogue is an ordinary map with nothing to list.
+    // A catalogue that is there (or named) but cannot be read is a failure; a map without a
+    // catalogue is an ordinary map with nothing to list.
     if (catalogue.lookup == CatalogueLookup::Unreadable)
       return ExitCode::Failed;
   }

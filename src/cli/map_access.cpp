@@ -127,29 +127,45 @@ SaveForm FileForm(const MapImage& image, std::uint64_t fileLength) {
 }
 
 CatalogueLocation LocateCatalogue(const std::optional<std::string>& given,
-                                  const std::string& mapPath, std::string_view mapName) {
+                                  const std::string& mapPath, std::string_view mapName,
+                                  CProfileFile* profile) {
   CatalogueLocation location;
   if (given) {
     location.path = *given;
     location.candidates = {*given};
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(*given, ec);
-    location.lookup = regular && std::ifstream(*given).good() ? CatalogueLookup::Found
-                                                              : CatalogueLookup::Unreadable;
-    return location;
+    location.lookup = CatalogueLookup::Found;
+  } else {
+    const CatalogueSearch search =
+        FindCatalogue(platform::Os().CurrentDirectory(), mapPath, mapName);
+    location.candidates = search.candidates;
+    location.path = search.found;
+    location.startDirectory = search.startDirectory;
+    switch (search.outcome) {
+      case CatalogueFind::Found:
+        location.lookup = CatalogueLookup::Found;
+        break;
+      case CatalogueFind::NotFound:
+        location.lookup = CatalogueLookup::NotFound;
+        return location;
+      case CatalogueFind::UnsafeName:
+        location.lookup = CatalogueLookup::UnsafeName;
+        return location;
+      case CatalogueFind::Unreadable:
+        location.lookup = CatalogueLookup::Unreadable;
+        location.reason = ProfileReadReason(search.failure, search.error);
+        return location;
+    }
   }
-  if (!MapNameNamesCatalogue(mapName)) {
-    location.lookup = CatalogueLookup::UnsafeName;
-    return location;
+  // Read now, so that a catalogue that is there but cannot be read is this error and never an
+  // empty catalogue. A named file that is missing is the user's error too.
+  CProfileFile own;
+  CProfileFile& reader = profile != nullptr ? *profile : own;
+  reader.SetPath(location.path);
+  const ProfileRead read = reader.Refresh();
+  if (read != ProfileRead::Read) {
+    location.lookup = CatalogueLookup::Unreadable;
+    location.reason = ProfileReadReason(read, reader.LastReadError());
   }
-  std::string startDir = platform::Os().CurrentDirectory();
-  // An unreadable working directory must not turn into the root directory ("" + "/" + name).
-  if (startDir.empty())
-    startDir = ".";
-  CatalogueSearch search = FindCatalogue(startDir, mapPath, mapName);
-  location.candidates = std::move(search.candidates);
-  location.path = std::move(search.found);
-  location.lookup = location.path.empty() ? CatalogueLookup::NotFound : CatalogueLookup::Found;
   return location;
 }
 
@@ -161,8 +177,7 @@ std::string DescribeMissingCatalogue(const CatalogueLocation& location, std::str
       return "the map name " + Quoted(mapName) +
              " names no catalogue: it holds \"/\", \"\\\" or \":\"";
     case CatalogueLookup::Unreadable:
-      return "cannot read the catalogue " + PrintablePath(location.path) + ": " +
-             WhyNotOpened(location.path);
+      return "cannot read the catalogue " + PrintablePath(location.path) + ": " + location.reason;
     case CatalogueLookup::NotFound:
       break;
   }
@@ -174,6 +189,8 @@ std::string DescribeMissingCatalogue(const CatalogueLocation& location, std::str
   }
   if (location.candidates.empty())
     message += " nothing";
+  if (location.startDirectory == StartDirectory::Unknown)
+    message += " (the working directory cannot be read, so it was not looked in)";
   return message;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/profile_file.h"
 #include "cli/exit_code.h"
 #include "cli/progress_bar.h"
 #include "map/map_image.h"
@@ -39,18 +40,23 @@ enum class CatalogueLookup {
   Found,       // `path` names a readable file
   NotFound,    // no candidate exists; `candidates` lists where the search looked
   UnsafeName,  // the map's name may not name a catalogue; nothing was looked at
-  Unreadable,  // the catalogue named on the command line cannot be read
+  Unreadable,  // `path` is there (or was named) but cannot be read; `reason` says why
 };
 struct CatalogueLocation {
   CatalogueLookup lookup = CatalogueLookup::NotFound;
   std::string path;
   std::vector<std::string> candidates;
+  std::string reason;  // for Unreadable
+  StartDirectory startDirectory = StartDirectory::Searched;
 };
 
-// LocateCatalogue: the file given with --catalogue when `given` holds one, else the window's
-// search: the current directory, then beside the map file, for "<map name>.ini".
+// LocateCatalogue: the file given with --catalogue when `given` holds one, else FindCatalogue
+// from the current directory: "<map name>.ini" there, then beside the map file. A catalogue
+// found or named is read at once (into `profile` when given, which then holds it): one that is
+// missing (named) or cannot be read (any) is Unreadable, never an empty catalogue.
 CatalogueLocation LocateCatalogue(const std::optional<std::string>& given,
-                                  const std::string& mapPath, std::string_view mapName);
+                                  const std::string& mapPath, std::string_view mapName,
+                                  CProfileFile* profile = nullptr);
 
 // The diagnostic for a lookup that found nothing: where it looked, or why it did not look.
 std::string DescribeMissingCatalogue(const CatalogueLocation& location, std::string_view mapName);

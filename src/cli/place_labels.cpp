@@ -10,14 +10,13 @@ namespace orvane::cli {
 
 LabelsOpen PlaceLabels::Open(const std::optional<std::string>& given, const std::string& mapPath,
                              std::string_view mapName) {
-  const CatalogueLocation location = LocateCatalogue(given, mapPath, mapName);
+  CProfileFile profile;
+  const CatalogueLocation location = LocateCatalogue(given, mapPath, mapName, &profile);
   if (location.lookup != CatalogueLookup::Found) {
     Diagnose(DescribeMissingCatalogue(location, mapName));
     return location.lookup == CatalogueLookup::Unreadable ? LabelsOpen::Failed
                                                           : LabelsOpen::NoCatalogue;
   }
-  CProfileFile profile;
-  profile.SetPath(location.path);
   m_sections = profile.ParsedSections();
   m_items = IndexItemsByOffset(m_sections);
   m_carriers = IndexCarriers(m_sections);

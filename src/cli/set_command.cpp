@@ -82,16 +82,15 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     return ExitCode::Failed;
   // Only the header and the size are used until the save: all a stream has read so far.
   const MapImage& image = streaming ? stream.Image() : loaded;
+  CProfileFile profile;
   const CatalogueLocation catalogue =
-      LocateCatalogue(options.catalogue, options.map, image.MapName());
+      LocateCatalogue(options.catalogue, options.map, image.MapName(), &profile);
   if (catalogue.lookup != CatalogueLookup::Found) {
     Diagnose(DescribeMissingCatalogue(catalogue, image.MapName()));
     Diagnose("nothing was written");
     return ExitCode::Failed;
   }
 
-  CProfileFile profile;
-  profile.SetPath(catalogue.path);
   const EntryIndex index(profile.ParsedSections());
   std::vector<ResolvedEdit> resolved;
   bool failed = false;

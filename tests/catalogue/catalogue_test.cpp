@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -266,6 +267,51 @@ TEST_F(FindCatalogueTest, StoredNameInTheCodePageFindsItsCatalogue) {
   EXPECT_EQ(reader.ListSections(), std::vector<std::string>{"Weapons"});
 }
 #endif
+
+// A regular file at a candidate that cannot be opened ends the search: the one beside the map is
+// never used in its place, and the outcome says why.
+TEST_F(FindCatalogueTest, AFoundCatalogueThatCannotBeOpenedStopsTheSearch) {
+  test::WriteFileText(start + Sep("|canyon01.ini"), "[Weapons]\n");
+  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Vehicles]\n");
+  test::ForwardingPlatform os;
+  os.injectedError = EACCES;
+  os.failWhen = [](test::Op op) { return op == test::Op::Open; };
+  platform::ScopedPlatform use(os);
+  const CatalogueSearch search = FindCatalogue(start, maps + "/m.map", "canyon01");
+  EXPECT_EQ(search.outcome, CatalogueFind::Unreadable);
+  EXPECT_EQ(search.found, start + Sep("|canyon01.ini"));
+  EXPECT_EQ(ProfileReadReason(search.failure, search.error), platform::Os().ErrorText(EACCES));
+}
+
+TEST_F(FindCatalogueTest, OutcomesSayWhatTheSearchCameTo) {
+  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Weapons]\n");
+  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").outcome, CatalogueFind::Found);
+  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "other").outcome, CatalogueFind::NotFound);
+  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "../x").outcome, CatalogueFind::UnsafeName);
+}
+
+// An unreadable start directory reaches the search as an empty one: it is left out, never taken
+// for the root ("" + "/" + name) or for whatever the current directory is later, and the search
+// says so; the map's own directory is still looked in.
+TEST_F(FindCatalogueTest, AnUnknownStartDirectoryIsLeftOut) {
+  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Weapons]\n");
+  const CatalogueSearch search = FindCatalogue("", maps + "/m.map", "canyon01");
+  EXPECT_EQ(search.candidates, (std::vector<std::string>{maps + Sep("|canyon01.ini")}));
+  EXPECT_EQ(search.startDirectory, StartDirectory::Unknown);
+  EXPECT_EQ(search.outcome, CatalogueFind::Found);
+  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").startDirectory,
+            StartDirectory::Searched);
+
+  // A map named without a directory lies in the working directory, whose name cannot be read
+  // either: "." names it.
+  struct NoWorkingDirectory : test::ForwardingPlatform {
+    std::string CurrentDirectory() override { return {}; }
+  } os;
+  platform::ScopedPlatform use(os);
+  EXPECT_EQ(FindCatalogue("", "m.map", "canyon01").candidates,
+            (std::vector<std::string>{Sep(".|canyon01.ini")}));
+  EXPECT_TRUE(FindCatalogue("", "", "canyon01").candidates.empty());
+}
 
 TEST(ChoiceLabel, MadeAndSplitBack) {
   EXPECT_EQ(ChoiceLabel("Weapons", "Carbine"), "[Weapons] Carbine");

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -495,6 +500,88 @@ TEST_F(ProfileFileTest, FileWithoutFinalLineEndOrWithOnlyCr) {
   EXPECT_EQ(profile.ListSections(), (Lines{"A", "B"}));
   EXPECT_TRUE(profile.ListSectionLines("A").empty());
   EXPECT_EQ(profile.LookupValue("last", "B"), "2");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Every way a read can end, as Refresh, LastRead and ReadProfileText report it. A file that is
+// there but cannot be read is a failure with its reason, never an empty catalogue; the three
+// reads still give nothing then, as for a missing file.
+TEST(ProfileFileRead, WhatEachReadFoundIsReported) {
+  test::TempDir dir;
+  const std::string file = dir.File("c.ini");
+  test::WriteFileText(file, kWorkedExample);
+  struct ThrowingRead : test::ForwardingPlatform {
+    platform::FileResult Read(platform::FileHandle, void*, std::uint32_t, std::uint32_t*,
+                              platform::FileError*) override {
+      throw std::bad_alloc();
+    }
+  };
+  const auto failing = [](test::Op which, platform::ErrorCode code) {
+    auto os = std::make_unique<test::ForwardingPlatform>();
+    os->injectedError = code;
+    os->failWhen = [which](test::Op op) { return op == which; };
+    return os;
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    std::unique_ptr<test::ForwardingPlatform> os;
+    ProfileRead read;
+    std::string reason;
+  } cases[] = {
+      {"read whole", file, nullptr, ProfileRead::Read, ""},
+      {"no file", dir.File("none.ini"), nullptr, ProfileRead::Missing, std::strerror(ENOENT)},
+      {"no path", "", nullptr, ProfileRead::Missing, "there is no such file"},
+      {"read error", file, failing(test::Op::Read, EIO), ProfileRead::Failed, std::strerror(EIO)},
+      {"no access", file, failing(test::Op::Open, EACCES), ProfileRead::Failed,
+       std::strerror(EACCES)},
+      {"a directory", dir.Path().string(), nullptr, ProfileRead::Failed,
+       "it is not a regular file"},
+      {"out of memory", file, std::make_unique<ThrowingRead>(), ProfileRead::OutOfMemory,
+       "memory ran out while reading it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<platform::ScopedPlatform> use;
+    if (c.os)
+      use.emplace(*c.os);
+    CProfileFile profile;
+    profile.SetPath(c.path);
+    EXPECT_EQ(profile.Refresh(), c.read);
+    EXPECT_EQ(ProfileReadReason(profile.LastRead(), profile.LastReadError()), c.reason);
+    EXPECT_EQ(profile.ListSections().empty(), c.read != ProfileRead::Read);
+    EXPECT_EQ(profile.LastRead(), c.read);
+    std::string text;
+    platform::FileError error;
+    EXPECT_EQ(ReadProfileText(c.path, &text, &error), c.read);
+    EXPECT_EQ(ProfileReadReason(c.read, error), c.reason);
+  }
+}
+
+// A catalogue that was read and then fails is reported as failing, and nothing of the earlier
+// parse is delivered as if it were the file; once it reads again, so does the reader.
+TEST(ProfileFileRead, AFailureAfterAGoodReadIsNoStaleCatalogue) {
+  test::TempDir dir;
+  const std::string file = dir.File("c.ini");
+  test::WriteFileText(file, kWorkedExample);
+  CProfileFile profile;
+  profile.SetPath(file);
+  ASSERT_EQ(profile.ListSections().size(), 5u);
+  test::WriteFileText(file, kWorkedExample + "[More]\n");
+  {
+    test::ForwardingPlatform os;
+    os.failWhen = [](test::Op op) { return op == test::Op::Read; };
+    platform::ScopedPlatform use(os);
+    EXPECT_TRUE(profile.ListSections().empty());
+    EXPECT_EQ(profile.LastRead(), ProfileRead::Failed);
+  }
+  EXPECT_EQ(profile.Refresh(), ProfileRead::Read);
+  EXPECT_EQ(profile.ListSections().size(), 6u);
 }
 
 }  // namespace
