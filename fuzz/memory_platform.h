@@ -126,6 +126,13 @@ class MemoryPlatform final : public platform::Platform {
   void YieldProcessor() override {}
   std::string CurrentDirectory() override { return "/fuzz"; }
   void DebugTrace(std::string_view) override {}
+  platform::StreamKind StandardStreamKind(platform::StandardStream) override {
+    return platform::StreamKind::Other;
+  }
+  platform::FileResult WriteStandard(platform::StandardStream, std::string_view,
+                                     platform::FileError*) override {
+    return platform::FileResult::Ok;  // a target's output goes nowhere
+  }
 
   // Files still open; a target checks this is zero after each call, so a leaked handle is found.
   std::size_t OpenCount() const { return m_open.size(); }

@@ -112,27 +112,27 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
 }
 
 void JsonObject::Key(std::string_view key) {
-  if (m_strText.size() > 1)
-    m_strText += ", ";
-  AppendJsonString(m_strText, key);
-  m_strText += ": ";
+  if (m_text.size() > 1)
+    m_text += ", ";
+  AppendJsonString(m_text, key);
+  m_text += ": ";
 }
 
 JsonObject& JsonObject::String(std::string_view key, std::string_view value) {
   Key(key);
-  AppendJsonString(m_strText, value);
+  AppendJsonString(m_text, value);
   return *this;
 }
 
 JsonObject& JsonObject::Number(std::string_view key, std::uint64_t value) {
   Key(key);
-  m_strText += std::to_string(value);
+  m_text += std::to_string(value);
   return *this;
 }
 
 JsonObject& JsonObject::Null(std::string_view key) {
   Key(key);
-  m_strText += "null";
+  m_text += "null";
   return *this;
 }
 

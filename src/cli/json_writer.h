@@ -27,11 +27,11 @@ class JsonObject {
   JsonObject& Number(std::string_view key, std::uint64_t value);
   JsonObject& Null(std::string_view key);
   // The object's text, "{...}".
-  std::string Text() const { return m_strText + "}"; }
+  std::string Text() const { return m_text + "}"; }
 
  private:
   void Key(std::string_view key);
-  std::string m_strText = "{";
+  std::string m_text = "{";
 };
 
 }  // namespace orvane::cli

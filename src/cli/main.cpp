@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "cli/commands.h"
@@ -62,14 +62,16 @@ int Run(int argc, char** argv) {
     if (!arguments.empty())
       arguments.pop_back();
     app.parse(arguments);
-  } catch (const CLI::Success& done) {
-    // --help and --version: what was asked for, on standard output.
-    app.exit(done, std::cout, std::cerr);
-    std::cout.flush();
-    return orvane::cli::ToStatus(orvane::cli::FinishResult(ExitCode::Success));
   } catch (const CLI::ParseError& error) {
-    app.exit(error, std::cout, std::cerr);
-    return orvane::cli::ToStatus(ExitCode::Usage);
+    // --help and --version (CLI::Success) on standard output; usage errors on standard error.
+    std::ostringstream out;
+    std::ostringstream err;
+    const bool asked = error.get_exit_code() == 0;
+    app.exit(error, out, err);
+    orvane::cli::WriteDiagnosticText(err.str());
+    orvane::cli::WriteResult(out.str());
+    return orvane::cli::ToStatus(
+        orvane::cli::FinishResult(asked ? ExitCode::Success : ExitCode::Usage));
   }
 
   for (const orvane::cli::Command& command : commands) {

@@ -1,14 +1,11 @@
-// Standard output goes through stdio (buffered, one flush at the end, checked); diagnostics go
-// out with one write each, so that a line never interleaves with the progress bar.
+// Both streams go through the platform layer, so that no system's own calls appear here. The
+// result is held and written at the end in one go (and checked); diagnostics go out with one
+// write each, so that a line never interleaves with the progress bar.
 #include "cli/output.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+
+#include "platform/platform.h"
 
 #include "platform/platform.h"
 
@@ -74,29 +71,34 @@ void Diagnose(std::string_view message) {
   std::string line = "orvane-cli: ";
   line += message;
   line += '\n';
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n =
-        ::write(STDERR_FILENO, line.data() + done,
-                static_cast<unsigned>(std::min<std::size_t>(line.size() - done, 1u << 20)));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;  // nowhere left to say it
-    done += static_cast<std::size_t>(n);
-  }
+  WriteDiagnosticText(line);
 }
 
+void WriteDiagnosticText(std::string_view text) {
+  // Nowhere left to say it if this fails.
+  static_cast<void>(platform::Os().WriteStandard(platform::StandardStream::Error, text, nullptr));
+}
+
+namespace {
+std::string g_pendingResult;  // what WriteResult was given, until FinishResult writes it
+}  // namespace
+
 void WriteResult(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  g_pendingResult.append(text);
 }
 
 ExitCode FinishResult(ExitCode code) {
-  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (!failed)
+  std::string pending;
+  pending.swap(g_pendingResult);
+  platform::FileError error;
+  if (pending.empty() || platform::Os().WriteStandard(platform::StandardStream::Output, pending,
+                                                      &error) == platform::FileResult::Ok) {
     return code;
-  const int error = errno;
-  Diagnose(std::string("cannot write the result to standard output: ") + std::strerror(error));
+  }
+  const std::string reason = error.code != platform::kNoErrorCode
+                                 ? platform::Os().ErrorText(error.code)
+                                 : std::string("it took nothing more");
+  Diagnose("cannot write the result to standard output: " + reason);
   return ExitCode::Failed;
 }
 

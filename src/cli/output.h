@@ -29,11 +29,14 @@ std::string Quoted(std::string_view bytes);
 // Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
 void Diagnose(std::string_view message);
 
-// Appends `text` to standard output.
+// Writes `text`, lines already in the form of diagnostics, to standard error as one write.
+void WriteDiagnosticText(std::string_view text);
+
+// Adds `text` to the result, which FinishResult writes to standard output.
 void WriteResult(std::string_view text);
 
-// Flushes standard output. A result that did not reach it whole (a full disk, a closed pipe
-// that is ignored) is a failure: Failed with a diagnostic, else `code` unchanged.
+// Writes the result to standard output. A result that did not reach it whole (a full disk, a
+// closed pipe that is ignored) is a failure: Failed with a diagnostic, else `code` unchanged.
 ExitCode FinishResult(ExitCode code);
 
 }  // namespace orvane::cli

@@ -2,27 +2,16 @@
 // needs nothing from the terminal but "\r".
 #include "cli/progress_bar.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace orvane::cli {
 namespace {
 
 void WriteStderr(std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n =
-        ::write(STDERR_FILENO, text.data() + done,
-                static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 20)));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;  // a bar is not worth failing for
-    done += static_cast<std::size_t>(n);
-  }
+  // A bar is not worth failing for.
+  static_cast<void>(platform::Os().WriteStandard(platform::StandardStream::Error, text, nullptr));
 }
 
 }  // namespace
@@ -30,41 +19,44 @@ void WriteStderr(std::string_view text) {
 ProgressMode ProgressModeFor(bool jsonOutput) {
   if (jsonOutput)
     return ProgressMode::Off;
-  return ::isatty(STDERR_FILENO) == 1 ? ProgressMode::Terminal : ProgressMode::Off;
+  return platform::Os().StandardStreamKind(platform::StandardStream::Error) ==
+                 platform::StreamKind::Terminal
+             ? ProgressMode::Terminal
+             : ProgressMode::Off;
 }
 
 ProgressBar::ProgressBar(ProgressMode mode, std::string label, Clock clock, Sink sink)
-    : m_eMode(mode),
-      m_strLabel(std::move(label)),
-      m_fnClock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-      m_fnSink(sink ? std::move(sink) : Sink(WriteStderr)),
-      m_tStart(m_fnClock()),
-      m_tLastDraw(m_tStart) {}
+    : m_mode(mode),
+      m_label(std::move(label)),
+      m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      m_sink(sink ? std::move(sink) : Sink(WriteStderr)),
+      m_start(m_clock()),
+      m_lastDraw(m_start) {}
 
 ProgressBar::~ProgressBar() {
   Finish();
 }
 
 void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
-  if (m_eMode == ProgressMode::Off)
+  if (m_mode == ProgressMode::Off)
     return;
-  const auto now = m_fnClock();
-  if (now - m_tStart < kDelay)
+  const auto now = m_clock();
+  if (now - m_start < kDelay)
     return;
   const std::uint64_t clamped = done > total ? total : done;
   const int percent = total == 0 ? 100 : static_cast<int>(clamped * 100 / total);
-  if (percent == m_nLastPercent)
+  if (percent == m_lastPercent)
     return;
-  if (m_bDrawn && percent != 100 && now - m_tLastDraw < kRedrawEvery)
+  if (m_drawn && percent != 100 && now - m_lastDraw < kRedrawEvery)
     return;
-  m_tLastDraw = now;
-  m_nLastPercent = percent;
+  m_lastDraw = now;
+  m_lastPercent = percent;
   Draw(percent);
 }
 
 void ProgressBar::Draw(int percent) {
   const int filled = percent * kWidth / 100;
-  std::string line = "\rorvane-cli: " + m_strLabel + " [";
+  std::string line = "\rorvane-cli: " + m_label + " [";
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kWidth - filled), ' ');
   line += "] ";
@@ -72,25 +64,25 @@ void ProgressBar::Draw(int percent) {
   line.append(3 - number.size(), ' ');
   line += number;
   line += '%';
-  m_fnSink(line);
-  m_bDrawn = true;
+  m_sink(line);
+  m_drawn = true;
 }
 
 void ProgressBar::Finish() {
-  if (!m_bDrawn)
+  if (!m_drawn)
     return;
   // Long enough to cover the widest bar this label can draw.
-  const std::size_t width = std::string_view("orvane-cli:  [] 100%").size() + m_strLabel.size() +
+  const std::size_t width = std::string_view("orvane-cli:  [] 100%").size() + m_label.size() +
                             static_cast<std::size_t>(kWidth);
   std::string blank = "\r";
   blank.append(width, ' ');
   blank += '\r';
-  m_fnSink(blank);
-  m_bDrawn = false;
+  m_sink(blank);
+  m_drawn = false;
 }
 
 ProgressFn ProgressBar::Callback() {
-  if (m_eMode == ProgressMode::Off)
+  if (m_mode == ProgressMode::Off)
     return {};
   return [this](std::uint64_t done, std::uint64_t total) { Update(done, total); };
 }

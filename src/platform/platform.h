@@ -70,6 +70,10 @@ struct Replacement {
   FileError error;         // why, when handle is kNoFile
 };
 
+// The process's standard output and standard error, which a command-line tool writes through.
+enum class StandardStream { Output, Error };
+enum class StreamKind { Terminal, Other };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -130,6 +134,17 @@ class Platform {
 
   // Writes one whole line (it ends in "\n") to the debug trace.
   virtual void DebugTrace(std::string_view line) = 0;
+
+  // For a command-line tool, which reaches its two streams only through these. Terminal when
+  // `stream` is an interactive terminal (a console window on Windows): only there may progress be
+  // drawn. Other for a file, a pipe, or a stream that is closed.
+  virtual StreamKind StandardStreamKind(StandardStream stream) = 0;
+
+  // Writes all of `text` to `stream`, in as few writes as the system allows, so that a line is
+  // not broken up by another writer's. Failed, with the reason in `*error` (when not null), when
+  // not all of it could be written: a full disk, a closed pipe, a closed stream.
+  virtual FileResult WriteStandard(StandardStream stream, std::string_view text,
+                                   FileError* error) = 0;
 
   // A hint that the `length` bytes at `block`, fresh writable memory, are about to be filled
   // whole: the system may back them with memory now, in large pages where it can, so that filling

@@ -110,6 +110,13 @@ class ForwardingPlatform : public platform::Platform {
   std::string CurrentDirectory() override { return Native().CurrentDirectory(); }
   void DebugTrace(std::string_view line) override { Native().DebugTrace(line); }
   unsigned UsableProcessors() override { return Native().UsableProcessors(); }
+  platform::StreamKind StandardStreamKind(platform::StandardStream stream) override {
+    return Native().StandardStreamKind(stream);
+  }
+  platform::FileResult WriteStandard(platform::StandardStream stream, std::string_view text,
+                                     platform::FileError* error) override {
+    return Native().WriteStandard(stream, text, error);
+  }
 
  private:
   static platform::Platform& Native() { return platform::NativeOs(); }

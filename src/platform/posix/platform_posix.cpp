@@ -420,6 +420,33 @@ class PosixPlatform final : public Platform {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
+
+  StreamKind StandardStreamKind(StandardStream stream) override {
+    return isatty(StandardFd(stream)) == 1 ? StreamKind::Terminal : StreamKind::Other;
+  }
+
+  FileResult WriteStandard(StandardStream stream, std::string_view text,
+                           FileError* error) override {
+    // Through Write, for its handling of interrupted calls; a piece at a time, as a pipe takes it.
+    while (!text.empty()) {
+      const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 1u << 20));
+      std::uint32_t written = 0;
+      if (Write(StandardFd(stream), text.data(), count, &written, error) != FileResult::Ok)
+        return FileResult::Failed;
+      if (written == 0) {
+        if (error != nullptr)
+          *error = FileError{};
+        return FileResult::Failed;
+      }
+      text.remove_prefix(written);
+    }
+    return FileResult::Ok;
+  }
+
+ private:
+  static int StandardFd(StandardStream stream) {
+    return stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  }
 };
 
 }  // namespace

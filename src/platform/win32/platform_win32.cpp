@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -513,6 +514,44 @@ class Win32Platform final : public Platform {
   void DebugTrace(std::string_view line) override {
     const std::string text(line);  // the call wants its terminator
     OutputDebugStringA(text.c_str());
+  }
+
+  StreamKind StandardStreamKind(StandardStream stream) override {
+    const HANDLE handle = StandardHandle(stream);
+    DWORD mode = 0;
+    // A console answers GetConsoleMode; a redirected stream (file, pipe) does not.
+    const bool console = handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+                         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+    return console ? StreamKind::Terminal : StreamKind::Other;
+  }
+
+  FileResult WriteStandard(StandardStream stream, std::string_view text,
+                           FileError* error) override {
+    const HANDLE handle = StandardHandle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+      Report(error, ERROR_INVALID_HANDLE);
+      return FileResult::Failed;
+    }
+    while (!text.empty()) {
+      const auto count = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+      DWORD written = 0;
+      if (!WriteFile(handle, text.data(), count, &written, nullptr)) {
+        Report(error, GetLastError());
+        return FileResult::Failed;
+      }
+      if (written == 0) {
+        if (error != nullptr)
+          *error = FileError{};
+        return FileResult::Failed;
+      }
+      text.remove_prefix(written);
+    }
+    return FileResult::Ok;
+  }
+
+ private:
+  static HANDLE StandardHandle(StandardStream stream) {
+    return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   }
 };
 
