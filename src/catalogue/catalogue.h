@@ -58,8 +58,8 @@ struct CatalogueSearch {
 // start directory, then in the directory of the map file (when that is another one). A regular
 // file that is there but cannot be opened ends the search as Unreadable: a catalogue the user
 // put in the start directory is never passed over for another one silently. What is not a
-// regular file (a directory, a FIFO) is no catalogue and is passed over like a missing one. An empty
-// `startDir` (it could not be read) is never taken for the root or the current directory; an
+// regular file (a directory, a FIFO) is no catalogue and is passed over like a missing one. An
+// empty `startDir` (it could not be read) is never taken for the root or the current directory; an
 // empty `mapFilePath` has no directory. A Found file may still fail to read (an I/O error): the
 // reader's Refresh says so.
 CatalogueSearch FindCatalogue(std::string_view startDir, std::string_view mapFilePath,

@@ -84,8 +84,7 @@ ProfileRead ReadWholeFile(const std::string& path, std::string* text, platform::
       std::string chunk(kReadChunk, '\0');
       for (;;) {
         std::uint32_t delivered = 0;
-        if (os.Read(file, chunk.data(), kReadChunk, &delivered, &why) !=
-            platform::FileResult::Ok) {
+        if (os.Read(file, chunk.data(), kReadChunk, &delivered, &why) != platform::FileResult::Ok) {
           outcome = ProfileRead::Failed;
           break;
         }

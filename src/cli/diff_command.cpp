@@ -117,8 +117,9 @@ ExitCode RunDiff(const Options& options) {
       out += separator + object.Text();
       separator = ",\n";
     } else {
-      out += FormatOffsetText(offset) + "\t" + FormatValueText(before) + "\t" + FormatValueText(after) +
-             "\t" + TextField(item) + "\t" + TextField(entryA) + "\t" + TextField(entryB) + "\n";
+      out += FormatOffsetText(offset) + "\t" + FormatValueText(before) + "\t" +
+             FormatValueText(after) + "\t" + TextField(item) + "\t" + TextField(entryA) + "\t" +
+             TextField(entryB) + "\n";
     }
     if (out.size() >= kFlushAt) {
       WriteResult(out);

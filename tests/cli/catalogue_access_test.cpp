@@ -64,8 +64,8 @@ TEST(LocateCatalogue, EveryOutcomeAndItsMessage) {
       {"named, missing", false, start, dir.File("none.ini"), std::nullopt, 0,
        CatalogueLookup::Unreadable, dir.File("none.ini"),
        "cannot read the catalogue " + dir.File("none.ini") + ": " + std::strerror(ENOENT)},
-      {"unknown start directory", true, "", std::nullopt, std::nullopt, 0,
-       CatalogueLookup::Found, besideMap, ""},
+      {"unknown start directory", true, "", std::nullopt, std::nullopt, 0, CatalogueLookup::Found,
+       besideMap, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,9 +96,9 @@ TEST(LocateCatalogue, WhereANotFoundSearchLooked) {
   TestPlatform os;
   platform::ScopedPlatform use(os);
   os.start = dir.File("start");
-  EXPECT_EQ(DescribeMissingCatalogue(LocateCatalogue(std::nullopt, map, "x"), "x"),
-            "no catalogue for the map \"x\"; looked for " + os.start + "/x.ini, " +
-                dir.File("x.ini"));
+  EXPECT_EQ(
+      DescribeMissingCatalogue(LocateCatalogue(std::nullopt, map, "x"), "x"),
+      "no catalogue for the map \"x\"; looked for " + os.start + "/x.ini, " + dir.File("x.ini"));
   os.start.clear();
   EXPECT_EQ(DescribeMissingCatalogue(LocateCatalogue(std::nullopt, map, "x"), "x"),
             "no catalogue for the map \"x\"; looked for " + dir.File("x.ini") +
