@@ -12,7 +12,7 @@ grid's squares, crisp at any scale. Pure python3: PNG is zlib with a few chunks 
 
 Each format has a writer taking (path, picture) or (path, [pictures]) and a plan in PLANS; the
 pictures, scales and sizes come from the same definitions below. BMP and ICO are the Windows
-window's resources (24-bit bitmaps on white, a 32-bit icon with its mask).
+window's resources (24-bit bitmaps on white, an icon at three depths with its mask).
 """
 import argparse
 import os
@@ -327,36 +327,78 @@ def write_bmp(path, picture):
     write_file(path, bmp_bytes(picture))
 
 
-def icon_image(picture):
-    """One image of an icon file: a 32-bit bitmap with alpha (height doubled, as the format
-    counts the colour and mask rows together), then the 1-bit mask, 1 where transparent."""
-    w, h = picture.width, picture.height
-    colour = bytearray()
-    for row in reversed(picture.rows):
-        for r, g, b, a in row:
-            colour.extend((b, g, r, a))
-    mask_stride = ((w + 31) // 32) * 4
+def icon_mask(picture):
+    """An icon image's 1-bit mask, rows bottom-up, 1 where transparent."""
+    stride = ((picture.width + 31) // 32) * 4
     mask = bytearray()
     for row in reversed(picture.rows):
-        line = bytearray(mask_stride)
+        line = bytearray(stride)
         for x, px in enumerate(row):
             if px[3] < 128:
                 line[x // 8] |= 0x80 >> (x % 8)
         mask.extend(line)
-    info = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
-    return info + bytes(colour) + bytes(mask)
+    return bytes(mask)
 
 
-def ico_bytes(pictures):
-    """An icon file holding each picture as one image, smallest first."""
-    images = [icon_image(p) for p in pictures]
+def icon_palette(picture, depth):
+    """Up to 2**depth colours for an indexed icon image: black first (under the mask), then the
+    picture's opaque colours, most used first; a picture with more colours than that gets the
+    nearest of them."""
+    counts = {}
+    for row in picture.rows:
+        for r, g, b, a in row:
+            if a >= 128:
+                counts[(r, g, b)] = counts.get((r, g, b), 0) + 1
+    colours = [(0, 0, 0)] + [c for c, _ in sorted(counts.items(), key=lambda kv: -kv[1])
+                             if c != (0, 0, 0)]
+    return colours[:2 ** depth]
+
+
+def nearest(palette, colour):
+    return min(range(len(palette)),
+               key=lambda i: sum((p - c) ** 2 for p, c in zip(palette[i], colour)))
+
+
+def icon_image(picture, depth):
+    """One image of an icon file at `depth` bits a pixel (4 and 8: with a palette; 24: direct),
+    height doubled in its header as the format counts colour and mask rows together, then the
+    colour rows and the mask, each row padded to four bytes. Transparent pixels are black."""
+    w, h = picture.width, picture.height
+    stride = ((w * depth + 31) // 32) * 4
+    palette = icon_palette(picture, depth) if depth <= 8 else []
+    lookup = {}
+    colour = bytearray()
+    for row in reversed(picture.rows):
+        line = bytearray(stride)
+        for x, (r, g, b, a) in enumerate(row):
+            rgb = (r, g, b) if a >= 128 else (0, 0, 0)
+            if depth == 24:
+                line[3 * x:3 * x + 3] = bytes((b, g, r))
+                continue
+            index = lookup.setdefault(rgb, nearest(palette, rgb))
+            bit = x * depth
+            line[bit // 8] |= index << (8 - depth - bit % 8)
+        colour.extend(line)
+    mask = icon_mask(picture)
+    entries = 2 ** depth if depth <= 8 else 0
+    info = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, depth, 0, len(colour) + len(mask), 0, 0,
+                       entries, 0)
+    quads = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    quads += b"\0" * (4 * entries - len(quads))
+    return info + quads + bytes(colour) + mask
+
+
+def ico_bytes(images):
+    """An icon file holding each (picture, depth) as one image, in the order given."""
+    data = [icon_image(p, depth) for p, depth in images]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
-    for picture, image in zip(pictures, images):
-        out.extend(struct.pack("<BBBBHHII", picture.width % 256, picture.height % 256, 0, 0, 1, 32,
-                               len(image), offset))
+    for (picture, depth), image in zip(images, data):
+        colours = 16 if depth == 4 else 0  # 0: 256 or more
+        out.extend(struct.pack("<BBBBHHII", picture.width % 256, picture.height % 256, colours, 0,
+                               1, depth, len(image), offset))
         offset += len(image)
-    for image in images:
+    for image in data:
         out.extend(image)
     return bytes(out)
 
@@ -405,6 +447,7 @@ def svg_plan():
 
 
 WINDOWS_ICON_SIZES = [16, 32, 48]
+WINDOWS_ICON_DEPTHS = [4, 8, 24]
 
 
 def bmp_plan():
@@ -415,7 +458,10 @@ def bmp_plan():
 
 
 def ico_plan():
-    return [("app_icon.ico", lambda: [app_icon(s) for s in WINDOWS_ICON_SIZES], write_ico)]
+    """The Windows icon: each size in 16 colours, 256 colours and 24-bit colour."""
+    return [("app_icon.ico",
+             lambda: [(app_icon(s), d) for s in WINDOWS_ICON_SIZES for d in WINDOWS_ICON_DEPTHS],
+             write_ico)]
 
 
 PLANS = {"png": png_plan, "svg": svg_plan, "bmp": bmp_plan, "ico": ico_plan}

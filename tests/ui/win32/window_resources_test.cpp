@@ -163,23 +163,83 @@ TEST(WindowResources, DialogTemplateIsTheEditorsLayout) {
   EXPECT_FALSE(in.Overrun());
 }
 
-TEST(WindowResources, IconHasItsThreeSizes) {
+struct IconImage {
+  int size;
+  int depth;
+  int colours;  // as the group counts them: 16, or 0 for 256 and more
+};
+
+TEST(WindowResources, IconHasItsNineImages) {
   const std::vector<std::uint8_t> group = Resource(IDI_APPICON, MAKEINTRESOURCEW(14));
   ASSERT_GE(group.size(), 6u);
   TemplateReader in(group.data(), group.size());
   EXPECT_EQ(in.Word(), 0);
   EXPECT_EQ(in.Word(), 1);  // icons
   const std::uint16_t count = in.Word();
-  std::vector<int> sizes;
-  for (std::uint16_t i = 0; i < count; ++i) {
-    const int width = in.Byte();
-    const int height = in.Byte();
-    EXPECT_EQ(width, height);
-    sizes.push_back(width);
-    in.Skip(12);  // colours, reserved, planes, depth, size, identifier
+  const std::vector<IconImage> expected = {{16, 4, 16}, {16, 8, 0}, {16, 24, 0},
+                                           {32, 4, 16}, {32, 8, 0}, {32, 24, 0},
+                                           {48, 4, 16}, {48, 8, 0}, {48, 24, 0}};
+  ASSERT_EQ(count, expected.size());
+  for (const IconImage& want : expected) {
+    SCOPED_TRACE(std::to_string(want.size) + " pixels, " + std::to_string(want.depth) + " bits");
+    EXPECT_EQ(in.Byte(), want.size);
+    EXPECT_EQ(in.Byte(), want.size);
+    EXPECT_EQ(in.Byte(), want.colours);
+    in.Byte();                // reserved
+    EXPECT_EQ(in.Word(), 1);  // planes
+    EXPECT_EQ(in.Word(), want.depth);
+    const std::uint32_t bytes = in.Dword();
+    const std::uint16_t id = in.Word();
+    // The image itself: its header agrees, and it holds colour rows, palette and mask whole.
+    const std::vector<std::uint8_t> image = Resource(id, MAKEINTRESOURCEW(3));
+    ASSERT_EQ(image.size(), bytes);
+    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, image.data(), sizeof info);
+    EXPECT_EQ(info.biWidth, want.size);
+    EXPECT_EQ(info.biHeight, 2 * want.size);
+    EXPECT_EQ(info.biBitCount, want.depth);
+    const std::size_t palette = want.depth <= 8 ? (std::size_t{1} << want.depth) * 4 : 0;
+    const auto rowBytes = [&](int bits) {
+      return ((static_cast<std::size_t>(want.size) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+    };
+    EXPECT_EQ(image.size(),
+              sizeof info + palette +
+                  static_cast<std::size_t>(want.size) * (rowBytes(want.depth) + rowBytes(1)));
+    // Loaded as the system loads it at that size.
+    const auto icon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPICON),
+                                      IMAGE_ICON, want.size, want.size, 0));
+    EXPECT_NE(icon, nullptr);
+    if (icon != nullptr)
+      DestroyIcon(icon);
   }
-  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+  EXPECT_FALSE(in.Overrun());
   EXPECT_NE(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPICON)), nullptr);
+}
+
+TEST(WindowResources, ManifestAsksForWhatTheWindowNeeds) {
+  const std::vector<std::uint8_t> data = Resource(1, MAKEINTRESOURCEW(24));
+  ASSERT_FALSE(data.empty());
+  // What the system reads: the comments left out.
+  std::string manifest(data.begin(), data.end());
+  for (std::size_t open = manifest.find("<!--"); open != std::string::npos;
+       open = manifest.find("<!--", open)) {
+    const std::size_t close = manifest.find("-->", open);
+    manifest.erase(open, close == std::string::npos ? std::string::npos : close + 3 - open);
+  }
+  // Present: common controls 6 for this build's processor, DPI awareness per monitor, long paths.
+  for (const char* wanted :
+       {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        "processorArchitecture=\"amd64\" publicKeyToken=\"6595b64144ccf1df\"",
+        "<dpiAwareness "
+        "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2",
+        ">true/pm</dpiAware>", ">true</longPathAware>"})
+    EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+  // Absent: a code page of its own (UTF-8 would change how stored names read) and any other
+  // processor.
+  for (const char* unwanted : {"activeCodePage", "x86\"", "\"*\" publicKeyToken"})
+    EXPECT_EQ(manifest.find(unwanted), std::string::npos) << unwanted;
 }
 
 TEST(WindowResources, BitmapsHaveTheirSizesAndDepth) {
