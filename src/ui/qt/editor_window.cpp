@@ -63,6 +63,10 @@ constexpr QSize kMinimumSize(545, 375);
 constexpr int kStatusMessageMs = 8000;
 constexpr std::size_t kFilterOpensAtMost = 2000;
 
+std::string_view View(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
   InitResources();
   auto ui = std::make_unique<Ui::EditorWindow>();
@@ -117,11 +121,9 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
                        metrics.horizontalAdvance(QStringLiteral("no usable value (2 remarks)")) +
                            tree->iconSize().width() + margin);
   // An opened category's labels fit their column (the view measures a bounded number of rows).
-  connect(tree, &QTreeWidget::itemExpanded, this, [tree] {
-    const int before = tree->columnWidth(kLabelColumn);
-    tree->resizeColumnToContents(kLabelColumn);
-    if (tree->columnWidth(kLabelColumn) < before)
-      tree->setColumnWidth(kLabelColumn, before);
+  connect(tree, &QTreeWidget::itemExpanded, this, [this] {
+    if (!m_bFiltering)
+      FitLabelColumn();
   });
   tree->setSortingEnabled(true);
   tree->sortByColumn(kOrderColumn, Qt::AscendingOrder);
@@ -370,30 +372,54 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void EditorWindow::ReadFilterRows() {
+  if (m_filterRowsOf == m_tree->Changes() && m_bFilterRowsRead)
+    return;
+  // The byte arrays share the items' own; a text changed later leaves these as they were.
+  QTreeWidget* tree = m_ui->itemTree;
+  m_filterRoots.clear();
+  m_filterRows.clear();
+  for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* root = tree->topLevelItem(r);
+    FilterRoot row{root, root->data(kLabelColumn, kTextBytesRole).toByteArray(),
+                   m_filterRows.size(), 0, root->isHidden()};
+    for (int c = 0; c < root->childCount(); ++c) {
+      QTreeWidgetItem* child = root->child(c);
+      m_filterRows.push_back(FilterRow{child,
+                                       child->data(kLabelColumn, kTextBytesRole).toByteArray(),
+                                       {},
+                                       child->text(kOffsetColumn).toLatin1(),
+                                       child->isHidden()});
+      FilterRow& added = m_filterRows.back();
+      added.name = RecoverItemName(View(added.label));
+    }
+    row.end = m_filterRows.size();
+    m_filterRoots.push_back(std::move(row));
+  }
+  m_filterRowsOf = m_tree->Changes();
+  m_bFilterRowsRead = true;
+}
+
 void EditorWindow::ApplyFilter(const QString& text) {
   QTreeWidget* tree = m_ui->itemTree;
   const QByteArray needle = QByteArray::fromStdString(LocalPath(text));
   const std::string_view wanted(needle.constData(), static_cast<std::size_t>(needle.size()));
+  // The texts are read from the items once and kept until the tree changes, so a keystroke
+  // only compares.
+  ReadFilterRows();
   tree->setUpdatesEnabled(false);
   std::vector<QTreeWidgetItem*> matched;  // categories with an item shown
   std::size_t shownItems = 0;
-  for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-    QTreeWidgetItem* root = tree->topLevelItem(r);
-    const QByteArray section = root->data(kLabelColumn, kTextBytesRole).toByteArray();
-    const std::string_view sectionText(section.constData(),
-                                       static_cast<std::size_t>(section.size()));
+  for (FilterRoot& root : m_filterRoots) {
     bool anyShown = false;
-    for (int c = 0; c < root->childCount(); ++c) {
-      QTreeWidgetItem* child = root->child(c);
-      const QByteArray label = child->data(kLabelColumn, kTextBytesRole).toByteArray();
-      const std::string_view labelText(label.constData(), static_cast<std::size_t>(label.size()));
-      const QByteArray offset = child->text(kOffsetColumn).toLatin1();
-      const std::string_view offsetText(offset.constData(),
-                                        static_cast<std::size_t>(offset.size()));
-      const bool shown = editor::PlaceMatchesFilter(wanted, RecoverItemName(labelText), sectionText,
-                                                    labelText, offsetText);
-      if (child->isHidden() == shown)
-        child->setHidden(!shown);
+    for (std::size_t i = root.first; i < root.end; ++i) {
+      FilterRow& row = m_filterRows[i];
+      const bool shown = editor::PlaceMatchesFilter(wanted, row.name, View(root.section),
+                                                    View(row.label), View(row.offset));
+      if (row.hidden == shown) {
+        row.item->setHidden(!shown);
+        row.hidden = !shown;
+      }
       if (shown) {
         anyShown = true;
         ++shownItems;
@@ -401,21 +427,40 @@ void EditorWindow::ApplyFilter(const QString& text) {
     }
     // A category with no item shown is hidden; one without items only while filtering.
     const bool rootShown = wanted.empty() || anyShown;
-    if (root->isHidden() == rootShown)
-      root->setHidden(!rootShown);
+    if (root.hidden == rootShown) {
+      root.item->setHidden(!rootShown);
+      root.hidden = !rootShown;
+    }
     if (anyShown)
-      matched.push_back(root);
+      matched.push_back(root.item);
   }
   // The categories holding matches open, unless the matches are too many to read through (the
-  // first letters typed), where opening them would only cost time.
+  // first letters typed), where opening them would only cost time. The label column is fitted
+  // once for all of them, not once per category opened.
   if (!wanted.empty() && shownItems <= kFilterOpensAtMost) {
-    for (QTreeWidgetItem* root : matched)
-      if (!root->isExpanded())
+    bool opened = false;
+    m_bFiltering = true;
+    for (QTreeWidgetItem* root : matched) {
+      if (!root->isExpanded()) {
         root->setExpanded(true);
+        opened = true;
+      }
+    }
+    m_bFiltering = false;
+    if (opened)
+      FitLabelColumn();
   }
   tree->setUpdatesEnabled(true);
   if (QTreeWidgetItem* current = tree->currentItem())
     tree->scrollToItem(current);
+}
+
+void EditorWindow::FitLabelColumn() {
+  QTreeWidget* tree = m_ui->itemTree;
+  const int before = tree->columnWidth(kLabelColumn);
+  tree->resizeColumnToContents(kLabelColumn);
+  if (tree->columnWidth(kLabelColumn) < before)
+    tree->setColumnWidth(kLabelColumn, before);
 }
 
 void EditorWindow::ShowAbout() {

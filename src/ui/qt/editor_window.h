@@ -8,10 +8,13 @@
 // settings (Settings()).
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "editor/orvane_dlg.h"
 #include "ui/qt/pending_changes_dialog.h"
@@ -104,6 +107,10 @@ class EditorWindow final : public QDialog {
   void AddRecent(const QString& path);
   void FillRecentMenu();
   void ShowAbout();
+  // The label column widened to its shown labels, never narrowed.
+  void FitLabelColumn();
+  // What the filter compares, read from the tree's items unless they are unchanged since.
+  void ReadFilterRows();
   // Picks list entry `index` as the user would, through the list.
   void PickEntry(int index);
 
@@ -135,6 +142,27 @@ class EditorWindow final : public QDialog {
   QAction* m_pendingChangesAction = nullptr;
   PendingChangesDialog* m_pendingChanges = nullptr;
   QStringList m_recent;
+  bool m_bFiltering = false;  // the filter is opening categories
+
+  // The filter's copy of each place's texts, and whether it hides the place.
+  struct FilterRow {
+    QTreeWidgetItem* item;
+    QByteArray label;
+    std::string_view name;  // within `label`
+    QByteArray offset;
+    bool hidden;
+  };
+  struct FilterRoot {
+    QTreeWidgetItem* item;
+    QByteArray section;
+    std::size_t first;  // its places in m_filterRows: [first, end)
+    std::size_t end;
+    bool hidden;
+  };
+  std::vector<FilterRow> m_filterRows;
+  std::vector<FilterRoot> m_filterRoots;
+  std::uint64_t m_filterRowsOf = 0;  // the tree's Changes() they were read at
+  bool m_bFilterRowsRead = false;
 };
 
 // Where the window keeps what it remembers between runs.

@@ -175,6 +175,7 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
       return editor::kNoItem;
   }
   const QSignalBlocker blocker(m_widget);
+  ++m_nChanges;
   auto* item = new PlaceItem(m_nInserted++);
   item->setText(kLabelColumn, DisplayText(text));
   item->setData(kLabelColumn, kTextBytesRole, Bytes(text));
@@ -228,6 +229,7 @@ void QtItemTree::SetItemText(editor::TreeItem handle, std::string_view text) {
   if (item == nullptr)
     return;
   const QSignalBlocker blocker(m_widget);
+  ++m_nChanges;
   item->setData(kLabelColumn, kTextBytesRole, Bytes(text));
   item->setText(kLabelColumn, DisplayText(text));
 }
@@ -272,6 +274,7 @@ QtItemTree::~QtItemTree() {
 
 void QtItemTree::DeleteAllItems() {
   const QSignalBlocker blocker(m_widget);
+  ++m_nChanges;
   qDeleteAll(m_pendingRoots);
   m_pendingRoots.clear();
   m_live.clear();
@@ -312,6 +315,7 @@ void QtItemTree::SetItemDetails(editor::TreeItem handle, const editor::PlaceDeta
   if (item == nullptr)
     return;
   const QSignalBlocker blocker(m_widget);
+  ++m_nChanges;
   item->setText(kOffsetColumn, QString::fromLatin1(details.offsetText.c_str()));
   item->setText(kValueColumn, QString::fromLatin1(details.valueText.c_str()));
   item->setText(kStatusColumn, QString::fromLatin1(details.StatusColumnText().c_str()));

@@ -89,6 +89,9 @@ class QtItemTree final : public editor::IItemTree {
 
   // The label shown while the tree has no items (see SetEmptyText).
   QLabel& EmptyLabel() { return *m_pEmptyLabel; }
+  // Counts every change of the items or their texts: what was read from them while it stays
+  // the same is still what they hold.
+  std::uint64_t Changes() const { return m_nChanges; }
 
  private:
   // The order items were inserted in, which is the catalogue's, kept apart from the widget:
@@ -106,6 +109,7 @@ class QtItemTree final : public editor::IItemTree {
   QTreeWidgetItem* m_pFirstRoot = nullptr;
   QTreeWidgetItem* m_pLastRoot = nullptr;
   int m_nInserted = 0;
+  std::uint64_t m_nChanges = 0;
   bool m_bSortingWanted = false;
   bool m_bHeld = false;
   QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget

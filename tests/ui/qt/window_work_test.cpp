@@ -253,6 +253,34 @@ class WindowWorkTest : public QObject {
     QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
   }
 
+  // The filter compares what the tree shows now: after a pick relabels a place, and after the
+  // tree is filled afresh from another catalogue.
+  void filterFollowsRelabelsAndRefills() {
+    Open(MapCopy());
+    QTest::keyClicks(W().filterEdit, "rover");
+    QCOMPARE(Visible(), QStringList({"Vehicles", "  Rover"}));
+    W().filterEdit->clear();
+    ClickItem(Child(0, 0));  // Carbine, holding Sidearm
+    const int rover = W().changeToCombo->findText("[Vehicles] Rover");
+    W().changeToCombo->setCurrentIndex(rover);
+    emit W().changeToCombo->activated(rover);
+    QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
+    QTest::keyClicks(W().filterEdit, "rover");
+    QCOMPARE(Visible(), QStringList({"Weapons", "  Carbine", "Vehicles", "  Rover"}));
+
+    orvane::test::WriteFileText(m_dir->File("other.ini"),
+                                "[Depot]\nRover spare=0x0004F1C0, 0x00A10002\n"
+                                "Crate=0x00051A80, 0x00B20002\n");
+    m_dialogs->catalogueAnswers.push_back(Q(m_dir->File("other.ini")));
+    Action(m_window->FileMenu(), "Open Catalogue...")->trigger();
+    W().filterEdit->clear();
+    QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare", "  Crate"}));
+    QTest::keyClicks(W().filterEdit, "spare");
+    QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare"}));
+    QTest::keyClick(W().filterEdit, Qt::Key_Escape);
+    QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare", "  Crate"}));
+  }
+
   void typingOnTheListSearchesAndNeverWrites() {
     Open(MapCopy());
     ClickItem(Child(0, 0));  // Carbine, holding Sidearm
