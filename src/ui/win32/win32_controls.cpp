@@ -343,7 +343,30 @@ void Win32TextField::SetText(std::string_view text) {
   SetWindowTextW(m_hwnd, ShownText(text).c_str());
 }
 
+bool Win32TraceSink::Listened() {
+  if (IsDebuggerPresent())
+    return true;
+  // A tool watching the debugger output without debugging the program makes these events.
+  const ULONGLONG now = GetTickCount64();
+  if (!m_checked || now - m_checkedAt >= kListenerCheckMs) {
+    m_checked = true;
+    m_checkedAt = now;
+    m_listener = false;
+    for (const wchar_t* name : {L"DBWIN_BUFFER_READY", L"Global\\DBWIN_BUFFER_READY"}) {
+      if (const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name)) {
+        CloseHandle(event);
+        m_listener = true;
+      }
+    }
+  }
+  return m_listener;
+}
+
 void Win32TraceSink::Trace(std::string_view line) {
+  // Unread, a line would still cost the system an exception (tens of microseconds each under
+  // Wine, with fourteen lines a place when a catalogue is filled in).
+  if (!Listened())
+    return;
   const std::string whole(line);
   OutputDebugStringA(whole.c_str());
 }

@@ -133,10 +133,18 @@ class Win32TextField final : public editor::ITextField {
 };
 
 // Each trace line goes whole to the debugger output (OutputDebugStringA), where a debugger or
-// a tool watching the output reads it.
+// a tool watching the output reads it; while neither is there the lines are not written. A tool
+// that starts watching is noticed within kListenerCheckMs.
 class Win32TraceSink final : public editor::ITraceSink {
  public:
   void Trace(std::string_view line) override;
+  static constexpr ULONGLONG kListenerCheckMs = 1000;
+
+ private:
+  bool Listened();
+  bool m_checked = false;
+  bool m_listener = false;
+  ULONGLONG m_checkedAt = 0;
 };
 
 }  // namespace orvane::ui::win32

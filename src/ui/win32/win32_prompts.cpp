@@ -105,11 +105,24 @@ std::wstring ProgramName() {
 }
 
 std::wstring MessageText(std::string_view text) {
-  if (const std::optional<std::wstring> wide = pw::WideFromUtf8(text))
-    return *wide;
-  if (const std::optional<std::wstring> wide = pw::WideFromAnsi(text))
-    return *wide;
-  return std::wstring(text.begin(), text.end());
+  // Line by line: a message's first line may quote a name from a map while the next names the
+  // file by its path.
+  std::wstring shown;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (const std::optional<std::wstring> wide = pw::WideFromUtf8(line))
+      shown += *wide;
+    else if (const std::optional<std::wstring> ansi = pw::WideFromAnsi(line))
+      shown += *ansi;
+    else
+      shown.append(line.begin(), line.end());
+    if (end == std::string_view::npos)
+      return shown;
+    shown += L'\n';
+    start = end + 1;
+  }
 }
 
 std::wstring DocumentTitle(std::string_view path, bool modified) {

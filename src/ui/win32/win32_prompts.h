@@ -76,8 +76,8 @@ std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context);
 // The executable's file name without its extension: the caption of every message box.
 std::wstring ProgramName();
 
-// A message text as wide characters: UTF-8 when it is valid UTF-8 (messages name files by their
-// paths), else bytes of the ANSI code page (names read from a map or a catalogue).
+// A message text as wide characters, each line UTF-8 when it is valid UTF-8 (messages name files
+// by their paths), else bytes of the ANSI code page (names read from a map or a catalogue).
 std::wstring MessageText(std::string_view text);
 
 class Win32Prompts final : public editor::IPrompts {

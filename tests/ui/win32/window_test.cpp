@@ -484,8 +484,12 @@ TEST_F(WindowTest, FailuresAreMessages) {
   ASSERT_EQ(m_dialogs.messages.size(), 3u);
   EXPECT_EQ(m_dialogs.messages[0], "You cannot save when you have no file loaded!");
   EXPECT_EQ(m_dialogs.messages[1], "You cannot save when you have no file loaded!");
-  EXPECT_EQ(m_dialogs.messages[2].rfind("Open failed on input file.", 0), 0u)
+  EXPECT_EQ(m_dialogs.messages[2].rfind("Open failed on input file.\n", 0), 0u)
       << m_dialogs.messages[2];
+  // The second line names the file as the system writes its path, and why.
+  const std::string second = m_dialogs.messages[2].substr(m_dialogs.messages[2].find('\n') + 1);
+  EXPECT_EQ(second.rfind(m_out.File("missing.map") + ": ", 0), 0u) << second;
+  EXPECT_GT(second.size(), m_out.File("missing.map").size() + 2) << second;
   // Cancelling a file dialog is no failure.
   m_dialogs.openPaths.push_back(std::nullopt);
   Click(IDC_OPENMAP);
@@ -827,6 +831,20 @@ TEST(WindowParts, DroppedFileNamesAMapByItsExtension) {
   EXPECT_FALSE(IsMapFileName(L"C:\\maps\\map"));
   EXPECT_FALSE(IsMapFileName(L".ma"));
   EXPECT_FALSE(IsMapFileName(L"C:\\maps\\canyon01.mapx"));
+}
+
+TEST(WindowParts, MessageLinesReadAsUtf8OrTheCodePage) {
+  const std::wstring ansi = pw::WideFromAnsi("\xE9t\xE9").value();
+  const std::vector<std::pair<std::string, std::wstring>> cases = {
+      {"Failed to save Map.", L"Failed to save Map."},
+      {"Open failed on input file.\nC:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map: The file is missing.",
+       L"Open failed on input file.\nC:\\Zo\x00EB\\\x5730.map: The file is missing."},
+      // A name from a map in the code page, then a path in UTF-8: each line read as it is.
+      {"Map \xE9t\xE9\nC:\\Zo\xC3\xAB.map", L"Map " + ansi + L"\nC:\\Zo\x00EB.map"},
+      {"a\n\nb\n", L"a\n\nb\n"},
+  };
+  for (const auto& [bytes, shown] : cases)
+    EXPECT_EQ(MessageText(bytes), shown) << bytes;
 }
 
 TEST(WindowParts, TitleNamesTheFileAndItsMark) {

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/fake_controls.h"
+#include "ui/win32/win32_controls.h"
 
 namespace orvane::ui::win32 {
 namespace {
@@ -126,6 +131,79 @@ TEST(WindowTrace, WholeEditWritesTheRefreshLinesToTheDebugger) {
   EXPECT_EQ(count("SetComboSelection()->\n"), 18);
   for (const std::string& line : lines)
     EXPECT_EQ(line.find("XX"), std::string::npos) << line;
+}
+
+// A tool that watches the debugger output without debugging the program: the shared buffer and
+// the two events it makes, read on a thread of its own.
+class OutputWatcher {
+ public:
+  OutputWatcher() {
+    m_bufferReady = CreateEventW(nullptr, FALSE, TRUE, L"DBWIN_BUFFER_READY");
+    m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+    m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize,
+                                   L"DBWIN_BUFFER");
+    m_view = m_mapping != nullptr ? MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, kSize) : nullptr;
+    m_reader = std::thread([this] {
+      while (!m_stop.load()) {
+        if (WaitForSingleObject(m_dataReady, 20) != WAIT_OBJECT_0)
+          continue;
+        // The writer's process id, then its text.
+        const char* text = static_cast<const char*>(m_view) + sizeof(DWORD);
+        {
+          const std::lock_guard<std::mutex> lock(m_mutex);
+          m_text.append(text, strnlen(text, kSize - sizeof(DWORD)));
+        }
+        SetEvent(m_bufferReady);
+      }
+    });
+  }
+  ~OutputWatcher() {
+    m_stop.store(true);
+    m_reader.join();
+    if (m_view != nullptr)
+      UnmapViewOfFile(m_view);
+    for (const HANDLE handle : {m_mapping, m_dataReady, m_bufferReady})
+      if (handle != nullptr)
+        CloseHandle(handle);
+  }
+  OutputWatcher(const OutputWatcher&) = delete;
+  OutputWatcher& operator=(const OutputWatcher&) = delete;
+
+  bool Ready() const { return m_view != nullptr && m_dataReady != nullptr; }
+  // What arrived, once it holds `expected` or two seconds have passed.
+  std::string WaitFor(const std::string& expected) {
+    for (int i = 0; i < 100; ++i) {
+      {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_text.find(expected) != std::string::npos)
+          return m_text;
+      }
+      Sleep(20);
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text;
+  }
+
+ private:
+  static constexpr DWORD kSize = 4096;
+  HANDLE m_bufferReady = nullptr;
+  HANDLE m_dataReady = nullptr;
+  HANDLE m_mapping = nullptr;
+  void* m_view = nullptr;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::string m_text;
+  std::thread m_reader;
+};
+
+TEST(WindowTrace, AToolWatchingTheOutputGetsTheLinesWithoutADebugger) {
+  ASSERT_FALSE(IsDebuggerPresent());
+  OutputWatcher watcher;
+  ASSERT_TRUE(watcher.Ready());
+  Win32TraceSink sink;
+  sink.Trace("->FixEntry()\n");
+  sink.Trace("FixEntry()->\n");
+  EXPECT_EQ(watcher.WaitFor("->FixEntry()\nFixEntry()->\n"), "->FixEntry()\nFixEntry()->\n");
 }
 
 }  // namespace
