@@ -46,10 +46,10 @@ void BM_ResolveEdits(benchmark::State& state) {
     const cli::EntryIndex index(sections);
     std::uint32_t sum = 0;
     for (const cli::EditArg& edit : edits) {
-      const std::optional<cli::ResolvedEdit> resolved = cli::ResolveEdit(edit, index, image);
+      const std::optional<editor::MapEdit> resolved = cli::ResolveEdit(edit, index, image);
       if (!resolved)
         std::abort();
-      sum += resolved->identifier;
+      sum += resolved->after;
     }
     benchmark::DoNotOptimize(sum);
   }

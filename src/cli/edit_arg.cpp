@@ -67,8 +67,8 @@ FoundEntry EntryIndex::Find(const ChoiceParts& parts) const {
   return found;
 }
 
-std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
-                                        const MapImage& image) {
+std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                           const MapImage& image) {
   const std::string itemLabel = Printable(ChoiceLabel(edit.item.section, edit.item.key));
   const std::string targetLabel = Printable(edit.targetLabel);
   const auto fail = [&](const std::string& why) {
@@ -105,7 +105,8 @@ std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit, const EntryIndex& i
     return fail("the entry " + targetLabel + " has no usable value (" + Quoted(target.value) +
                 " is not \"0x<offset>, 0x<identifier>\")");
   }
-  return ResolvedEdit{place.offset, choice.identifier};
+  // What the place holds is not read here: a map being streamed has read only its header.
+  return editor::MapEdit{place.offset, 0, choice.identifier, std::string()};
 }
 
 }  // namespace orvane::cli

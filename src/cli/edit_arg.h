@@ -15,6 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
+#include "editor/map_edit.h"
 #include "map/map_image.h"
 
 namespace orvane::cli {
@@ -59,15 +60,12 @@ class EntryIndex {
   std::unordered_map<std::string, Keys, NoCaseHash, NoCaseEqual> m_sections;
 };
 
-struct ResolvedEdit {
-  std::uint32_t offset = 0;
-  std::uint32_t identifier = 0;
-};
-
-// ResolveEdit: the place and identifier of one EDIT; nullopt after a diagnostic naming the EDIT
-// when its item or entry is missing or listed twice, lacks a usable value, or the item's four
-// bytes do not lie inside `image`.
-std::optional<ResolvedEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
-                                        const MapImage& image);
+// ResolveEdit: one EDIT as an edit of `image`: its place and the identifier it gets. What the
+// place holds (`before`) and the text are left to whoever applies it, since only then is the
+// place read (by MakeEdit); `image` is asked only for its size. nullopt after a
+// diagnostic naming the EDIT when its item or entry is missing or listed twice, lacks a usable
+// value, or the item's four bytes do not lie inside `image`.
+std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                           const MapImage& image);
 
 }  // namespace orvane::cli

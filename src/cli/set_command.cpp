@@ -92,10 +92,10 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
   }
 
   const EntryIndex index(profile.ParsedSections());
-  std::vector<ResolvedEdit> resolved;
+  std::vector<editor::MapEdit> resolved;
   bool failed = false;
   for (const EditArg& edit : edits) {
-    if (std::optional<ResolvedEdit> r = ResolveEdit(edit, index, image)) {
+    if (std::optional<editor::MapEdit> r = ResolveEdit(edit, index, image)) {
       resolved.push_back(*r);
     } else {
       failed = true;
@@ -108,8 +108,8 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
 
   if (streaming) {
     std::vector<DwordPatch> patches;
-    for (const ResolvedEdit& edit : resolved)
-      patches.push_back({edit.offset, edit.identifier});
+    for (const editor::MapEdit& edit : resolved)
+      patches.push_back({edit.offset, edit.after});
     ProgressBar bar(progress, "saving");
     const StreamSave saved = stream.SaveCompressed(options.out, patches, {}, bar.Callback());
     bar.Finish();
@@ -118,8 +118,20 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     stream.Release();
     return RunSet(options, Overlap::Refused);
   }
-  for (const ResolvedEdit& edit : resolved)
-    loaded.WriteMapDword(edit.offset, edit.identifier);
+  // Applied in order through the window's own edit type; each starts from what its place holds
+  // when its turn comes, since an earlier EDIT may have written the same place.
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const std::uint32_t held = loaded.ReadMapDword(resolved[i].offset);
+    const editor::MapEdit edit =
+        editor::MakeEdit(loaded, resolved[i].offset, resolved[i].after,
+                         editor::EditText(edits[i].item.key, editor::IdentifierLabel(profile, held),
+                                          edits[i].targetLabel));
+    if (editor::ApplyEdit(loaded, edit) != editor::EditApply::Applied) {
+      Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " + edit.text);
+      Diagnose("nothing was written");
+      return ExitCode::Failed;
+    }
+  }
   const SaveForm form = options.compress ? SaveForm::Compressed : SaveForm::Plain;
   if (SaveMap(loaded, options.out, form, progress) != MapSaveResult::Saved) {
     return ExitCode::Failed;

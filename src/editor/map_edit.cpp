@@ -2,6 +2,10 @@
 #include "editor/map_edit.h"
 
 #include <utility>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/item_report.h"
 
 namespace orvane::editor {
 namespace {
@@ -30,6 +34,12 @@ std::string EditText(std::string_view key, std::string_view from, std::string_vi
   text += " -> ";
   text += to;
   return text;
+}
+
+std::string IdentifierLabel(CProfileFile& profile, std::uint32_t identifier) {
+  const std::vector<ChoiceParts> carriers = EntriesCarrying(profile, identifier);
+  return carriers.empty() ? FormatValueText(identifier)
+                          : ChoiceLabel(carriers.front().section, carriers.front().key);
 }
 
 EditApply ApplyEdit(MapImage& image, const MapEdit& edit) {

@@ -10,6 +10,10 @@
 
 #include "map/map_image.h"
 
+namespace orvane {
+class CProfileFile;
+}
+
 namespace orvane::editor {
 
 struct MapEdit {
@@ -27,6 +31,10 @@ MapEdit MakeEdit(const MapImage& image, std::uint32_t offset, std::uint32_t afte
 // The text of an edit: the item's key, ": ", what the place held, " -> ", what it gets. Each side
 // is a choice label, or the value text ("0X%08X") of an identifier no entry carries.
 std::string EditText(std::string_view key, std::string_view from, std::string_view to);
+
+// A side of an edit's text: the choice label of the first entry of `profile` carrying
+// `identifier`, else its value text.
+std::string IdentifierLabel(CProfileFile& profile, std::uint32_t identifier);
 
 enum class EditApply {
   Applied,     // the image now holds the new identifier at the place

@@ -7,7 +7,6 @@
 // run as long tasks, and their outcome is turned into a message only once they have returned.
 #include "editor/orvane_dlg.h"
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -136,7 +135,7 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
     const std::string name(m_image.MapName());
     PopulateTree(name);
     m_controls.mapName.SetText(name);
-    if (m_status.cataloguePath.empty())
+    if (m_status.cataloguePath.empty() && m_status.unreadablePath.empty())
       m_controls.prompts.ShowStatusMessage(
           "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
     if (report.trailingBytes > 0)
@@ -218,33 +217,52 @@ bool COrvaneDlg::QueryClose() {
 // ---- Item tree population -----------------------------------------------------------------
 
 void COrvaneDlg::BindCatalogue(std::string_view mapName) {
-  // Without a start directory (it could not be read) only the map's own directory is looked in;
-  // an empty directory would otherwise put the catalogue at the file system's root.
   m_status.mapName = std::string(mapName);
   m_status.chosenByUser = !m_chosenCatalogue.empty();
+  m_status.cataloguePath.clear();
+  m_status.unreadablePath.clear();
+  m_status.unreadableReason.clear();
+  // One search for every face; without a start directory (it could not be read) it looks only
+  // beside the map.
+  std::string candidate;
   if (m_status.chosenByUser) {
-    m_strIniPath = m_chosenCatalogue;
+    candidate = m_chosenCatalogue;
+    m_status.candidates = {candidate};
+  } else {
+    const CatalogueSearch search = FindCatalogue(m_szStartDir, m_mapPath, mapName);
+    m_status.candidates = search.candidates;
+    if (search.outcome == CatalogueFind::Unreadable) {
+      m_status.unreadablePath = search.found;
+      m_status.unreadableReason = ProfileReadReason(search.failure, search.error);
+    } else if (search.outcome == CatalogueFind::Found) {
+      candidate = search.found;
+    }
+  }
+  if (m_status.unreadablePath.empty() && !candidate.empty()) {
+    m_strIniPath = candidate;
     m_profile.SetPath(m_strIniPath);
-    m_status.cataloguePath = m_strIniPath;
-    m_status.candidates = {m_strIniPath};
+    const ProfileRead read = m_profile.Refresh();
+    // A catalogue the search found that has gone since counts as none; one the user chose
+    // and every one that is there but fails to read is told as such.
+    if (read == ProfileRead::Read)
+      m_status.cataloguePath = m_strIniPath;
+    else if (read != ProfileRead::Missing || m_status.chosenByUser) {
+      m_status.unreadablePath = m_strIniPath;
+      m_status.unreadableReason = ProfileReadReason(read, m_profile.LastReadError());
+    }
+  }
+  if (!m_status.cataloguePath.empty())
     return;
+  // No catalogue to read: the reader is bound to none, so the map shows unlabelled and
+  // nothing half-read is ever shown.
+  m_strIniPath = !m_status.unreadablePath.empty() ? m_status.unreadablePath
+                 : !m_status.candidates.empty()   ? m_status.candidates.front()
+                                                  : std::string();
+  m_profile.SetPath(std::string());
+  if (!m_status.unreadablePath.empty()) {
+    m_controls.prompts.ShowMessage(UnreadableCatalogueText(m_status) +
+                                   ".\nThe map is open without its labels and can be saved.");
   }
-  CatalogueSearch search;
-  if (!m_szStartDir.empty()) {
-    search = FindCatalogue(m_szStartDir, m_mapPath, mapName);
-  } else if (!m_mapPath.empty()) {
-    const std::string mapDir = std::filesystem::path(m_mapPath).parent_path().string();
-    search = FindCatalogue(mapDir.empty() ? "." : mapDir, m_mapPath, mapName);
-  }
-  if (!search.found.empty())
-    m_strIniPath = search.found;
-  else if (!search.candidates.empty())
-    m_strIniPath = search.candidates.front();
-  else
-    m_strIniPath.clear();  // the name names no catalogue
-  m_profile.SetPath(m_strIniPath);
-  m_status.cataloguePath = search.found;
-  m_status.candidates = search.candidates;
 }
 
 void COrvaneDlg::PopulateTree(std::string_view mapName) {
@@ -552,9 +570,7 @@ void COrvaneDlg::OnChangeTo() {
 // ---- Edit history -------------------------------------------------------------------------
 
 std::string COrvaneDlg::IdentifierLabel(std::uint32_t identifier) {
-  const std::vector<ChoiceParts> carriers = EntriesCarrying(m_profile, identifier);
-  return carriers.empty() ? FormatValueText(identifier)
-                          : ChoiceLabel(carriers.front().section, carriers.front().key);
+  return editor::IdentifierLabel(m_profile, identifier);
 }
 
 std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
@@ -748,9 +764,10 @@ void COrvaneDlg::OnReloadCatalogue() {
   if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem())))
     selected = *entry;
   PopulateTree(m_image.MapName());
-  m_controls.prompts.ShowStatusMessage(m_status.cataloguePath.empty()
-                                           ? "No catalogue found."
-                                           : "Catalogue read: " + m_status.cataloguePath);
+  m_controls.prompts.ShowStatusMessage(
+      !m_status.cataloguePath.empty()    ? "Catalogue read: " + m_status.cataloguePath
+      : !m_status.unreadablePath.empty() ? "Catalogue unreadable: " + m_status.unreadablePath
+                                         : std::string("No catalogue found."));
   if (!selected)
     return;
   const NoCaseEqual equal;

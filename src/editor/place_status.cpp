@@ -155,6 +155,8 @@ StatusTexts DescribeStatus(const CatalogueStatus& status) {
   if (!status.cataloguePath.empty())
     texts.catalogue =
         (status.chosenByUser ? "Catalogue (chosen): " : "Catalogue: ") + status.cataloguePath;
+  else if (!status.unreadablePath.empty())
+    texts.catalogue = "Catalogue unreadable: " + status.unreadablePath;
   else
     texts.catalogue = "No catalogue: " + CatalogueLookedIn(status);
   texts.counts = Count(status.places, "place", "places") + ", " +
@@ -167,10 +169,16 @@ StatusTexts DescribeStatus(const CatalogueStatus& status) {
   return texts;
 }
 
+std::string UnreadableCatalogueText(const CatalogueStatus& status) {
+  return "The catalogue " + status.unreadablePath + " cannot be read: " + status.unreadableReason;
+}
+
 std::string NoCatalogueText(const CatalogueStatus& status) {
   if (!status.mapOpen || !status.cataloguePath.empty())
     return {};
-  std::string text = "This map has no catalogue: " + CatalogueLookedIn(status) + ".";
+  std::string text = status.unreadablePath.empty()
+                         ? "This map has no catalogue: " + CatalogueLookedIn(status) + "."
+                         : UnreadableCatalogueText(status) + ".";
   text += "\nFile > Open Catalogue... uses another one.";
   return text;
 }

@@ -58,7 +58,10 @@ std::optional<std::string> UnusableEntryReason(const EntryValue& value);
 // The status bar's account of the open map and its catalogue.
 struct CatalogueStatus {
   bool mapOpen = false;
-  std::string cataloguePath;            // the catalogue in use; empty: none
+  std::string cataloguePath;  // the catalogue in use; empty: none
+  // A catalogue that is there but could not be read, and why; the map is then shown without one.
+  std::string unreadablePath;
+  std::string unreadableReason;
   bool chosenByUser = false;            // "Open Catalogue..." chose it
   std::string mapName;                  // the name stored in the map
   std::vector<std::string> candidates;  // where it was looked for when none was found
@@ -91,6 +94,9 @@ StatusTexts DescribeStatus(const CatalogueStatus& status);
 // Where a catalogue that was not found was looked for: "looked for NAME.ini in DIR and DIR", or
 // that the map's name names none.
 std::string CatalogueLookedIn(const CatalogueStatus& status);
+
+// "The catalogue PATH cannot be read: REASON", for a status with an unreadable catalogue.
+std::string UnreadableCatalogueText(const CatalogueStatus& status);
 
 // What the tree says in place of items when the map has no catalogue; empty when it has one.
 std::string NoCatalogueText(const CatalogueStatus& status);

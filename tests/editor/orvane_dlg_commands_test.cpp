@@ -2,6 +2,8 @@
 // situation, cancelled dialogs changing nothing, nothing lost without a question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -330,6 +332,132 @@ TEST(CatalogueLocationTest, AMapNameWithAPathCharacterNamesNoCatalogue) {
     EXPECT_TRUE(h.prompts.messages.empty());
     EXPECT_EQ(h.mapName.text, name);
   }
+}
+
+// Makes one file fail as a catalogue that is there but cannot be read does: its open refused by
+// the system, or every read of it failing.
+class UnreadableFile : public orvane::test::ForwardingPlatform {
+ public:
+  enum class Fault { Open, Read };
+  UnreadableFile(std::string path, Fault fault) : m_path(std::move(path)), m_fault(fault) {}
+  platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
+    if (path == m_path && m_fault == Fault::Open) {
+      if (error != nullptr)
+        *error = platform::FileError{platform::Refusal::None, EACCES};
+      return platform::kNoFile;
+    }
+    const platform::FileHandle file = ForwardingPlatform::OpenForRead(path, error);
+    if (path == m_path)
+      m_handles.push_back(file);
+    return file;
+  }
+  platform::FileResult Read(platform::FileHandle file, void* buffer, std::uint32_t count,
+                            std::uint32_t* delivered, platform::FileError* error) override {
+    if (std::find(m_handles.begin(), m_handles.end(), file) != m_handles.end()) {
+      if (error != nullptr)
+        *error = platform::FileError{platform::Refusal::None, EIO};
+      return platform::FileResult::Failed;
+    }
+    return ForwardingPlatform::Read(file, buffer, count, delivered, error);
+  }
+
+ private:
+  std::string m_path;
+  Fault m_fault;
+  std::vector<platform::FileHandle> m_handles;
+};
+
+TEST(UnreadableCatalogueTest, IsToldAndTheMapStaysOpenUnlabelledAndSavable) {
+  using Fault = UnreadableFile::Fault;
+  struct Case {
+    const char* name;
+    Fault fault;
+    platform::ErrorCode code;
+  };
+  for (const Case& c : {Case{"its open refused", Fault::Open, EACCES},
+                        Case{"its reads failing", Fault::Read, EIO}}) {
+    SCOPED_TRACE(c.name);
+    TempDir start;
+    TempDir maps;
+    WriteFileBytes(maps.File("c.map"), PlainMap("c", 0x1000, {{0x900, 7}}));
+    // The one beside the map is never taken in place of the one in the start directory.
+    WriteFileText(maps.File("c.ini"), "[Beside]\nRope=0x00000900, 0x00000007\n");
+    WriteFileText(start.File("c.ini"), "[Start]\nHook=0x00000900, 0x00000007\n");
+    Harness h{start.Path().string()};
+    UnreadableFile os(start.File("c.ini"), c.fault);
+    {
+      platform::ScopedPlatform scoped(os);
+      h.Open(maps.File("c.map"));
+    }
+    const std::string told = "The catalogue " + start.File("c.ini") +
+                             " cannot be read: " + platform::Os().ErrorText(c.code);
+    EXPECT_EQ(h.prompts.messages,
+              (Lines{told + ".\nThe map is open without its labels and can be saved."}));
+    EXPECT_EQ(h.tree.Count(), 0u);
+    EXPECT_TRUE(h.list.entries.empty());
+    EXPECT_EQ(h.tree.emptyText, told + ".\nFile > Open Catalogue... uses another one.");
+    EXPECT_EQ(h.prompts.status.catalogue, "Catalogue unreadable: " + start.File("c.ini"));
+    EXPECT_EQ(h.mapName.text, "c");
+    EXPECT_EQ(h.dlg.MapFilePath(), maps.File("c.map"));
+    h.prompts.messages.clear();
+    h.prompts.savePaths = {maps.File("out.map")};
+    h.dlg.OnSaveMap();
+    EXPECT_TRUE(h.prompts.messages.empty());
+    EXPECT_EQ(ReadFileBytes(maps.File("out.map")), ReadFileBytes(maps.File("c.map")));
+
+    // Readable again: a reload labels the map from it.
+    h.dlg.OnReloadCatalogue();
+    EXPECT_TRUE(h.prompts.messages.empty());
+    EXPECT_EQ(TreeTexts(h.tree), (Lines{"Start", "  Hook -> [Start] Hook"}));
+    EXPECT_EQ(h.prompts.status.catalogue, "Catalogue: " + start.File("c.ini"));
+  }
+}
+
+TEST_F(CommandsTest, AnUnreadableCatalogueOnReloadOrChosenKeepsTheEdits) {
+  OpenAndEdit();
+  const std::string chosen = dir.File("chosen.ini");
+  WriteFileText(chosen, orvane::example::CatalogueText());
+  struct Case {
+    const char* name;
+    std::string path;
+    bool choose;
+  };
+  for (const Case& c :
+       {Case{"reloaded", dir.File("canyon01.ini"), false}, Case{"chosen", chosen, true}}) {
+    SCOPED_TRACE(c.name);
+    h.prompts.messages.clear();
+    // Changed since it was read, so that it is read again, and failing.
+    WriteFileText(c.path, orvane::example::CatalogueText() + "; changed\n");
+    UnreadableFile os(c.path, UnreadableFile::Fault::Read);
+    {
+      platform::ScopedPlatform scoped(os);
+      if (c.choose)
+        h.dlg.UseCatalogue(c.path);
+      else
+        h.dlg.OnReloadCatalogue();
+    }
+    EXPECT_EQ(
+        h.prompts.messages,
+        (Lines{"The catalogue " + c.path + " cannot be read: " + platform::Os().ErrorText(EIO) +
+               ".\nThe map is open without its labels and can be saved."}));
+    EXPECT_EQ(h.prompts.statusMessages.back(), "Catalogue unreadable: " + c.path);
+    EXPECT_EQ(h.tree.Count(), 0u);
+    EXPECT_TRUE(h.dlg.IsModified());
+    EXPECT_EQ(h.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
+  }
+  // A chosen catalogue that is not there is told too; the search's own missing one is not.
+  h.prompts.messages.clear();
+  h.dlg.UseCatalogue(dir.File("gone.ini"));
+  ASSERT_EQ(h.prompts.messages.size(), 1u);
+  EXPECT_EQ(
+      h.prompts.messages[0].rfind("The catalogue " + dir.File("gone.ini") + " cannot be read: ", 0),
+      0u)
+      << h.prompts.messages[0];
+  h.dlg.OnSave();  // the edits reach the map's own file
+  MapImage saved;
+  ASSERT_EQ(LoadMapFile(saved, mapPath), MapLoadResult::Loaded);
+  EXPECT_EQ(saved.ReadMapDword(0x0004F120), 0x00B20001u);
+  EXPECT_FALSE(h.dlg.IsModified());
 }
 
 }  // namespace
