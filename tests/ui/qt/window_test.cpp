@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -955,6 +956,47 @@ class WindowTest : public QObject {
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     QCOMPARE(m_dialogs->requests.back().directory, mapDir);
     QCOMPARE(m_dialogs->requests.back().suggestedName, QString());
+  }
+
+  void anUnreadableCatalogueIsToldAndTheMapStillSaves() {
+    // The catalogue beside the map is there, but the system refuses to open it.
+    class RefusedCatalogue final : public orvane::test::ForwardingPlatform {
+     public:
+      explicit RefusedCatalogue(std::string path) : m_path(std::move(path)) {}
+      orvane::platform::FileHandle OpenForRead(const std::string& path,
+                                               orvane::platform::FileError* error) override {
+        if (path != m_path)
+          return ForwardingPlatform::OpenForRead(path, error);
+        if (error != nullptr)
+          *error = orvane::platform::FileError{orvane::platform::Refusal::None, EACCES};
+        return orvane::platform::kNoFile;
+      }
+
+     private:
+      std::string m_path;
+    };
+    const std::string catalogue = m_dir->File("canyon01.ini");
+    RefusedCatalogue platform(catalogue);
+    orvane::platform::ScopedPlatform scoped(platform);
+    m_dialogs->openAnswers.push_back(MapCopy());
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    const QString told = "The catalogue " + Q(catalogue) +
+                         " cannot be read: " + Q(orvane::platform::NativeOs().ErrorText(EACCES));
+    QCOMPARE(m_dialogs->messages,
+             QStringList{told + ".\nThe map is open without its labels and can be saved."});
+    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
+    QCOMPARE(m_window->CatalogueStatus().text(), "Catalogue unreadable: " + Q(catalogue));
+    QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->savesAsked, 0);
+    orvane::MapImage loaded;
+    orvane::MapLoadReport report;
+    QCOMPARE(orvane::LoadMapFile(loaded, MapCopy().toStdString(), {}, &report),
+             orvane::MapLoadResult::Loaded);
+    QCOMPARE(report.form, orvane::MapForm::Compressed);
+    QCOMPARE(orvane::test::ImageBytes(loaded),
+             orvane::test::ImageBytes(m_window->Dialog().Image()));
   }
 
   void openingOverEditsAsksInItsOwnWords() {
