@@ -143,10 +143,26 @@ class WindowWorkTest : public QObject {
     QTRY_COMPARE(m_window->size(), QSize(545, 375));
     m_window->resize(800, 600);
     QTRY_COMPARE(m_window->size(), QSize(800, 600));
+    m_window->move(130, 90);
+    QTRY_COMPARE(m_window->pos(), QPoint(130, 90));
+    // The columns too: a width the user gave, and one hidden from the View menu.
+    W().itemTree->setColumnWidth(orvane::ui::kOffsetColumn, 151);
+    QAction* value = nullptr;
+    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+      if (action->text() == "Raw value")
+        value = action;
+    QVERIFY(value != nullptr);
+    value->trigger();
     m_window->done(0);
     m_window.reset();
     MakeWindow();
     QCOMPARE(m_window->size(), QSize(800, 600));
+    QCOMPARE(m_window->pos(), QPoint(130, 90));
+    QCOMPARE(W().itemTree->columnWidth(orvane::ui::kOffsetColumn), 151);
+    QVERIFY(W().itemTree->header()->isSectionHidden(orvane::ui::kValueColumn));
+    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+      if (action->text() == "Raw value")
+        QVERIFY(!action->isChecked());
   }
 
   void columnsGiveEachPlaceItsVerdict() {
