@@ -359,6 +359,27 @@ INT_PTR EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- The application ------------------------------------------------------------------------
 
+StartRequest ReadCommandLine(const wchar_t* commandLine) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(commandLine, &argc);
+  std::vector<std::wstring> args;
+  for (int i = 1; argv != nullptr && i < argc; ++i)
+    args.emplace_back(argv[i]);
+  if (argv != nullptr)
+    LocalFree(argv);
+  if (args.empty())
+    return {};
+  if (args.size() > 1)
+    return StartRequest{StartRequest::Kind::TooMany, {}};
+  // Made whole now: the file dialogs may change the working directory later.
+  std::vector<wchar_t> full(32768, L'\0');
+  const DWORD length =
+      GetFullPathNameW(args.front().c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  const std::wstring path =
+      length > 0 && length < full.size() ? std::wstring(full.data(), length) : args.front();
+  return StartRequest{StartRequest::Kind::Open, pw::Utf8FromWide(path)};
+}
+
 int COrvaneApp::Run(HINSTANCE instance) {
   // Before anything can change it.
   const std::string startDir = platform::Os().CurrentDirectory();
@@ -370,14 +391,8 @@ int COrvaneApp::Run(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
 
   SystemDialogs dialogs;
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::wstring> args;
-  for (int i = 1; argv != nullptr && i < argc; ++i)
-    args.emplace_back(argv[i]);
-  if (argv != nullptr)
-    LocalFree(argv);
-  if (args.size() > 1) {
+  const StartRequest request = ReadCommandLine(GetCommandLineW());
+  if (request.kind == StartRequest::Kind::TooMany) {
     dialogs.Message(nullptr, "Name at most one map file to open.");
     return 2;
   }
@@ -389,14 +404,8 @@ int COrvaneApp::Run(HINSTANCE instance) {
     dialogs.Message(dialog.Hwnd(),
                     "The working directory cannot be read; catalogues are looked for beside the "
                     "maps only.");
-  if (!args.empty()) {
-    std::array<wchar_t, 32768> full{};
-    const DWORD length = GetFullPathNameW(args.front().c_str(), static_cast<DWORD>(full.size()),
-                                          full.data(), nullptr);
-    const std::wstring path =
-        length > 0 && length < full.size() ? std::wstring(full.data(), length) : args.front();
-    dialog.OpenMapPath(pw::Utf8FromWide(path));
-  }
+  if (request.kind == StartRequest::Kind::Open)
+    dialog.OpenMapPath(request.path);
   dialog.RunModal();
   return 0;
 }

@@ -112,6 +112,15 @@ class EditorDialog final : public DialogWindow {
 // arrow 0, projectile 1, equipment 2, weapon 3, vehicle 4, other 5.
 HIMAGELIST CreateTreeImageList(HINSTANCE instance);
 
+// What the command line asks for at start: nothing, a map to open first (its full path, UTF-8),
+// or more than one file, which is refused.
+struct StartRequest {
+  enum class Kind { Nothing, Open, TooMany };
+  Kind kind = Kind::Nothing;
+  std::string path;
+};
+StartRequest ReadCommandLine(const wchar_t* commandLine);
+
 // The program: common controls, the start directory, the editor dialog run modally, a map named
 // on the command line opened first. Returns the process's exit code.
 class COrvaneApp {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "editor/fake_controls.h"
@@ -845,6 +846,32 @@ TEST(WindowParts, MessageLinesReadAsUtf8OrTheCodePage) {
   };
   for (const auto& [bytes, shown] : cases)
     EXPECT_EQ(MessageText(bytes), shown) << bytes;
+}
+
+TEST(WindowParts, CommandLineNamesAtMostOneMap) {
+  using Kind = StartRequest::Kind;
+  std::vector<wchar_t> here(MAX_PATH, L'\0');
+  GetCurrentDirectoryW(MAX_PATH, here.data());
+  const std::string cwd = pw::Utf8FromWide(here.data());
+  const std::string sep = cwd.back() == '\\' ? "" : "\\";
+  const std::vector<std::tuple<std::wstring, Kind, std::string>> cases = {
+      {L"orvane.exe", Kind::Nothing, ""},
+      {L"\"C:\\Program Files\\orvane.exe\"", Kind::Nothing, ""},
+      {L"orvane.exe canyon01.map", Kind::Open, cwd + sep + "canyon01.map"},  // made whole
+      {L"orvane.exe \"C:\\Zo\x00EB dir\\\x5730.map\"", Kind::Open,
+       "C:\\Zo\xC3\xAB dir\\\xE5\x9C\xB0.map"},
+      {L"orvane.exe a.map b.map", Kind::TooMany, ""},
+  };
+  for (const auto& [line, kind, path] : cases) {
+    SCOPED_TRACE(pw::Utf8FromWide(line));
+    const StartRequest request = ReadCommandLine(line.c_str());
+    EXPECT_EQ(request.kind, kind);
+    EXPECT_EQ(request.path, path);
+  }
+}
+
+TEST(WindowParts, MessageBoxesAreCaptionedWithTheProgramsName) {
+  EXPECT_EQ(ProgramName(), L"win32_window_tests");
 }
 
 TEST(WindowParts, TitleNamesTheFileAndItsMark) {
