@@ -550,7 +550,12 @@ template <typename Handler>
 void EditorWindow::Command(Handler handler) {
   if (m_prompts.Busy())
     return;
+  const std::uint64_t fills = m_tree->Fills();
   handler();
+  // A tree filled afresh (another map, another catalogue, a reload) is filtered as the field
+  // still asks; a relabelled place stays shown until the filter next changes.
+  if (m_tree->Fills() != fills && !m_ui->filterEdit->text().isEmpty())
+    ApplyFilter(m_ui->filterEdit->text());
   UpdateHistoryActions();
 }
 

@@ -275,6 +275,7 @@ QtItemTree::~QtItemTree() {
 void QtItemTree::DeleteAllItems() {
   const QSignalBlocker blocker(m_widget);
   ++m_nChanges;
+  ++m_nFills;
   qDeleteAll(m_pendingRoots);
   m_pendingRoots.clear();
   m_live.clear();

@@ -92,6 +92,8 @@ class QtItemTree final : public editor::IItemTree {
   // Counts every change of the items or their texts: what was read from them while it stays
   // the same is still what they hold.
   std::uint64_t Changes() const { return m_nChanges; }
+  // Counts the times the tree was emptied to be filled again.
+  std::uint64_t Fills() const { return m_nFills; }
 
  private:
   // The order items were inserted in, which is the catalogue's, kept apart from the widget:
@@ -110,6 +112,7 @@ class QtItemTree final : public editor::IItemTree {
   QTreeWidgetItem* m_pLastRoot = nullptr;
   int m_nInserted = 0;
   std::uint64_t m_nChanges = 0;
+  std::uint64_t m_nFills = 0;
   bool m_bSortingWanted = false;
   bool m_bHeld = false;
   QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget

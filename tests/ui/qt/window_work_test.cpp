@@ -293,6 +293,10 @@ class WindowWorkTest : public QObject {
     QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare", "  Crate"}));
     QTest::keyClicks(W().filterEdit, "spare");
     QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare"}));
+    // A reload fills the tree afresh; the filter still in the field applies to it.
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QCOMPARE(W().filterEdit->text(), QString("spare"));
+    QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare"}));
     QTest::keyClick(W().filterEdit, Qt::Key_Escape);
     QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare", "  Crate"}));
   }
