@@ -2,12 +2,7 @@
 // "Save Map" and "Compress" show the table's fixed first line and, under it, the file and the
 // reason, and leave the open map, its image and its document as they were.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,40 +89,8 @@ std::string Check(const MapFailureCase& c, const TempDir& dir, const std::string
   return wrong.str();
 }
 
-void SetLimit(int resource, std::uint64_t bytes) {
-  rlimit limit;
-  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
-  setrlimit(resource, &limit);
-}
-
 TEST(DialogFailureTable, EveryCaseShowsItsTwoLinesAndKeepsTheOpenMap) {
-  for (const MapFailureCase& c : orvane::test::MapFailureCases()) {
-    SCOPED_TRACE(c.name);
-#if defined(ORVANE_TEST_UNDER_ASAN)
-    if (c.addressSpaceLimit != 0)
-      continue;
-#endif
-    TempDir dir;
-    const std::string path = c.arrange(dir);
-    // As root the scene alone may not be enough (root writes what is write-protected).
-    const bool inject = !c.injectionOnlyAsRoot || geteuid() == 0;
-    if (c.fileSizeLimit == 0 && c.addressSpaceLimit == 0) {
-      EXPECT_EQ(Check(c, dir, path, inject), "");
-      continue;
-    }
-    EXPECT_EXIT(
-        {
-          std::signal(SIGXFSZ, SIG_IGN);
-          if (c.fileSizeLimit != 0)
-            SetLimit(RLIMIT_FSIZE, c.fileSizeLimit);
-          if (c.addressSpaceLimit != 0)
-            SetLimit(RLIMIT_AS, c.addressSpaceLimit);
-          const std::string wrong = Check(c, dir, path, inject);
-          std::fputs(wrong.c_str(), stderr);
-          std::_Exit(wrong.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
+  orvane::test::ExpectEveryFailureCase(Check);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "support/map_failure_cases.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -454,6 +460,59 @@ void Inject(const MapFailureCase& c, ForwardingPlatform& os) {
     os.nothingWhen = hit;
   else
     os.failWhen = hit;
+}
+
+namespace {
+
+void SetLimit(int resource, std::uint64_t bytes) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
+  setrlimit(resource, &limit);
+}
+
+}  // namespace
+
+void ExpectEveryFailureCase(const FailureCheck& check) {
+  for (const MapFailureCase& c : MapFailureCases()) {
+    SCOPED_TRACE(c.name);
+#if defined(ORVANE_TEST_UNDER_ASAN)
+    if (c.addressSpaceLimit != 0)
+      continue;
+#endif
+    TempDir dir;
+    const std::string path = c.arrange(dir);
+    // As root the scene alone may not be enough (root writes what is write-protected).
+    const bool inject = !c.injectionOnlyAsRoot || geteuid() == 0;
+    if (c.fileSizeLimit == 0 && c.addressSpaceLimit == 0) {
+      EXPECT_EQ(check(c, dir, path, inject), "");
+      continue;
+    }
+    EXPECT_EXIT(
+        {
+          std::signal(SIGXFSZ, SIG_IGN);
+          if (c.fileSizeLimit != 0)
+            SetLimit(RLIMIT_FSIZE, c.fileSizeLimit);
+          // What the check sets up before it acts (a map to start from) may not fit under the
+          // limit: the limit is for the act, and a check that needs room takes it first.
+          if (c.addressSpaceLimit != 0)
+            SetLimit(RLIMIT_AS, c.addressSpaceLimit);
+          const std::string wrong = check(c, dir, path, inject);
+          std::fputs(wrong.c_str(), stderr);
+          std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+std::map<std::string, Bytes> DirectoryContents(const TempDir& dir) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    contents[name] = entry.symlink_status().type() == std::filesystem::file_type::regular
+                         ? ReadFileBytes(entry.path().string())
+                         : Bytes{};
+  }
+  return contents;
 }
 
 }  // namespace orvane::test

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,5 +71,19 @@ std::string ExpectedFailureLine(const MapFailureCase& c, const std::string& show
 
 // Puts `c`'s injection, if it has one, on `os`.
 void Inject(const MapFailureCase& c, ForwardingPlatform& os);
+
+// Acts one case through a face on the scene at `path` (built in `dir`), with the injection put in
+// place when `inject` is true, and says what differed from the table: empty when nothing did.
+using FailureCheck = std::function<std::string(const MapFailureCase& c, const TempDir& dir,
+                                               const std::string& path, bool inject)>;
+
+// Runs `check` on every case, each in a fresh scene, as a test expectation per case: a case that
+// limits its process runs in a child process, a case that limits the address space not at all
+// under ASan, and an injection that stands in for what root is allowed is made only as root.
+void ExpectEveryFailureCase(const FailureCheck& check);
+
+// Every entry of `dir` and, for a regular file, its bytes (a symbolic link, a directory or a FIFO
+// counts by its name alone): what a failed save must leave as it was.
+std::map<std::string, Bytes> DirectoryContents(const TempDir& dir);
 
 }  // namespace orvane::test
