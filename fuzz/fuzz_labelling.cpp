@@ -12,6 +12,7 @@
 
 #include "catalogue/item_report.h"
 #include "fuzz_check.h"
+#include "map/map_image.h"
 #include "memory_platform.h"
 
 namespace {
@@ -80,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const std::uint8_t* at = bytes + value.offset;
-    const std::uint32_t held = std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
-                               std::uint32_t{at[2]} << 8 | std::uint32_t{at[3]};
+    const std::uint32_t held = orvane::ReadBe32(at);
     ORVANE_FUZZ_CHECK(row.current && *row.current == held);
     const Line* first = nullptr;
     for (const Line& line : lines) {

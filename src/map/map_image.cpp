@@ -28,18 +28,12 @@ MapImage& MapImage::operator=(MapImage&& other) noexcept {
 
 std::uint32_t MapImage::ReadMapDword(std::uint32_t offset) const {
   assert(HoldsDword(offset));
-  const std::uint8_t* p = g_pMapData + offset;
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+  return ReadBe32(g_pMapData + offset);
 }
 
 void MapImage::WriteMapDword(std::uint32_t offset, std::uint32_t value) {
   assert(HoldsDword(offset));
-  std::uint8_t* p = g_pMapData + offset;
-  p[0] = static_cast<std::uint8_t>(value >> 24);
-  p[1] = static_cast<std::uint8_t>(value >> 16);
-  p[2] = static_cast<std::uint8_t>(value >> 8);
-  p[3] = static_cast<std::uint8_t>(value);
+  WriteBe32(g_pMapData + offset, value);
 }
 
 std::string_view MapImage::MapName() const {

@@ -29,6 +29,21 @@ constexpr std::uint32_t ByteSwap32(std::uint32_t value) {
          (value << 24);
 }
 
+// The big-endian 32-bit value at `p`: the order of the identifiers stored in the body (and of
+// zlib's checksum).
+constexpr std::uint32_t ReadBe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+// Stores `value` at `p`, most significant byte first.
+constexpr void WriteBe32(std::uint8_t* p, std::uint32_t value) {
+  p[0] = static_cast<std::uint8_t>(value >> 24);
+  p[1] = static_cast<std::uint8_t>(value >> 16);
+  p[2] = static_cast<std::uint8_t>(value >> 8);
+  p[3] = static_cast<std::uint8_t>(value);
+}
+
 // Reads the little-endian 32-bit header field at `p`.
 constexpr std::uint32_t ReadLe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

@@ -15,6 +15,7 @@
 
 #include "map/map_image.h"
 #include "map/parallel_deflate.h"
+#include "map/progress.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -109,10 +110,6 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
 // The outcome each reason comes with (None: Loaded or Saved).
 MapLoadResult LoadResultFor(MapFailure reason);
 MapSaveResult SaveResultFor(MapFailure reason);
-
-// Reports how far a long transfer has come: `done` of `total` units (bytes of the body). It may be
-// called from any one thread the work runs on, never from two at once; it must not throw.
-using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // LoadMapFile: reads the map file at `path` into `image`.
 //   Loaded      the image now holds the file: its own bytes when plain, or, when the file is

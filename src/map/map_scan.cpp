@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "map/map_image.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,9 +31,8 @@ void FindDword(const std::uint8_t* data, std::uint32_t size, std::uint32_t value
                ScanAlignment alignment, const OffsetFn& hit) {
   if (data == nullptr || size < 4)
     return;
-  const std::uint8_t bytes[4] = {
-      static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-      static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+  std::uint8_t bytes[4];
+  WriteBe32(bytes, value);
   const std::uint32_t last = size - 4;  // the last offset whose four bytes lie inside
   std::uint32_t offset = 0;
 #if defined(__SSE2__)

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "map/map_image.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -279,7 +280,7 @@ class Job {
   }
 
   // The caller's side: passes each block to the sink as soon as it is ready, in order.
-  DeflateResult Drain(const DeflateSink& sink, const DeflateProgress& progress, uLong* adler) {
+  DeflateResult Drain(const DeflateSink& sink, const ProgressFn& progress, uLong* adler) {
     std::uint64_t done = 0;
     for (std::uint32_t block = 0; block < m_nBlocks; ++block) {
       Slot& slot = m_slots[block % m_slots.size()];
@@ -505,7 +506,7 @@ unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options)
 
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
-                              const DeflateProgress& progress) {
+                              const ProgressFn& progress) {
   const DeflateEngine engine = ResolveDeflateEngine(options.engine);
   if (!DeflateEngineBuilt(engine) || !EngineHasLevel(engine, ChosenLevel(options, engine)))
     return Abandoning(options, DeflateResult::BadOptions);
@@ -552,9 +553,8 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   if (result != DeflateResult::Done)
     return Abandoning(options, result);
 
-  const std::uint8_t trailer[4] = {
-      static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
-      static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+  std::uint8_t trailer[4];
+  WriteBe32(trailer, static_cast<std::uint32_t>(adler));
   if (sink(trailer, sizeof trailer) != SinkResult::Accepted)
     return Abandoning(options, DeflateResult::SinkFailed);
   return DeflateResult::Done;

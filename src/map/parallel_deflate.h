@@ -20,6 +20,8 @@
 #include <functional>
 #include <mutex>
 
+#include "map/progress.h"
+
 namespace orvane {
 
 inline constexpr std::uint32_t kDeflateMinBlock = 128 * 1024;
@@ -95,8 +97,6 @@ enum class SinkResult { Accepted, Failed };
 
 // Receives the stream in consecutive pieces, on the caller's thread, in order.
 using DeflateSink = std::function<SinkResult(const std::uint8_t* data, std::uint32_t length)>;
-// Told after each piece how many body bytes are done, of how many.
-using DeflateProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // DeflateParallel: compresses `length` bytes at `data` into one RFC 1950 stream and passes it to
 // `sink`. With a feed, a byte is read only once the feed has published it.
@@ -107,12 +107,13 @@ using DeflateProgress = std::function<void(std::uint64_t done, std::uint64_t tot
 //   BadOptions      a block size whose output the engine cannot address, an engine this build
 //                   lacks, or a level the engine does not have.
 //   SourceFailed    the feed was abandoned before the whole body was published.
+// `progress` is told after each piece how many body bytes are done, of how many.
 // On every outcome the workers have stopped and been joined before it returns, and all memory is
 // released; on every outcome but Done the feed, if any, is abandoned. What the sink received
 // before a failure is a prefix of no use on its own.
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
-                              const DeflateProgress& progress = {});
+                              const ProgressFn& progress = {});
 
 // The block size DeflateParallel uses for `length` bytes: the one given, or else about eight
 // blocks per worker within kDeflateMinBlock to kDeflateMaxBlock. Large blocks lose less to the

@@ -233,19 +233,6 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
 }
 #endif  // _WIN32
 
-void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value) {
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    map.at(offset + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-  }
-}
-
-std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset) {
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < 4; ++i)
-    value = value << 8 | map.at(offset + i);
-  return value;
-}
-
 const std::string kFixtureCatalogue = example::CatalogueText() +
                                       "Broken=0X00060020, 0x00000002\n"
                                       "Far=0x00060FFD, 0x00000003\n";

@@ -60,10 +60,6 @@ inline CliRunOptions WithStdout(std::string path) {
 // On Windows a file size limit or a signal cannot be given: asking for one throws.
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
 
-// Stores `value` big-endian at image offset `offset` of a plain map's bytes.
-void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value);
-std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset);
-
 // The catalogue the end-to-end tests share: the bundled example's, plus one item whose value
 // does not scan and one whose offset lies past the fixture map's end.
 extern const std::string kFixtureCatalogue;

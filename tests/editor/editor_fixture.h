@@ -16,16 +16,7 @@ namespace orvane::editor::test {
 
 using orvane::test::Bytes;
 
-inline void PutBe32(Bytes& image, std::uint32_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    image.at(offset + static_cast<std::uint32_t>(i)) =
-        static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
-
-inline std::uint32_t GetBe32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
+using orvane::test::PutBe32;
 
 // A plain map of `size` bytes (at least the header) named `name`, holding each (offset,
 // identifier) big-endian.

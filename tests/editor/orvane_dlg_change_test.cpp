@@ -112,7 +112,7 @@ TEST_F(ChangeTest, SteppingThroughTheListWritesOncePerStep) {
   std::vector<std::uint32_t> seen;
   for (const char* pick : {"[Weapons] Carbine", "[Weapons] Sidearm", "[Weapons] Carbine"}) {
     h.list.Pick(h.dlg, pick);
-    seen.push_back(GetBe32(h.dlg.Image().Data() + 0x100));
+    seen.push_back(h.dlg.Image().ReadMapDword(0x100));
   }
   EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x00A10001, 0x00A10002, 0x00A10001}));
   EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Weapons] Carbine");
@@ -140,7 +140,7 @@ class EntryTest : public ::testing::Test {
     items = h.tree.At(h.tree.Roots()[0]).children;
     ASSERT_EQ(items.size(), 3u);
   }
-  std::uint32_t At(std::uint32_t offset) const { return GetBe32(h.dlg.Image().Data() + offset); }
+  std::uint32_t At(std::uint32_t offset) const { return h.dlg.Image().ReadMapDword(offset); }
   TempDir dir;
   Harness h{dir.Path().string()};
   std::vector<TreeItem> items;

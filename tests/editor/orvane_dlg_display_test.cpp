@@ -339,7 +339,7 @@ TEST(LongNameTest, AKeyOfAnyLengthIsLookedUpWhole) {
   EXPECT_EQ(h.tree.Text(item), key + " -> [W] " + twin);
   h.tree.Select(h.dlg, item);
   h.list.Pick(h.dlg, "[W] " + key);
-  EXPECT_EQ(GetBe32(h.dlg.Image().Data() + 0x104), 3u);
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 3u);
   EXPECT_EQ(h.tree.Text(item), key + " -> [W] " + key);
 }
 

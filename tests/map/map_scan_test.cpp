@@ -15,13 +15,6 @@ namespace {
 
 using Offsets = std::vector<std::uint32_t>;
 
-void Put(test::Bytes& bytes, std::uint32_t offset, std::uint32_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value >> 24);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 16);
-  bytes[offset + 2] = static_cast<std::uint8_t>(value >> 8);
-  bytes[offset + 3] = static_cast<std::uint8_t>(value);
-}
-
 Offsets Find(const test::Bytes& bytes, std::uint32_t value, ScanAlignment alignment,
              std::uint32_t size) {
   Offsets hits;
@@ -36,8 +29,7 @@ Offsets Expected(const test::Bytes& bytes, std::uint32_t value, ScanAlignment al
   for (std::uint32_t at = 0; at + 4 <= size; ++at) {
     if (alignment == ScanAlignment::Four && at % 4 != 0)
       continue;
-    const std::uint32_t held = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-                               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const std::uint32_t held = test::GetBe32(bytes, at);
     if (held == value)
       hits.push_back(at);
   }
@@ -51,7 +43,7 @@ TEST(FindDword, EveryOffsetAtEveryLengthAroundTheBlockEdges) {
   for (std::uint32_t size = 0; size <= 70; ++size) {
     for (std::uint32_t at = 0; at + 4 <= size; ++at) {
       test::Bytes bytes(size, 0xA1);
-      Put(bytes, at, kValue);
+      test::PutBe32(bytes, at, kValue);
       for (const ScanAlignment alignment : {ScanAlignment::Any, ScanAlignment::Four}) {
         EXPECT_EQ(Find(bytes, kValue, alignment, size), Expected(bytes, kValue, alignment, size))
             << "size " << size << " at " << at;
@@ -76,15 +68,14 @@ TEST(FindDword, NoiseAgreesWithTheByteByByteReading) {
   const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
   const std::uint32_t value = 0xDEADBEEF;
   for (const std::uint32_t at : {0u, 3u, 16u, 17u, 4096u, 50001u, size - 19, size - 5, size - 4})
-    Put(bytes, at, value);
+    test::PutBe32(bytes, at, value);
   for (const ScanAlignment alignment : {ScanAlignment::Any, ScanAlignment::Four}) {
     const Offsets expected = Expected(bytes, value, alignment, size);
     EXPECT_EQ(Find(bytes, value, alignment, size), expected);
     EXPECT_FALSE(expected.empty());
   }
   // A byte that is rare in the noise is found wherever it is.
-  const std::uint32_t common = std::uint32_t{bytes[500]} << 24 | std::uint32_t{bytes[501]} << 16 |
-                               std::uint32_t{bytes[502]} << 8 | bytes[503];
+  const std::uint32_t common = test::GetBe32(bytes, 500);
   EXPECT_EQ(Find(bytes, common, ScanAlignment::Any, size),
             Expected(bytes, common, ScanAlignment::Any, size));
 }

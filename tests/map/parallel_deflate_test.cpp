@@ -124,8 +124,7 @@ TEST_P(ParallelDeflate, StreamHasAStandardHeaderAndTheBodysAdler32) {
   EXPECT_EQ(d.stream[1] & 0x20, 0) << "no preset dictionary";
   const uLong adler = adler32(adler32(0, Z_NULL, 0), body.data(), static_cast<uInt>(body.size()));
   const std::size_t n = d.stream.size();
-  const uLong stored = uLong{d.stream[n - 4]} << 24 | uLong{d.stream[n - 3]} << 16 |
-                       uLong{d.stream[n - 2]} << 8 | d.stream[n - 1];
+  const uLong stored = ReadBe32(d.stream.data() + n - 4);
   EXPECT_EQ(stored, adler);
 }
 

@@ -127,6 +127,18 @@ Bytes ZlibExpand(const std::uint8_t* data, std::size_t length, std::size_t room)
   return out;
 }
 
+void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value) {
+  if (std::uint64_t{offset} + 4 > map.size())
+    throw std::out_of_range("PutBe32 past the end");
+  WriteBe32(map.data() + offset, value);
+}
+
+std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset) {
+  if (std::uint64_t{offset} + 4 > map.size())
+    throw std::out_of_range("GetBe32 past the end");
+  return ReadBe32(map.data() + offset);
+}
+
 Bytes ImageBytes(const MapImage& image) {
   return Bytes(image.Data(), image.Data() + image.Size());
 }

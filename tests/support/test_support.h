@@ -61,6 +61,11 @@ Bytes MakeCompressedMap(const std::string& name, const Bytes& body, std::uint32_
 Bytes ZlibCompress(const Bytes& data, int level = -1);
 Bytes ZlibExpand(const std::uint8_t* data, std::size_t length, std::size_t room);
 
+// The big-endian value at `offset` of a map's bytes, read or stored (through the core's own
+// ReadBe32 and WriteBe32, with the bounds checked).
+void PutBe32(Bytes& map, std::uint32_t offset, std::uint32_t value);
+std::uint32_t GetBe32(const Bytes& map, std::uint32_t offset);
+
 // The whole image, as bytes to compare.
 Bytes ImageBytes(const MapImage& image);
 
