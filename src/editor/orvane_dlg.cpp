@@ -259,10 +259,6 @@ void COrvaneDlg::BindCatalogue(std::string_view mapName) {
                  : !m_status.candidates.empty()   ? m_status.candidates.front()
                                                   : std::string();
   m_profile.SetPath(std::string());
-  if (!m_status.unreadablePath.empty()) {
-    m_controls.prompts.ShowMessage(UnreadableCatalogueText(m_status) +
-                                   ".\nThe map is open without its labels and can be saved.");
-  }
 }
 
 void COrvaneDlg::PopulateTree(std::string_view mapName) {
@@ -342,6 +338,11 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   tree.SetRedraw(true);
   list.SetRedraw(true);
   PublishStatus();
+  // Told once the window shows the map as it now stands.
+  if (!m_status.unreadablePath.empty()) {
+    m_controls.prompts.ShowMessage(UnreadableCatalogueText(m_status) +
+                                   ".\nThe map is open without its labels and can be saved.");
+  }
 }
 
 void COrvaneDlg::CheckCatalogueInUse() {
