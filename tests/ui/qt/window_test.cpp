@@ -999,6 +999,29 @@ class WindowTest : public QObject {
              orvane::test::ImageBytes(m_window->Dialog().Image()));
   }
 
+  void saveBeforeOpeningAnotherMapSavesInPlace() {
+    OpenExample();
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    const QString other = Q(m_dir->File("other.map"));
+    std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / "canyon01.map",
+                               other.toStdString());
+    m_dialogs->unsavedAnswers.push_back(IPrompts::UnsavedChoice::Save);
+    m_dialogs->openAnswers.push_back(other);
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(m_dialogs->savesAsked, 0);  // the open file, in place
+    QCOMPARE(m_window->windowTitle(), QString("other.map[*] - Orvane"));
+    QVERIFY(!m_window->isWindowModified());
+    orvane::MapImage saved;
+    orvane::MapLoadReport report;
+    QCOMPARE(orvane::LoadMapFile(saved, MapCopy().toStdString(), {}, &report),
+             orvane::MapLoadResult::Loaded);
+    QCOMPARE(report.form, orvane::MapForm::Compressed);
+    QCOMPARE(saved.ReadMapDword(kCarbineOffset), 0x00B20001u);
+    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+  }
+
   void openingOverEditsAsksInItsOwnWords() {
     OpenExample();
     ClickItem(Child(0, 0));
