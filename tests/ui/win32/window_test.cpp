@@ -542,6 +542,7 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
   Win32Prompts& prompts = *m_window->Prompts();
   const HWND open = GetDlgItem(m_hwnd, IDC_OPENMAP);
   bool sawBusy = false;
+  bool paintedMeanwhile = false;
   int percentShown = -1;
   prompts.RunLongTask("Opening Map", [&](const ProgressFn& progress) {
     progress(1, 2);
@@ -555,8 +556,14 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
                  reinterpret_cast<LPARAM>(open));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sawBusy = prompts.Busy();
+    // The window keeps painting: what needs painting is painted while the work still runs.
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+    for (int i = 0; i < 50 && GetUpdateRect(m_hwnd, nullptr, FALSE); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    paintedMeanwhile = !GetUpdateRect(m_hwnd, nullptr, FALSE);
   });
   EXPECT_TRUE(sawBusy);
+  EXPECT_TRUE(paintedMeanwhile);
   EXPECT_FALSE(prompts.Busy());
   EXPECT_EQ(prompts.ProgressShownCount(), 1);
   percentShown = prompts.LastPercentShown();
