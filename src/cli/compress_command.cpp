@@ -24,7 +24,7 @@ ExitCode RunCompress(const std::string& in, const std::string& out) {
         return ExitCode::Success;
     }
   }
-  return LoadAndSave(in, out, SaveForm::Compressed);
+  return LoadAndSave(in, out, MapForm::Compressed);
 }
 
 }  // namespace

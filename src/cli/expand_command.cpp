@@ -18,7 +18,7 @@ Command AddExpandCommand(CLI::App& parent) {
   app->add_option("OUT", options->out, "the file to write; may be IN itself")
       ->required()
       ->check(NonEmptyPath());
-  return {app, [options] { return LoadAndSave(options->in, options->out, SaveForm::Plain); }};
+  return {app, [options] { return LoadAndSave(options->in, options->out, MapForm::Plain); }};
 }
 
 }  // namespace orvane::cli

@@ -4,11 +4,6 @@
 // so that usage errors are always 2 and always go to standard error with the tool's prefix.
 #include <CLI/CLI.hpp>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <algorithm>
 #include <csignal>
 #include <sstream>
@@ -95,11 +90,6 @@ extern "C" void OnTerminatingSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // Output as on every other system, "\n" not made "\r\n": scripts compare it byte for byte.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
 #ifdef SIGXFSZ
   // A write past the file size limit must fail as a write, not kill the process half-way.
   std::signal(SIGXFSZ, SIG_IGN);

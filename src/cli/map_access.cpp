@@ -1,15 +1,5 @@
-// The map_io outcomes say what failed but not why; the reasons here are found afterwards by
-// looking at the file or its directory, which is cheap next to the load or save itself, and only
-// ever happens on the way out of a failure.
+// Every reason comes from the core's failure detail; nothing here looks at the file again.
 #include "cli/map_access.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "cli/output.h"
 #include "platform/platform.h"
@@ -17,102 +7,52 @@
 namespace orvane::cli {
 namespace {
 
-std::string ErrnoText(int error) {
-  return std::strerror(error);
+std::string Counted(std::uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-std::string WhyNotOpened(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return ErrnoText(errno);
-  if (S_ISDIR(info.st_mode))
-    return "it is a directory";
-  if (!S_ISREG(info.st_mode))
-    return "it is not a regular file";
-  if (::access(path.c_str(), R_OK) != 0)
-    return ErrnoText(errno);
-  return "it cannot be opened for reading";
-}
-
-std::string WhyRejected(const std::string& path, MapLoadResult result) {
-  std::ifstream in(path, std::ios::binary);
-  std::string header(kMapHeaderSize, '\0');
-  in.read(header.data(), static_cast<std::streamsize>(header.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.data());
-
-  if (result == MapLoadResult::BadMagic) {
-    if (got < kMapHeaderSize)
-      return "it is shorter than the 2048-byte map header";
-    if (std::memcmp(bytes, kMapMagic.data(), kMapMagic.size()) != 0) {
-      return "it does not begin with the map magic \"daeh\"";
-    }
-    return "its body is compressed but its size class " +
-           std::to_string(ReadLe32(bytes + kSizeClassOffset)) + " is not 0, 1 or 2";
-  }
-  if (length >= 0 && static_cast<std::uint64_t>(length) > 0xFFFFFFFFull) {
-    return "it is 4 GiB or longer";
-  }
-  if (got == kMapHeaderSize && length >= 0 &&
-      ReadLe32(bytes + kExpandedLengthOffset) > static_cast<std::uint64_t>(length)) {
-    return "reading it failed, memory ran out, or its compressed body is damaged or does not "
-           "fit the image its size class gives";
-  }
-  return "reading it failed or memory ran out";
-}
-
-std::string WhyNotSaved(const std::string& path, MapSaveResult result) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    return "it is a directory";
-  if (result == MapSaveResult::WriteFailed) {
-    return "writing the new file failed (a full disk or a file size limit?); the file is "
-           "unchanged";
-  }
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  if (dir.empty())
-    dir = ".";
-  if (::stat(dir.c_str(), &info) != 0)
-    return "its directory: " + ErrnoText(errno);
-  if (!S_ISDIR(info.st_mode))
-    return "its directory is not a directory";
-  if (::access(dir.c_str(), W_OK | X_OK) != 0)
-    return "its directory: " + ErrnoText(errno);
-  return "no new file can be created in its directory";
+// The fixed text of the outcome, then the file and the reason from the detail; one write, so
+// that two loads at once never mix their lines.
+void DiagnoseFailure(std::string_view fixedText, const MapFailureDetail& detail) {
+  DiagnoseLines({std::string(fixedText), MapFailureLine(detail, PrintablePath)});
 }
 
 }  // namespace
 
-MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode progress) {
+MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode progress,
+                      MapLoadReport* report) {
   ProgressBar bar(progress, "loading");
-  const MapLoadResult result = LoadMapFile(image, path, bar.Callback());
+  MapLoadReport own;
+  MapLoadReport& told = report != nullptr ? *report : own;
+  const MapLoadResult result = LoadMapFile(image, path, bar.Callback(), &told);
   bar.Finish();
-  if (result == MapLoadResult::Loaded)
-    return result;
-  const std::string reason =
-      result == MapLoadResult::OpenFailed ? WhyNotOpened(path) : WhyRejected(path, result);
-  Diagnose(std::string(LoadResultMessage(result)) + " " + PrintablePath(path) + ": " + reason);
+  if (result != MapLoadResult::Loaded) {
+    DiagnoseFailure(LoadResultMessage(result), told.failure);
+  } else if (told.trailingBytes > 0) {
+    Diagnose("warning: " + PrintablePath(path) + " holds " + Counted(told.trailingBytes) +
+             " after its compressed body; they are kept: a compressed save writes them back "
+             "after the new body, a plain save leaves them out");
+  }
   return result;
 }
 
-MapSaveResult SaveMap(const MapImage& image, const std::string& path, SaveForm form,
+MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm form,
                       ProgressMode progress) {
   ProgressBar bar(progress, "saving");
-  const MapSaveResult result = form == SaveForm::Compressed
-                                   ? SaveCompressedMapFile(image, path, bar.Callback())
-                                   : SaveMapFile(image, path, bar.Callback());
+  MapSaveReport report;
+  const MapSaveResult result = SaveMapFileAs(image, path, form, bar.Callback(), &report);
   bar.Finish();
-  if (result == MapSaveResult::Saved)
-    return result;
-  Diagnose(std::string(SaveResultMessage(result)) + " " + PrintablePath(path) + ": " +
-           WhyNotSaved(path, result));
+  if (result != MapSaveResult::Saved) {
+    DiagnoseFailure(SaveResultMessage(result), report.failure);
+  } else if (report.trailingBytesLeftOut > 0) {
+    Diagnose("warning: the " + Counted(report.trailingBytesLeftOut) +
+             " that followed the compressed body were left out of " + PrintablePath(path) +
+             ": a plain map has no room for them");
+  }
   return result;
 }
 
-ExitCode LoadAndSave(const std::string& in, const std::string& out, SaveForm form) {
+ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form) {
   const ProgressMode progress = ProgressModeFor(false);
   MapImage image;
   if (LoadMap(image, in, progress) != MapLoadResult::Loaded)
@@ -120,10 +60,6 @@ ExitCode LoadAndSave(const std::string& in, const std::string& out, SaveForm for
   if (SaveMap(image, out, form, progress) != MapSaveResult::Saved)
     return ExitCode::Failed;
   return ExitCode::Success;
-}
-
-SaveForm FileForm(const MapImage& image, std::uint64_t fileLength) {
-  return image.ExpandedLength() > fileLength ? SaveForm::Compressed : SaveForm::Plain;
 }
 
 CatalogueLocation LocateCatalogue(const std::optional<std::string>& given,

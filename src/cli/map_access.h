@@ -16,24 +16,21 @@
 namespace orvane::cli {
 
 // LoadMap: LoadMapFile with a progress bar; on failure writes the window's message for the
-// outcome, the path and the reason to standard error. The image is unchanged on failure.
-MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode progress);
+// outcome and, under it, the file and the reason to standard error; on success warns of bytes
+// kept after a compressed body. The image is unchanged on failure. `report`, when given, gets
+// what the load told.
+MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode progress,
+                      MapLoadReport* report = nullptr);
 
-// The two forms a map can be saved in.
-enum class SaveForm { Plain, Compressed };
-
-// SaveMap: SaveMapFile or SaveCompressedMapFile with a progress bar; on failure writes the
-// window's message, the path and the reason. On failure the file at `path` is as it was.
-MapSaveResult SaveMap(const MapImage& image, const std::string& path, SaveForm form,
+// SaveMap: SaveMapFileAs with a progress bar; on failure writes the window's message and, under
+// it, the file and the reason; a plain save warns of kept bytes it left out. On failure the file
+// at `path` is as it was.
+MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm form,
                       ProgressMode progress);
 
 // LoadAndSave: loads `in` and saves it to `out` in `form`; what `expand` and `compress` do.
 // `out` may be `in`: the save replaces it in one step.
-ExitCode LoadAndSave(const std::string& in, const std::string& out, SaveForm form);
-
-// The form of a map file of `fileLength` bytes: compressed when shorter than its header's
-// expanded length, by the same comparison the load makes.
-SaveForm FileForm(const MapImage& image, std::uint64_t fileLength);
+ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form);
 
 // Where a map's catalogue was found, or why none was.
 enum class CatalogueLookup {

@@ -68,10 +68,17 @@ std::string Quoted(std::string_view bytes) {
 }
 
 void Diagnose(std::string_view message) {
-  std::string line = "orvane-cli: ";
-  line += message;
-  line += '\n';
-  WriteDiagnosticText(line);
+  DiagnoseLines({message});
+}
+
+void DiagnoseLines(std::initializer_list<std::string_view> messages) {
+  std::string text;
+  for (const std::string_view message : messages) {
+    text += "orvane-cli: ";
+    text += message;
+    text += '\n';
+  }
+  WriteDiagnosticText(text);
 }
 
 void WriteDiagnosticText(std::string_view text) {

@@ -6,6 +6,7 @@
 // backslash as \\; other bytes from 0x80 up pass unchanged (8-bit code-page text, UTF-8).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ std::string Quoted(std::string_view bytes);
 
 // Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
 void Diagnose(std::string_view message);
+
+// Writes each of `messages` as Diagnose does, all of them in one write, so that no other
+// diagnostic comes between them.
+void DiagnoseLines(std::initializer_list<std::string_view> messages);
 
 // Writes `text`, lines already in the form of diagnostics, to standard error as one write.
 void WriteDiagnosticText(std::string_view text);

@@ -132,7 +132,7 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
       return ExitCode::Failed;
     }
   }
-  const SaveForm form = options.compress ? SaveForm::Compressed : SaveForm::Plain;
+  const MapForm form = options.compress ? MapForm::Compressed : MapForm::Plain;
   if (SaveMap(loaded, options.out, form, progress) != MapSaveResult::Saved) {
     return ExitCode::Failed;
   }

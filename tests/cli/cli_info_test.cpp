@@ -14,8 +14,9 @@ TEST_F(CliInfo, PlainMapInTextAndJson) {
   ASSERT_EQ(text.status, 0) << text.err;
   const std::string length = std::to_string(kFixtureMapLength);
   EXPECT_EQ(text.out, "name: canyon01\nform: plain\nfile_length: " + length +
-                          "\nexpanded_length: " + length + "\nsize_class: 2\nimage_length: " +
-                          length + "\ncatalogue: " + dir.File("canyon01.ini") + "\n");
+                          "\nexpanded_length: " + length +
+                          "\nsize_class: 2\nimage_length: " + length +
+                          "\ntrailing_bytes: 0\ncatalogue: " + dir.File("canyon01.ini") + "\n");
   EXPECT_EQ(text.err, "");
 
   const CliResult json = Run({"info", MapPath(), "--json"});
@@ -29,6 +30,7 @@ TEST_F(CliInfo, PlainMapInTextAndJson) {
     EXPECT_EQ(object.at(key).get<std::uint64_t>(), kFixtureMapLength) << key;
   }
   EXPECT_EQ(object.at("size_class"), 2);
+  EXPECT_EQ(object.at("trailing_bytes"), 0);
   EXPECT_EQ(object.at("catalogue"), dir.File("canyon01.ini"));
 }
 
@@ -42,6 +44,39 @@ TEST_F(CliInfo, CompressedMapReportsBothLengths) {
   EXPECT_EQ(object.at("file_length").get<std::uint64_t>(), file.size());
   EXPECT_EQ(object.at("expanded_length").get<std::uint64_t>(), kExpandedSizes[2]);
   EXPECT_EQ(object.at("image_length").get<std::uint64_t>(), kExpandedSizes[2]);
+}
+
+// Bytes after the compressed stream are counted in the result and told on standard error; none
+// is a count of 0.
+TEST_F(CliInfo, BytesAfterTheCompressedStreamAreCountedAndTold) {
+  Bytes file = MakeCompressedMap("canyon01", LevelLikeBody(5000), 2);
+  WriteFileBytes(dir.File("plain.map"), file);
+  const Bytes after = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF};  // a second stream
+  file.insert(file.end(), after.begin(), after.end());
+  WriteFileBytes(dir.File("extra.map"), file);
+  const std::string warning = "orvane-cli: warning: " + dir.File("extra.map") +
+                              " holds 9 bytes after its compressed body; they are kept: a "
+                              "compressed save writes them back after the new body, a plain save "
+                              "leaves them out\n";
+  const struct {
+    std::string map;
+    std::uint64_t count;
+    std::string err;
+  } cases[] = {{"plain.map", 0, ""}, {"extra.map", 9, warning}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    const CliResult json = Run({"info", dir.File(c.map), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Json(json).at("trailing_bytes").get<std::uint64_t>(), c.count);
+    EXPECT_EQ(Json(json).at("form"), "compressed");
+    EXPECT_EQ(json.err, c.err);
+    const CliResult text = Run({"info", dir.File(c.map)});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\ntrailing_bytes: " + std::to_string(c.count) + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.err, c.err);
+  }
 }
 
 TEST_F(CliInfo, MissingCatalogueIsNullAndSaysWhereItLooked) {
@@ -84,24 +119,29 @@ TEST_F(CliInfo, LoadFailuresUseTheWindowsTextsAndAReason) {
   damaged.resize(damaged.size() - 100);
   WriteFileBytes(dir.File("damaged.map"), damaged);
 
+  // The fixed text of the window, then the file and the reason on a line of its own.
   const struct {
     std::string path, expected;
   } cases[] = {
-      {dir.File("missing.map"), "orvane-cli: Open failed on input file. " +
-                                    dir.File("missing.map") + ": No such file or directory\n"},
+      {dir.File("missing.map"),
+       "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("missing.map") +
+           ": it cannot be opened: No such file or directory\n"},
       {dir.Path().string(),
-       "orvane-cli: Open failed on input file. " + dir.Path().string() + ": it is a directory\n"},
-      {dir.File("short.map"), "orvane-cli: Failed to load Map. " + dir.File("short.map") +
-                                  ": it is shorter than the 2048-byte map header\n"},
-      {dir.File("magic.map"), "orvane-cli: Failed to load Map. " + dir.File("magic.map") +
-                                  ": it does not begin with the map magic \"daeh\"\n"},
-      {dir.File("class.map"), "orvane-cli: Failed to load Map. " + dir.File("class.map") +
-                                  ": its body is compressed but its size class 7 is not 0, 1 "
-                                  "or 2\n"},
+       "orvane-cli: Open failed on input file.\norvane-cli: " + dir.Path().string() +
+           ": it is not a regular file (a directory, a device or a pipe)\n"},
+      {dir.File("short.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("short.map") +
+           ": it is shorter than the 2048-byte map header\n"},
+      {dir.File("magic.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("magic.map") +
+           ": it does not begin with the map magic \"daeh\"\n"},
+      {dir.File("class.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("class.map") +
+           ": its body is compressed but its size class 7 is not 0, 1 "
+           "or 2\n"},
       {dir.File("damaged.map"),
-       "orvane-cli: Failed to load Map. " + dir.File("damaged.map") +
-           ": reading it failed, memory ran out, or its compressed body is damaged or does not "
-           "fit the image its size class gives\n"},
+       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("damaged.map") +
+           ": its compressed body is damaged or cut short\n"},
   };
   for (const auto& c : cases) {
     for (const bool json : {false, true}) {

@@ -70,8 +70,8 @@ void Drain(HANDLE pipe, std::string* sink) {
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options) {
-  if (options.fileSizeLimit)
-    throw std::runtime_error("no file size limit can be given to a Windows process");
+  if (options.fileSizeLimit || options.addressSpaceLimit)
+    throw std::runtime_error("no resource limit can be given to a Windows process");
   if (options.signalAfter || options.signalWhen)
     throw std::runtime_error("no signal can be sent to a Windows process");
   const auto start = std::chrono::steady_clock::now();
@@ -172,6 +172,12 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
       const auto bytes = static_cast<rlim_t>(*options.fileSizeLimit);
       const rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        _exit(127);
+    }
+    if (options.addressSpaceLimit) {
+      const auto bytes = static_cast<rlim_t>(*options.addressSpaceLimit);
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0)
         _exit(127);
     }
     execv(argv[0], argv.data());

@@ -27,7 +27,8 @@ struct CliResult {
 struct CliRunOptions {
   std::string workingDir;                      // the child's working directory; empty: the test's
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes (POSIX)
-  std::string stdoutPath;                      // a file to give the child as standard output
+  std::optional<std::uint64_t> addressSpaceLimit;  // RLIMIT_AS for the child, in bytes (POSIX)
+  std::string stdoutPath;                          // a file to give the child as standard output
   // POSIX only: `signal` is sent once, `signalAfter` seconds after the start or as soon as
   // `signalWhen` (asked about every millisecond while the child runs) says so, whichever comes
   // first; never when neither is given or the child ends before.
@@ -57,7 +58,7 @@ inline CliRunOptions WithStdout(std::string path) {
 }
 
 // Runs orvane-cli with `args` (argv[1] onwards), standard input closed, and waits for its end.
-// On Windows a file size limit or a signal cannot be given: asking for one throws.
+// On Windows a limit or a signal cannot be given: asking for one throws.
 CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
 
 // The catalogue the end-to-end tests share: the bundled example's, plus one item whose value

@@ -2,6 +2,9 @@
 // with OUT untouched.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "cli_fixture.h"
 #include "map/map_io.h"
 
@@ -200,9 +203,9 @@ TEST_F(CliSet, AFailedSaveLeavesOutUntouched) {
         WithFileSizeLimit(1024));
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err.rfind("orvane-cli: Failed to save Map. " + dir.File("out.map") + ": ", 0),
-              0u)
-        << result.err;
+    EXPECT_EQ(result.err, "orvane-cli: Failed to save Map.\norvane-cli: " + dir.File("out.map") +
+                              ": writing the new file failed: " + std::strerror(EFBIG) +
+                              "; the file is unchanged\n");
     EXPECT_EQ(ReadFileBytes(dir.File("out.map")), old);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "out.map"}));
   }
@@ -215,16 +218,22 @@ TEST_F(CliSet, AnOutputThatCannotBeMadeIsReported) {
   const CliResult missing = Run(
       {"set", MapPath(), "-o", dir.File("nowhere/out.map"), "[Weapons] Carbine=[Vehicles] Rover"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "orvane-cli: Open failed on input file. " + dir.File("nowhere/out.map") +
-                             ": its directory: No such file or directory\n");
-  // Refused when the temporary file is made or when it is renamed; either way the reason is
-  // the same.
+  // The same fixed text as a map that cannot be opened; the second line says it is the output.
+  const std::string noDirectory =
+      "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("nowhere/out.map") +
+      ": no new file can be created in its directory " + dir.File("nowhere") + ": ";
+#ifdef _WIN32
+  EXPECT_EQ(missing.err.rfind(noDirectory, 0), 0u) << missing.err;  // the system's own words
+#else
+  EXPECT_EQ(missing.err, noDirectory + std::strerror(ENOENT) + "\n");
+#endif
   const CliResult directory =
       Run({"set", MapPath(), "-o", dir.File("taken"), "[Weapons] Carbine=[Vehicles] Rover"});
   EXPECT_EQ(directory.status, 1);
-  const std::string suffix = dir.File("taken") + ": it is a directory\n";
-  ASSERT_GE(directory.err.size(), suffix.size());
-  EXPECT_EQ(directory.err.substr(directory.err.size() - suffix.size()), suffix) << directory.err;
+  EXPECT_EQ(directory.err,
+            "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("taken") +
+                ": it is not a regular file (a directory, a device or a pipe), so "
+                "it is not replaced\n");
   EXPECT_EQ(ReadFileBytes(dir.File("taken/keep")), Bytes({'k', 'e', 'p', 't'}));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "taken"}));
 }
