@@ -1,8 +1,8 @@
 // The shared table of every load and save failure, through orvane-cli: each case run as the
 // command a script would type (exit 1, nothing on standard output, the window's fixed text and
-// under it the file and the reason, the target and its directory left as they were), and each
-// case whose fault only a failing system call brings about through the tool's own calls inside
-// this process. Then the targets whose reasons the tool once guessed wrong.
+// under it the file and the reason, the target and its directory left as they were), and every
+// case through the tool's own load and save calls inside this process, where a failing system
+// call can be made. Then the targets whose reasons the tool once guessed wrong.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,8 @@ std::vector<std::string> CommandFor(const MapFailureCase& c, const TempDir& dir,
     return {"info", path};
   if (!c.editMagic)
     return {compressed ? "compress" : "expand", source, path};
-  std::vector<std::string> args = {"set", source, "-o", path, "--catalogue", magicCatalogue,
-                                   "[Header] Magic=[Header] Magic"};
+  std::vector<std::string> args = {
+      "set", source, "-o", path, "--catalogue", magicCatalogue, "[Header] Magic=[Header] Magic"};
   if (compressed)
     args.push_back("--compress");
   return args;
@@ -46,8 +48,9 @@ std::vector<std::string> CommandFor(const MapFailureCase& c, const TempDir& dir,
 
 std::string ExpectedDiagnostic(const MapFailureCase& c, const TempDir& dir,
                                const std::string& path) {
-  return "orvane-cli: " + std::string(c.firstLine) + "\norvane-cli: " +
-         ExpectedFailureLine(c, cli::PrintablePath(path), dir.Path().string()) + "\n";
+  return "orvane-cli: " + std::string(c.firstLine) +
+         "\norvane-cli: " + ExpectedFailureLine(c, cli::PrintablePath(path), dir.Path().string()) +
+         "\n";
 }
 
 TEST(CliFailureTable, EveryCaseThroughItsCommand) {
@@ -74,8 +77,7 @@ TEST(CliFailureTable, EveryCaseThroughItsCommand) {
       options.fileSizeLimit = c.fileSizeLimit;
     if (c.addressSpaceLimit != 0)
       options.addressSpaceLimit = c.addressSpaceLimit;
-    const CliResult result =
-        RunCli(CommandFor(c, dir, path, elsewhere.File("magic.ini")), options);
+    const CliResult result = RunCli(CommandFor(c, dir, path, elsewhere.File("magic.ini")), options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -98,35 +100,44 @@ struct CapturingPlatform : ForwardingPlatform {
   std::string said;
 };
 
-TEST(CliFailureTable, EveryInjectedCaseThroughTheToolsCalls) {
-  for (const MapFailureCase& c : MapFailureCases()) {
-    if (!c.injection || (c.injectionOnlyAsRoot && geteuid() != 0))
-      continue;
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(c.fileSizeLimit + c.addressSpaceLimit, 0u) << "a limit needs a process of its own";
-    TempDir dir;
-    const std::string path = c.arrange(dir);
-    CapturingPlatform os;
-    platform::ScopedPlatform scope(os);
-    MapImage image;
-    if (c.act != MapAct::Load) {
-      // The map to save is loaded before the call is made to fail.
-      ASSERT_EQ(cli::LoadMap(image, dir.File(kFailureSourceName), cli::ProgressMode::Off),
-                MapLoadResult::Loaded);
-      if (c.editMagic)
-        image.WriteMapDword(0, 0x01020304u);
+// One case through the tool's own load and save calls in this process, whatever brings it about
+// (a failing system call included); what differed from the table, or empty.
+std::string CheckThroughTheToolsCalls(const MapFailureCase& c, const TempDir& dir,
+                                      const std::string& path, bool inject) {
+  std::ostringstream wrong;
+  CapturingPlatform os;
+  platform::ScopedPlatform scope(os);
+  MapImage image;
+  if (c.act != MapAct::Load) {
+    if (cli::LoadMap(image, dir.File(kFailureSourceName), cli::ProgressMode::Off) !=
+        MapLoadResult::Loaded) {
+      return "the map to save does not load: " + os.said;
     }
-    const auto before = DirectoryContents(dir);
-    Inject(c, os);
-    if (c.act == MapAct::Load) {
-      EXPECT_NE(cli::LoadMap(image, path, cli::ProgressMode::Off), MapLoadResult::Loaded);
-    } else {
-      const MapForm form = c.act == MapAct::SaveCompressed ? MapForm::Compressed : MapForm::Plain;
-      EXPECT_NE(cli::SaveMap(image, path, form, cli::ProgressMode::Off), MapSaveResult::Saved);
-    }
-    EXPECT_EQ(os.said, ExpectedDiagnostic(c, dir, path));
-    EXPECT_EQ(DirectoryContents(dir), before) << "the target or a temporary changed";
+    if (c.editMagic)
+      image.WriteMapDword(0, 0x01020304u);
   }
+  const bool save = c.act != MapAct::Load;
+  const auto before = save ? DirectoryContents(dir) : std::map<std::string, Bytes>{};
+  if (inject)
+    Inject(c, os);
+  if (c.act == MapAct::Load) {
+    if (cli::LoadMap(image, path, cli::ProgressMode::Off) == MapLoadResult::Loaded)
+      wrong << "it loaded\n";
+  } else {
+    const MapForm form = c.act == MapAct::SaveCompressed ? MapForm::Compressed : MapForm::Plain;
+    if (cli::SaveMap(image, path, form, cli::ProgressMode::Off) == MapSaveResult::Saved)
+      wrong << "it saved\n";
+  }
+  const std::string wanted = ExpectedDiagnostic(c, dir, path);
+  if (os.said != wanted)
+    wrong << "said:\n" << os.said << "not:\n" << wanted;
+  if (save && DirectoryContents(dir) != before)
+    wrong << "the target or a temporary changed\n";
+  return wrong.str();
+}
+
+TEST(CliFailureTable, EveryCaseThroughTheToolsCalls) {
+  ExpectEveryFailureCase(CheckThroughTheToolsCalls);
 }
 
 // A directory in which no file may be created while this lives: write permission taken away, or
@@ -183,8 +194,8 @@ TEST(CliFailureTable, TargetsOnceGivenTheWrongReason) {
     for (const std::string& target : {std::string("/dev/null"), dir.File("pipe.map")}) {
       const CliResult result = RunCli({command, dir.File("in.map"), target});
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.err, "orvane-cli: Open failed on input file.\norvane-cli: " + target +
-                                ": " + notReplaced + "\n");
+      EXPECT_EQ(result.err, "orvane-cli: Open failed on input file.\norvane-cli: " + target + ": " +
+                                notReplaced + "\n");
     }
   }
   // A link into a directory where nothing may be created: the reason names the directory of the
@@ -198,13 +209,13 @@ TEST(CliFailureTable, TargetsOnceGivenTheWrongReason) {
       GTEST_SKIP() << "no way here to make a directory nobody may create files in";
     const CliResult result = RunCli({"expand", dir.File("in.map"), dir.File("link.map")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "orvane-cli: Open failed on input file.\norvane-cli: " +
-                              dir.File("link.map") +
-                              ": no new file can be created beside the file it links to, " +
-                              dir.File("locked/m.map") + ": " + std::strerror(locked.error) +
-                              "\n");
+    EXPECT_EQ(result.err,
+              "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("link.map") +
+                  ": no new file can be created beside the file it links to, " +
+                  dir.File("locked/m.map") + ": " + std::strerror(locked.error) + "\n");
   }
-  EXPECT_EQ(ReadFileBytes(dir.File("locked/m.map")), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  EXPECT_EQ(ReadFileBytes(dir.File("locked/m.map")),
+            Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.map", "link.map", "locked", "pipe.map"}));
 }
 
