@@ -1,7 +1,8 @@
 // Any bytes as a map file. Beyond not crashing: a load either leaves the open map exactly as it
 // was or gives an image of exactly the file's length (plain) or the size class's length
 // (compressed) with the file's header; no file stays open; a plain image saved plain loads back
-// as the same image, and saved compressed holds exactly its body as one zlib stream.
+// as the same image, and saved compressed either holds exactly its body as one zlib stream or,
+// when such a file would not load back as the same map, is refused with nothing written.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace {
 
 using orvane::kExpandedSizes;
 using orvane::kMapHeaderSize;
+using orvane::MapFailure;
 using orvane::MapImage;
 using orvane::MapLoadResult;
 using orvane::MapSaveResult;
@@ -64,13 +66,28 @@ void CheckPlainRoundTrip(const MapImage& image) {
 
 // The compressed save writes the header and then one zlib stream that expands to exactly the
 // body. (Loading such a file is this target's main subject; expanding it here with zlib itself
-// keeps each run free of a size-class allocation.)
+// keeps each run free of a size-class allocation.) A plain map may have no compressed form that
+// loads back as itself (a body that does not shrink, a size class with no image): then the save
+// is refused for that reason and leaves no file behind.
 void CheckCompressedSave(const MapImage& image) {
-  ORVANE_FUZZ_CHECK(orvane::SaveCompressedMapFile(image, "/fuzz/packed.map") ==
-                    MapSaveResult::Saved);
+  orvane::MapSaveReport report;
+  const MapSaveResult saved = orvane::SaveCompressedMapFile(image, "/fuzz/packed.map", {}, &report);
   ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
+  if (saved != MapSaveResult::Saved) {
+    ORVANE_FUZZ_CHECK(saved == MapSaveResult::WriteFailed);
+    const MapFailure reason = report.failure.reason;
+    const bool classHasRoom = image.SizeClass() < kExpandedSizes.size() &&
+                              image.Size() <= kExpandedSizes[image.SizeClass()];
+    ORVANE_FUZZ_CHECK(reason == MapFailure::WouldLoadAsPlain ||
+                      (!classHasRoom && (reason == MapFailure::WouldHaveUnknownSizeClass ||
+                                         reason == MapFailure::WouldOverflowSizeClass)));
+    ORVANE_FUZZ_CHECK(Os().files.size() == 2);  // the input and the plain copy: no temporary
+    ORVANE_FUZZ_CHECK(Os().files.count("/fuzz/packed.map") == 0);
+    return;
+  }
   const auto& file = Os().files["/fuzz/packed.map"];
   ORVANE_FUZZ_CHECK(file.size() > kMapHeaderSize);
+  ORVANE_FUZZ_CHECK(file.size() < image.ExpandedLength());  // else it would read back as plain
   ORVANE_FUZZ_CHECK(std::equal(file.begin(), file.begin() + kMapHeaderSize, image.Data()));
   const std::uint32_t bodyLength = image.Size() - kMapHeaderSize;
   std::vector<std::uint8_t> body(bodyLength + 1u);  // one spare byte shows a longer stream
