@@ -16,7 +16,8 @@ namespace orvane {
 class CProfileFile;
 class MapImage;
 
-// Tree image indices, in the order the window adds its images.
+// Tree image indices, in the order the window adds its images. These names and CategoryImage
+// keep their form on purpose (the g_n prefix included): every description of the tree uses them.
 inline constexpr int g_nImageArrow = 0;
 inline constexpr int g_nImageProjectile = 1;
 inline constexpr int g_nImageEquipment = 2;

@@ -121,6 +121,8 @@ std::string ProfileReadReason(ProfileRead read, const platform::FileError& error
 // pair of matching double or single quotes removed. Empty when the line has no "=".
 std::string_view ListedLineValue(std::string_view line);
 
+// CProfileFile and its SetPath, ListSections, ListSectionLines and LookupValue keep their form on
+// purpose, prefix included: every description of the catalogue reader uses these names.
 class CProfileFile {
  public:
   CProfileFile();

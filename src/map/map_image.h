@@ -13,6 +13,8 @@
 
 namespace orvane {
 
+// The names of these constants, of ByteSwap32, of MapImage and of its ReadMapDword and
+// WriteMapDword keep their form on purpose: every description of the map uses them.
 inline constexpr std::uint32_t kMapHeaderSize = 2048;
 inline constexpr std::array<std::uint8_t, 4> kMapMagic = {'d', 'a', 'e', 'h'};
 inline constexpr std::uint32_t kExpandedLengthOffset = 8;

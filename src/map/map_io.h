@@ -20,6 +20,8 @@
 
 namespace orvane {
 
+// kMapIoChunk, LoadMapFile, SaveMapFile and SaveCompressedMapFile keep their form on purpose:
+// every description of loading and saving uses these names.
 inline constexpr std::uint32_t kMapIoChunk = 8192;
 inline constexpr std::uint32_t kMapIoLargeTransfer = 1024 * 1024;
 inline constexpr std::uint32_t kMapIoLargeChunk = 1024 * 1024;
