@@ -25,6 +25,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/pending_files.h"
 #include "platform/platform.h"
 #include "platform/posix/cpu_limit.h"
 
@@ -125,40 +126,7 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The temporary files of saves under way, for RemovePendingReplacements. A fixed table of plain
-// bytes, because a signal handler may read it at any moment: a slot is published (kReady) only
-// once its path is whole, and taken back before the path may change.
-constexpr int kPendingSlots = 16;
-enum SlotState : int { kFree, kFilling, kReady };
-struct PendingSlot {
-  std::atomic<int> state{kFree};
-  char path[PATH_MAX] = {};
-};
-PendingSlot g_pending[kPendingSlots];
-
-void AddPending(const std::string& path) {
-  if (path.size() >= PATH_MAX)
-    return;
-  for (PendingSlot& slot : g_pending) {
-    int expected = kFree;
-    if (slot.state.compare_exchange_strong(expected, kFilling)) {
-      std::memcpy(slot.path, path.c_str(), path.size() + 1);
-      slot.state.store(kReady);
-      return;
-    }
-  }
-}
-
-void DropPending(const std::string& path) {
-  for (PendingSlot& slot : g_pending) {
-    int expected = kReady;
-    if (slot.state.load() == kReady && path == slot.path &&
-        slot.state.compare_exchange_strong(expected, kFilling)) {
-      slot.state.store(kFree);
-      return;
-    }
-  }
-}
+PendingFiles<char, PATH_MAX> g_pending;
 
 std::string TempName() {
   static std::atomic<unsigned> counter{0};
@@ -275,12 +243,12 @@ class PosixPlatform final : public Platform {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = dir + "/" + TempName();
       // Listed before it exists, so that no signal can come between its creation and its listing.
-      AddPending(temp);
+      g_pending.Add(temp);
       // 0600 while it is written: nobody else may read a half-written map or open it to write.
       const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
       if (fd < 0) {
         const ErrorCode code = Errno();
-        DropPending(temp);
+        g_pending.Drop(temp);
         if (code == EEXIST)
           continue;
         return refuse(code);
@@ -296,7 +264,7 @@ class PosixPlatform final : public Platform {
         const ErrorCode code = Errno();
         close(fd);
         unlink(temp.c_str());
-        DropPending(temp);
+        g_pending.Drop(temp);
         return refuse(code);
       }
       result.handle = fd;
@@ -340,7 +308,7 @@ class PosixPlatform final : public Platform {
       Report(error, Errno());
       return FileResult::Failed;
     }
-    DropPending(replacement.tempPath);
+    g_pending.Drop(replacement.tempPath);
     // The rename itself must reach the disk too, or a crash could bring back the old name.
     const int dir =
         open(DirectoryOf(replacement.targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -353,7 +321,7 @@ class PosixPlatform final : public Platform {
 
   FileResult Delete(const std::string& path) override {
     const bool deleted = unlink(path.c_str()) == 0;
-    DropPending(path);
+    g_pending.Drop(path);
     return deleted ? FileResult::Ok : FileResult::Failed;
   }
 
@@ -464,10 +432,7 @@ std::string TextFromArgument(std::string_view argument) {
 }
 
 void RemovePendingReplacements() noexcept {
-  for (PendingSlot& slot : g_pending) {
-    if (slot.state.load() == kReady)
-      unlink(slot.path);
-  }
+  g_pending.RemoveAll([](const char* path) { unlink(path); });
 }
 
 Platform& NativeOs() {

@@ -9,6 +9,7 @@
 // anything is written, so the old file is always kept.
 #include <windows.h>
 
+#include "platform/pending_files.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -99,42 +100,7 @@ std::wstring NameOf(const std::wstring& fullPath) {
   return slash == std::wstring::npos ? fullPath : fullPath.substr(slash + 1);
 }
 
-// The temporary files of saves under way, for RemovePendingReplacements. A fixed table of plain
-// characters, because a console control handler may read it at any moment from a thread of its
-// own: a slot is published (kReady) only once its path is whole, and taken back before the path
-// may change. A path too long for a slot is not listed; its save still removes it on failure.
-constexpr int kPendingSlots = 16;
-constexpr std::size_t kPendingChars = 4096;
-enum SlotState : int { kFree, kFilling, kReady };
-struct PendingSlot {
-  std::atomic<int> state{kFree};
-  wchar_t path[kPendingChars] = {};
-};
-PendingSlot g_pending[kPendingSlots];
-
-void AddPending(const std::wstring& path) {
-  if (path.size() >= kPendingChars)
-    return;
-  for (PendingSlot& slot : g_pending) {
-    int expected = kFree;
-    if (slot.state.compare_exchange_strong(expected, kFilling)) {
-      std::memcpy(slot.path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-      slot.state.store(kReady);
-      return;
-    }
-  }
-}
-
-void DropPending(const std::wstring& path) {
-  for (PendingSlot& slot : g_pending) {
-    int expected = kReady;
-    if (slot.state.load() == kReady && path == slot.path &&
-        slot.state.compare_exchange_strong(expected, kFilling)) {
-      slot.state.store(kFree);
-      return;
-    }
-  }
-}
+PendingFiles<wchar_t, 4096> g_pending;
 
 std::wstring TempName(std::wstring_view suffix) {
   static std::atomic<unsigned> counter{0};
@@ -384,13 +350,13 @@ class Win32Platform final : public Platform {
         return Refused(result.targetPath, ERROR_INVALID_NAME);
       // Listed before it exists, so that an interrupt never finds it unlisted. Shared for
       // deletion so that the interrupt's removal works while the save still holds it open.
-      AddPending(*tempSystem);
+      g_pending.Add(*tempSystem);
       const HANDLE h = CreateFileW(
           tempSystem->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
           (kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        DropPending(*tempSystem);
+        g_pending.Drop(*tempSystem);
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
           continue;
         return Refused(result.targetPath, error);
@@ -446,7 +412,7 @@ class Win32Platform final : public Platform {
         Report(error, GetLastError());
         return FileResult::Failed;
       }
-      DropPending(*temp);
+      g_pending.Drop(*temp);
       return FileResult::Ok;
     }
     // The old file is moved to a backup name first, so that every failure leaves a file under
@@ -454,7 +420,7 @@ class Win32Platform final : public Platform {
     const std::wstring backup = DirectoryOf(*temp) + L"\\" + TempName(L".bak");
     if (ReplaceFileW(target->c_str(), temp->c_str(), backup.c_str(),
                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      DropPending(*temp);
+      g_pending.Drop(*temp);
       DeleteFileW(backup.c_str());
       return FileResult::Ok;
     }
@@ -472,7 +438,7 @@ class Win32Platform final : public Platform {
     if (!wide)
       return FileResult::Failed;
     const bool deleted = DeleteFileW(wide->c_str()) != 0;
-    DropPending(*wide);
+    g_pending.Drop(*wide);
     return deleted ? FileResult::Ok : FileResult::Failed;
   }
 
@@ -585,10 +551,7 @@ std::string TextFromArgument(std::string_view argument) {
 }
 
 void RemovePendingReplacements() noexcept {
-  for (PendingSlot& slot : g_pending) {
-    if (slot.state.load() == kReady)
-      DeleteFileW(slot.path);
-  }
+  g_pending.RemoveAll([](const wchar_t* path) { DeleteFileW(path); });
 }
 
 Platform& NativeOs() {
