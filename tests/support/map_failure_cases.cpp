@@ -19,6 +19,21 @@ constexpr const char* kOpenFailed = "Open failed on input file.";
 constexpr const char* kLoadFailed = "Failed to load Map.";
 constexpr const char* kSaveFailed = "Failed to save Map.";
 
+// Reasons that more than one case gives.
+constexpr const char* kNotRegular = "it is not a regular file (a directory, a device or a pipe)";
+constexpr const char* kTargetNotRegular =
+    "it is not a regular file (a directory, a device or a pipe), so it is not replaced";
+constexpr const char* kDamaged = "its compressed body is damaged or cut short";
+constexpr const char* kTooShort = "it is shorter than the 2048-byte map header";
+constexpr const char* kLinkLoop =
+    "it is a symbolic link that loops or whose chain is too long to follow, so it is not replaced";
+constexpr const char* kWriteFailed = "writing the new file failed: {error}; the file is unchanged";
+constexpr const char* kLoadsAsPlain =
+    "a compressed copy of this map would be read back as a plain map: its compressed body is not "
+    "shorter than the expanded length the header gives";
+constexpr const char* kLacksMagic =
+    "a copy of this map would be refused on load: it does not begin with the map magic \"daeh\"";
+
 std::string Source(const TempDir& dir, const Bytes& map) {
   WriteFileBytes(dir.File(kFailureSourceName), map);
   return dir.File(kFailureSourceName);
@@ -70,7 +85,7 @@ std::vector<MapFailureCase> BuildCases() {
            },
        .reason = MapFailure::NotRegularFile,
        .firstLine = kOpenFailed,
-       .reasonText = "it is not a regular file (a directory, a device or a pipe)"});
+       .reasonText = kNotRegular});
   add({.name = "a FIFO",
        .act = MapAct::Load,
        .arrange =
@@ -80,7 +95,7 @@ std::vector<MapFailureCase> BuildCases() {
            },
        .reason = MapFailure::NotRegularFile,
        .firstLine = kOpenFailed,
-       .reasonText = "it is not a regular file (a directory, a device or a pipe)"});
+       .reasonText = kNotRegular});
   add({.name = "read error",
        .act = MapAct::Load,
        .arrange = [](const TempDir& dir) { return LoadOf(dir, MakePlainMap("r", Body(30000))); },
@@ -114,7 +129,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::TooShort,
        .figure = 0,
        .firstLine = kLoadFailed,
-       .reasonText = "it is shorter than the 2048-byte map header"});
+       .reasonText = kTooShort});
   add({.name = "shorter than the header",
        .act = MapAct::Load,
        .arrange =
@@ -126,7 +141,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::TooShort,
        .figure = 2047,
        .firstLine = kLoadFailed,
-       .reasonText = "it is shorter than the 2048-byte map header"});
+       .reasonText = kTooShort});
   add({.name = "no magic",
        .act = MapAct::Load,
        .arrange = [](const TempDir& dir) { return LoadOf(dir, Bytes(3000, 'x')); },
@@ -156,7 +171,7 @@ std::vector<MapFailureCase> BuildCases() {
            },
        .reason = MapFailure::DamagedStream,
        .firstLine = kLoadFailed,
-       .reasonText = "its compressed body is damaged or cut short"});
+       .reasonText = kDamaged});
   add({.name = "stream cut short",
        .act = MapAct::Load,
        .arrange =
@@ -167,7 +182,7 @@ std::vector<MapFailureCase> BuildCases() {
            },
        .reason = MapFailure::DamagedStream,
        .firstLine = kLoadFailed,
-       .reasonText = "its compressed body is damaged or cut short"});
+       .reasonText = kDamaged});
   add({.name = "stream longer than its room",
        .act = MapAct::Load,
        .arrange =
@@ -212,8 +227,8 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::CreateFailed,
        .systemError = ENOENT,
        .firstLine = kOpenFailed,
-       .reasonText = "no new file can be created beside the file it links to, {dir}/gone/m.map: "
-                     "{error}"});
+       .reasonText =
+           "no new file can be created beside the file it links to, {dir}/gone/m.map: {error}"});
   add({.name = "target is a directory",
        .act = MapAct::SavePlain,
        .arrange =
@@ -224,8 +239,7 @@ std::vector<MapFailureCase> BuildCases() {
            },
        .reason = MapFailure::TargetNotRegularFile,
        .firstLine = kOpenFailed,
-       .reasonText =
-           "it is not a regular file (a directory, a device or a pipe), so it is not replaced"});
+       .reasonText = kTargetNotRegular});
   add({.name = "target is a FIFO",
        .act = MapAct::SaveCompressed,
        .arrange =
@@ -236,8 +250,7 @@ std::vector<MapFailureCase> BuildCases() {
            },
        .reason = MapFailure::TargetNotRegularFile,
        .firstLine = kOpenFailed,
-       .reasonText =
-           "it is not a regular file (a directory, a device or a pipe), so it is not replaced"});
+       .reasonText = kTargetNotRegular});
   add({.name = "target write-protected",
        .act = MapAct::SavePlain,
        .arrange =
@@ -264,8 +277,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::TargetLinkLoop,
        .systemError = ELOOP,
        .firstLine = kOpenFailed,
-       .reasonText = "it is a symbolic link that loops or whose chain is too long to follow, so it "
-                     "is not replaced"});
+       .reasonText = kLinkLoop});
   add({.name = "symbolic link chain too long",
        .act = MapAct::SaveCompressed,
        .arrange =
@@ -281,8 +293,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::TargetLinkLoop,
        .systemError = ELOOP,
        .firstLine = kOpenFailed,
-       .reasonText = "it is a symbolic link that loops or whose chain is too long to follow, so it "
-                     "is not replaced"});
+       .reasonText = kLinkLoop});
 
   // Saves: writing the new file.
   add({.name = "write error",
@@ -292,7 +303,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::WriteFailed,
        .systemError = EIO,
        .firstLine = kSaveFailed,
-       .reasonText = "writing the new file failed: {error}; the file is unchanged"});
+       .reasonText = kWriteFailed});
   add({.name = "write error in the stream",
        .act = MapAct::SaveCompressed,
        .arrange = OrdinarySave,
@@ -300,7 +311,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::WriteFailed,
        .systemError = EIO,
        .firstLine = kSaveFailed,
-       .reasonText = "writing the new file failed: {error}; the file is unchanged"});
+       .reasonText = kWriteFailed});
   add({.name = "write moves nothing",
        .act = MapAct::SavePlain,
        .arrange = OrdinarySave,
@@ -316,7 +327,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::WriteFailed,
        .systemError = EFBIG,
        .firstLine = kSaveFailed,
-       .reasonText = "writing the new file failed: {error}; the file is unchanged"});
+       .reasonText = kWriteFailed});
   add({.name = "flush error",
        .act = MapAct::SaveCompressed,
        .arrange = OrdinarySave,
@@ -332,7 +343,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::WriteFailed,
        .systemError = EIO,
        .firstLine = kSaveFailed,
-       .reasonText = "writing the new file failed: {error}; the file is unchanged"});
+       .reasonText = kWriteFailed});
   add({.name = "rename error",
        .act = MapAct::SavePlain,
        .arrange = OrdinarySave,
@@ -374,8 +385,7 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::WouldLoadAsPlain,
        .figure = 0,
        .firstLine = kSaveFailed,
-       .reasonText = "a compressed copy of this map would be read back as a plain map: its "
-                     "compressed body is not shorter than the expanded length the header gives"});
+       .reasonText = kLoadsAsPlain});
   add({.name = "plain map of noise saved compressed",
        .act = MapAct::SaveCompressed,
        .arrange =
@@ -383,16 +393,14 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::WouldLoadAsPlain,
        .figure = 32048,
        .firstLine = kSaveFailed,
-       .reasonText = "a compressed copy of this map would be read back as a plain map: its "
-                     "compressed body is not shorter than the expanded length the header gives"});
+       .reasonText = kLoadsAsPlain});
   add({.name = "header-only map saved compressed",
        .act = MapAct::SaveCompressed,
        .arrange = [](const TempDir& dir) { return SaveOf(dir, MakePlainMap("h", {})); },
        .reason = MapFailure::WouldLoadAsPlain,
        .figure = 2048,
        .firstLine = kSaveFailed,
-       .reasonText = "a compressed copy of this map would be read back as a plain map: its "
-                     "compressed body is not shorter than the expanded length the header gives"});
+       .reasonText = kLoadsAsPlain});
   add({.name = "plain map longer than its class saved compressed",
        .act = MapAct::SaveCompressed,
        .arrange =
@@ -411,16 +419,14 @@ std::vector<MapFailureCase> BuildCases() {
        .editMagic = true,
        .reason = MapFailure::WouldLackMagic,
        .firstLine = kSaveFailed,
-       .reasonText = "a copy of this map would be refused on load: it does not begin with the map "
-                     "magic \"daeh\""});
+       .reasonText = kLacksMagic});
   add({.name = "magic edited away saved compressed",
        .act = MapAct::SaveCompressed,
        .arrange = OrdinarySave,
        .editMagic = true,
        .reason = MapFailure::WouldLackMagic,
        .firstLine = kSaveFailed,
-       .reasonText = "a copy of this map would be refused on load: it does not begin with the map "
-                     "magic \"daeh\""});
+       .reasonText = kLacksMagic});
   return cases;
 }
 
