@@ -164,6 +164,25 @@ TEST_F(MapSave, CompressedFileMustBeShorterThanTheExpandedLength) {
   }
 }
 
+// A compressor that cannot have its memory ends the save as a write failure that
+// says so, with the target kept and no temporary left.
+TEST_F(MapSave, CompressorWithoutMemoryIsAWriteFailureThatSaysSo) {
+  LoadBytes(test::MakePlainMap("mem", test::LevelLikeBody(300000)));
+  const std::string target = dir.File("t.map");
+  test::WriteFileText(target, "precious");
+  DeflateOptions options;
+  options.allocator.allocate = [](void*, std::size_t) -> void* { return nullptr; };
+  options.allocator.release = [](void*, void* block) { std::free(block); };
+  MapSaveReport report;
+  EXPECT_EQ(SaveCompressedMapFileWith(image, target, options, {}, &report),
+            MapSaveResult::WriteFailed);
+  EXPECT_EQ(report.failure.reason, MapFailure::CompressOutOfMemory);
+  EXPECT_EQ(MapFailureLine(report.failure),
+            target + ": there is not enough memory to compress it; the file is unchanged");
+  EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+}
+
 TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
   auto* block = static_cast<std::uint8_t*>(std::calloc(100, 1));
   image.Adopt(block, 100);
