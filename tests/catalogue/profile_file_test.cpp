@@ -535,11 +535,13 @@ TEST(ProfileFileRead, WhatEachReadFoundIsReported) {
     std::string reason;
   } cases[] = {
       {"read whole", file, nullptr, ProfileRead::Read, ""},
-      {"no file", dir.File("none.ini"), nullptr, ProfileRead::Missing, std::strerror(ENOENT)},
+      {"no file", dir.File("none.ini"), nullptr, ProfileRead::Missing,
+       test::SystemText(test::kFileNotFoundCode)},
       {"no path", "", nullptr, ProfileRead::Missing, "there is no such file"},
-      {"read error", file, failing(test::Op::Read, EIO), ProfileRead::Failed, std::strerror(EIO)},
+      {"read error", file, failing(test::Op::Read, EIO), ProfileRead::Failed,
+       test::SystemText(EIO)},
       {"no access", file, failing(test::Op::Open, EACCES), ProfileRead::Failed,
-       std::strerror(EACCES)},
+       test::SystemText(EACCES)},
       {"a directory", dir.Path().string(), nullptr, ProfileRead::Failed,
        "it is not a regular file"},
       {"out of memory", file, std::make_unique<ThrowingRead>(), ProfileRead::OutOfMemory,

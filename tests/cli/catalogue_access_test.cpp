@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,8 +30,8 @@ TEST(LocateCatalogue, EveryOutcomeAndItsMessage) {
   std::filesystem::create_directories(start);
   std::filesystem::create_directories(maps);
   const std::string map = maps + "/m.map";
-  const std::string inStart = start + "/canyon01.ini";
-  const std::string besideMap = maps + "/canyon01.ini";
+  const std::string inStart = (std::filesystem::path(start) / "canyon01.ini").string();
+  const std::string besideMap = (std::filesystem::path(maps) / "canyon01.ini").string();
   test::WriteFileText(besideMap, "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n");
 
   const struct {
@@ -51,19 +50,20 @@ TEST(LocateCatalogue, EveryOutcomeAndItsMessage) {
        CatalogueLookup::Found, inStart, ""},
       {"a read error is no empty catalogue", true, start, std::nullopt, test::Op::Read, EIO,
        CatalogueLookup::Unreadable, inStart,
-       "cannot read the catalogue " + inStart + ": " + std::strerror(EIO)},
+       "cannot read the catalogue " + inStart + ": " + test::SystemText(EIO)},
       {"one that cannot be opened is not passed over", true, start, std::nullopt, test::Op::Open,
        EACCES, CatalogueLookup::Unreadable, inStart,
-       "cannot read the catalogue " + inStart + ": " + std::strerror(EACCES)},
+       "cannot read the catalogue " + inStart + ": " + test::SystemText(EACCES)},
       {"the only one, unreadable", false, start, std::nullopt, test::Op::Read, EIO,
        CatalogueLookup::Unreadable, besideMap,
-       "cannot read the catalogue " + besideMap + ": " + std::strerror(EIO)},
+       "cannot read the catalogue " + besideMap + ": " + test::SystemText(EIO)},
       {"named, unreadable", false, start, besideMap, test::Op::Read, EIO,
        CatalogueLookup::Unreadable, besideMap,
-       "cannot read the catalogue " + besideMap + ": " + std::strerror(EIO)},
+       "cannot read the catalogue " + besideMap + ": " + test::SystemText(EIO)},
       {"named, missing", false, start, dir.File("none.ini"), std::nullopt, 0,
        CatalogueLookup::Unreadable, dir.File("none.ini"),
-       "cannot read the catalogue " + dir.File("none.ini") + ": " + std::strerror(ENOENT)},
+       "cannot read the catalogue " + dir.File("none.ini") + ": " +
+           test::SystemText(test::kFileNotFoundCode)},
       {"unknown start directory", true, "", std::nullopt, std::nullopt, 0, CatalogueLookup::Found,
        besideMap, ""},
   };
@@ -96,9 +96,9 @@ TEST(LocateCatalogue, WhereANotFoundSearchLooked) {
   TestPlatform os;
   platform::ScopedPlatform use(os);
   os.start = dir.File("start");
-  EXPECT_EQ(
-      DescribeMissingCatalogue(LocateCatalogue(std::nullopt, map, "x"), "x"),
-      "no catalogue for the map \"x\"; looked for " + os.start + "/x.ini, " + dir.File("x.ini"));
+  EXPECT_EQ(DescribeMissingCatalogue(LocateCatalogue(std::nullopt, map, "x"), "x"),
+            "no catalogue for the map \"x\"; looked for " +
+                (std::filesystem::path(os.start) / "x.ini").string() + ", " + dir.File("x.ini"));
   os.start.clear();
   EXPECT_EQ(DescribeMissingCatalogue(LocateCatalogue(std::nullopt, map, "x"), "x"),
             "no catalogue for the map \"x\"; looked for " + dir.File("x.ini") +

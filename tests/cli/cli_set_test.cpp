@@ -215,13 +215,14 @@ TEST_F(CliSet, AFailedSaveLeavesOutUntouched) {
 TEST_F(CliSet, AnOutputThatCannotBeMadeIsReported) {
   std::filesystem::create_directory(dir.Path() / "taken");
   WriteFileText(dir.File("taken/keep"), "kept");
-  const CliResult missing = Run(
-      {"set", MapPath(), "-o", dir.File("nowhere/out.map"), "[Weapons] Carbine=[Vehicles] Rover"});
+  const std::string nowhere = (dir.Path() / "nowhere" / "out.map").string();
+  const CliResult missing =
+      Run({"set", MapPath(), "-o", nowhere, "[Weapons] Carbine=[Vehicles] Rover"});
   EXPECT_EQ(missing.status, 1);
   // The same fixed text as a map that cannot be opened; the second line says it is the output.
-  const std::string noDirectory =
-      "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("nowhere/out.map") +
-      ": no new file can be created in its directory " + dir.File("nowhere") + ": ";
+  const std::string noDirectory = "orvane-cli: Open failed on input file.\norvane-cli: " + nowhere +
+                                  ": no new file can be created in its directory " +
+                                  dir.File("nowhere") + ": ";
 #ifdef _WIN32
   EXPECT_EQ(missing.err.rfind(noDirectory, 0), 0u) << missing.err;  // the system's own words
 #else

@@ -1,10 +1,13 @@
 // Helpers shared by the tests: scratch directories, whole-file I/O and map fixtures.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace orvane {
 class MapImage;
@@ -23,6 +26,18 @@ class MapImage;
 namespace orvane::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The code the system gives for a file that is not there, and the system's words for a code, as
+// every face shows them (a test that makes a call fail gives its own code, which has its words on
+// each system).
+#ifdef _WIN32
+inline constexpr platform::ErrorCode kFileNotFoundCode = 2;  // ERROR_FILE_NOT_FOUND
+#else
+inline constexpr platform::ErrorCode kFileNotFoundCode = ENOENT;
+#endif
+inline std::string SystemText(platform::ErrorCode code) {
+  return platform::NativeOs().ErrorText(code);
+}
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
