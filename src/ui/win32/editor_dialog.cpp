@@ -229,6 +229,12 @@ void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_FILE_SAVE_AS:
       dlg.OnSaveAs();
       break;
+    case ID_CATALOGUE_OPEN:
+      dlg.OnOpenCatalogue();
+      break;
+    case ID_CATALOGUE_RELOAD:
+      dlg.OnReloadCatalogue();
+      break;
     case ID_EDIT_UNDO:
       dlg.OnUndo();
       break;
@@ -274,6 +280,11 @@ HMENU EditorDialog::MakeContextMenu() {
   // Both refuse with their message while no map is open, as the buttons do.
   add(ID_FILE_SAVE, L"&Save\tCtrl+S", true);
   add(ID_FILE_SAVE_AS, L"Save &As...\tCtrl+Shift+S", true);
+  // Another catalogue, or the same read again, for the open map: the way out of an empty tree.
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  const bool mapOpen = dlg.Image().IsLoaded();
+  add(ID_CATALOGUE_OPEN, L"Open &Catalogue...", mapOpen);
+  add(ID_CATALOGUE_RELOAD, L"Re&load Catalogue\tF5", mapOpen);
   return menu;
 }
 

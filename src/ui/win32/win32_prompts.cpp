@@ -181,6 +181,14 @@ FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view cu
   return request;
 }
 
+FileRequest CatalogueRequest(const std::wstring& lastDirectory) {
+  FileRequest request;
+  request.title = L"Open Catalogue";
+  request.directory = lastDirectory;
+  request.filters = {{L"Catalogue (*.ini)", L"*.ini"}, {kAllFilesFilterName, L"*.*"}};
+  return request;
+}
+
 std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context) {
   return context == editor::IPrompts::UnsavedContext::Opening
              ? L"The map has unsaved changes. Save them before opening another map?"
@@ -241,6 +249,15 @@ std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog d
   else if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 2)
     chosen = MapForm::Compressed;
   return SavePath{answer->path, chosen};
+}
+
+std::optional<std::string> Win32Prompts::AskCataloguePath() {
+  const std::optional<FileAnswer> answer =
+      m_dialogs.OpenFileName(m_window, CatalogueRequest(m_lastDirectory));
+  if (!answer || answer->path.empty())
+    return std::nullopt;
+  m_lastDirectory = DirectoryOf(answer->path);
+  return answer->path;
 }
 
 void Win32Prompts::ShowMessage(std::string_view text) {

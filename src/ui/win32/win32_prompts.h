@@ -71,6 +71,7 @@ std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring
 FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory);
 FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
                         const std::wstring& lastDirectory);
+FileRequest CatalogueRequest(const std::wstring& lastDirectory);
 std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context);
 
 // The executable's file name without its extension: the caption of every message box.
@@ -93,6 +94,8 @@ class Win32Prompts final : public editor::IPrompts {
                                       MapForm form) override;
   void ShowMessage(std::string_view text) override;
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
+  // Starts where the last dialog ended; offers catalogues and every file.
+  std::optional<std::string> AskCataloguePath() override;
   // Runs `work` on a worker thread while this thread keeps the windows painting. For its first
   // half second the user's input is dropped; after that a progress dialog shows, and the editor
   // dialog is disabled until the work ends. Returns after it ended; an exception of `work` is

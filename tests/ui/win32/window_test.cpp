@@ -745,13 +745,17 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
          {ID_EDIT_REDO, false},
          {ID_EDIT_REVERT, false},
          {ID_FILE_SAVE, true},
-         {ID_FILE_SAVE_AS, true}});
+         {ID_FILE_SAVE_AS, true},
+         {ID_CATALOGUE_OPEN, true},
+         {ID_CATALOGUE_RELOAD, true}});
   UserPicks("[Weapons] Carbine");
   check({{ID_EDIT_UNDO, true},
          {ID_EDIT_REDO, false},
          {ID_EDIT_REVERT, true},
          {ID_FILE_SAVE, true},
-         {ID_FILE_SAVE_AS, true}});
+         {ID_FILE_SAVE_AS, true},
+         {ID_CATALOGUE_OPEN, true},
+         {ID_CATALOGUE_RELOAD, true}});
   // The undo row names its step.
   EXPECT_NE(rowsNow().front().text.find(L"Carbine"), std::wstring::npos);
 
@@ -762,14 +766,64 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
          {ID_EDIT_REDO, false},
          {ID_EDIT_REVERT, false},
          {ID_FILE_SAVE, true},
-         {ID_FILE_SAVE_AS, true}});
+         {ID_FILE_SAVE_AS, true},
+         {ID_CATALOGUE_OPEN, true},
+         {ID_CATALOGUE_RELOAD, true}});
   Command(ID_EDIT_UNDO);
   EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
   check({{ID_EDIT_UNDO, true},
          {ID_EDIT_REDO, true},
          {ID_EDIT_REVERT, true},
          {ID_FILE_SAVE, true},
-         {ID_FILE_SAVE_AS, true}});
+         {ID_FILE_SAVE_AS, true},
+         {ID_CATALOGUE_OPEN, true},
+         {ID_CATALOGUE_RELOAD, true}});
+}
+
+TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
+  // Without a map the catalogue entries are offered greyed.
+  {
+    const HMENU menu = m_window->MakeContextMenu();
+    const std::vector<MenuRow> rows = MenuRows(menu);
+    DestroyMenu(menu);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[5].id, static_cast<UINT>(ID_CATALOGUE_OPEN));
+    EXPECT_FALSE(rows[5].enabled);
+    EXPECT_FALSE(rows[6].enabled);
+  }
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  ASSERT_EQ(m_shown.Roots().size(), 5u);
+
+  const std::filesystem::path other = m_out.Path() / "other.ini";
+  std::ofstream(other, std::ios::binary) << "[Arms]\nCarbine=0x0004F120, 0x00A10001\n";
+  m_dialogs.openPaths.push_back(pw::Utf8FromWide(other.wstring()));
+  Command(ID_CATALOGUE_OPEN);
+  ASSERT_EQ(m_dialogs.requests.size(), 2u);
+  EXPECT_EQ(m_dialogs.requests.back().title, L"Open Catalogue");
+  EXPECT_EQ(m_dialogs.requests.back().filters.front().first, L"Catalogue (*.ini)");
+  ASSERT_EQ(m_shown.Roots().size(), 1u);
+  EXPECT_EQ(m_shown.ItemText(m_shown.Roots().front()), "Arms");
+  EXPECT_EQ(m_shown.Children(m_shown.Roots().front()).size(), 1u);
+  EXPECT_EQ(m_shown.Entries(), (std::vector<std::string>{"[Arms] Carbine"}));
+
+  // F5 reads it again.
+  std::ofstream(other, std::ios::binary | std::ios::trunc)
+      << "[Arms]\nCarbine=0x0004F120, 0x00A10001\nSidearm=0x0004F124, 0x00A10002\n";
+  {
+    const HeldKeys none(false, false);
+    SetFocus(m_shown.tree);
+    MSG msg{};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_F5;
+    msg.lParam = 1;
+    EXPECT_TRUE(m_window->PreTranslate(msg));
+    Pump();
+  }
+  EXPECT_EQ(m_shown.Children(m_shown.Roots().front()).size(), 2u);
+  EXPECT_EQ(m_shown.Entries(), (std::vector<std::string>{"[Arms] Carbine", "[Arms] Sidearm"}));
+  EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
 struct RequestCase {
