@@ -25,21 +25,9 @@ namespace {
 constexpr DWORD kPathRoom = 32768;
 
 std::optional<FileAnswer> AskFile(HWND owner, const FileRequest& request, bool save) {
-  std::vector<wchar_t> buffer(kPathRoom, L'\0');
-  std::copy_n(request.suggestedName.begin(),
-              std::min<std::size_t>(request.suggestedName.size(), kPathRoom - 1), buffer.begin());
-  const std::wstring filter = FilterString(request.filters);
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  // Owned by the window, so that it is modal to it: no second command can start meanwhile.
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = request.selectedFilter;
-  dialog.lpstrFile = buffer.data();
-  dialog.nMaxFile = kPathRoom;
-  dialog.lpstrInitialDir = request.directory.empty() ? nullptr : request.directory.c_str();
-  dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
-  dialog.Flags = kFileDialogFlags | (save ? OFN_OVERWRITEPROMPT : 0);
+  FileDialogParts parts(request);
+  OPENFILENAMEW dialog = parts.Structure(owner, save);
+  std::vector<wchar_t>& buffer = parts.file;
   const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen || buffer[0] == L'\0')
     return std::nullopt;
@@ -133,6 +121,31 @@ std::wstring DocumentTitle(std::string_view path, bool modified) {
   if (slash != std::wstring::npos)
     name.erase(0, slash + 1);
   return name + (modified ? L"*" : L"") + L" - Orvane";
+}
+
+FileDialogParts::FileDialogParts(const FileRequest& request)
+    : file(kPathRoom, L'\0'),
+      filter(FilterString(request.filters)),
+      directory(request.directory),
+      title(request.title),
+      selectedFilter(request.selectedFilter) {
+  std::copy_n(request.suggestedName.begin(),
+              std::min<std::size_t>(request.suggestedName.size(), kPathRoom - 1), file.begin());
+}
+
+OPENFILENAMEW FileDialogParts::Structure(HWND owner, bool save) {
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  // Owned by the window, so that it is modal to it: no second command can start meanwhile.
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = selectedFilter;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
+  dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  dialog.Flags = kFileDialogFlags | (save ? OFN_OVERWRITEPROMPT : 0);
+  return dialog;
 }
 
 std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring>>& filters) {

@@ -66,6 +66,21 @@ inline constexpr DWORD kFileDialogFlags = OFN_EXPLORER | OFN_HIDEREADONLY;
 // the whole ended by one more.
 std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring>>& filters);
 
+// What the system's file dialog is given for `request`, kept alive while it runs: the name
+// buffer (the suggested name already in it, room for long paths), the filter string, the start
+// directory and the title.
+struct FileDialogParts {
+  explicit FileDialogParts(const FileRequest& request);
+  // The dialog's structure over these parts; `save` adds the overwrite question.
+  OPENFILENAMEW Structure(HWND owner, bool save);
+
+  std::vector<wchar_t> file;
+  std::wstring filter;
+  std::wstring directory;
+  std::wstring title;
+  DWORD selectedFilter;
+};
+
 // The dialogs the prompts ask for, and the question before unsaved edits are lost. `current` is
 // the open map's file (UTF-8, empty: none), `lastDirectory` where the last dialog ended.
 FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory);

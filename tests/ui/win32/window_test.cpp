@@ -895,6 +895,34 @@ TEST(WindowParts, DroppedFileNamesAMapByItsExtension) {
   EXPECT_FALSE(IsMapFileName(L"C:\\maps\\canyon01.mapx"));
 }
 
+TEST(WindowParts, FileDialogsGetTheirFilterFlagsAndStart) {
+  const FileRequest request =
+      SaveRequest(IPrompts::SaveDialog::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"");
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    FileDialogParts parts(request);
+    const OPENFILENAMEW dialog = parts.Structure(nullptr, save);
+    EXPECT_EQ(dialog.lStructSize, sizeof(OPENFILENAMEW));
+    // Explorer style, no read-only box; only a save asks before replacing a file.
+    EXPECT_EQ(dialog.Flags, static_cast<DWORD>(OFN_EXPLORER | OFN_HIDEREADONLY |
+                                               (save ? OFN_OVERWRITEPROMPT : 0)));
+    EXPECT_EQ(std::wstring(dialog.lpstrFile), L"canyon01.map");
+    EXPECT_GE(dialog.nMaxFile, 32768u);  // paths past the old limit
+    EXPECT_EQ(std::wstring(dialog.lpstrInitialDir), L"C:\\maps");
+    EXPECT_EQ(std::wstring(dialog.lpstrTitle), L"Save Map As");
+    EXPECT_EQ(dialog.nFilterIndex, 1u);
+    EXPECT_EQ(std::wstring(dialog.lpstrFilter, FilterString(request.filters).size()),
+              FilterString(request.filters));
+  }
+  // Nothing to start from: the system chooses.
+  FileDialogParts bare(OpenRequest("", L""));
+  const OPENFILENAMEW open = bare.Structure(nullptr, false);
+  EXPECT_EQ(open.lpstrInitialDir, nullptr);
+  EXPECT_EQ(open.lpstrFile[0], L'\0');
+  EXPECT_EQ(std::wstring(open.lpstrFilter, 52),
+            std::wstring(L"Zephron Map File (*.map)\0*.map\0All files (*.*)\0*.*\0\0", 52));
+}
+
 TEST(WindowParts, MessageLinesReadAsUtf8OrTheCodePage) {
   const std::wstring ansi = pw::WideFromAnsi("\xE9t\xE9").value();
   const std::vector<std::pair<std::string, std::wstring>> cases = {
