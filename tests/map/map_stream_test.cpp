@@ -50,23 +50,32 @@ TEST(PlainMapStream, GivesTheFileOfALoadTheWritesAndACompressedSave) {
         {100, 0x05050505}}},
       {"no writes", kBig, {}},
   };
+  std::vector<DeflateEngine> engines = {DeflateEngine::Zlib};
+  if (DeflateEngineBuilt(DeflateEngine::Isal))
+    engines.push_back(DeflateEngine::Isal);
   for (const auto& c : cases) {
-    test::TempDir dir;
-    const std::string source = dir.File("source.map");
-    test::WriteFileBytes(
-        source, test::MakePlainMap("stream", test::LevelLikeBody(c.length - kMapHeaderSize, 7), 2));
-    DeflateOptions options;
-    options.blockSize = 65536;
-    options.threads = 3;
-    const Bytes expected = OrdinaryCompressedFile(source, c.patches, options, dir);
+    for (const DeflateEngine engine : engines) {
+      const std::string what =
+          std::string(c.what) + (engine == DeflateEngine::Isal ? " (ISA-L)" : " (zlib)");
+      test::TempDir dir;
+      const std::string source = dir.File("source.map");
+      test::WriteFileBytes(
+          source,
+          test::MakePlainMap("stream", test::LevelLikeBody(c.length - kMapHeaderSize, 7), 2));
+      DeflateOptions options;
+      options.blockSize = 65536;
+      options.threads = 3;
+      options.engine = engine;
+      const Bytes expected = OrdinaryCompressedFile(source, c.patches, options, dir);
 
-    PlainMapStream stream;
-    ASSERT_EQ(stream.Open(source), StreamOpen::Plain) << c.what;
-    EXPECT_EQ(stream.Image().Size(), c.length) << c.what;
-    EXPECT_EQ(stream.Image().MapName(), "stream") << c.what;
-    const std::string target = dir.File("streamed.map");
-    ASSERT_EQ(stream.SaveCompressed(target, c.patches, options), StreamSave::Saved) << c.what;
-    EXPECT_EQ(test::ReadFileBytes(target), expected) << c.what;
+      PlainMapStream stream;
+      ASSERT_EQ(stream.Open(source), StreamOpen::Plain) << what;
+      EXPECT_EQ(stream.Image().Size(), c.length) << what;
+      EXPECT_EQ(stream.Image().MapName(), "stream") << what;
+      const std::string target = dir.File("streamed.map");
+      ASSERT_EQ(stream.SaveCompressed(target, c.patches, options), StreamSave::Saved) << what;
+      EXPECT_EQ(test::ReadFileBytes(target), expected) << what;
+    }
   }
 }
 

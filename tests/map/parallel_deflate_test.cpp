@@ -95,8 +95,11 @@ TEST_P(ParallelDeflate, RoundTripsByteExactForEveryCut) {
   } cases[] = {
       {"empty", 0},
       {"one byte", 1},
+      {"a byte short of a block", kBlock - 1},
       {"one block", kBlock},
       {"one block and a byte", kBlock + 1},
+      {"a byte short of three blocks", 3 * kBlock - 1},
+      {"three whole blocks", 3 * kBlock},
       {"many blocks", 37 * kBlock + 123},
   };
   for (const auto& c : cases) {
@@ -402,8 +405,16 @@ TEST(ParallelDeflateOptions, ChosenBlockSizeGivesEachWorkerAboutEightBlocks) {
   EXPECT_EQ(DeflateBlockSize(kExpandedSizes[0], given), 4096u);
 }
 
-class CompressedSave : public ::testing::Test {
+// The save's own paths, on every engine the build has.
+class CompressedSave : public ::testing::TestWithParam<DeflateEngine> {
  protected:
+  DeflateOptions Options(std::uint32_t blockSize, unsigned threads) const {
+    DeflateOptions options;
+    options.blockSize = blockSize;
+    options.threads = threads;
+    options.engine = GetParam();
+    return options;
+  }
   void SetUp() override {
     const std::string source = dir.File("source.map");
     test::WriteFileBytes(source, test::MakePlainMap("par", test::LevelLikeBody(60 * 4096, 8), 2));
@@ -414,10 +425,13 @@ class CompressedSave : public ::testing::Test {
   MapImage image;
 };
 
-TEST_F(CompressedSave, FileIsTheHeaderThenAStreamPlainZlibReads) {
-  DeflateOptions options;
-  options.blockSize = 4096;
-  options.threads = 5;
+INSTANTIATE_TEST_SUITE_P(Engines, CompressedSave, ::testing::ValuesIn(BuiltEngines()),
+                         [](const ::testing::TestParamInfo<DeflateEngine>& engine) {
+                           return engine.param == DeflateEngine::Isal ? "Isal" : "Zlib";
+                         });
+
+TEST_P(CompressedSave, FileIsTheHeaderThenAStreamPlainZlibReads) {
+  const DeflateOptions options = Options(4096, 5);
   const std::string target = dir.File("c.map");
   ASSERT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::Saved);
   const Bytes file = test::ReadFileBytes(target);
@@ -428,7 +442,7 @@ TEST_F(CompressedSave, FileIsTheHeaderThenAStreamPlainZlibReads) {
   EXPECT_EQ(Uncompress(stream, body.size()), body);
 }
 
-TEST_F(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
+TEST_P(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
   const std::string target = dir.File("t.map");
   for (bool targetExists : {true, false}) {
     for (int failAt : {0, 3, 9}) {
@@ -437,9 +451,7 @@ TEST_F(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
         test::WriteFileText(target, "precious");
       FailingAllocator allocator;
       allocator.failAt = failAt;
-      DeflateOptions options;
-      options.blockSize = 4096;
-      options.threads = 4;
+      DeflateOptions options = Options(4096, 4);
       options.allocator = allocator.Get();
       EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::WriteFailed)
           << failAt;
@@ -455,10 +467,8 @@ TEST_F(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
   }
 }
 
-TEST_F(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
-  DeflateOptions options;
-  options.blockSize = 4096;
-  options.threads = 4;
+TEST_P(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
+  const DeflateOptions options = Options(4096, 4);
   const std::string target = dir.File("t.map");
   test::WriteFileText(target, "precious");
   test::ForwardingPlatform os;
@@ -477,7 +487,7 @@ TEST_F(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
 
 // Progress of the long operations, as a window or a terminal shows it: rising, and at its end
 // only when the work is done.
-TEST_F(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
+TEST_P(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
   struct Call {
     std::uint64_t done, total;
   };
@@ -491,9 +501,7 @@ TEST_F(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
     const Call& before = calls[calls.size() - 2];
     EXPECT_LT(before.done, before.total) << what;
   };
-  DeflateOptions options;
-  options.blockSize = 4096;
-  options.threads = 3;
+  const DeflateOptions options = Options(4096, 3);
   std::vector<Call> saved;
   const std::string target = dir.File("p.map");
   ASSERT_EQ(SaveCompressedMapFileWith(image, target, options,
