@@ -3,7 +3,8 @@
 // with each engine and level through DeflateParallel and compares the stream with one-shot zlib
 // at level 6. A level passes a body when its stream is at most 1 % or 64 KiB longer, whichever
 // allows more; the level to use is the fastest that passes every body.
-//   deflate-levels [WORKERS] [ROUNDS] [ENGINE...]   (default: 1 worker, 3 rounds, every engine and
+//   deflate-levels [WORKERS] [ROUNDS] [ENGINE...]   (default: 1 worker, 3 rounds side by side,
+//   every engine and
 //                                                  level; ENGINE as "zlib 4", "ISA-L 1")
 #include <zlib.h>
 
@@ -70,34 +71,33 @@ struct Trial {
   std::size_t bytes = 0;
 };
 
-Trial Run(const std::vector<std::uint8_t>& body, DeflateEngine engine, int level, unsigned workers,
-          int rounds) {
+// One timed coding of `body`; the stream is counted, not kept.
+Trial Run(const std::vector<std::uint8_t>& body, DeflateEngine engine, int level,
+          unsigned workers) {
   orvane::DeflateOptions options;
   options.engine = engine;
   options.level = level;
   options.threads = workers;
-  std::vector<double> times;
   Trial trial;
-  for (int r = 0; r < rounds; ++r) {
-    std::size_t bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const auto result =
-        orvane::DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
-                                [&](const std::uint8_t*, std::uint32_t length) {
-                                  bytes += length;
-                                  return orvane::SinkResult::Accepted;
-                                });
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (result != orvane::DeflateResult::Done) {
-      std::fputs("deflate-levels: DeflateParallel failed\n", stderr);
-      std::exit(1);
-    }
-    trial.bytes = bytes;
+  const auto start = std::chrono::steady_clock::now();
+  const auto result =
+      orvane::DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
+                              [&](const std::uint8_t*, std::uint32_t length) {
+                                trial.bytes += length;
+                                return orvane::SinkResult::Accepted;
+                              });
+  trial.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (result != orvane::DeflateResult::Done) {
+    std::fputs("deflate-levels: DeflateParallel failed\n", stderr);
+    std::exit(1);
   }
-  std::sort(times.begin(), times.end());
-  trial.seconds = times[times.size() / 2];
   return trial;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -140,17 +140,29 @@ int main(int argc, char** argv) {
     const std::size_t reference = ZlibOneShot(body.bytes);
     std::printf("| %s | zlib 6 one-shot | | %zu | | |\n", body.name.c_str(), reference);
     const double allowance = std::max(static_cast<double>(reference) / 100.0, 65536.0);
+    // Rounds side by side: each round codes the body once with every contender, starting with a
+    // different one each time, so that a busy machine slows them alike.
+    std::vector<std::vector<double>> times(contenders.size());
+    std::vector<std::size_t> bytes(contenders.size(), 0);
+    for (int r = 0; r < rounds; ++r) {
+      for (std::size_t k = 0; k < contenders.size(); ++k) {
+        const std::size_t c = (k + static_cast<std::size_t>(r)) % contenders.size();
+        const Trial t = Run(body.bytes, contenders[c].engine, contenders[c].level, workers);
+        times[c].push_back(t.seconds);
+        bytes[c] = t.bytes;
+      }
+    }
     for (std::size_t c = 0; c < contenders.size(); ++c) {
-      const Trial t = Run(body.bytes, contenders[c].engine, contenders[c].level, workers, rounds);
-      const double over = static_cast<double>(t.bytes) - static_cast<double>(reference);
+      const double seconds = Median(times[c]);
+      const double over = static_cast<double>(bytes[c]) - static_cast<double>(reference);
       const bool passes = over <= allowance;
       passesAll[c] = passesAll[c] && passes;
-      totalSeconds[c] += t.seconds;
+      totalSeconds[c] += seconds;
       std::printf("| %s | %s | %.3f | %zu | %+.3f %% (%+.0f bytes) | %s |\n", body.name.c_str(),
-                  contenders[c].name, t.seconds, t.bytes,
+                  contenders[c].name, seconds, bytes[c],
                   100.0 * over / static_cast<double>(reference), over, passes ? "yes" : "no");
-      std::fflush(stdout);
     }
+    std::fflush(stdout);
   }
   std::printf("\n| engine | seconds over all bodies | passes every body |\n|---|---|---|\n");
   for (std::size_t c = 0; c < contenders.size(); ++c) {

@@ -33,10 +33,11 @@ enum class DeflateEngine { Default, Zlib, Isal };
 // Chosen by measurement (bench/deflate_levels.cpp, figures in bench/README.md): the fastest engine
 // and level whose output stayed within 1 % of one-shot zlib at level 6 (or within 64 KiB where
 // that is more) on every benchmark body. No ISA-L level did: on the level-like bodies its levels 1
-// and 2 came out 2.6 to 2.8 % larger and level 3 1.4 to 1.5 %, so the default is zlib's level 4
-// (0.4 % larger, the fastest zlib level within the bound), and ISA-L, many times faster, is there
-// for whoever asks for it. kIsalDeflateLevel is ISA-L's fastest level and the one it codes at
-// when asked.
+// and 2 came out 2.6 to 2.8 % larger and level 3 1.4 to 1.5 % (and 700 KB over on zeros), so the
+// default is zlib's level 4 (0.4 % larger, the fastest zlib level within the bound), and ISA-L,
+// many times faster, is there for whoever asks for it. kIsalDeflateLevel, the level ISA-L codes
+// at when asked, is its fastest with dynamic codes (level 0's fixed codes grow the output by a
+// fifth).
 inline constexpr DeflateEngine kDefaultDeflateEngine = DeflateEngine::Zlib;
 inline constexpr int kZlibDeflateLevel = 4;
 inline constexpr int kIsalDeflateLevel = 1;
