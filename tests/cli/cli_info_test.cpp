@@ -125,7 +125,7 @@ TEST_F(CliInfo, LoadFailuresUseTheWindowsTextsAndAReason) {
   } cases[] = {
       {dir.File("missing.map"),
        "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("missing.map") +
-           ": it cannot be opened: No such file or directory\n"},
+           ": it cannot be opened: " + SystemText(kFileNotFoundCode) + "\n"},
       {dir.Path().string(),
        "orvane-cli: Open failed on input file.\norvane-cli: " + dir.Path().string() +
            ": it is not a regular file (a directory, a device or a pipe)\n"},
