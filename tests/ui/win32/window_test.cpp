@@ -293,6 +293,21 @@ TEST_F(WindowTest, StartsEmptyWithItsImagesAndIcon) {
   EXPECT_EQ(GetFocus(), GetDlgItem(m_hwnd, IDC_OPENMAP));
 }
 
+TEST_F(WindowTest, MinimisedItPaintsItsIcon) {
+  ShowWindow(m_hwnd, SW_MINIMIZE);
+  Pump();
+  ASSERT_TRUE(IsIconic(m_hwnd));
+  // The icon is drawn into the paint context and the area is then valid.
+  InvalidateRect(m_hwnd, nullptr, TRUE);
+  UpdateWindow(m_hwnd);
+  EXPECT_FALSE(GetUpdateRect(m_hwnd, nullptr, FALSE));
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_QUERYDRAGICON, 0, 0)),
+            m_window->AppIcon());
+  ShowWindow(m_hwnd, SW_RESTORE);
+  Pump();
+  EXPECT_FALSE(IsIconic(m_hwnd));
+}
+
 TEST_F(WindowTest, WholeEdit) {
   // Open the example.
   m_dialogs.openPaths.push_back(kExample);
