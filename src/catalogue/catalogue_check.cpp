@@ -243,7 +243,10 @@ class Checker {
         Add(record, FindingCode::NotEntry,
             "the line has no \"=\": the reader lists it among the lines of " +
                 Quote(SectionName(record.section)) +
-                ", but it is no entry and gives no item and no choice");
+                ", but it is no entry and gives no item and no choice" +
+                (record.text.starts_with('#')
+                     ? std::string("; \"#\" does not begin a comment, only \";\" does")
+                     : std::string()));
         return;
       case ProfileLineUse::Unlisted:
         // Lines under an empty name are counted on their header.
@@ -260,8 +263,8 @@ class Checker {
     const ProfileLineRecord& record = m_records[index];
     m_underEmptyName = record.use == ProfileLineUse::EmptyName;
     const std::string_view ignored = record.rest;
-    const bool holdsEquals = record.closed ? ignored.find('=') != std::string_view::npos
-                                           : record.name.find('=') != std::string_view::npos;
+    const bool holdsEquals = ignored.find('=') != std::string_view::npos ||
+                             record.name.find('=') != std::string_view::npos;
     if (holdsEquals) {
       std::string message =
           "the line begins with \"[\", so the reader takes it for a section header, not an "
@@ -270,7 +273,7 @@ class Checker {
         message += "it opens a section with an empty name, which is never listed";
       } else {
         message += "it opens the section " + Quote(record.name);
-        if (record.closed)
+        if (!ignored.empty())
           message += " and ignores " + Quote(ignored);
         message += ", and the lines below belong to " + Quote(SectionName(record.section));
       }
@@ -284,11 +287,12 @@ class Checker {
                    (lines.count == 1 ? "is" : "are") + " never read";
       }
       Add(record, FindingCode::EmptySection, std::move(message));
-    } else if (record.closed && ignored.find(']') != std::string_view::npos) {
+    } else if (record.name.find(']') != std::string_view::npos) {
       Add(record, FindingCode::SectionBracket,
           "the header " + Quote(record.text) + " opens the section " + Quote(record.name) +
-              ": the reader ends a section name at its first \"]\" and ignores the rest, " +
-              Quote(ignored));
+              ", which holds \"]\": the reader ends a section name at the line's last \"]\", "
+              "but a choice label \"[S] K\" is read back to its first \"]\", so an EDIT cannot "
+              "name this section");
     }
     if (record.use == ProfileLineUse::ReopensSection) {
       const Contribution lines = ContributionOf(index);
@@ -307,6 +311,19 @@ class Checker {
   }
 
   void CheckEntry(const ProfileLineRecord& record) {
+    if (record.name.starts_with('[')) {
+      Add(record, FindingCode::KeyBracket,
+          "the line begins with \"[\" but holds no \"]\", so it is no section header: the "
+          "reader takes it for an entry of " +
+              Quote(SectionName(record.section)) + " whose key is " + Quote(record.name),
+          true);
+    } else if (record.name.starts_with('#')) {
+      Add(record, FindingCode::KeyHash,
+          "the line begins with \"#\", which does not begin a comment (only \";\" does): the "
+          "reader takes it for an entry of " +
+              Quote(SectionName(record.section)) + " whose key is " + Quote(record.name),
+          true);
+    }
     if (record.name.find(" ->") != std::string_view::npos) {
       // The tree labels an item with its name cut at the first " ->", the arrow, and the label
       // of what its place holds: here its own, as an example.
@@ -487,6 +504,8 @@ std::string_view FindingCodeName(FindingCode code) {
       return "key-arrow";
     case FindingCode::KeyBracket:
       return "key-bracket";
+    case FindingCode::KeyHash:
+      return "key-hash";
     case FindingCode::EmptySection:
       return "empty-section";
     case FindingCode::EmptyKey:

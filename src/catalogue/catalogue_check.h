@@ -24,9 +24,11 @@ enum class FindingCode {
   // errors in the text
   ValueScan,       // the value does not scan to two numbers
   KeyEquals,       // a key meant to hold "=": the key ends at the first "="
-  SectionBracket,  // a section name meant to hold "]": the name ends at the first "]"
+  SectionBracket,  // a section name holding "]", or a header followed by another "]"
   KeyArrow,        // a key holding " ->", where a tree label's name ends
-  KeyBracket,      // an entry beginning with "[", read as a section header
+  KeyBracket,      // an entry beginning with "[": read as a section header, or, with no "]",
+                   // as an entry whose key begins with "["
+  KeyHash,         // an entry beginning with "#", which does not begin a comment
   EmptySection,    // a header with an empty name: the section is never listed
   EmptyKey,        // a line beginning with "=": no entry
   DuplicateKey,    // a key given twice in a section: the second is never looked up

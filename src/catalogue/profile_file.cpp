@@ -7,20 +7,31 @@
 // Stamping before reading means a change made while the file is read shows as a new stamp on
 // the next read, never as a stale parse. Nothing is cut: every name, line and value is whole.
 //
-// The INI choices, made here once:
+// The INI rules are those of Windows' own profile functions, which the catalogues were written
+// for (a test compares the two on Windows):
 //   - section names and keys match ignoring ASCII letter case and come back as first written;
-//   - white space (blank, tab, CR, VT, FF) around names, around "=" and around a line is trimmed;
-//   - a line whose first non-blank character is ";" or "#" is a comment; blank lines are skipped;
-//   - "[name]" opens a section (text after the "]" is ignored; a missing "]" ends the name at
-//     the line's end); a section with an empty name is never listed and nothing in it is found;
-//   - lines before the first section belong to none and are never delivered;
+//   - white space (blank, tab, CR, VT, FF) around names, around "=" and around a line is trimmed,
+//     and so is a name given to a value lookup (not a section name given to a list read);
+//   - a line whose first non-blank character is ";" is a comment ("#" is not: Windows lists such
+//     a line, and one holding "=" is an entry); blank lines are skipped;
+//   - "[name]" opens a section, the name ending at the line's last "]" (text after it is
+//     ignored); a line that begins with "[" but holds no "]" is an ordinary line; a section with
+//     an empty name is never listed and nothing in it is found;
+//   - lines before the first section form the section with the empty name, which the list of
+//     sections never shows; only a read that names it ("") sees them;
 //   - an entry line is listed as key=value, key and value trimmed and quotes kept, so the listed
 //     key is exactly what LookupValue finds; a line without "=" is listed as it stands, trimmed;
+//     a line that begins with "=" is found under the empty key;
 //   - a looked-up value wrapped in one pair of matching double or single quotes loses them;
-//   - of two equal keys in a section the first is found; a section that occurs twice is listed
-//     once, under its first spelling, with the lines of both occurrences in file order;
+//   - of two equal keys in a section the first is found;
 //   - CR LF and LF both end a line; a UTF-8 byte-order mark at the start is skipped; every other
 //     byte passes through unchanged.
+// Two choices differ from Windows on purpose:
+//   - nothing is cut: Windows fills the caller's buffer and drops the rest without a word (the
+//     editor's buffers would hold 2000 characters of a list and 254 of a value);
+//   - a section that occurs twice is listed once, under its first spelling, with the lines of
+//     both occurrences in file order: Windows lists it twice but reads only the first, so the
+//     lines under the second header would be listed and never found.
 #include "catalogue/profile_file.h"
 
 #include <algorithm>
@@ -170,6 +181,8 @@ const std::string* ProfileSection::FindValue(std::string_view key) const {
 }
 
 const ProfileSection* ParsedProfile::Find(std::string_view name) const {
+  if (name.empty())
+    return &unnamed;
   const auto found = byName.find(name);
   return found == byName.end() ? nullptr : &sections[found->second];
 }
@@ -183,6 +196,7 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
   std::vector<std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>> keyAt;
   ProfileSection* current = nullptr;
   std::size_t currentIndex = ProfileLineRecord::kNone;
+  bool beforeFirstHeader = true;
   std::uint32_t number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -192,15 +206,14 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
     ProfileLineRecord record;
     record.number = ++number;
     record.text = line;
-    if (line.empty() || line.front() == ';' || line.front() == '#') {
+    const std::size_t close = line.starts_with('[') ? line.rfind(']') : std::string_view::npos;
+    if (line.empty() || line.front() == ';') {
       record.use = line.empty() ? ProfileLineUse::Blank : ProfileLineUse::Comment;
-    } else if (line.front() == '[') {
-      const std::size_t close = line.find(']', 1);
-      record.closed = close != std::string_view::npos;
-      const std::string_view name = Trim(line.substr(1, record.closed ? close - 1 : line.size()));
+    } else if (close != std::string_view::npos) {
+      const std::string_view name = Trim(line.substr(1, close - 1));
       record.name = name;
-      if (record.closed)
-        record.rest = line.substr(close + 1);
+      record.rest = line.substr(close + 1);
+      beforeFirstHeader = false;
       current = nullptr;
       currentIndex = ProfileLineRecord::kNone;
       if (name.empty()) {
@@ -224,6 +237,18 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
       }
     } else if (current == nullptr) {
       record.use = ProfileLineUse::Unlisted;
+      // Lines before the first header are the section with the empty name, which no list of
+      // sections shows.
+      const std::size_t eq = line.find('=');
+      if (beforeFirstHeader && eq == std::string_view::npos) {
+        parsed.unnamed.lines.emplace_back(line);
+      } else if (beforeFirstHeader) {
+        const std::string_view key = Trim(line.substr(0, eq));
+        std::string listed(key);
+        listed.append("=").append(Trim(line.substr(eq + 1)));
+        parsed.unnamed.values.try_emplace(std::string(key), ListedLineValue(listed));
+        parsed.unnamed.lines.push_back(std::move(listed));
+      }
     } else {
       record.section = currentIndex;
       record.listed = current->lines.size();
@@ -241,6 +266,7 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
         listed.append(key).append("=").append(value);
         if (key.empty()) {
           record.use = ProfileLineUse::EmptyKey;
+          current->values.try_emplace(std::string(), ListedLineValue(listed));
         } else {
           const bool first =
               current->values.try_emplace(std::string(key), ListedLineValue(listed)).second;
@@ -374,8 +400,9 @@ const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view 
 std::string CProfileFile::LookupValue(std::string_view key, std::string_view section) {
   std::string value;
   if (const Parsed* parsed = Current()) {
-    if (const ProfileSection* found = parsed->profile.Find(section)) {
-      if (const std::string* text = found->FindValue(key))
+    // A lookup ignores white space around the names it is given; a list read does not.
+    if (const ProfileSection* found = parsed->profile.Find(Trim(section))) {
+      if (const std::string* text = found->FindValue(Trim(key)))
         value = *text;
     }
   }

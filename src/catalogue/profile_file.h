@@ -47,8 +47,11 @@ struct ProfileSection {
 struct ParsedProfile {
   std::vector<ProfileSection> sections;
   std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> byName;
+  // The lines before the first header: the section with the empty name, which ListSections
+  // never shows; only a read that names "" sees it.
+  ProfileSection unnamed;
 
-  // The section named `name`, or null.
+  // The section named `name`, or null; the empty name gives `unnamed`.
   const ProfileSection* Find(std::string_view name) const;
 };
 
@@ -57,29 +60,29 @@ struct ParsedProfile {
 // every read sees.
 enum class ProfileLineUse {
   Blank,           // nothing but white space: skipped
-  Comment,         // first non-blank character ";" or "#": skipped
+  Comment,         // first non-blank character ";": skipped
   OpensSection,    // a header opening a section not seen before
   ReopensSection,  // a header of a section opened before: its lines join the earlier ones
   EmptyName,       // a header whose name is empty: that section is never listed
   Entry,           // key=value: listed, and the value LookupValue gives for its key
   ShadowedEntry,   // key=value whose key (letter case ignored) came before in its section:
                    // listed, but LookupValue gives the earlier line's value
-  EmptyKey,        // "=value": listed as it stands, no key
+  EmptyKey,        // "=value": listed as it stands; found only under the empty key
   NoEquals,        // no "=": listed as it stands
-  Unlisted,        // before the first header, or under an empty name: never delivered
+  Unlisted,        // before the first header (read only under the section name ""), or
+                   // under an empty name (never read)
 };
 
 struct ProfileLineRecord {
   std::uint32_t number = 0;  // from 1; a line ends at LF (a CR before it is trimmed)
   ProfileLineUse use = ProfileLineUse::Blank;
   std::string_view text;  // the line, trimmed
-  // Headers: the name as read (up to the first "]", trimmed); `closed` tells whether there was a
-  // "]" and `rest` holds what follows it, which the reader ignores.
+  // Headers: the name as read (up to the line's last "]", trimmed) and in `rest` what follows
+  // that "]", which the reader ignores.
   // Entries: `name` is the key and `value` the value, both trimmed, quotes kept.
   std::string_view name;
   std::string_view value;
   std::string_view rest;
-  bool closed = false;
   // The section (index into ParsedProfile::sections) a header names or a listed line belongs
   // to, and the line's index among that section's lines; kNone where there is none.
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -54,7 +54,7 @@ TEST(CheckCatalogue, WhatTheReaderAcceptsIsClean) {
   // CR LF and a byte-order mark are all read as meant.
   const std::string text =
       "\xEF\xBB\xBF; a catalogue\r\n"
-      "# another comment\r\n"
+      "; another comment\r\n"
       "\r\n"
       "[Weapons]\r\n"
       "  Carbine =  0x0004f120, 0x00a10001  \r\n"
@@ -147,9 +147,9 @@ TEST(CheckCatalogue, EachFindingOnItsLineWithWhatIsDone) {
        "[A]B]\nK=0x0004F120, 0x00A10001\n",
        1,
        FindingCode::SectionBracket,
-       "A",
+       "A]B",
        nullptr,
-       {"opens the section \"A\"", "ignores the rest, \"B]\""}},
+       {"opens the section \"A]B\"", "holds \"]\"", "an EDIT cannot name this section"}},
       {"key holding the arrow",
        "[W]\nGun ->Heavy=0x0004F120, 0x00A10001\n",
        2,
@@ -168,9 +168,23 @@ TEST(CheckCatalogue, EachFindingOnItsLineWithWhatIsDone) {
        "[W]\n[Y=0x0004F120, 0x00A10001\n",
        2,
        FindingCode::KeyBracket,
-       "Y=0x0004F120, 0x00A10001",
+       "W",
+       "[Y",
+       {"holds no \"]\"", "an entry of \"W\" whose key is \"[Y\""}},
+      {"entry commented out with #",
+       "[W]\n# Y=0x0004F120, 0x00A10001\n",
+       2,
+       FindingCode::KeyHash,
+       "W",
+       "# Y",
+       {"does not begin a comment", "an entry of \"W\" whose key is \"# Y\""}},
+      {"comment begun with #",
+       "[W]\n# a note\nY=0x0004F120, 0x00A10001\n",
+       2,
+       FindingCode::NotEntry,
+       "W",
        nullptr,
-       {"opens the section \"Y=0x0004F120, 0x00A10001\""}},
+       {"has no \"=\"", "\"#\" does not begin a comment, only \";\" does"}},
       {"empty section name",
        "[ ]\nA=0x0004F120, 0x00A10001\n; a comment\nB=0x0004F124, 0x00A10002\n",
        1,
@@ -310,9 +324,9 @@ TEST(CheckCatalogue, SameIdentifierInOneCategoryIsNoFinding) {
 TEST(CheckCatalogue, SeveritiesOfTheCodes) {
   for (const FindingCode code :
        {FindingCode::ValueScan, FindingCode::KeyEquals, FindingCode::SectionBracket,
-        FindingCode::KeyArrow, FindingCode::KeyBracket, FindingCode::EmptySection,
-        FindingCode::EmptyKey, FindingCode::DuplicateKey, FindingCode::NotEntry,
-        FindingCode::OutOfRange, FindingCode::Overlap}) {
+        FindingCode::KeyArrow, FindingCode::KeyBracket, FindingCode::KeyHash,
+        FindingCode::EmptySection, FindingCode::EmptyKey, FindingCode::DuplicateKey,
+        FindingCode::NotEntry, FindingCode::OutOfRange, FindingCode::Overlap}) {
     EXPECT_EQ(SeverityOf(code), FindingSeverity::Error) << FindingCodeName(code);
   }
   for (const FindingCode code :

@@ -125,18 +125,21 @@ constexpr char kChoices[] =
 
 TEST_F(ProfileFileTest, SectionsAreListedOnceUnderTheFirstSpelling) {
   Open(kChoices);
-  EXPECT_EQ(profile.ListSections(), (Lines{"Weapons", "vehicles", "Open bracket"}));
+  // "[Open bracket" has no "]": no header, a line of the section above.
+  EXPECT_EQ(profile.ListSections(), (Lines{"Weapons", "vehicles"}));
 }
 
 TEST_F(ProfileFileTest, LinesAreTrimmedKeepQuotesAndMergeRepeatedSections) {
   Open(kChoices);
-  EXPECT_EQ(
-      profile.ListSectionLines("weapons"),
-      (Lines{"Pistol=0x1, 0x2", "Rifle=\"0x3, 0x4\"", "Knife='0x5, 0x6'", "Odd=\"0x7, 0x8'",
-             "Lone=\"", "pistol=0xdead, 0xbeef", "no equals sign here", "=0x9, 0xa", "Inner=a=b",
-             "Bytes=caf\xC3\xA9\x80\t\x01 ; r\xE9mark", "Empty=", "Sword=0xd, 0xe"}));
+  EXPECT_EQ(profile.ListSectionLines("weapons"),
+            (Lines{"# another comment", "Pistol=0x1, 0x2", "Rifle=\"0x3, 0x4\"", "Knife='0x5, 0x6'",
+                   "Odd=\"0x7, 0x8'", "Lone=\"", "pistol=0xdead, 0xbeef", "no equals sign here",
+                   "=0x9, 0xa", "Inner=a=b", "Bytes=caf\xC3\xA9\x80\t\x01 ; r\xE9mark",
+                   "Empty=", "Sword=0xd, 0xe", "[Open bracket", "Cart=0xf, 0x10"}));
   EXPECT_EQ(profile.ListSectionLines("VEHICLES"), (Lines{"Rover=0xb, 0xc"}));
-  EXPECT_EQ(profile.ListSectionLines("Open bracket"), (Lines{"Cart=0xf, 0x10"}));
+  EXPECT_EQ(profile.ListSectionLines("  vehicles\t"), Lines{});  // list reads take names as given
+  EXPECT_EQ(profile.ListSectionLines(""), (Lines{"orphan=before any section"}));
+  EXPECT_EQ(profile.ListSectionLines("Open bracket"), Lines{});
 }
 
 TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
@@ -151,7 +154,7 @@ TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
   };
   const Expected expected[] = {
       {1, Use::Unlisted, "", 0},    {2, Use::OpensSection, "Weapons", 0},
-      {3, Use::Comment, "", 0},     {4, Use::Comment, "", 0},
+      {3, Use::Comment, "", 0},     {4, Use::NoEquals, "", 0},
       {5, Use::Blank, "", 0},       {6, Use::Blank, "", 0},
       {7, Use::Entry, "Pistol", 0}, {8, Use::Entry, "Rifle", 0},
       {9, Use::Entry, "Knife", 0},  {10, Use::Entry, "Odd", 0},
@@ -162,7 +165,7 @@ TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
       {19, Use::Unlisted, "", 0},   {20, Use::EmptyName, "", 0},
       {21, Use::Unlisted, "", 0},   {22, Use::OpensSection, "vehicles", 0},
       {23, Use::Entry, "Rover", 0}, {24, Use::ReopensSection, "WEAPONS", 2},
-      {25, Use::Entry, "Sword", 0}, {26, Use::OpensSection, "Open bracket", 0},
+      {25, Use::Entry, "Sword", 0}, {26, Use::NoEquals, "", 0},
       {27, Use::Entry, "Cart", 0},
   };
   ASSERT_EQ(records.size(), std::size(expected));
@@ -180,9 +183,8 @@ TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
     }
   }
   EXPECT_EQ(records[21].rest, " trailing text");  // line 22: ignored after the "]"
-  EXPECT_TRUE(records[21].closed);
-  EXPECT_FALSE(records[25].closed);
-  EXPECT_EQ(records[24].listed, 11u);  // Sword follows the first occurrence's eleven lines
+  EXPECT_EQ(records[24].listed, 12u);  // Sword follows the first occurrence's twelve lines
+  EXPECT_EQ(records[26].section, records[1].section);  // Cart is an entry of Weapons
 }
 
 TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
@@ -204,16 +206,20 @@ TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
       {"Empty", "Weapons", ""},
       {"Sword", "weapons", "0xd, 0xe"},  // the second occurrence of the section
       {"Rover", "vehicles", "0xb, 0xc"},
-      {"Cart", "open BRACKET", "0xf, 0x10"},
-      {"orphan", "", ""},  // lines before any section belong to none
+      {"Cart", "Weapons", "0xf, 0x10"},  // "[Open bracket" opened no section
+      {"Cart", "open BRACKET", ""},
+      {"orphan", "", "before any section"},  // lines before any section: the empty name
+      {"orphan", "  ", "before any section"},
       {"Hidden", "", ""},  // an empty section name is never found
       {"AlsoHidden", "", ""},
-      {"", "Weapons", ""},           // "=0x9, 0xa" is no entry
+      {"", "Weapons", "0x9, 0xa"},   // "=0x9, 0xa": the empty key, though no entry
       {"a comment", "Weapons", ""},  // comments are no entries
+      {"; a comment", "Weapons", ""},
       {"no equals sign here", "Weapons", ""},
-      {"Pistol ", "Weapons", ""},  // the caller's key is taken as given
-      {"Rover", "Weapons", ""},    // a key of another section
-      {"Pistol", "Armour", ""},    // a section the file lacks
+      {" Pistol\t", "Weapons", "0x1, 0x2"},  // the caller's names are trimmed too
+      {"Pistol", " Weapons ", "0x1, 0x2"},
+      {"Rover", "Weapons", ""},  // a key of another section
+      {"Pistol", "Armour", ""},  // a section the file lacks
   };
   for (const Case& c : cases) {
     EXPECT_EQ(profile.LookupValue(c.key, c.section), c.value)
