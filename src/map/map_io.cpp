@@ -506,8 +506,15 @@ std::string SystemText(ErrorCode code) {
   return code == kNoErrorCode ? std::string() : ": " + Os().ErrorText(code);
 }
 
+// Windows takes "/" as a separator too, so a path typed with either names its directory.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
 std::string DirectoryOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of(platform::kPathSeparator);
+  const std::size_t slash = path.find_last_of(kSeparators);
   if (slash == std::string_view::npos)
     return ".";
   return std::string(path.substr(0, slash == 0 ? 1 : slash));

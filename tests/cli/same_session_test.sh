@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # orvane-cli.exe under Wine against the Linux build on the README's example session: every
 # command's standard output, standard error and exit status, and every file it writes, must be
-# the same byte for byte. Each tool works in its own copy of the examples; the only difference
-# allowed is how the catalogue's path is spelled (Z:\...\ under Wine, /.../ on Linux), which is
-# translated before comparing (in text and in JSON).
+# the same byte for byte. Each tool works in its own copy of the examples; the only differences
+# allowed are how the catalogue's path is spelled (Z:\...\ under Wine, /.../ on Linux) and the
+# system's own text for a missing file, which are translated before comparing.
 # Usage: same_session_test.sh LINUX_CLI WINDOWS_CLI WINE_RUN WINE_PREFIX EXAMPLES_DIR
 set -euo pipefail
 linux_cli=$1 windows_cli=$2 wine_run=$3 prefix=$4 examples=$5
@@ -34,6 +34,8 @@ run() {
 import sys
 path, windows_dir, linux_dir = sys.argv[1:]
 data = open(path, 'rb').read()
+# The system's own text for the one error the session meets.
+data = data.replace(b': File not found\n', b': No such file or directory\n')
 # JSON strings double every backslash.
 data = data.replace(windows_dir.replace('\\', '\\\\').encode(), linux_dir.encode())
 data = data.replace(windows_dir.encode(), linux_dir.encode())
