@@ -1,9 +1,10 @@
 // Both streams go through the platform layer, so that no system's own calls appear here. The
-// result is held and written at the end in one go (and checked); diagnostics go out with one
-// write each, so that a line never interleaves with the progress bar.
+// result is written in large pieces and every write checked; diagnostics go out with one write
+// each, so that a line never interleaves with the progress bar.
 #include "cli/output.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -87,21 +88,41 @@ void WriteDiagnosticText(std::string_view text) {
 }
 
 namespace {
-std::string g_pendingResult;  // what WriteResult was given, until FinishResult writes it
+
+// The result waits here until it is long enough to be worth a write, as a stdio buffer would; a
+// long result (a diff of two big maps) so never piles up in memory. After a failed write the rest
+// is dropped, and FinishResult reports that failure.
+constexpr std::size_t kResultWriteAt = 1 << 16;
+std::string g_pendingResult;
+bool g_resultFailed = false;
+platform::FileError g_resultError;
+
+void WritePendingResult() {
+  if (g_pendingResult.empty() || g_resultFailed) {
+    g_pendingResult.clear();
+    return;
+  }
+  if (platform::Os().WriteStandard(platform::StandardStream::Output, g_pendingResult,
+                                   &g_resultError) != platform::FileResult::Ok) {
+    g_resultFailed = true;
+  }
+  g_pendingResult.clear();
+}
+
 }  // namespace
 
 void WriteResult(std::string_view text) {
   g_pendingResult.append(text);
+  if (g_pendingResult.size() >= kResultWriteAt)
+    WritePendingResult();
 }
 
 ExitCode FinishResult(ExitCode code) {
-  std::string pending;
-  pending.swap(g_pendingResult);
-  platform::FileError error;
-  if (pending.empty() || platform::Os().WriteStandard(platform::StandardStream::Output, pending,
-                                                      &error) == platform::FileResult::Ok) {
+  WritePendingResult();
+  const bool failed = std::exchange(g_resultFailed, false);
+  const platform::FileError error = std::exchange(g_resultError, {});
+  if (!failed)
     return code;
-  }
   const std::string reason = error.code != platform::kNoErrorCode
                                  ? platform::Os().ErrorText(error.code)
                                  : std::string("it took nothing more");

@@ -37,11 +37,12 @@ void DiagnoseLines(std::initializer_list<std::string_view> messages);
 // Writes `text`, lines already in the form of diagnostics, to standard error as one write.
 void WriteDiagnosticText(std::string_view text);
 
-// Adds `text` to the result, which FinishResult writes to standard output.
+// Adds `text` to the result on standard output, which is written in large pieces as it grows.
 void WriteResult(std::string_view text);
 
-// Writes the result to standard output. A result that did not reach it whole (a full disk, a
-// closed pipe that is ignored) is a failure: Failed with a diagnostic, else `code` unchanged.
+// Writes what remains of the result. A result that did not reach standard output whole (a full
+// disk, a closed pipe that is ignored) is a failure: Failed with a diagnostic, else `code`
+// unchanged.
 ExitCode FinishResult(ExitCode code);
 
 }  // namespace orvane::cli

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "support/forwarding_platform.h"
 
 namespace orvane::cli {
 namespace {
@@ -60,6 +63,76 @@ TEST(Printable, ControlsAndBackslashesAreEscaped) {
     EXPECT_EQ(Printable(c.bytes), c.printable) << c.printable;
     EXPECT_EQ(Quoted(c.bytes), c.quoted) << c.printable;
   }
+}
+
+// Standard output and standard error as the tool reaches them, kept; standard output can be made
+// to refuse every write from the `failFrom`th on.
+struct StreamsPlatform : test::ForwardingPlatform {
+  platform::FileResult WriteStandard(platform::StandardStream stream, std::string_view text,
+                                     platform::FileError* error) override {
+    if (stream == platform::StandardStream::Error) {
+      err += text;
+      return platform::FileResult::Ok;
+    }
+    if (outWrites.size() >= failFrom) {
+      if (error != nullptr)
+        *error = platform::FileError{platform::Refusal::None, EIO};
+      return platform::FileResult::Failed;
+    }
+    outWrites.emplace_back(text);
+    return platform::FileResult::Ok;
+  }
+  std::size_t failFrom = SIZE_MAX;
+  std::vector<std::string> outWrites;
+  std::string err;
+};
+
+// A long result reaches standard output whole and in order, in a few large writes while it is
+// made (not held whole until the end); a short one in one write at the end.
+TEST(Result, ALongResultIsWrittenWholeInLargePiecesAsItGrows) {
+  StreamsPlatform os;
+  platform::ScopedPlatform use(os);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string row = "0x" + std::to_string(i) + "\trow\n";
+    WriteResult(row);
+    expected += row;
+  }
+  const std::size_t writtenBeforeTheEnd = os.outWrites.size();
+  EXPECT_GT(writtenBeforeTheEnd, 0u);
+  EXPECT_EQ(FinishResult(ExitCode::Success), ExitCode::Success);
+  std::string written;
+  for (const std::string& piece : os.outWrites)
+    written += piece;
+  EXPECT_EQ(written, expected);
+  EXPECT_LE(os.outWrites.size(), expected.size() / 4096 + 1);
+  EXPECT_EQ(os.err, "");
+
+  os.outWrites.clear();
+  WriteResult("name: x\n");
+  EXPECT_TRUE(os.outWrites.empty());
+  EXPECT_EQ(FinishResult(ExitCode::Success), ExitCode::Success);
+  EXPECT_EQ(os.outWrites, std::vector<std::string>{"name: x\n"});
+}
+
+// A write refused part-way through a long result fails the command once, with the system's reason,
+// and nothing after it is written.
+TEST(Result, ARefusedWriteFailsTheCommandWithItsReason) {
+  StreamsPlatform os;
+  os.failFrom = 1;
+  platform::ScopedPlatform use(os);
+  for (int i = 0; i < 20000; ++i)
+    WriteResult("0123456789abcdef\n");
+  EXPECT_EQ(FinishResult(ExitCode::Success), ExitCode::Failed);
+  EXPECT_EQ(os.outWrites.size(), 1u);
+  EXPECT_EQ(os.err, "orvane-cli: cannot write the result to standard output: " +
+                        platform::NativeOs().ErrorText(EIO) + "\n");
+  // The next command's result starts afresh.
+  os.failFrom = SIZE_MAX;
+  os.err.clear();
+  WriteResult("ok\n");
+  EXPECT_EQ(FinishResult(ExitCode::Success), ExitCode::Success);
+  EXPECT_EQ(os.outWrites.back(), "ok\n");
 }
 
 }  // namespace
