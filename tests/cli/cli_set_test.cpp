@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "cli_fixture.h"
 #include "map/map_io.h"
@@ -45,6 +48,33 @@ TEST_F(CliSet, CompressedSaveLoadsBackWithTheEdit) {
   EXPECT_TRUE(
       std::equal(body.begin(), body.end(), expected.begin() + kMapHeaderSize, expected.end()));
   EXPECT_EQ(body.size(), expected.size() - kMapHeaderSize);
+}
+
+// A map under folders named in any script (UTF-8 inside, the system's own form at its boundary):
+// the catalogue is found beside it, the edit lands, and the output is written there.
+TEST_F(CliSet, AMapUnderNamesInAnyScriptOpensAndSaves) {
+  const std::filesystem::path folder = dir.Path() / u8"Zo\u00EB" / u8"\u5730\u56FE";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(MapPath(), folder / "canyon01.map");
+  std::filesystem::copy_file(dir.File("canyon01.ini"), folder / "canyon01.ini");
+  std::filesystem::remove(dir.File("canyon01.ini"));  // so the one beside the map is read
+  const auto utf8 = [](const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  };
+  const CliResult info = Run({"info", utf8(folder / "canyon01.map")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\ncatalogue: " + utf8(folder / "canyon01.ini") + "\n"),
+            std::string::npos)
+      << info.out;
+  const CliResult set =
+      Run({"set", utf8(folder / "canyon01.map"), "-o", utf8(folder / u8"\u00E9dit\u00E9.map"),
+           "[Weapons] Carbine=[Vehicles] Rover"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  std::ifstream written(folder / u8"\u00E9dit\u00E9.map", std::ios::binary);
+  const Bytes after((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(after.size(), kFixtureMapLength);
+  EXPECT_EQ(GetBe32(after, 0x0004F120), 0x00B20001u);
 }
 
 TEST_F(CliSet, OutMayBeTheMapItself) {
