@@ -68,6 +68,10 @@ void CheckScanRoundTrip(std::string_view text) {
   }
 }
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string Fold(std::string_view text) {
   std::string folded(text);
   for (char& c : folded) {
@@ -88,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The rules on raw text, as a value, a label or a map name might be anything.
   CheckScanRoundTrip(text);
   if (const auto parts = orvane::SplitChoiceLabel(text)) {
-    ORVANE_FUZZ_CHECK(parts->section.find(']') == std::string::npos);
+    ORVANE_FUZZ_CHECK(parts->section.find(']') == std::string::npos);  // split at the first
     ORVANE_FUZZ_CHECK(parts->section.size() + parts->key.size() < size);
   }
   const std::string_view name = orvane::RecoverItemName(text);
@@ -106,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> sections = profile.ListSections();
   for (const std::string& section : sections) {
     ORVANE_FUZZ_CHECK(!section.empty());
-    ORVANE_FUZZ_CHECK(section.find(']') == std::string::npos);
+    // A header's name runs to its line's last "]", so it may hold "]" but never a line break,
+    // and it comes trimmed.
+    ORVANE_FUZZ_CHECK(section.find('\n') == std::string::npos);
+    ORVANE_FUZZ_CHECK(!IsBlank(section.front()) && !IsBlank(section.back()));
     const int image = orvane::CategoryImage(section);
     ORVANE_FUZZ_CHECK(image >= orvane::g_nImageProjectile && image <= orvane::g_nImageOther);
 
@@ -129,7 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
       const std::string label = orvane::ChoiceLabel(section, *key);
       const auto parts = orvane::SplitChoiceLabel(label);
-      ORVANE_FUZZ_CHECK(parts && parts->section == section && parts->key == *key);
+      // Split at the first "]", a label names another entry when the section holds one: that is
+      // why the faces act on the entry an item was made from, never on its label.
+      if (section.find(']') == std::string::npos)
+        ORVANE_FUZZ_CHECK(parts && parts->section == section && parts->key == *key);
+      else
+        ORVANE_FUZZ_CHECK(parts && section.starts_with(parts->section));
       if (key->find(" ->") == std::string_view::npos) {
         ORVANE_FUZZ_CHECK(orvane::RecoverItemName(std::string(*key) + " -> " + label) == *key);
       }
