@@ -25,8 +25,6 @@
 namespace orvane::cli {
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 20;
-
 struct Options {
   std::string a;
   std::string b;
@@ -89,7 +87,7 @@ ExitCode RunDiff(const Options& options) {
              " bytes");
   }
 
-  std::string out;
+  std::string out;  // one place's text, handed to the result as soon as it is made
   const char* separator = "\n";
   if (options.json) {
     JsonObject head;
@@ -99,10 +97,12 @@ ExitCode RunDiff(const Options& options) {
     out = head.Text();
     out.pop_back();  // the places follow inside the same object
     out += ", \"places\": [";
+    WriteResult(out);
   }
   std::uint64_t places = 0;
   DifferingDwords(a.Data(), b.Data(), length, [&](std::uint32_t offset) {
     ++places;
+    out.clear();
     const std::uint32_t before = a.ReadMapDword(offset);
     const std::uint32_t after = b.ReadMapDword(offset);
     const std::optional<std::string> item = labels.ItemAt(offset);
@@ -121,14 +121,10 @@ ExitCode RunDiff(const Options& options) {
              FormatValueText(after) + "\t" + TextField(item) + "\t" + TextField(entryA) + "\t" +
              TextField(entryB) + "\n";
     }
-    if (out.size() >= kFlushAt) {
-      WriteResult(out);
-      out.clear();
-    }
+    WriteResult(out);
   });
   if (options.json)
-    out += places > 0 ? "\n]}\n" : "]}\n";
-  WriteResult(out);
+    WriteResult(places > 0 ? "\n]}\n" : "]}\n");
 
   const std::uint32_t tail = length % 4;
   if (tail != 0 && std::memcmp(a.Data() + length - tail, b.Data() + length - tail, tail) != 0) {

@@ -21,8 +21,6 @@
 namespace orvane::cli {
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 20;
-
 struct Options {
   std::string map;
   std::vector<std::string> identifiers;
@@ -67,10 +65,10 @@ ExitCode RunFind(const Options& options) {
   if (labels.Open(options.catalogue, options.map, image.MapName()) == LabelsOpen::Failed)
     return ExitCode::Failed;
 
-  std::string out;
+  std::string out;  // one hit's text, handed to the result as soon as it is made
   const char* separator = "\n";
   if (options.json)
-    out = "[";
+    WriteResult("[");
   bool any = false;
   for (const std::uint32_t identifier : identifiers) {
     std::uint64_t hits = 0;
@@ -78,6 +76,7 @@ ExitCode RunFind(const Options& options) {
               options.aligned ? ScanAlignment::Four : ScanAlignment::Any,
               [&](std::uint32_t offset) {
                 ++hits;
+                out.clear();
                 const std::optional<std::string> item = labels.ItemAt(offset);
                 if (options.json) {
                   JsonObject object;
@@ -97,10 +96,7 @@ ExitCode RunFind(const Options& options) {
                   out += item ? Printable(*item) : "-";
                   out += '\n';
                 }
-                if (out.size() >= kFlushAt) {
-                  WriteResult(out);
-                  out.clear();
-                }
+                WriteResult(out);
               });
     any = any || hits > 0;
     if (hits == 0)
@@ -108,8 +104,7 @@ ExitCode RunFind(const Options& options) {
                FormatOffsetText(identifier));
   }
   if (options.json)
-    out += any ? "\n]\n" : "]\n";
-  WriteResult(out);
+    WriteResult(any ? "\n]\n" : "]\n");
   return ExitCode::Success;
 }
 
