@@ -146,6 +146,11 @@ Examined Examine(const std::wstring& path, FileFacts* facts) {
   facts->attributes =
       facts->haveInfo ? facts->info.dwFileAttributes : GetFileAttributesW(path.c_str());
   CloseHandle(h);
+  // The handle went through a symbolic link to the file it names; only the path's own
+  // attributes say that the path is a link, which the save must resolve, not replace.
+  const DWORD own = GetFileAttributesW(path.c_str());
+  if (own != INVALID_FILE_ATTRIBUTES)
+    facts->attributes |= own & FILE_ATTRIBUTE_REPARSE_POINT;
   return Examined::Found;
 }
 
