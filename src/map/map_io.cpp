@@ -117,7 +117,7 @@ Problem ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::
   return Fail(MapFailure::DamagedStream);
 }
 
-// The body of LoadMapFile; fills `report`'s form and trailing count on success.
+// The body of LoadMapFile; fills `report`'s form and trailing count on success only.
 Problem Load(MapImage& image, const std::string& path, const ProgressFn& progress,
              MapLoadReport& report) {
   FileError openError;
@@ -256,11 +256,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
   MapLoadReport local;
   const Problem problem = Load(image, path, progress, local);
   if (report != nullptr) {
-    local.failure = problem.Failed() ? DetailOf(problem, path) : MapFailureDetail{};
-    if (problem.Failed()) {
-      local.form = MapForm::Plain;
-      local.trailingBytes = 0;
-    }
+    if (problem.Failed())
+      local.failure = DetailOf(problem, path);
     *report = std::move(local);
   }
   return LoadResultFor(problem.reason);
