@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "map/body_expand.h"
+#include "map/map_transfer.h"
 
 namespace orvane {
 namespace {
@@ -71,11 +72,6 @@ class ReadFile {
   FileHandle m_hFile;
 };
 
-// The piece size for a transfer of `total` bytes.
-std::uint32_t PieceFor(std::uint64_t total) {
-  return total >= kMapIoLargeTransfer ? kMapIoLargeChunk : kMapIoChunk;
-}
-
 // Reads exactly `length` bytes in pieces of at most `piece`. A failed read, or one that delivers
 // nothing before the count is reached (the file shrank), fails the whole read.
 Problem ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length, std::uint32_t piece,
@@ -100,42 +96,6 @@ Problem ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length, s
   return {};
 }
 
-// Has the system map large new blocks on a helper thread while this one reads or expands into
-// them: on a block of hundreds of MiB, taking its pages one fault at a time costs as much as the
-// expansion. Only a hint, so a helper that cannot be started is no failure. The destructor joins
-// the helper, so the object must go before the blocks it names.
-class BlockPreparer {
- public:
-  BlockPreparer(void* first, std::size_t firstLength, void* second = nullptr,
-                std::size_t secondLength = 0) {
-    if (firstLength + secondLength < kMapIoLargeTransfer)
-      return;
-    platform::Platform& os = Os();
-    try {
-      m_thread = std::thread([&os, first, firstLength, second, secondLength] {
-        if (first != nullptr)
-          os.PrepareLargeBlock(first, firstLength);
-        if (second != nullptr)
-          os.PrepareLargeBlock(second, secondLength);
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~BlockPreparer() {
-    if (m_thread.joinable())
-      m_thread.join();
-  }
-  BlockPreparer(const BlockPreparer&) = delete;
-  BlockPreparer& operator=(const BlockPreparer&) = delete;
-
- private:
-  std::thread m_thread;
-};
-
-bool HasMagic(const std::uint8_t* header) {
-  return std::memcmp(header, kMapMagic.data(), kMapMagic.size()) == 0;
-}
-
 // Expands the zlib stream at the start of `source` into at most `room` bytes and says in
 // `*consumed` where the stream ended: what follows it is the file's, and must not be lost. A
 // stream that is damaged, cut short or would overflow the room is a failure: a cut body would be
@@ -157,7 +117,7 @@ Problem ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::
   return Fail(MapFailure::DamagedStream);
 }
 
-// The body of LoadMapFile; fills `report`'s form and trailing count on success.
+// The body of LoadMapFile; fills `report`'s form and trailing count on success only.
 Problem Load(MapImage& image, const std::string& path, const ProgressFn& progress,
              MapLoadReport& report) {
   FileError openError;
@@ -270,16 +230,34 @@ MapFailureDetail DetailOf(const Problem& problem, const std::string& path,
 
 }  // namespace
 
+BlockPreparer::BlockPreparer(void* first, std::size_t firstLength, void* second,
+                             std::size_t secondLength) {
+  if (firstLength + secondLength < kMapIoLargeTransfer)
+    return;
+  platform::Platform& os = Os();
+  try {
+    m_thread = std::thread([&os, first, firstLength, second, secondLength] {
+      if (first != nullptr)
+        os.PrepareLargeBlock(first, firstLength);
+      if (second != nullptr)
+        os.PrepareLargeBlock(second, secondLength);
+    });
+  } catch (const std::system_error&) {
+  }
+}
+
+BlockPreparer::~BlockPreparer() {
+  if (m_thread.joinable())
+    m_thread.join();
+}
+
 MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const ProgressFn& progress,
                           MapLoadReport* report) {
   MapLoadReport local;
   const Problem problem = Load(image, path, progress, local);
   if (report != nullptr) {
-    local.failure = problem.Failed() ? DetailOf(problem, path) : MapFailureDetail{};
-    if (problem.Failed()) {
-      local.form = MapForm::Plain;
-      local.trailingBytes = 0;
-    }
+    if (problem.Failed())
+      local.failure = DetailOf(problem, path);
     *report = std::move(local);
   }
   return LoadResultFor(problem.reason);

@@ -12,6 +12,8 @@
 #include <limits>
 #include <system_error>
 
+#include "map/map_transfer.h"
+
 namespace orvane {
 namespace {
 
@@ -42,8 +44,6 @@ void PlainMapStream::Release() {
     m_feed.Abandon();
     m_reader.join();
   }
-  if (m_preparer.joinable())
-    m_preparer.join();
   if (m_hFile != platform::kNoFile)
     Os().Close(m_hFile, nullptr);
   m_hFile = platform::kNoFile;
@@ -71,8 +71,7 @@ StreamOpen PlainMapStream::Open(const std::string& path) {
     }
     count += delivered;
   }
-  if (std::memcmp(first, kMapMagic.data(), kMapMagic.size()) != 0 ||
-      ReadLe32(first + kExpandedLengthOffset) > length) {
+  if (!HasMagic(first) || ReadLe32(first + kExpandedLengthOffset) > length) {
     return StreamOpen::NotPlain;
   }
   auto* block = static_cast<std::uint8_t*>(std::malloc(length));
@@ -87,7 +86,7 @@ StreamOpen PlainMapStream::Open(const std::string& path) {
 void PlainMapStream::ReadRest(const std::vector<DwordPatch>& patches) {
   std::uint8_t* data = m_image.Data();
   const std::uint32_t length = m_image.Size();
-  const std::uint32_t piece = length >= kMapIoLargeTransfer ? kMapIoLargeChunk : kMapIoChunk;
+  const std::uint32_t piece = PieceFor(length);
   while (m_nRead < length) {
     if (m_feed.Abandoned())
       return;
@@ -114,16 +113,8 @@ StreamSave PlainMapStream::SaveCompressed(const std::string& path,
   // The first piece is in already; it is patched here, before the header is written.
   ApplyPatches(m_image.Data(), 0, m_nRead, patches);
   m_feed.Publish(m_nRead - kMapHeaderSize);
-  // As a load does: the system maps the rest of the image (in large pages where it can) on a
-  // helper thread, ahead of the reader, instead of one fault per page in the reader. Only a hint.
-  if (m_image.Size() - m_nRead >= kMapIoLargeTransfer) {
-    std::uint8_t* const rest = m_image.Data() + m_nRead;
-    const std::size_t restLength = m_image.Size() - m_nRead;
-    try {
-      m_preparer = std::thread([rest, restLength] { Os().PrepareLargeBlock(rest, restLength); });
-    } catch (const std::system_error&) {
-    }
-  }
+  // The system maps the rest of the image ahead of the reader, as a load has it do.
+  const BlockPreparer prepare(m_image.Data() + m_nRead, m_image.Size() - m_nRead);
   try {
     m_reader = std::thread([this, &patches] { ReadRest(patches); });
   } catch (const std::system_error&) {
@@ -136,8 +127,6 @@ StreamSave PlainMapStream::SaveCompressed(const std::string& path,
       m_feed.Abandon();
     m_reader.join();
   }
-  if (m_preparer.joinable())
-    m_preparer.join();
   return saved == MapSaveResult::Saved && !m_bReadFailed ? StreamSave::Saved : StreamSave::Failed;
 }
 

@@ -72,7 +72,6 @@ class PlainMapStream {
   DeflateFeed m_feed;
   bool m_bReadFailed = false;
   std::thread m_reader;
-  std::thread m_preparer;
 };
 
 }  // namespace orvane

@@ -430,6 +430,20 @@ unsigned RequestedThreads(const DeflateOptions& options) {
   return options.threads != 0 ? options.threads : std::max(1u, platform::Os().UsableProcessors());
 }
 
+// `requested` is RequestedThreads, taken once by the caller: the platform answers by reading files.
+std::uint32_t BlockSizeFor(std::uint32_t length, const DeflateOptions& options,
+                           unsigned requested) {
+  if (options.blockSize != 0)
+    return options.blockSize;
+  const std::uint64_t spread = length / (std::uint64_t{requested} * 8);
+  return static_cast<std::uint32_t>(
+      std::clamp<std::uint64_t>(spread, kDeflateMinBlock, kDeflateMaxBlock));
+}
+
+unsigned WorkersFor(std::uint32_t length, std::uint32_t blockSize, unsigned requested) {
+  return std::min<std::uint32_t>(requested, BlockCount(length, blockSize));
+}
+
 // The zlib header's second byte: no preset dictionary, the check bits, and the level field,
 // which is only informative: 0 the fastest levels, 1 fast, 2 zlib's default, 3 the slowest.
 std::uint8_t HeaderLevelByte(DeflateEngine engine, int level) {
@@ -492,16 +506,12 @@ DeflateEngine ResolveDeflateEngine(DeflateEngine engine) {
 }
 
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options) {
-  if (options.blockSize != 0)
-    return options.blockSize;
-  const std::uint64_t spread = length / (std::uint64_t{RequestedThreads(options)} * 8);
-  return static_cast<std::uint32_t>(
-      std::clamp<std::uint64_t>(spread, kDeflateMinBlock, kDeflateMaxBlock));
+  return BlockSizeFor(length, options, RequestedThreads(options));
 }
 
 unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options) {
-  return std::min<std::uint32_t>(RequestedThreads(options),
-                                 BlockCount(length, DeflateBlockSize(length, options)));
+  const unsigned requested = RequestedThreads(options);
+  return WorkersFor(length, BlockSizeFor(length, options, requested), requested);
 }
 
 DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
@@ -510,9 +520,10 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   const DeflateEngine engine = ResolveDeflateEngine(options.engine);
   if (!DeflateEngineBuilt(engine) || !EngineHasLevel(engine, ChosenLevel(options, engine)))
     return Abandoning(options, DeflateResult::BadOptions);
-  const std::uint32_t blockSize = DeflateBlockSize(length, options);
+  const unsigned requested = RequestedThreads(options);
+  const std::uint32_t blockSize = BlockSizeFor(length, options, requested);
   const std::uint32_t blocks = BlockCount(length, blockSize);
-  const unsigned workers = DeflateWorkerCount(length, options);
+  const unsigned workers = WorkersFor(length, blockSize, requested);
   // Each slot's room must be expressible to the engines, the retry's included.
   if (2 * std::uint64_t{std::min(blockSize, length)} + 65536 >
       std::numeric_limits<std::uint32_t>::max()) {
