@@ -712,16 +712,6 @@ const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
 
 // ---- Place details ------------------------------------------------------------------------
 
-void COrvaneDlg::RefreshToolTip(TreeItem item) {
-  if (item != kNoItem && m_controls.tree.GetParentItem(item) != kNoItem)
-    m_controls.tree.SetItemToolTip(item, ItemToolTip(item));
-}
-
-std::string COrvaneDlg::ItemToolTip(TreeItem item) {
-  const std::optional<PlaceDetails> details = DescribeItem(item);
-  return details ? details->ToolTip() : std::string();
-}
-
 std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
   if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
