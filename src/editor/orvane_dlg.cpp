@@ -309,12 +309,8 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       FixEntry(child);
-      const std::optional<PlaceDetails> details = DescribeItem(child);
-      tree.SetItemToolTip(child, details ? details->ToolTip() : std::string());
-      if (details) {
-        tree.SetItemDetails(child, *details);
-        CountProblem(tree.GetItemEntry(child), details->HasProblem());
-      }
+      if (const std::optional<PlaceDetails> details = DescribeItem(child))
+        ShowDetails(child, *details);
     }
   }
 
@@ -372,6 +368,12 @@ void COrvaneDlg::CheckCatalogueInUse() {
 
 void COrvaneDlg::PublishStatus() {
   m_controls.prompts.ShowStatus(DescribeStatus(m_status));
+}
+
+void COrvaneDlg::ShowDetails(TreeItem item, const PlaceDetails& details) {
+  m_controls.tree.SetItemToolTip(item, details.ToolTip());
+  m_controls.tree.SetItemDetails(item, details);
+  CountProblem(m_controls.tree.GetItemEntry(item), details.HasProblem());
 }
 
 void COrvaneDlg::CountProblem(EntryRef entry, bool problem) {
@@ -501,9 +503,7 @@ void COrvaneDlg::ShowPlace(TreeItem item) {
     list.SetEnabled(false);
     return;
   }
-  m_controls.tree.SetItemToolTip(item, details->ToolTip());
-  m_controls.tree.SetItemDetails(item, *details);
-  CountProblem(m_controls.tree.GetItemEntry(item), details->HasProblem());
+  ShowDetails(item, *details);
   // The refresh leaves the list on the last entry it showed when no entry carries what the
   // place holds; the list must not claim that the place holds it.
   if (!details->carried)

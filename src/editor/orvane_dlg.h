@@ -143,6 +143,8 @@ class COrvaneDlg {
   // place holds (no entry when no entry carries it; disabled for a category or no item), and the
   // counts in the status bar.
   void ShowPlace(TreeItem item);
+  // `details` on the tree (tooltip, columns) and in the problem count.
+  void ShowDetails(TreeItem item, const PlaceDetails& details);
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
   void BindCatalogue(std::string_view mapName);
   void PublishStatus();
