@@ -70,6 +70,27 @@ std::string FailureMessage(std::string_view fixed, const MapFailureDetail& detai
   return message;
 }
 
+// The first item of each entry, by section and key as the reader matches them (letter case
+// ignored): how a place is found again after the tree was filled anew.
+using ItemsByName = std::unordered_map<std::string, TreeItem, NoCaseHash, NoCaseEqual>;
+
+std::string NameOf(const ChoiceParts& entry) {
+  return entry.section + '\n' + entry.key;
+}
+
+ItemsByName FirstItems(IItemTree& tree, const std::vector<ChoiceParts>& entries) {
+  ItemsByName items;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
+    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
+         child = tree.GetNextSibling(child)) {
+      const EntryRef entry = tree.GetItemEntry(child);
+      if (entry < entries.size())
+        items.emplace(NameOf(entries[entry]), child);
+    }
+  }
+  return items;
+}
+
 }  // namespace
 
 COrvaneDlg::COrvaneDlg(Controls controls, std::string startDir)
@@ -584,21 +605,12 @@ std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
 void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before) {
   if (before.empty())
     return;
-  // The first item of each entry, as the reader matches names (letter case ignored).
-  std::unordered_map<std::string, TreeItem, NoCaseHash, NoCaseEqual> items;
-  IItemTree& tree = m_controls.tree;
-  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
-    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
-         child = tree.GetNextSibling(child)) {
-      if (const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child)))
-        items.emplace(entry->section + '\n' + entry->key, child);
-    }
-  }
+  const ItemsByName items = FirstItems(m_controls.tree, m_entries);
   m_history.RemapItems([&](TreeItem old) {
     const auto was = before.find(old);
     if (was == before.end())
       return kNoItem;
-    const auto now = items.find(was->second.section + '\n' + was->second.key);
+    const auto now = items.find(NameOf(was->second));
     return now == items.end() ? kNoItem : now->second;
   });
 }
@@ -761,20 +773,12 @@ void COrvaneDlg::OnReloadCatalogue() {
                                          : std::string("No catalogue found."));
   if (!selected)
     return;
-  const NoCaseEqual equal;
-  IItemTree& tree = m_controls.tree;
-  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
-    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
-         child = tree.GetNextSibling(child)) {
-      const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child));
-      if (entry != nullptr && equal(entry->section, selected->section) &&
-          equal(entry->key, selected->key)) {
-        tree.SelectItem(child);  // raises no event: the refresh follows here
-        OnItemSelected(child);
-        return;
-      }
-    }
-  }
+  const ItemsByName items = FirstItems(m_controls.tree, m_entries);
+  const auto found = items.find(NameOf(*selected));
+  if (found == items.end())
+    return;
+  m_controls.tree.SelectItem(found->second);  // raises no event: the refresh follows here
+  OnItemSelected(found->second);
 }
 
 }  // namespace orvane::editor
