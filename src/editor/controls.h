@@ -71,8 +71,8 @@ class IItemTree {
   // The text shown while the pointer rests on the item: its offset and raw value, or why it has
   // none. A front end without tooltips may ignore it.
   virtual void SetItemToolTip(TreeItem /*item*/, std::string_view /*text*/) {}
-  // The place's offset, raw value and verdict beside its label, a problem marked as such, and
-  // the tooltip. A front end without columns may ignore it.
+  // The place's offset, raw value and verdict beside its label, a problem marked as such; the
+  // tooltip comes through SetItemToolTip. A front end without columns may ignore it.
   virtual void SetItemDetails(TreeItem /*item*/, const PlaceDetails& /*details*/) {}
   // A text shown in place of items while the tree has none (empty: nothing shown).
   virtual void SetEmptyText(std::string_view /*text*/) {}

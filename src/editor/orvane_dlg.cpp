@@ -70,6 +70,27 @@ std::string FailureMessage(std::string_view fixed, const MapFailureDetail& detai
   return message;
 }
 
+// The first item of each entry, by section and key as the reader matches them (letter case
+// ignored): how a place is found again after the tree was filled anew.
+using ItemsByName = std::unordered_map<std::string, TreeItem, NoCaseHash, NoCaseEqual>;
+
+std::string NameOf(const ChoiceParts& entry) {
+  return entry.section + '\n' + entry.key;
+}
+
+ItemsByName FirstItems(IItemTree& tree, const std::vector<ChoiceParts>& entries) {
+  ItemsByName items;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
+    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
+         child = tree.GetNextSibling(child)) {
+      const EntryRef entry = tree.GetItemEntry(child);
+      if (entry < entries.size())
+        items.emplace(NameOf(entries[entry]), child);
+    }
+  }
+  return items;
+}
+
 }  // namespace
 
 COrvaneDlg::COrvaneDlg(Controls controls, std::string startDir)
@@ -309,12 +330,8 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       FixEntry(child);
-      const std::optional<PlaceDetails> details = DescribeItem(child);
-      tree.SetItemToolTip(child, details ? details->ToolTip() : std::string());
-      if (details) {
-        tree.SetItemDetails(child, *details);
-        CountProblem(tree.GetItemEntry(child), details->HasProblem());
-      }
+      if (const std::optional<PlaceDetails> details = DescribeItem(child))
+        ShowDetails(child, *details);
     }
   }
 
@@ -372,6 +389,12 @@ void COrvaneDlg::CheckCatalogueInUse() {
 
 void COrvaneDlg::PublishStatus() {
   m_controls.prompts.ShowStatus(DescribeStatus(m_status));
+}
+
+void COrvaneDlg::ShowDetails(TreeItem item, const PlaceDetails& details) {
+  m_controls.tree.SetItemToolTip(item, details.ToolTip());
+  m_controls.tree.SetItemDetails(item, details);
+  CountProblem(m_controls.tree.GetItemEntry(item), details.HasProblem());
 }
 
 void COrvaneDlg::CountProblem(EntryRef entry, bool problem) {
@@ -501,9 +524,7 @@ void COrvaneDlg::ShowPlace(TreeItem item) {
     list.SetEnabled(false);
     return;
   }
-  m_controls.tree.SetItemToolTip(item, details->ToolTip());
-  m_controls.tree.SetItemDetails(item, *details);
-  CountProblem(m_controls.tree.GetItemEntry(item), details->HasProblem());
+  ShowDetails(item, *details);
   // The refresh leaves the list on the last entry it showed when no entry carries what the
   // place holds; the list must not claim that the place holds it.
   if (!details->carried)
@@ -584,21 +605,12 @@ std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
 void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before) {
   if (before.empty())
     return;
-  // The first item of each entry, as the reader matches names (letter case ignored).
-  std::unordered_map<std::string, TreeItem, NoCaseHash, NoCaseEqual> items;
-  IItemTree& tree = m_controls.tree;
-  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
-    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
-         child = tree.GetNextSibling(child)) {
-      if (const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child)))
-        items.emplace(entry->section + '\n' + entry->key, child);
-    }
-  }
+  const ItemsByName items = FirstItems(m_controls.tree, m_entries);
   m_history.RemapItems([&](TreeItem old) {
     const auto was = before.find(old);
     if (was == before.end())
       return kNoItem;
-    const auto now = items.find(was->second.section + '\n' + was->second.key);
+    const auto now = items.find(NameOf(was->second));
     return now == items.end() ? kNoItem : now->second;
   });
 }
@@ -712,16 +724,6 @@ const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
 
 // ---- Place details ------------------------------------------------------------------------
 
-void COrvaneDlg::RefreshToolTip(TreeItem item) {
-  if (item != kNoItem && m_controls.tree.GetParentItem(item) != kNoItem)
-    m_controls.tree.SetItemToolTip(item, ItemToolTip(item));
-}
-
-std::string COrvaneDlg::ItemToolTip(TreeItem item) {
-  const std::optional<PlaceDetails> details = DescribeItem(item);
-  return details ? details->ToolTip() : std::string();
-}
-
 std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
   if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
@@ -771,20 +773,12 @@ void COrvaneDlg::OnReloadCatalogue() {
                                          : std::string("No catalogue found."));
   if (!selected)
     return;
-  const NoCaseEqual equal;
-  IItemTree& tree = m_controls.tree;
-  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
-    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
-         child = tree.GetNextSibling(child)) {
-      const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child));
-      if (entry != nullptr && equal(entry->section, selected->section) &&
-          equal(entry->key, selected->key)) {
-        tree.SelectItem(child);  // raises no event: the refresh follows here
-        OnItemSelected(child);
-        return;
-      }
-    }
-  }
+  const ItemsByName items = FirstItems(m_controls.tree, m_entries);
+  const auto found = items.find(NameOf(*selected));
+  if (found == items.end())
+    return;
+  m_controls.tree.SelectItem(found->second);  // raises no event: the refresh follows here
+  OnItemSelected(found->second);
 }
 
 }  // namespace orvane::editor

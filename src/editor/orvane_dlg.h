@@ -105,10 +105,6 @@ class COrvaneDlg {
   TreeItem GetSelectedItem();
   std::string LookupEntryValue(std::string key, std::string section);
 
-  // The tooltip of a tree item: its offset and the raw value there ("0X%08X"), or why there is
-  // none, then what is wrong with the place, if anything; empty for a category or no item.
-  // Writes no trace lines and changes nothing.
-  std::string ItemToolTip(TreeItem item);
   // Everything shown of a place beside its label (columns, verdict, tooltip); nullopt for a
   // category or no item. Writes no trace lines and changes nothing.
   std::optional<PlaceDetails> DescribeItem(TreeItem item);
@@ -143,11 +139,12 @@ class COrvaneDlg {
   // The place of an item's entry, when its value is usable and inside the image.
   std::optional<std::uint32_t> PlaceOffset(const ChoiceParts& entry);
   void Trace(std::string_view line);
-  void RefreshToolTip(TreeItem item);
   // After a selection or a pick: the place's columns and tooltip, the list showing what the
   // place holds (no entry when no entry carries it; disabled for a category or no item), and the
   // counts in the status bar.
   void ShowPlace(TreeItem item);
+  // `details` on the tree (tooltip, columns) and in the problem count.
+  void ShowDetails(TreeItem item, const PlaceDetails& details);
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
   void BindCatalogue(std::string_view mapName);
   void PublishStatus();

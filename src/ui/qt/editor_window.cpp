@@ -497,12 +497,15 @@ void EditorWindow::done(int result) {
   QDialog::done(result);
 }
 
-void EditorWindow::AddRecent(const QString& path) {
+std::vector<std::string> EditorWindow::RecentPaths() const {
   std::vector<std::string> recent;
+  recent.reserve(static_cast<std::size_t>(m_recent.size()));
   for (const QString& entry : m_recent)
     recent.push_back(entry.toStdString());
-  recent =
-      editor::WithRecentMap(std::move(recent), QFileInfo(path).absoluteFilePath().toStdString());
+  return recent;
+}
+
+void EditorWindow::SetRecent(const std::vector<std::string>& recent) {
   QStringList updated;
   for (const std::string& entry : recent)
     updated << QString::fromStdString(entry);
@@ -511,6 +514,10 @@ void EditorWindow::AddRecent(const QString& path) {
   m_recent = updated;
   Settings()->setValue(QStringLiteral("recent/maps"), m_recent);
   FillRecentMenu();
+}
+
+void EditorWindow::AddRecent(const QString& path) {
+  SetRecent(editor::WithRecentMap(RecentPaths(), QFileInfo(path).absoluteFilePath().toStdString()));
 }
 
 void EditorWindow::FillRecentMenu() {
@@ -529,15 +536,7 @@ void EditorWindow::OpenRecent(const QString& path) {
   if (m_prompts.Busy())
     return;
   if (!QFileInfo(path).isFile()) {
-    std::vector<std::string> recent;
-    for (const QString& entry : m_recent)
-      recent.push_back(entry.toStdString());
-    recent = editor::WithoutRecentMap(std::move(recent), path.toStdString());
-    m_recent.clear();
-    for (const std::string& entry : recent)
-      m_recent << QString::fromStdString(entry);
-    Settings()->setValue(QStringLiteral("recent/maps"), m_recent);
-    FillRecentMenu();
+    SetRecent(editor::WithoutRecentMap(RecentPaths(), path.toStdString()));
     m_dialogs.Message(this, QStringLiteral("The map %1 is no longer there; it was removed from "
                                            "the recent maps.")
                                 .arg(QDir::toNativeSeparators(path)));

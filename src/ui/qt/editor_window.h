@@ -105,6 +105,10 @@ class EditorWindow final : public QDialog {
   void RestoreSettings();
   void SaveSettings();
   void AddRecent(const QString& path);
+  // The recent maps as the editor's list rules take them, and the list they give back stored
+  // and shown (nothing when it is the same).
+  std::vector<std::string> RecentPaths() const;
+  void SetRecent(const std::vector<std::string>& recent);
   void FillRecentMenu();
   void ShowAbout();
   // The label column widened to its shown labels, never narrowed.

@@ -324,7 +324,6 @@ void QtItemTree::SetItemDetails(editor::TreeItem handle, const editor::PlaceDeta
   item->setData(kLabelColumn, kProblemRole, problem);
   if (problem || !item->icon(kStatusColumn).isNull())
     item->setIcon(kStatusColumn, problem ? m_problemIcon : QIcon());
-  item->setToolTip(kLabelColumn, DisplayText(details.ToolTip()));
 }
 
 void QtItemTree::SetEmptyText(std::string_view text) {

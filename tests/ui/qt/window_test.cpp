@@ -33,12 +33,14 @@
 #include "support/test_support.h"
 #include "ui/qt/editor_window.h"
 #include "ui/qt/fake_dialogs.h"
+#include "ui/qt/window_fixture.h"
 #include "ui_editor_window.h"
 
 using orvane::editor::IPrompts;
 using orvane::ui::EditorWindow;
 using orvane::ui::LongTaskDialog;
 using orvane::ui::test::FakeDialogs;
+using orvane::ui::test::Q;
 
 namespace {
 
@@ -74,33 +76,16 @@ class SlowWritePlatform final : public orvane::test::ForwardingPlatform {
   std::atomic<bool> m_slept{false};
 };
 
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
 std::uint32_t DwordAt(const orvane::MapImage& image, std::uint32_t offset) {
   return image.HoldsDword(offset) ? image.ReadMapDword(offset) : 0xDEADBEEFu;
 }
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<orvane::test::TempDir> m_dir;
-  std::unique_ptr<FakeDialogs> m_dialogs;
-  std::unique_ptr<EditorWindow> m_window;
-
-  Ui::EditorWindow& W() { return m_window->Widgets(); }
-  QString MapCopy() const { return Q(m_dir->File("canyon01.map")); }
-
-  void MakeWindow() {
-    m_window = std::make_unique<EditorWindow>(m_dir->Path().string(), *m_dialogs);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-  }
-
   // Opens the example through the "Open Map" button.
   void OpenExample() {
     m_dialogs->openAnswers.push_back(MapCopy());
@@ -108,20 +93,6 @@ class WindowTest : public QObject {
     QCOMPARE(m_dialogs->messages, QStringList());
     QCOMPARE(W().itemTree->topLevelItemCount(), 5);
     W().itemTree->expandAll();
-  }
-
-  QTreeWidgetItem* Child(int root, int child) {
-    return W().itemTree->topLevelItem(root)->child(child);
-  }
-
-  void ClickItem(QTreeWidgetItem* item) {
-    QTreeWidget* tree = W().itemTree;
-    tree->scrollToItem(item);
-    // Near the label's start: a long label runs past the viewport.
-    const QRect rect = tree->visualItemRect(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      QPoint(std::max(rect.left(), 0) + 40, rect.center().y()));
-    QCOMPARE(tree->currentItem(), item);
   }
 
   void PickByMouse(int index) {
@@ -145,19 +116,10 @@ class WindowTest : public QObject {
   void init() {
     QLoggingCategory::setFilterRules(QStringLiteral("orvane.trace=true"));
     g_traceLines.clear();
-    m_dir = std::make_unique<orvane::test::TempDir>();
-    for (const char* name : {"canyon01.map", "canyon01.ini"})
-      std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
-                                 m_dir->Path() / name);
-    m_dialogs = std::make_unique<FakeDialogs>();
-    MakeWindow();
+    MakeScene();
   }
 
-  void cleanup() {
-    m_window.reset();
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { EndScene(); }
 
   void startsEmptyWithItsLayout() {
     QCOMPARE(W().itemTree->topLevelItemCount(), 0);

@@ -28,18 +28,16 @@
 #include "ui/qt/editor_window.h"
 #include "ui/qt/fake_dialogs.h"
 #include "ui/qt/qt_controls.h"
+#include "ui/qt/window_fixture.h"
 #include "ui_editor_window.h"
 
 using orvane::ui::EditorWindow;
 using orvane::ui::test::FakeDialogs;
+using orvane::ui::test::Q;
 
 namespace {
 
 constexpr std::uint32_t kCarbineOffset = 0x0004F120;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 std::uint32_t DwordAt(const orvane::MapImage& image, std::uint32_t offset) {
   return image.ReadMapDword(offset);
@@ -61,36 +59,13 @@ constexpr const char* kKindsCatalogue =
 
 }  // namespace
 
-class WindowWorkTest : public QObject {
+class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<orvane::test::TempDir> m_dir;
-  std::unique_ptr<FakeDialogs> m_dialogs;
-  std::unique_ptr<EditorWindow> m_window;
-
-  Ui::EditorWindow& W() { return m_window->Widgets(); }
-  QString MapCopy() const { return Q(m_dir->File("canyon01.map")); }
-
-  void MakeWindow() {
-    m_window = std::make_unique<EditorWindow>(m_dir->Path().string(), *m_dialogs);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-  }
   void Open(const QString& path) {
     m_window->OpenMapPath(path);
     W().itemTree->expandAll();
-  }
-  QTreeWidgetItem* Child(int root, int child) {
-    return W().itemTree->topLevelItem(root)->child(child);
-  }
-  void ClickItem(QTreeWidgetItem* item) {
-    QTreeWidget* tree = W().itemTree;
-    tree->scrollToItem(item);
-    const QRect rect = tree->visualItemRect(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      QPoint(std::max(rect.left(), 0) + 30, rect.center().y()));
-    QCOMPARE(tree->currentItem(), item);
   }
   QStringList Visible() {
     QStringList shown;
@@ -116,18 +91,9 @@ class WindowWorkTest : public QObject {
  private slots:
   void init() {
     orvane::ui::Settings()->clear();
-    m_dir = std::make_unique<orvane::test::TempDir>();
-    for (const char* name : {"canyon01.map", "canyon01.ini"})
-      std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
-                                 m_dir->Path() / name);
-    m_dialogs = std::make_unique<FakeDialogs>();
-    MakeWindow();
+    MakeScene();
   }
-  void cleanup() {
-    m_window.reset();
-    m_dialogs.reset();
-    m_dir.reset();
-  }
+  void cleanup() { EndScene(); }
 
   void growsAndRemembersItsGeometry() {
     QCOMPARE(m_window->size(), QSize(545, 375));

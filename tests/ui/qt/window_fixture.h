@@ -1,0 +1,68 @@
+// The scene both window test suites start from: a fresh directory holding a copy of the example
+// map and its catalogue, FakeDialogs, and the window shown on it.
+#pragma once
+
+#include <QString>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/test_support.h"
+#include "ui/qt/editor_window.h"
+#include "ui/qt/fake_dialogs.h"
+#include "ui_editor_window.h"
+
+namespace orvane::ui::test {
+
+inline QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+class WindowFixture {
+ protected:
+  std::unique_ptr<orvane::test::TempDir> m_dir;
+  std::unique_ptr<FakeDialogs> m_dialogs;
+  std::unique_ptr<EditorWindow> m_window;
+
+  Ui::EditorWindow& W() { return m_window->Widgets(); }
+  QString MapCopy() const { return Q(m_dir->File("canyon01.map")); }
+
+  void MakeWindow() {
+    m_window = std::make_unique<EditorWindow>(m_dir->Path().string(), *m_dialogs);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  }
+  // For each test's init(): the scene set up anew.
+  void MakeScene() {
+    m_dir = std::make_unique<orvane::test::TempDir>();
+    for (const char* name : {"canyon01.map", "canyon01.ini"})
+      std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
+                                 m_dir->Path() / name);
+    m_dialogs = std::make_unique<FakeDialogs>();
+    MakeWindow();
+  }
+  // For each test's cleanup(): the window first, since it holds the dialogs.
+  void EndScene() {
+    m_window.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+  }
+
+  QTreeWidgetItem* Child(int root, int child) {
+    return W().itemTree->topLevelItem(root)->child(child);
+  }
+  void ClickItem(QTreeWidgetItem* item) {
+    QTreeWidget* tree = W().itemTree;
+    tree->scrollToItem(item);
+    // Near the label's start: a long label runs past the viewport.
+    const QRect rect = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(std::max(rect.left(), 0) + 40, rect.center().y()));
+    QCOMPARE(tree->currentItem(), item);
+  }
+};
+
+}  // namespace orvane::ui::test
