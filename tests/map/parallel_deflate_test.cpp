@@ -451,7 +451,9 @@ TEST_P(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
         test::WriteFileText(target, "precious");
       FailingAllocator allocator;
       allocator.failAt = failAt;
-      DeflateOptions options = Options(4096, 4);
+      // One worker, so that the refused request always comes and always ends the job; with
+      // several, a late worker's refusal may be harmless (tested above on the compressor alone).
+      DeflateOptions options = Options(4096, 1);
       options.allocator = allocator.Get();
       EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::WriteFailed)
           << failAt;
