@@ -131,6 +131,7 @@ class Checker {
  public:
   Checker(std::string_view text, const MapImage* image) : m_image(image) {
     m_parsed = ParseProfile(text, &m_records);
+    m_carriers = IndexCarriers(m_parsed.sections);
     m_lineOf.resize(m_parsed.sections.size());
     for (std::size_t s = 0; s < m_parsed.sections.size(); ++s)
       m_lineOf[s].resize(m_parsed.sections[s].lines.size());
@@ -367,8 +368,7 @@ class Checker {
   }
 
   void CheckSharedIdentifiers() {
-    const CarrierIndex index = IndexCarriers(m_parsed.sections);
-    for (const auto& [identifier, carriers] : index) {
+    for (const auto& [identifier, carriers] : m_carriers) {
       const EntryPosition first = carriers.front();
       const ProfileLineRecord& firstRecord = *m_lineOf[first.section][first.line];
       for (std::size_t i = 1; i < carriers.size(); ++i) {
@@ -394,8 +394,7 @@ class Checker {
 
   void CheckAgainstMap() {
     const MapImage& image = *m_image;
-    const CarrierIndex index = IndexCarriers(m_parsed.sections);
-    const std::vector<ItemReport> rows = ReportItems(m_parsed.sections, index, image);
+    const std::vector<ItemReport> rows = ReportItems(m_parsed.sections, m_carriers, image);
     // The rows are the entry lines with a key, in catalogue order.
     std::vector<Place> places;
     std::size_t row = 0;
@@ -484,6 +483,7 @@ class Checker {
   const MapImage* m_image;
   std::vector<ProfileLineRecord> m_records;
   ParsedProfile m_parsed;
+  CarrierIndex m_carriers;  // both the shared-identifier check and the map's report use it
   std::vector<std::vector<const ProfileLineRecord*>> m_lineOf;
   std::vector<std::vector<std::size_t>> m_itemOf;  // item index of each listed line, or kNone
   std::vector<CatalogueFinding> m_findings;
