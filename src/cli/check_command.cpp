@@ -30,17 +30,9 @@ std::string JsonFinding(const CatalogueFinding& finding) {
   object.Number("line", finding.line)
       .String("severity", FindingSeverityName(finding.severity))
       .String("code", FindingCodeName(finding.code))
-      .String("message", finding.message);
-  if (finding.section) {
-    object.String("section", *finding.section);
-  } else {
-    object.Null("section");
-  }
-  if (finding.key) {
-    object.String("key", *finding.key);
-  } else {
-    object.Null("key");
-  }
+      .String("message", finding.message)
+      .StringOrNull("section", finding.section)
+      .StringOrNull("key", finding.key);
   return object.Text();
 }
 

@@ -80,12 +80,9 @@ ExitCode RunFind(const Options& options) {
                 const std::optional<std::string> item = labels.ItemAt(offset);
                 if (options.json) {
                   JsonObject object;
-                  object.Number("identifier", identifier).Number("offset", offset);
-                  if (item) {
-                    object.String("item", *item);
-                  } else {
-                    object.Null("item");
-                  }
+                  object.Number("identifier", identifier)
+                      .Number("offset", offset)
+                      .StringOrNull("item", item);
                   out += separator + object.Text();
                   separator = ",\n";
                 } else {
