@@ -37,10 +37,6 @@ std::string LineSpan(std::uint32_t first, std::uint32_t last) {
   return "lines " + Number(first) + " to " + Number(last);
 }
 
-bool IsBlankChar(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // What the scan read before it stopped.
 std::string ScanRead(const EntryValueScan& scan) {
   if (scan.value.count == 0)
@@ -66,7 +62,7 @@ std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
         return std::string(which) +
                " begins with an upper-case \"0X\"; the scan needs a lower-case \"0x\"";
       }
-      if (IsBlankChar(here.front())) {
+      if (IsScanSpace(here.front())) {
         return "a blank comes before " + std::string(which) + "; the scan needs \"0x\" at once";
       }
       return Quote(here.substr(0, 1)) + " stands where the scan needs " + std::string(which) +
@@ -81,7 +77,7 @@ std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
       if (here.empty())
         return "nothing follows the offset; the scan needs a comma and the identifier";
       std::size_t blanks = 0;
-      while (blanks < here.size() && IsBlankChar(here[blanks]))
+      while (blanks < here.size() && IsScanSpace(here[blanks]))
         ++blanks;
       if (blanks > 0 && blanks < here.size() && here[blanks] == ',') {
         return "a blank comes between the offset and the comma; the scan needs the comma right "
@@ -106,7 +102,7 @@ std::vector<std::string> FormDifferences(std::string_view value, const EntryValu
   if (scan.identifierDigits != kMaxHexDigits)
     differences.push_back("the identifier has " + Number(scan.identifierDigits) + " digits, not 8");
   const std::string_view after = value.substr(std::min(scan.at, value.size()));
-  if (!after.empty() && !IsBlankChar(after.front())) {
+  if (!after.empty() && !IsScanSpace(after.front())) {
     differences.push_back(Quote(after.substr(0, 1)) +
                           " follows the identifier at once (a remark is set off by a blank)");
   }
