@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 
 namespace orvane {
-namespace {
 
 bool IsScanSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -29,6 +28,8 @@ int HexDigit(char c) {
     return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 // One "0x" and the digits after it, consumed from the front of `text` (which starts at `*at` of
 // the whole value). More than eight digits would not fit 32 bits, so such a number is not read.

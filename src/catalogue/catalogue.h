@@ -100,6 +100,12 @@ EntryValueScan ScanEntryValueDetail(std::string_view value);
 // Hexadecimal digits a number may have and still be read (32 bits).
 inline constexpr std::size_t kMaxHexDigits = 8;
 
+// The scan's own character classes, for whatever must read or explain a value as the scan does:
+// the white space it skips after the comma, and a hexadecimal digit's value (either case; -1
+// for none).
+bool IsScanSpace(char c);
+int HexDigit(char c);
+
 // The choice label "[%s] %s" and its split: the section runs from the second character to the
 // first "]", the key is what follows that "]" and one more character. nullopt when there is no
 // "]" after the first character.

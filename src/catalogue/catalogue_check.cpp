@@ -37,10 +37,6 @@ std::string LineSpan(std::uint32_t first, std::uint32_t last) {
   return "lines " + Number(first) + " to " + Number(last);
 }
 
-bool IsBlankChar(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // What the scan read before it stopped.
 std::string ScanRead(const EntryValueScan& scan) {
   if (scan.value.count == 0)
@@ -66,7 +62,7 @@ std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
         return std::string(which) +
                " begins with an upper-case \"0X\"; the scan needs a lower-case \"0x\"";
       }
-      if (IsBlankChar(here.front())) {
+      if (IsScanSpace(here.front())) {
         return "a blank comes before " + std::string(which) + "; the scan needs \"0x\" at once";
       }
       return Quote(here.substr(0, 1)) + " stands where the scan needs " + std::string(which) +
@@ -81,7 +77,7 @@ std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
       if (here.empty())
         return "nothing follows the offset; the scan needs a comma and the identifier";
       std::size_t blanks = 0;
-      while (blanks < here.size() && IsBlankChar(here[blanks]))
+      while (blanks < here.size() && IsScanSpace(here[blanks]))
         ++blanks;
       if (blanks > 0 && blanks < here.size() && here[blanks] == ',') {
         return "a blank comes between the offset and the comma; the scan needs the comma right "
@@ -106,7 +102,7 @@ std::vector<std::string> FormDifferences(std::string_view value, const EntryValu
   if (scan.identifierDigits != kMaxHexDigits)
     differences.push_back("the identifier has " + Number(scan.identifierDigits) + " digits, not 8");
   const std::string_view after = value.substr(std::min(scan.at, value.size()));
-  if (!after.empty() && !IsBlankChar(after.front())) {
+  if (!after.empty() && !IsScanSpace(after.front())) {
     differences.push_back(Quote(after.substr(0, 1)) +
                           " follows the identifier at once (a remark is set off by a blank)");
   }
@@ -131,6 +127,7 @@ class Checker {
  public:
   Checker(std::string_view text, const MapImage* image) : m_image(image) {
     m_parsed = ParseProfile(text, &m_records);
+    m_carriers = IndexCarriers(m_parsed.sections);
     m_lineOf.resize(m_parsed.sections.size());
     for (std::size_t s = 0; s < m_parsed.sections.size(); ++s)
       m_lineOf[s].resize(m_parsed.sections[s].lines.size());
@@ -367,8 +364,7 @@ class Checker {
   }
 
   void CheckSharedIdentifiers() {
-    const CarrierIndex index = IndexCarriers(m_parsed.sections);
-    for (const auto& [identifier, carriers] : index) {
+    for (const auto& [identifier, carriers] : m_carriers) {
       const EntryPosition first = carriers.front();
       const ProfileLineRecord& firstRecord = *m_lineOf[first.section][first.line];
       for (std::size_t i = 1; i < carriers.size(); ++i) {
@@ -394,8 +390,7 @@ class Checker {
 
   void CheckAgainstMap() {
     const MapImage& image = *m_image;
-    const CarrierIndex index = IndexCarriers(m_parsed.sections);
-    const std::vector<ItemReport> rows = ReportItems(m_parsed.sections, index, image);
+    const std::vector<ItemReport> rows = ReportItems(m_parsed.sections, m_carriers, image);
     // The rows are the entry lines with a key, in catalogue order.
     std::vector<Place> places;
     std::size_t row = 0;
@@ -484,6 +479,7 @@ class Checker {
   const MapImage* m_image;
   std::vector<ProfileLineRecord> m_records;
   ParsedProfile m_parsed;
+  CarrierIndex m_carriers;  // both the shared-identifier check and the map's report use it
   std::vector<std::vector<const ProfileLineRecord*>> m_lineOf;
   std::vector<std::vector<std::size_t>> m_itemOf;  // item index of each listed line, or kNone
   std::vector<CatalogueFinding> m_findings;

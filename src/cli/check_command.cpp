@@ -30,17 +30,9 @@ std::string JsonFinding(const CatalogueFinding& finding) {
   object.Number("line", finding.line)
       .String("severity", FindingSeverityName(finding.severity))
       .String("code", FindingCodeName(finding.code))
-      .String("message", finding.message);
-  if (finding.section) {
-    object.String("section", *finding.section);
-  } else {
-    object.Null("section");
-  }
-  if (finding.key) {
-    object.String("key", *finding.key);
-  } else {
-    object.Null("key");
-  }
+      .String("message", finding.message)
+      .StringOrNull("section", finding.section)
+      .StringOrNull("key", finding.key);
   return object.Text();
 }
 
@@ -62,16 +54,12 @@ std::string Counted(std::size_t count, std::string_view what) {
 }
 
 ExitCode RunCheck(const Options& options) {
-  const CatalogueLocation location = LocateCatalogue(options.catalogue, std::string(), "");
-  if (location.lookup != CatalogueLookup::Found) {
-    Diagnose(DescribeMissingCatalogue(location, ""));
-    return ExitCode::Failed;
-  }
+  // Read once, here: the check works on the text itself, so no reader needs to read it first.
   std::string text;
   platform::FileError error;
-  const ProfileRead read = ReadProfileText(location.path, &text, &error);
+  const ProfileRead read = ReadProfileText(options.catalogue, &text, &error);
   if (read != ProfileRead::Read) {
-    Diagnose("cannot read the catalogue " + PrintablePath(location.path) + ": " +
+    Diagnose("cannot read the catalogue " + PrintablePath(options.catalogue) + ": " +
              ProfileReadReason(read, error));
     return ExitCode::Failed;
   }

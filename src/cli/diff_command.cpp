@@ -36,14 +36,6 @@ std::string TextField(const std::optional<std::string>& label) {
   return label ? Printable(*label) : "-";
 }
 
-void JsonLabel(JsonObject& object, std::string_view key, const std::optional<std::string>& label) {
-  if (label) {
-    object.String(key, *label);
-  } else {
-    object.Null(key);
-  }
-}
-
 enum class BothLoaded { Yes, No };
 
 // The two loads run at once: each is mostly waiting on memory, and together they are most of
@@ -110,10 +102,12 @@ ExitCode RunDiff(const Options& options) {
     const std::optional<std::string> entryB = labels.EntryCarrying(after);
     if (options.json) {
       JsonObject object;
-      object.Number("offset", offset).Number("a", before).Number("b", after);
-      JsonLabel(object, "item", item);
-      JsonLabel(object, "a_entry", entryA);
-      JsonLabel(object, "b_entry", entryB);
+      object.Number("offset", offset)
+          .Number("a", before)
+          .Number("b", after)
+          .StringOrNull("item", item)
+          .StringOrNull("a_entry", entryA)
+          .StringOrNull("b_entry", entryB);
       out += separator + object.Text();
       separator = ",\n";
     } else {

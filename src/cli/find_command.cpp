@@ -37,13 +37,7 @@ std::optional<std::uint32_t> ParseIdentifier(std::string_view text) {
     return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
+    const int digit = HexDigit(c);
     if (digit < 0)
       return std::nullopt;
     value = value << 4 | static_cast<std::uint32_t>(digit);
@@ -80,12 +74,9 @@ ExitCode RunFind(const Options& options) {
                 const std::optional<std::string> item = labels.ItemAt(offset);
                 if (options.json) {
                   JsonObject object;
-                  object.Number("identifier", identifier).Number("offset", offset);
-                  if (item) {
-                    object.String("item", *item);
-                  } else {
-                    object.Null("item");
-                  }
+                  object.Number("identifier", identifier)
+                      .Number("offset", offset)
+                      .StringOrNull("item", item);
                   out += separator + object.Text();
                   separator = ",\n";
                 } else {

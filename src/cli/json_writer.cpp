@@ -136,4 +136,9 @@ JsonObject& JsonObject::Null(std::string_view key) {
   return *this;
 }
 
+JsonObject& JsonObject::StringOrNull(std::string_view key,
+                                     const std::optional<std::string>& value) {
+  return value ? String(key, *value) : Null(key);
+}
+
 }  // namespace orvane::cli

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class JsonObject {
   JsonObject& String(std::string_view key, std::string_view value);
   JsonObject& Number(std::string_view key, std::uint64_t value);
   JsonObject& Null(std::string_view key);
+  // String when `value` holds one, else Null: the form of every member that may be absent.
+  JsonObject& StringOrNull(std::string_view key, const std::optional<std::string>& value);
   // The object's text, "{...}".
   std::string Text() const { return m_text + "}"; }
 

@@ -8,8 +8,6 @@
 
 #include "platform/platform.h"
 
-#include "platform/platform.h"
-
 namespace orvane::cli {
 
 namespace {

@@ -4,17 +4,10 @@
 
 #include <utility>
 
+#include "cli/output.h"
 #include "platform/platform.h"
 
 namespace orvane::cli {
-namespace {
-
-void WriteStderr(std::string_view text) {
-  // A bar is not worth failing for.
-  static_cast<void>(platform::Os().WriteStandard(platform::StandardStream::Error, text, nullptr));
-}
-
-}  // namespace
 
 ProgressMode ProgressModeFor(bool jsonOutput) {
   if (jsonOutput)
@@ -29,7 +22,7 @@ ProgressBar::ProgressBar(ProgressMode mode, std::string label, Clock clock, Sink
     : m_mode(mode),
       m_label(std::move(label)),
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-      m_sink(sink ? std::move(sink) : Sink(WriteStderr)),
+      m_sink(sink ? std::move(sink) : Sink(WriteDiagnosticText)),
       m_start(m_clock()),
       m_lastDraw(m_start) {}
 

@@ -119,15 +119,15 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     return RunSet(options, Overlap::Refused);
   }
   // Applied in order through the window's own edit type; each starts from what its place holds
-  // when its turn comes, since an earlier EDIT may have written the same place.
+  // when its turn comes, since an earlier EDIT may have written the same place. The edit's text
+  // is only ever shown on a refusal, so the catalogue is asked for its labels only then.
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const std::uint32_t held = loaded.ReadMapDword(resolved[i].offset);
     const editor::MapEdit edit =
-        editor::MakeEdit(loaded, resolved[i].offset, resolved[i].after,
-                         editor::EditText(edits[i].item.key, editor::IdentifierLabel(profile, held),
-                                          edits[i].targetLabel));
+        editor::MakeEdit(loaded, resolved[i].offset, resolved[i].after, std::string());
     if (editor::ApplyEdit(loaded, edit) != editor::EditApply::Applied) {
-      Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " + edit.text);
+      Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " +
+               editor::EditText(edits[i].item.key, editor::IdentifierLabel(profile, edit.before),
+                                edits[i].targetLabel));
       Diagnose("nothing was written");
       return ExitCode::Failed;
     }
