@@ -3,14 +3,12 @@
 // complexity shows whether labelling stays linear in the number of entries.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "catalogue_fixture.h"
 #include "editor/orvane_dlg.h"
 
 namespace {
@@ -114,49 +112,18 @@ class Sink : public orvane::editor::ITraceSink {
   void Trace(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
 };
 
-// A catalogue of `entries` items in 16 sections over a plain map that holds each item's own
-// identifier at its place, so that every item is labelled.
-struct Fixture {
-  explicit Fixture(int entries) {
-    dir =
-        std::filesystem::temp_directory_path() / ("orvane-editor-bench-" + std::to_string(entries));
-    std::filesystem::create_directories(dir);
-    const std::uint32_t size = 2048u + 8u * static_cast<std::uint32_t>(entries) + 8u;
-    std::vector<char> map(size, 0);
-    const char magic[] = {'d', 'a', 'e', 'h'};
-    std::copy(magic, magic + 4, map.begin());
-    for (int i = 0; i < 4; ++i)
-      map[8 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
-    const std::string name = "bench";
-    std::copy(name.begin(), name.end(), map.begin() + 32);
-    map[96] = 2;
-    std::ofstream ini(dir / "bench.ini", std::ios::binary);
-    for (int i = 0; i < entries; ++i) {
-      if (i % (entries / 16 + 1) == 0)
-        ini << "[Section" << i << "]\n";
-      const std::uint32_t offset = 2048u + 8u * static_cast<std::uint32_t>(i);
-      const std::uint32_t id = 0x01000000u + static_cast<std::uint32_t>(i);
-      char line[64];
-      std::snprintf(line, sizeof line, "Item%d=0x%08X, 0x%08X\n", i, offset, id);
-      ini << line;
-      for (int b = 0; b < 4; ++b)
-        map[offset + static_cast<std::uint32_t>(b)] = static_cast<char>(id >> (24 - 8 * b));
-    }
-    std::ofstream(dir / "bench.map", std::ios::binary).write(map.data(), size);
-  }
-  ~Fixture() { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
-};
-
 void BM_OpenAndLabel(benchmark::State& state) {
-  const Fixture fixture(static_cast<int>(state.range(0)));
+  const auto entries = static_cast<int>(state.range(0));
+  const int perSection = entries / 16 + 1;  // 16 sections
+  const orvane::bench::CatalogueFixture fixture("orvane-editor-bench-" + std::to_string(entries),
+                                                entries, perSection, "Item");
   Tree tree;
   List list;
   Field field;
   Prompts prompts;
   Sink trace;
   orvane::editor::COrvaneDlg dlg({tree, list, field, prompts, trace}, fixture.dir.string());
-  const std::string map = (fixture.dir / "bench.map").string();
+  const std::string map = fixture.MapPath().string();
   for (auto _ : state) {
     dlg.OpenMapPath(map);
     benchmark::DoNotOptimize(tree.nodes.size());

@@ -12,12 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "catalogue_fixture.h"
 #include "ui/qt/editor_window.h"
 #include "ui_editor_window.h"
 
@@ -41,41 +39,13 @@ class NoDialogs final : public orvane::ui::IUserDialogs {
   std::optional<QString> CatalogueFileName(QWidget*) override { return std::nullopt; }
 };
 
-// A plain map holding each entry's own identifier at its place, and its catalogue of `entries`
-// lines in `sections` sections.
-struct Fixture {
-  Fixture(int entries, int sections) {
-    dir = std::filesystem::temp_directory_path() /
-          ("orvane-window-bench-" + std::to_string(entries) + "-" + std::to_string(sections));
-    std::filesystem::create_directories(dir);
-    const std::uint32_t size = 2048u + 8u * static_cast<std::uint32_t>(entries) + 8u;
-    std::vector<char> map(size, 0);
-    const char magic[] = {'d', 'a', 'e', 'h'};
-    std::copy(magic, magic + 4, map.begin());
-    for (int i = 0; i < 4; ++i)
-      map[8 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
-    const std::string name = "bench";
-    std::copy(name.begin(), name.end(), map.begin() + 32);
-    map[96] = 2;
-    std::ofstream ini(dir / "bench.ini", std::ios::binary);
-    const int perSection = (entries + sections - 1) / sections;
-    for (int i = 0; i < entries; ++i) {
-      if (i % perSection == 0)
-        ini << "[Section" << i / perSection << "]\n";
-      const std::uint32_t offset = 2048u + 8u * static_cast<std::uint32_t>(i);
-      const std::uint32_t id = 0x01000000u + static_cast<std::uint32_t>(i);
-      char line[96];
-      std::snprintf(line, sizeof line, "Long descriptive item name %d=0x%08X, 0x%08X\n", i, offset,
-                    id);
-      ini << line;
-      for (int b = 0; b < 4; ++b)
-        map[offset + static_cast<std::uint32_t>(b)] = static_cast<char>(id >> (24 - 8 * b));
-    }
-    std::ofstream(dir / "bench.map", std::ios::binary).write(map.data(), size);
-  }
-  ~Fixture() { std::filesystem::remove_all(dir); }
-  QString Map() const { return QString::fromStdString((dir / "bench.map").string()); }
-  std::filesystem::path dir;
+// A catalogue of `entries` lines in `sections` sections, the keys long as real names are.
+struct Fixture : orvane::bench::CatalogueFixture {
+  Fixture(int entries, int sections)
+      : CatalogueFixture(
+            "orvane-window-bench-" + std::to_string(entries) + "-" + std::to_string(sections),
+            entries, (entries + sections - 1) / sections, "Long descriptive item name ") {}
+  QString Map() const { return QString::fromStdString(MapPath().string()); }
 };
 
 void Ready(orvane::ui::EditorWindow& window) {

@@ -25,6 +25,19 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageW(hwnd, message, wParam, lParam);
 }
 
+// Marks a call that can make the control notify on its own, for as long as it runs: the
+// notifications it raises are then not the user's.
+class FromCode {
+ public:
+  explicit FromCode(int& depth) : m_depth(depth) { ++m_depth; }
+  ~FromCode() { --m_depth; }
+  FromCode(const FromCode&) = delete;
+  FromCode& operator=(const FromCode&) = delete;
+
+ private:
+  int& m_depth;
+};
+
 }  // namespace
 
 std::wstring ShownText(std::string_view bytes) {
@@ -197,9 +210,8 @@ bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
 // ---- Choice list ----------------------------------------------------------------------------
 
 void Win32ChoiceList::ResetContent() {
-  ++m_codeDepth;
+  const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_RESETCONTENT);
-  --m_codeDepth;
   m_entries.clear();
   m_pending.clear();
 }
@@ -219,19 +231,17 @@ void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
   const auto index = static_cast<int>(at - m_entries.begin());
   const int selected = GetCurSel();
   const std::wstring shown = ShownText(text);
-  ++m_codeDepth;
+  const FromCode guard(m_codeDepth);
   const LRESULT placed = Send(m_hwnd, CB_INSERTSTRING, static_cast<WPARAM>(index),
                               reinterpret_cast<LPARAM>(shown.c_str()));
-  if (placed >= 0) {
-    Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(entry));
-    // The selected entry stays the selected one, whatever the control does with the index.
-    const int want = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
-    if (GetCurSel() != want)
-      Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(want));
-  }
-  --m_codeDepth;
-  if (placed >= 0)
-    m_entries.insert(at, Entry{std::string(text), entry});
+  if (placed < 0)
+    return;
+  Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(entry));
+  // The selected entry stays the selected one, whatever the control does with the index.
+  const int want = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
+  if (GetCurSel() != want)
+    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(want));
+  m_entries.insert(at, Entry{std::string(text), entry});
 }
 
 void Win32ChoiceList::Flush() {
@@ -262,7 +272,7 @@ void Win32ChoiceList::Flush() {
   std::size_t characters = 0;
   for (const Entry& entry : merged)
     characters += entry.text.size() + 1;
-  ++m_codeDepth;
+  const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_RESETCONTENT);
   Send(m_hwnd, CB_INITSTORAGE, merged.size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
   m_entries.clear();
@@ -279,7 +289,6 @@ void Win32ChoiceList::Flush() {
   }
   if (newSelected && *newSelected < m_entries.size())
     Send(m_hwnd, CB_SETCURSEL, *newSelected);
-  --m_codeDepth;
 }
 
 int Win32ChoiceList::FindStringExact(std::string_view text) {
@@ -296,9 +305,8 @@ int Win32ChoiceList::FindStringExact(std::string_view text) {
 void Win32ChoiceList::SetCurSel(int index) {
   Flush();
   const int count = static_cast<int>(m_entries.size());
-  ++m_codeDepth;
+  const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index >= 0 && index < count ? index : -1));
-  --m_codeDepth;
 }
 
 int Win32ChoiceList::GetCurSel() {

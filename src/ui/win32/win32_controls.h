@@ -71,21 +71,9 @@ class Win32ItemTree final : public editor::IItemTree {
   HTREEITEM Live(editor::TreeItem item) const;
   editor::TreeItem Next(HTREEITEM item, UINT relation) const;
 
-  // Counts the calls under way that can make the control notify on its own.
-  class FromCode {
-   public:
-    explicit FromCode(int& depth) : m_depth(depth) { ++m_depth; }
-    ~FromCode() { --m_depth; }
-    FromCode(const FromCode&) = delete;
-    FromCode& operator=(const FromCode&) = delete;
-
-   private:
-    int& m_depth;
-  };
-
   HWND m_hwnd;
   std::unordered_map<HTREEITEM, Node> m_nodes;
-  int m_codeDepth = 0;
+  int m_codeDepth = 0;  // calls under way that can make the control notify on its own
 };
 
 class Win32ChoiceList final : public editor::IChoiceList {
@@ -120,7 +108,7 @@ class Win32ChoiceList final : public editor::IChoiceList {
   // placing each at once would cost a move of the entries after it, every time.
   std::vector<Entry> m_pending;
   bool m_holding = false;
-  int m_codeDepth = 0;
+  int m_codeDepth = 0;  // as the tree's
 };
 
 class Win32TextField final : public editor::ITextField {

@@ -203,6 +203,25 @@ struct Shown {
   }
 };
 
+// Modifier keys held down while the object lives; let go again afterwards.
+class HeldKeys {
+ public:
+  HeldKeys(bool control, bool shift) {
+    std::array<BYTE, 256> state{};
+    state[VK_CONTROL] = control ? 0x80 : 0;
+    state[VK_LCONTROL] = state[VK_CONTROL];
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    state[VK_LSHIFT] = state[VK_SHIFT];
+    SetKeyboardState(state.data());
+  }
+  ~HeldKeys() {
+    std::array<BYTE, 256> state{};
+    SetKeyboardState(state.data());
+  }
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -262,6 +281,24 @@ class WindowTest : public ::testing::Test {
   }
   std::string Label(const std::string& section, const std::string& key) {
     return m_shown.ItemText(m_shown.Find(section, key));
+  }
+  // A key pressed on the tree with the given modifiers held, as the message loop takes it: true
+  // when the window's keyboard handling took it as a command.
+  bool PressKey(WPARAM key, bool control, bool shift) {
+    const HeldKeys held(control, shift);
+    SetFocus(m_shown.tree);
+    MSG msg{};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    msg.lParam = 1;
+    const bool taken = m_window->PreTranslate(msg);
+    if (!taken) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Pump();
+    return taken;
   }
 
   ScratchDir m_out;
@@ -593,26 +630,6 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
   EXPECT_EQ(prompts.ProgressShownCount(), 1);
 }
 
-// A key pressed on the focused control with the given modifiers held, through the window's own
-// keyboard handling, as its message loop takes it; the modifiers are let go again afterwards.
-class HeldKeys {
- public:
-  HeldKeys(bool control, bool shift) {
-    std::array<BYTE, 256> state{};
-    state[VK_CONTROL] = control ? 0x80 : 0;
-    state[VK_LCONTROL] = state[VK_CONTROL];
-    state[VK_SHIFT] = shift ? 0x80 : 0;
-    state[VK_LSHIFT] = state[VK_SHIFT];
-    SetKeyboardState(state.data());
-  }
-  ~HeldKeys() {
-    std::array<BYTE, 256> state{};
-    SetKeyboardState(state.data());
-  }
-  HeldKeys(const HeldKeys&) = delete;
-  HeldKeys& operator=(const HeldKeys&) = delete;
-};
-
 struct KeyCase {
   const char* name;
   WPARAM key;
@@ -630,20 +647,6 @@ TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
   ASSERT_EQ(Dword(kCarbine), 0x00A10001u);
   m_dialogs.requests.clear();
 
-  const auto press = [&](WPARAM key, bool control, bool shift) {
-    const HeldKeys held(control, shift);
-    SetFocus(m_shown.tree);
-    MSG msg{};
-    msg.hwnd = GetFocus();
-    msg.message = WM_KEYDOWN;
-    msg.wParam = key;
-    msg.lParam = 1;
-    if (!m_window->PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Pump();
-  };
   const std::vector<KeyCase> cases = {
       {"Ctrl+Z undoes", 'Z', true, false, 0x00A10002u},
       {"Ctrl+Shift+Z redoes", 'Z', true, true, 0x00A10001u},
@@ -654,14 +657,14 @@ TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    press(c.key, c.control, c.shift);
+    PressKey(c.key, c.control, c.shift);
     EXPECT_EQ(Dword(kCarbine), c.carbineAfter);
   }
   EXPECT_EQ(WindowText(m_hwnd), "copy.map* - Orvane");
 
   // Ctrl+S saves in place, in the form the file has (the example is compressed), with no dialog.
   const std::size_t before = ReadFileBytes(copy).size();
-  press('S', true, false);
+  PressKey('S', true, false);
   EXPECT_TRUE(m_dialogs.requests.empty());
   EXPECT_TRUE(m_dialogs.messages.empty());
   MapImage reread;
@@ -678,7 +681,7 @@ TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
   const std::string plain = m_out.File("plain.map");
   m_dialogs.savePaths.push_back(plain);
   m_dialogs.saveFilters.push_back(1);
-  press('S', true, true);
+  PressKey('S', true, true);
   ASSERT_EQ(m_dialogs.requests.size(), 1u);
   const FileRequest& asked = m_dialogs.requests.front();
   EXPECT_EQ(asked.title, L"Save Map As");
@@ -693,8 +696,8 @@ TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
   EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
 
   // And Ctrl+S now writes that copy, plain as it is.
-  press('Z', true, false);
-  press('S', true, false);
+  PressKey('Z', true, false);
+  PressKey('S', true, false);
   EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
   EXPECT_EQ(m_window->Dialog()->Image().ReadMapDword(kCarbine), 0x00A10002u);
   EXPECT_EQ(m_dialogs.requests.size(), 1u);
@@ -717,7 +720,9 @@ struct MenuRow {
   bool enabled;
 };
 
-std::vector<MenuRow> MenuRows(HMENU menu) {
+// The rows of the tree's context menu as it would show now.
+std::vector<MenuRow> ContextMenuRows(EditorDialog& window) {
+  const HMENU menu = window.MakeContextMenu();
   std::vector<MenuRow> rows;
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
@@ -730,6 +735,7 @@ std::vector<MenuRow> MenuRows(HMENU menu) {
     rows.push_back(MenuRow{GetMenuItemID(menu, i), shown.substr(0, shown.find(L'\t')),
                            (state & (MF_GRAYED | MF_DISABLED)) == 0});
   }
+  DestroyMenu(menu);
   return rows;
 }
 
@@ -737,18 +743,12 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
   m_dialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
   UserSelects(m_shown.Find("Weapons", "Carbine"));
-  const auto rowsNow = [&] {
-    const HMENU menu = m_window->MakeContextMenu();
-    std::vector<MenuRow> rows = MenuRows(menu);
-    DestroyMenu(menu);
-    return rows;
-  };
   struct Expected {
     UINT id;
     bool enabled;
   };
   const auto check = [&](const std::vector<Expected>& expected) {
-    const std::vector<MenuRow> rows = rowsNow();
+    const std::vector<MenuRow> rows = ContextMenuRows(*m_window);
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i].id, expected[i].id) << i;
@@ -772,7 +772,7 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
          {ID_CATALOGUE_OPEN, true},
          {ID_CATALOGUE_RELOAD, true}});
   // The undo row names its step.
-  EXPECT_NE(rowsNow().front().text.find(L"Carbine"), std::wstring::npos);
+  EXPECT_NE(ContextMenuRows(*m_window).front().text.find(L"Carbine"), std::wstring::npos);
 
   // Revert Place, as the menu sends it, puts the place back as one step that can be undone.
   Command(ID_EDIT_REVERT);
@@ -798,9 +798,7 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
 TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
   // Without a map the catalogue entries are offered greyed.
   {
-    const HMENU menu = m_window->MakeContextMenu();
-    const std::vector<MenuRow> rows = MenuRows(menu);
-    DestroyMenu(menu);
+    const std::vector<MenuRow> rows = ContextMenuRows(*m_window);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[5].id, static_cast<UINT>(ID_CATALOGUE_OPEN));
     EXPECT_FALSE(rows[5].enabled);
@@ -825,17 +823,7 @@ TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
   // F5 reads it again.
   std::ofstream(other, std::ios::binary | std::ios::trunc)
       << "[Arms]\nCarbine=0x0004F120, 0x00A10001\nSidearm=0x0004F124, 0x00A10002\n";
-  {
-    const HeldKeys none(false, false);
-    SetFocus(m_shown.tree);
-    MSG msg{};
-    msg.hwnd = GetFocus();
-    msg.message = WM_KEYDOWN;
-    msg.wParam = VK_F5;
-    msg.lParam = 1;
-    EXPECT_TRUE(m_window->PreTranslate(msg));
-    Pump();
-  }
+  EXPECT_TRUE(PressKey(VK_F5, false, false));
   EXPECT_EQ(m_shown.Children(m_shown.Roots().front()).size(), 2u);
   EXPECT_EQ(m_shown.Entries(), (std::vector<std::string>{"[Arms] Carbine", "[Arms] Sidearm"}));
   EXPECT_TRUE(m_dialogs.messages.empty());
