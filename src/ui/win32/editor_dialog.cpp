@@ -271,8 +271,23 @@ HMENU EditorDialog::MakeContextMenu() {
     const UINT flags = MF_STRING | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED});
     AppendMenuW(menu, flags, id, text.c_str());
   };
-  const std::wstring undo = dlg.CanUndo() ? L"&Undo " + MessageText(dlg.UndoText()) : L"&Undo";
-  const std::wstring redo = dlg.CanRedo() ? L"&Redo " + MessageText(dlg.RedoText()) : L"&Redo";
+  // A step's text comes from the catalogue: a "&" in it is shown, never a mnemonic, and a tab
+  // would start the shortcut's column.
+  const auto withStep = [](const wchar_t* command, const std::string& step) {
+    std::wstring text = command;
+    if (step.empty())
+      return text;
+    text += L' ';
+    for (const wchar_t c : MessageText(step)) {
+      if (c == L'&')
+        text += L"&&";
+      else
+        text += c == L'\t' ? L' ' : c;
+    }
+    return text;
+  };
+  const std::wstring undo = withStep(L"&Undo", dlg.CanUndo() ? dlg.UndoText() : std::string());
+  const std::wstring redo = withStep(L"&Redo", dlg.CanRedo() ? dlg.RedoText() : std::string());
   add(ID_EDIT_UNDO, undo + L"\tCtrl+Z", dlg.CanUndo());
   add(ID_EDIT_REDO, redo + L"\tCtrl+Y", dlg.CanRedo());
   add(ID_EDIT_REVERT, L"Re&vert Place", dlg.CanRevertPlace());

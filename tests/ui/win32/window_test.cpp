@@ -795,6 +795,22 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
          {ID_CATALOGUE_RELOAD, true}});
 }
 
+TEST_F(WindowTest, AStepsNameInTheContextMenuIsShownAsWritten) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const std::filesystem::path other = m_out.Path() / "amp.ini";
+  std::ofstream(other, std::ios::binary)
+      << "[Arms & Armour]\nCarbine\t&Co=0x0004F120, 0x00A10002\nRover=0x0004F124, 0x00B20001\n";
+  m_dialogs.openPaths.push_back(pw::Utf8FromWide(other.wstring()));
+  Command(ID_CATALOGUE_OPEN);
+  UserSelects(m_shown.Find("Arms & Armour", "Carbine\t&Co"));
+  UserPicks("[Arms & Armour] Rover");
+  // The "&" is doubled so that it is shown and makes no mnemonic; the tab, which would start the
+  // shortcut's column before the step's end, is shown as a blank.
+  EXPECT_EQ(ContextMenuRows(*m_window).front().text,
+            L"&Undo Carbine &&Co: [Arms && Armour] Carbine &&Co -> [Arms && Armour] Rover");
+}
+
 TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
   // Without a map the catalogue entries are offered greyed.
   {
