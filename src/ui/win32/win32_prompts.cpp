@@ -104,8 +104,10 @@ std::wstring MessageText(std::string_view text) {
       shown += *wide;
     else if (const std::optional<std::wstring> ansi = pw::WideFromAnsi(line))
       shown += *ansi;
-    else
-      shown.append(line.begin(), line.end());
+    else {
+      for (const char c : line)  // each byte as the character of that number, never sign-extended
+        shown += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
     if (end == std::string_view::npos)
       return shown;
     shown += L'\n';
