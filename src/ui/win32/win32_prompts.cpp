@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -290,20 +291,28 @@ void Win32Prompts::RunLongTask(std::string_view title,
     work(ProgressFn{});
     return;
   }
-  m_busy = true;
   auto state = std::make_shared<TaskState>();
-  std::thread worker([&work, state] {
-    const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
-      state->total.store(total, std::memory_order_relaxed);
-      state->done.store(done, std::memory_order_relaxed);
-    };
-    try {
-      work(progress);
-    } catch (...) {
-      state->error = std::current_exception();
-    }
-    state->finished.store(true, std::memory_order_release);
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&work, state] {
+      const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
+        state->total.store(total, std::memory_order_relaxed);
+        state->done.store(done, std::memory_order_relaxed);
+      };
+      try {
+        work(progress);
+      } catch (...) {
+        state->error = std::current_exception();
+      }
+      state->finished.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work runs here, the window waiting for it, rather than not
+    // at all or leaving the window busy for good.
+    work(ProgressFn{});
+    return;
+  }
+  m_busy = true;
 
   const ULONGLONG start = GetTickCount64();
   bool quit = false;
