@@ -78,6 +78,10 @@ class IItemTree {
   virtual void SetEmptyText(std::string_view /*text*/) {}
 };
 
+// The list's order below: negative, zero or positive as `a` sorts before, with or after `b`.
+// Every front end sorts by it, so that none can drift from the others.
+int CompareChoiceTexts(std::string_view a, std::string_view b);
+
 // The "Change To:" list, in one order on every front end: texts compared byte by byte as unsigned
 // values, with A-Z folded to a-z first (nothing else is folded, so bytes above 0x7F compare as
 // they are, after every ASCII byte); texts that compare equal stay in the order they were added.

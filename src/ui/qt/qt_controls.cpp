@@ -32,10 +32,6 @@ QString ImageFile(const char* name, int scale) {
   return scale == 1 ? base + QStringLiteral(".png") : base + QStringLiteral("@%1x.png").arg(scale);
 }
 
-char FoldCase(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::size_t Index(int image) {
   return (image >= 0 && image < TreeImages::kCount) ? static_cast<std::size_t>(image) : 0;
 }
@@ -53,29 +49,6 @@ QString DisplayText(std::string_view bytes) {
 
 QByteArray Bytes(std::string_view bytes) {
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-  // Labels share long prefixes ("[Weapons] ..."): equal bytes are skipped whole and only where
-  // the bytes differ is letter case looked at.
-  const std::size_t n = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  while (i < n) {
-    const auto differ = std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
-                                      a.begin() + static_cast<std::ptrdiff_t>(n),
-                                      b.begin() + static_cast<std::ptrdiff_t>(i));
-    i = static_cast<std::size_t>(differ.first - a.begin());
-    if (i == n)
-      break;
-    const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
-    const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
-    if (ca != cb)
-      return ca < cb ? -1 : 1;
-    ++i;
-  }
-  if (a.size() == b.size())
-    return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 // ---- Tree images ----------------------------------------------------------------------------
@@ -414,7 +387,7 @@ void QtChoiceList::Merge() {
   if (m_pending.empty())
     return;
   const auto less = [](const Entry& a, const Entry& b) {
-    return CompareNoCase(a.text, b.text) < 0;
+    return editor::CompareChoiceTexts(a.text, b.text) < 0;
   };
   // Stable both ways: entries that compare equal keep the order they came in, and the earlier
   // ones (already in the list) stay before the new ones.
@@ -449,8 +422,8 @@ int QtChoiceList::FindStringExact(std::string_view text) {
   // Entries equal but for case stand together in the sorted list; the first of them is sought.
   const auto at = std::lower_bound(
       m_entries.begin(), m_entries.end(), text,
-      [](const Entry& a, std::string_view b) { return CompareNoCase(a.text, b) < 0; });
-  if (at == m_entries.end() || CompareNoCase(at->text, text) != 0)
+      [](const Entry& a, std::string_view b) { return editor::CompareChoiceTexts(a.text, b) < 0; });
+  if (at == m_entries.end() || editor::CompareChoiceTexts(at->text, text) != 0)
     return -1;
   return static_cast<int>(at - m_entries.begin());
 }

@@ -185,7 +185,4 @@ void InitResources();
 QString DisplayText(std::string_view bytes);
 QByteArray Bytes(std::string_view bytes);
 
-// The case-insensitive order of the list: bytes compared with A-Z folded to a-z.
-int CompareNoCase(std::string_view a, std::string_view b);
-
 }  // namespace orvane::ui

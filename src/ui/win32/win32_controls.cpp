@@ -9,10 +9,6 @@ namespace orvane::ui::win32 {
 
 namespace {
 
-char FoldCase(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 HTREEITEM ToHandle(editor::TreeItem item) {
   return reinterpret_cast<HTREEITEM>(item);
 }
@@ -50,19 +46,6 @@ std::wstring ShownText(std::string_view bytes) {
   std::wstring text(static_cast<std::size_t>(wide), L'\0');
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), wide);
   return text;
-}
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
-    const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
-    if (ca != cb)
-      return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size())
-    return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 // ---- Item tree ------------------------------------------------------------------------------
@@ -227,7 +210,7 @@ void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
   // After every equal entry, so entries that compare equal keep the order they came in.
   const auto at = std::upper_bound(
       m_entries.begin(), m_entries.end(), text,
-      [](std::string_view a, const Entry& b) { return CompareNoCase(a, b.text) < 0; });
+      [](std::string_view a, const Entry& b) { return editor::CompareChoiceTexts(a, b.text) < 0; });
   const auto index = static_cast<int>(at - m_entries.begin());
   const int selected = GetCurSel();
   const std::wstring shown = ShownText(text);
@@ -248,7 +231,7 @@ void Win32ChoiceList::Flush() {
   if (m_pending.empty())
     return;
   const auto before = [](const Entry& a, const Entry& b) {
-    return CompareNoCase(a.text, b.text) < 0;
+    return editor::CompareChoiceTexts(a.text, b.text) < 0;
   };
   // Stable: equal entries keep the order they came in, and those already in the list (added
   // earlier) stay before them.
@@ -296,8 +279,8 @@ int Win32ChoiceList::FindStringExact(std::string_view text) {
   // Entries equal but for case stand together in the sorted list; the first of them is sought.
   const auto at = std::lower_bound(
       m_entries.begin(), m_entries.end(), text,
-      [](const Entry& a, std::string_view b) { return CompareNoCase(a.text, b) < 0; });
-  if (at == m_entries.end() || CompareNoCase(at->text, text) != 0)
+      [](const Entry& a, std::string_view b) { return editor::CompareChoiceTexts(a.text, b) < 0; });
+  if (at == m_entries.end() || editor::CompareChoiceTexts(at->text, text) != 0)
     return -1;
   return static_cast<int>(at - m_entries.begin());
 }

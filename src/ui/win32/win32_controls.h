@@ -31,9 +31,6 @@ namespace orvane::ui::win32 {
 // cannot read shows as the code page's own replacement, never dropping the rest.
 std::wstring ShownText(std::string_view bytes);
 
-// The list's order: bytes compared with A-Z folded to a-z, unsigned.
-int CompareNoCase(std::string_view a, std::string_view b);
-
 class Win32ItemTree final : public editor::IItemTree {
  public:
   explicit Win32ItemTree(HWND tree) : m_hwnd(tree) {}
