@@ -64,7 +64,7 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
-      Diagnose("EDIT " + Quoted(text) + " is not of the form \"[S] K=[S2] K2\"");
+      Diagnose("EDIT " + QuotedArgument(argument) + " is not of the form \"[S] K=[S2] K2\"");
       malformed = true;
       continue;
     }
@@ -126,8 +126,9 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
         editor::MakeEdit(loaded, resolved[i].offset, resolved[i].after, std::string());
     if (editor::ApplyEdit(loaded, edit) != editor::EditApply::Applied) {
       Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " +
-               editor::EditText(edits[i].item.key, editor::IdentifierLabel(profile, edit.before),
-                                edits[i].targetLabel));
+               Printable(editor::EditText(edits[i].item.key,
+                                          editor::IdentifierLabel(profile, edit.before),
+                                          edits[i].targetLabel)));
       Diagnose("nothing was written");
       return ExitCode::Failed;
     }
