@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "editor/window_texts.h"
 #include "ui_editor_window.h"
 
 namespace orvane::ui {
@@ -465,8 +466,7 @@ void EditorWindow::FitLabelColumn() {
 
 void EditorWindow::ShowAbout() {
   QMessageBox::about(this, QStringLiteral("About Orvane"),
-                     QStringLiteral("Orvane %1\n\nChanges which item a map places at a given spot.")
-                         .arg(VersionText()));
+                     QString::fromStdString(editor::AboutText(VersionText().toStdString())));
 }
 
 void EditorWindow::RestoreSettings() {
@@ -524,9 +524,8 @@ void EditorWindow::FillRecentMenu() {
   m_recentMenu->clear();
   for (int i = 0; i < m_recent.size(); ++i) {
     const QString path = m_recent.at(i);
-    QAction* action = m_recentMenu->addAction(
-        QStringLiteral("&%1 %2").arg(i + 1 < 10 ? QString::number(i + 1) : QStringLiteral("1&0"),
-                                     QDir::toNativeSeparators(path)));
+    QAction* action = m_recentMenu->addAction(QString::fromStdString(editor::RecentMenuLabel(
+        static_cast<std::size_t>(i), QDir::toNativeSeparators(path).toStdString())));
     connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
   }
   m_recentMenu->setEnabled(!m_recent.isEmpty());
@@ -537,9 +536,8 @@ void EditorWindow::OpenRecent(const QString& path) {
     return;
   if (!QFileInfo(path).isFile()) {
     SetRecent(editor::WithoutRecentMap(RecentPaths(), path.toStdString()));
-    m_dialogs.Message(this, QStringLiteral("The map %1 is no longer there; it was removed from "
-                                           "the recent maps.")
-                                .arg(QDir::toNativeSeparators(path)));
+    m_dialogs.Message(this, QString::fromStdString(editor::MissingRecentMapText(
+                                QDir::toNativeSeparators(path).toStdString())));
     return;
   }
   OpenMapPath(path);
