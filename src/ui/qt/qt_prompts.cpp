@@ -1,10 +1,9 @@
-// The prompts over Qt (see qt_prompts.h). Long work runs on a std::thread; the user-interface
-// thread only polls shared atomics, so the work's progress calls never touch a widget.
+// The prompts over Qt (see qt_prompts.h). Long work runs as the editor's long task says; this
+// window only waits in its event loop and shows the progress dialog.
 #include "ui/qt/qt_prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -16,11 +15,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
-#include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
@@ -33,25 +28,6 @@ QString Caption() {
   // The executable's name without extension, as Qt derives it.
   return QCoreApplication::applicationName();
 }
-
-// What the worker shares with the user-interface thread.
-struct TaskState {
-  std::atomic<std::uint64_t> done{0};
-  std::atomic<std::uint64_t> total{0};
-  std::atomic<bool> finished{false};
-  std::exception_ptr error;  // written by the worker before `finished`, read after it
-
-  int Percent() const {
-    const std::uint64_t t = total.load(std::memory_order_relaxed);
-    const std::uint64_t d = done.load(std::memory_order_relaxed);
-    if (t == 0)
-      return 0;
-    const double percent = 100.0 * static_cast<double>(d) / static_cast<double>(t);
-    return percent >= 100.0 ? 100 : static_cast<int>(percent);
-  }
-};
-
-constexpr int kPollMs = 20;
 
 }  // namespace
 
@@ -177,7 +153,7 @@ int LongTaskDialog::Percent() const {
 // ---- Prompts --------------------------------------------------------------------------------
 
 QtPrompts::QtPrompts(QWidget& window, IUserDialogs& dialogs)
-    : m_window(window), m_dialogs(dialogs) {}
+    : m_window(window), m_dialogs(dialogs), m_runner(m_clock) {}
 
 namespace {
 
@@ -266,70 +242,47 @@ editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges(UnsavedContext context
   return m_dialogs.AskSaveChanges(&m_window, UnsavedQuestion(context));
 }
 
+namespace {
+
+// The window's side of a long task: its event loop, the user's input held back until the
+// progress dialog shows, and that dialog, modal, after.
+class QtLongTaskWindow final : public editor::ILongTaskWindow {
+ public:
+  explicit QtLongTaskWindow(QWidget& window) : m_window(window) {}
+
+  void Wait(std::chrono::milliseconds most) override {
+    const QEventLoop::ProcessEventsFlags flags =
+        m_pDialog != nullptr ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    if (most.count() == 0) {
+      QCoreApplication::processEvents(flags);
+      return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(most.count()), &loop, &QEventLoop::quit);
+    loop.exec(flags);
+  }
+  bool ShowProgress(std::string_view title) override {
+    m_pDialog = std::make_unique<LongTaskDialog>(&m_window, DisplayText(title));
+    m_pDialog->show();
+    return true;
+  }
+  void SetProgress(int percent) override { m_pDialog->SetPercent(percent); }
+  void HideProgress() override {
+    m_pDialog->hide();
+    m_pDialog.reset();
+  }
+
+ private:
+  QWidget& m_window;
+  std::unique_ptr<LongTaskDialog> m_pDialog;
+};
+
+}  // namespace
+
 void QtPrompts::RunLongTask(std::string_view title,
                             const std::function<void(const ProgressFn&)>& work) {
-  if (m_busy) {
-    // Work started from inside other work already sits behind the first one's dialog.
-    work(ProgressFn{});
-    return;
-  }
-  auto state = std::make_shared<TaskState>();
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(kPollMs);
-
-  std::thread worker;
-  try {
-    worker = std::thread([&work, state] {
-      const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
-        state->total.store(total, std::memory_order_relaxed);
-        state->done.store(done, std::memory_order_relaxed);
-      };
-      try {
-        work(progress);
-      } catch (...) {
-        state->error = std::current_exception();
-      }
-      state->finished.store(true, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the work runs here, the window waiting for it, rather than not
-    // at all or leaving the window busy for good.
-    work(ProgressFn{});
-    return;
-  }
-  m_busy = true;
-
-  // Phase one: up to the delay, events run but user input waits, so no command can start.
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (state->finished.load(std::memory_order_acquire) || clock.elapsed() >= kProgressDelayMs)
-      loop.quit();
-  });
-  poll.start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  poll.disconnect();
-
-  // Phase two: the work is still running; a modal dialog keeps every other command out.
-  if (!state->finished.load(std::memory_order_acquire)) {
-    LongTaskDialog dialog(&m_window, DisplayText(title));
-    dialog.SetPercent(state->Percent());
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      dialog.SetPercent(state->Percent());
-      if (state->finished.load(std::memory_order_acquire))
-        loop.quit();
-    });
-    dialog.show();
-    loop.exec();
-    poll.disconnect();
-    dialog.hide();
-  }
-  poll.stop();
-  worker.join();
-  m_busy = false;
-  if (state->error)
-    std::rethrow_exception(state->error);
+  QtLongTaskWindow window(m_window);
+  m_runner.Run(window, title, work);
 }
 
 void QtPrompts::SetDocument(std::string_view path, bool modified) {

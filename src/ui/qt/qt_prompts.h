@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "editor/controls.h"
+#include "editor/long_task.h"
 
 class QProgressBar;
 class QWidget;
@@ -100,9 +101,8 @@ class QtPrompts final : public editor::IPrompts {
   static QString UnsavedQuestion(UnsavedContext context);
   // The Save As filters of the two forms.
   static QString FormFilter(MapForm form);
-  // Runs `work` on a worker thread. For its first half second the window takes no input; after
-  // that a modal LongTaskDialog shows the progress until the work ends. Returns after it ended;
-  // an exception of `work` is raised again here.
+  // Runs `work` as editor::LongTaskRunner does: for its first half second the window takes no
+  // input; after that a modal LongTaskDialog shows the progress until the work ends.
   void RunLongTask(std::string_view title,
                    const std::function<void(const ProgressFn&)>& work) override;
   void SetDocument(std::string_view path, bool modified) override;
@@ -117,15 +117,15 @@ class QtPrompts final : public editor::IPrompts {
   std::function<void(const QString&)> onDocument;
 
   // True while RunLongTask runs: the window starts no command then.
-  bool Busy() const { return m_busy; }
-
-  // How long work runs before its progress dialog shows, in milliseconds.
-  static constexpr int kProgressDelayMs = 500;
+  bool Busy() const { return m_runner.Busy(); }
+  // The clock long work is timed by from the next work on; for tests.
+  void SetClock(editor::IClock& clock) { m_runner.SetClock(clock); }
 
  private:
   QWidget& m_window;
   IUserDialogs& m_dialogs;
-  bool m_busy = false;
+  editor::SteadyClock m_clock;
+  editor::LongTaskRunner m_runner;
 };
 
 // A path as the platform's file functions take it, and back.

@@ -10,6 +10,7 @@
 
 #include <commdlg.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "editor/controls.h"
+#include "editor/long_task.h"
 
 namespace orvane::ui::win32 {
 
@@ -111,33 +113,36 @@ class Win32Prompts final : public editor::IPrompts {
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
   // Starts where the last dialog ended; offers catalogues and every file.
   std::optional<std::string> AskCataloguePath() override;
-  // Runs `work` on a worker thread while this thread keeps the windows painting. For its first
-  // half second the user's input is dropped; after that a progress dialog shows, and the editor
-  // dialog is disabled until the work ends. Returns after it ended; an exception of `work` is
-  // raised again here.
+  // Runs `work` as editor::LongTaskRunner does, this thread keeping the windows painting: for
+  // its first half second the user's input is dropped; after that a progress dialog shows, and
+  // the editor dialog is disabled until the work ends.
   void RunLongTask(std::string_view title,
                    const std::function<void(const ProgressFn&)>& work) override;
   void SetDocument(std::string_view path, bool modified) override;
   void Repaint() override;
 
   // True while RunLongTask runs: the window handles no command and no tree or list event then.
-  bool Busy() const { return m_busy; }
+  bool Busy() const { return m_runner.Busy(); }
+  // The clock long work is timed by from the next work on; for tests.
+  void SetClock(editor::IClock& clock) { m_runner.SetClock(clock); }
   // The progress dialog while it shows, else null.
   HWND ProgressDialog() const { return m_progress; }
-  // How often a progress dialog has shown, and the last percentage it showed.
-  int ProgressShownCount() const { return m_progressShown; }
+  // How often a progress dialog has shown (read from any thread), and the last percentage it
+  // showed.
+  int ProgressShownCount() const { return m_progressShown.load(); }
   int LastPercentShown() const { return m_lastPercent; }
 
-  static constexpr DWORD kProgressDelayMs = 500;
-
  private:
+  class LongTaskWindow;
+
   HWND m_window;
   HINSTANCE m_instance;
   IUserDialogs& m_dialogs;
   std::wstring m_lastDirectory;
-  bool m_busy = false;
+  editor::SteadyClock m_clock;
+  editor::LongTaskRunner m_runner{m_clock};
   HWND m_progress = nullptr;
-  int m_progressShown = 0;
+  std::atomic<int> m_progressShown{0};
   int m_lastPercent = -1;
 };
 

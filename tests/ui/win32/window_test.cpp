@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -37,6 +38,23 @@ using editor::IPrompts;
 using editor::TreeItem;
 
 const std::string kExample = std::string(ORVANE_EXAMPLES_DIR) + "/canyon01.map";
+
+// The time as the window's long work reads it, moved on by the test alone.
+class TestClock final : public editor::IClock {
+ public:
+  std::chrono::milliseconds Now() override { return std::chrono::milliseconds(m_nNow.load()); }
+  void PassTheDelay() { m_nNow += (editor::kProgressDelay + std::chrono::milliseconds(1)).count(); }
+
+ private:
+  std::atomic<std::chrono::milliseconds::rep> m_nNow{0};
+};
+
+// From the worker: until the progress dialog has shown; the bound only keeps a broken window
+// from hanging the run.
+void AwaitProgressDialog(const Win32Prompts& prompts) {
+  for (int i = 0; i < 1000 && prompts.ProgressShownCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -560,11 +578,16 @@ TEST_F(WindowTest, NoEventReachesTheEditorWhileLongWorkRuns) {
   const std::vector<std::string> entries = m_shown.Entries();
   const auto carbineEntry = static_cast<WPARAM>(
       std::find(entries.begin(), entries.end(), "[Weapons] Carbine") - entries.begin());
+  TestClock clock;
+  m_window->Prompts()->SetClock(clock);
   m_window->Prompts()->RunLongTask("Saving Map", [&](const ProgressFn&) {
     // From the worker, as the system would deliver them: a tree selection, a list pick, and
     // keyboard commands, on both sides of the progress dialog's appearance.
-    for (const DWORD wait : {DWORD{0}, Win32Prompts::kProgressDelayMs + 300}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    for (const bool shown : {false, true}) {
+      if (shown) {
+        clock.PassTheDelay();
+        AwaitProgressDialog(*m_window->Prompts());
+      }
       SendMessageW(m_shown.list, CB_SETCURSEL, carbineEntry, 0);
       SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(m_shown.list));
@@ -592,6 +615,8 @@ TEST_F(WindowTest, NoEventReachesTheEditorWhileLongWorkRuns) {
 
 TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
   Win32Prompts& prompts = *m_window->Prompts();
+  TestClock clock;
+  prompts.SetClock(clock);
   const HWND open = GetDlgItem(m_hwnd, IDC_OPENMAP);
   bool sawBusy = false;
   bool paintedMeanwhile = false;
@@ -603,7 +628,8 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(open));
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 1), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(Win32Prompts::kProgressDelayMs + 400));
+    clock.PassTheDelay();
+    AwaitProgressDialog(prompts);
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(open));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
