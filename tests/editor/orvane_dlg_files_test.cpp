@@ -253,7 +253,7 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
     ASSERT_TRUE(fresh.prompts.messages.empty()) << fresh.prompts.messages.front();
     const TreeItem item = fresh.tree.GetChildItem(fresh.tree.GetRootItem());
     fresh.tree.Select(fresh.dlg, item);
-    fresh.list.Pick(fresh.dlg, fresh.list.entries.back());
+    fresh.list.Pick(fresh.dlg, fresh.list.Texts().back());
     fresh.prompts.savePaths = {c.target};
     MisleadingPlatform failing;
     failing.failWhen = c.fail;

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrvaneTrace)
@@ -135,17 +136,9 @@ class QtChoiceList final : public editor::IChoiceList {
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
 
-  struct Entry {
-    std::string text;  // the bytes as given
-    editor::EntryRef entry;
-    std::string unusable;  // why picking it writes nothing; empty when it is usable
-    std::uint64_t serial;  // the order it was added in
-  };
-
  private:
   class Model;
-  // Entries added while drawing is held back wait here and join the sorted list in one merge
-  // when it is next needed, so that filling the list is O(n log n), not O(n) per entry.
+  // The waiting entries merged in when next needed (see editor::ChoiceModel).
   void Merge();
   // The selection as the logic sees it, and showing one: while drawing is held back it waits
   // here, since the fill selects once per place and each selection costs the combo a relayout.
@@ -153,13 +146,10 @@ class QtChoiceList final : public editor::IChoiceList {
   void Show(int index);
 
   QComboBox& m_widget;
-  Model* m_pModel;               // owned by the widget
-  std::vector<Entry> m_entries;  // in the combo's order
-  std::vector<Entry> m_pending;
-  bool m_bHeld = false;
+  editor::ChoiceModel m_entries;
+  Model* m_pModel;  // owned by the widget
   bool m_bSelectionHeld = false;
   int m_nHeldSelection = -1;
-  std::uint64_t m_nSerial = 0;
 };
 
 class QtTextField final : public editor::ITextField {

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
 
 namespace orvane::ui::win32 {
@@ -91,20 +91,15 @@ class Win32ChoiceList final : public editor::IChoiceList {
   HWND Handle() const { return m_hwnd; }
 
  private:
-  struct Entry {
-    std::string text;
-    editor::EntryRef entry;
-  };
   // Puts the entries added while drawing was held back into their places, in one pass.
   void Flush();
   void Insert(std::string_view text, editor::EntryRef entry);
 
   HWND m_hwnd;
-  std::vector<Entry> m_entries;  // in the control's order
-  // Added while drawing was held back (a whole catalogue, one at a time), in the order added:
-  // placing each at once would cost a move of the entries after it, every time.
-  std::vector<Entry> m_pending;
-  bool m_holding = false;
+  // In the control's order. Added while drawing is held back (a whole catalogue, one at a
+  // time), entries wait there: placing each at once would cost a move of the entries after it,
+  // every time.
+  editor::ChoiceModel m_entries;
   int m_codeDepth = 0;  // as the tree's
 };
 
