@@ -96,4 +96,21 @@ int ChoiceModel::SelectionAfterInsert(int selected, std::size_t index) {
   return static_cast<std::size_t>(selected) >= index ? selected + 1 : selected;
 }
 
+int ModelChoiceList::FindStringExact(std::string_view text) {
+  Settle();
+  return m_entries.Find(text);
+}
+
+std::string ModelChoiceList::GetText(int index) {
+  Settle();
+  const ChoiceModel::Entry* entry = m_entries.At(index);
+  return entry == nullptr ? std::string() : entry->text;
+}
+
+EntryRef ModelChoiceList::GetEntry(int index) {
+  Settle();
+  const ChoiceModel::Entry* entry = m_entries.At(index);
+  return entry == nullptr ? kNoEntry : entry->entry;
+}
+
 }  // namespace orvane::editor

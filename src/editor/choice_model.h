@@ -69,4 +69,19 @@ class ChoiceModel {
   bool m_bHolding = false;
 };
 
+// A list whose entries the model holds: the answers that come from the entries alone are given
+// here, the same for every front end; the front end keeps its control in step with the model.
+class ModelChoiceList : public IChoiceList {
+ public:
+  int FindStringExact(std::string_view text) override;
+  std::string GetText(int index) override;
+  EntryRef GetEntry(int index) override;
+
+ protected:
+  // Brings the waiting entries into the list and the control; called before every answer.
+  virtual void Settle() = 0;
+
+  ChoiceModel m_entries;
+};
+
 }  // namespace orvane::editor

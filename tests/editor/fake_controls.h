@@ -150,31 +150,23 @@ class FakeTree : public IItemTree {
 
 // The list on the editor's own model, as the windows' lists are: only the selection and what
 // the logic asked of it are the fake's.
-class FakeList : public IChoiceList {
+class FakeList : public ModelChoiceList {
  public:
   void ResetContent() override {
-    model.Clear();
+    m_entries.Clear();
     selected = -1;
     ++resets;
   }
   void AddString(std::string_view text, EntryRef entry) override {
     // The selected entry stays selected when one is put before it, as in a real list.
-    if (const std::optional<std::size_t> at = model.Add(text, entry))
+    if (const std::optional<std::size_t> at = m_entries.Add(text, entry))
       selected = ChoiceModel::SelectionAfterInsert(selected, *at);
   }
-  EntryRef GetEntry(int index) override {
-    const ChoiceModel::Entry* entry = model.At(index);
-    return entry == nullptr ? kNoEntry : entry->entry;
-  }
-  int FindStringExact(std::string_view text) override { return model.Find(text); }
-  void SetCurSel(int index) override { selected = model.At(index) != nullptr ? index : -1; }
+  void SetCurSel(int index) override { selected = m_entries.At(index) != nullptr ? index : -1; }
   int GetCurSel() override { return selected; }
   std::string GetText(int index) override {
     const auto shown = shownTexts.find(index);
-    if (shown != shownTexts.end())
-      return shown->second;
-    const ChoiceModel::Entry* entry = model.At(index);
-    return entry == nullptr ? std::string() : entry->text;
+    return shown != shownTexts.end() ? shown->second : ModelChoiceList::GetText(index);
   }
   void SetRedraw(bool redraw) override { redraws.push_back(redraw); }
   void SetEnabled(bool on) override { enabled = on; }
@@ -192,12 +184,13 @@ class FakeList : public IChoiceList {
   // Every entry's text, in the list's order.
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
-    for (const ChoiceModel::Entry& entry : model.Entries())
+    for (const ChoiceModel::Entry& entry : m_entries.Entries())
       texts.push_back(entry.text);
     return texts;
   }
 
-  ChoiceModel model;
+  const ChoiceModel& Model() const { return m_entries; }
+
   int selected = -1;
   bool enabled = true;
   std::map<std::string, std::string> unusable;  // entry text -> reason
@@ -205,6 +198,9 @@ class FakeList : public IChoiceList {
   std::map<int, std::string> shownTexts;
   int resets = 0;
   std::vector<bool> redraws;
+
+ private:
+  void Settle() override {}  // nothing waits: every entry is placed as it comes
 };
 
 class FakeField : public ITextField {

@@ -391,7 +391,7 @@ void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
   m_widget.setCurrentIndex(editor::ChoiceModel::SelectionAfterInsert(selected, at));
 }
 
-void QtChoiceList::Merge() {
+void QtChoiceList::Settle() {
   if (!m_entries.HasWaiting())
     return;
   int selected = Current();
@@ -403,31 +403,14 @@ void QtChoiceList::Merge() {
     m_nHeldSelection = selected;
 }
 
-int QtChoiceList::FindStringExact(std::string_view text) {
-  Merge();
-  return m_entries.Find(text);
-}
-
 void QtChoiceList::SetCurSel(int index) {
-  Merge();
+  Settle();
   Show(m_entries.At(index) != nullptr ? index : -1);
 }
 
 int QtChoiceList::GetCurSel() {
-  Merge();
+  Settle();
   return Current();
-}
-
-std::string QtChoiceList::GetText(int index) {
-  Merge();
-  const editor::ChoiceModel::Entry* entry = m_entries.At(index);
-  return entry == nullptr ? std::string() : entry->text;
-}
-
-editor::EntryRef QtChoiceList::GetEntry(int index) {
-  Merge();
-  const editor::ChoiceModel::Entry* entry = m_entries.At(index);
-  return entry == nullptr ? editor::kNoEntry : entry->entry;
 }
 
 void QtChoiceList::SetEnabled(bool enabled) {
@@ -435,7 +418,7 @@ void QtChoiceList::SetEnabled(bool enabled) {
 }
 
 void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
-  Merge();
+  Settle();
   if (m_entries.SetUnusable(index, reason))
     m_pModel->Changed(index);
 }
@@ -443,7 +426,7 @@ void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
 void QtChoiceList::SetRedraw(bool redraw) {
   m_entries.Hold(!redraw);
   if (redraw)
-    Merge();
+    Settle();
   if (redraw && m_bSelectionHeld) {
     m_bSelectionHeld = false;
     const QSignalBlocker blocker(m_widget);

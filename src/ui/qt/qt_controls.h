@@ -121,32 +121,28 @@ class QtItemTree final : public editor::IItemTree {
   QIcon m_problemIcon;
 };
 
-class QtChoiceList final : public editor::IChoiceList {
+class QtChoiceList final : public editor::ModelChoiceList {
  public:
   explicit QtChoiceList(QComboBox& widget);
 
   void ResetContent() override;
   void AddString(std::string_view text, editor::EntryRef entry) override;
-  int FindStringExact(std::string_view text) override;
   void SetCurSel(int index) override;
   int GetCurSel() override;
-  std::string GetText(int index) override;
-  editor::EntryRef GetEntry(int index) override;
   void SetRedraw(bool redraw) override;
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
 
  private:
   class Model;
-  // The waiting entries merged in when next needed (see editor::ChoiceModel).
-  void Merge();
+  // The waiting entries merged in (see editor::ChoiceModel).
+  void Settle() override;
   // The selection as the logic sees it, and showing one: while drawing is held back it waits
   // here, since the fill selects once per place and each selection costs the combo a relayout.
   int Current() const { return m_bSelectionHeld ? m_nHeldSelection : m_widget.currentIndex(); }
   void Show(int index);
 
   QComboBox& m_widget;
-  editor::ChoiceModel m_entries;
   Model* m_pModel;  // owned by the widget
   bool m_bSelectionHeld = false;
   int m_nHeldSelection = -1;

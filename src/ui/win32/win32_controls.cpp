@@ -221,7 +221,7 @@ void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
   m_entries.Add(text, entry);
 }
 
-void Win32ChoiceList::Flush() {
+void Win32ChoiceList::Settle() {
   if (!m_entries.HasWaiting())
     return;
   const LRESULT selectedIndex = Send(m_hwnd, CB_GETCURSEL);
@@ -256,39 +256,22 @@ void Win32ChoiceList::Flush() {
     Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
-int Win32ChoiceList::FindStringExact(std::string_view text) {
-  Flush();
-  return m_entries.Find(text);
-}
-
 void Win32ChoiceList::SetCurSel(int index) {
-  Flush();
+  Settle();
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_entries.At(index) != nullptr ? index : -1));
 }
 
 int Win32ChoiceList::GetCurSel() {
-  Flush();
+  Settle();
   const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
   return index < 0 ? -1 : static_cast<int>(index);
-}
-
-std::string Win32ChoiceList::GetText(int index) {
-  Flush();
-  const editor::ChoiceModel::Entry* entry = m_entries.At(index);
-  return entry == nullptr ? std::string() : entry->text;
-}
-
-editor::EntryRef Win32ChoiceList::GetEntry(int index) {
-  Flush();
-  const editor::ChoiceModel::Entry* entry = m_entries.At(index);
-  return entry == nullptr ? editor::kNoEntry : entry->entry;
 }
 
 void Win32ChoiceList::SetRedraw(bool redraw) {
   m_entries.Hold(!redraw);
   if (redraw)
-    Flush();
+    Settle();
   Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
     InvalidateRect(m_hwnd, nullptr, TRUE);
