@@ -90,7 +90,8 @@ TEST(ChoiceModel, TheSelectionStaysOnItsEntryThroughInsertsAndMerges) {
     int selected = -1;
     ChoiceModel model = Fill({"b", "d", "d"}, {}, selected);
     selected = c.selected;
-    const EntryRef chosen = model.At(c.selected) != nullptr ? model.At(c.selected)->entry : kNoEntry;
+    const EntryRef chosen =
+        model.At(c.selected) != nullptr ? model.At(c.selected)->entry : kNoEntry;
     model.Hold(true);
     for (const std::string& text : c.held)
       model.Add(text, 100);

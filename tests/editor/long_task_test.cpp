@@ -238,14 +238,14 @@ TEST_F(LongTaskTest, BusyWhileRunningAndWorkStartedMeanwhileRunsAtOnce) {
 TEST(ProgressPercent, RoundsDownAndSaysAllDoneOnlyAtTheEnd) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   const std::vector<std::tuple<std::uint64_t, std::uint64_t, int>> cases = {
-      {0, 0, 0},      // the total not known yet
-      {5, 0, 0},      //
-      {0, 100, 0},    //
-      {1, 4, 25},     //
-      {1, 3, 33},     // rounded down
-      {2, 3, 66},     //
-      {4, 4, 100},    //
-      {7, 4, 100},    // past the total
+      {0, 0, 0},                         // the total not known yet
+      {5, 0, 0},                         //
+      {0, 100, 0},                       //
+      {1, 4, 25},                        //
+      {1, 3, 33},                        // rounded down
+      {2, 3, 66},                        //
+      {4, 4, 100},                       //
+      {7, 4, 100},                       // past the total
       {999'999'999, 1'000'000'000, 99},  //
       {kMax - 1, kMax, 99},              // a double says 100 here, done * 100 overflows
       {kMax / 2, kMax, 49},              // done * 100 overflows

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -42,12 +41,16 @@ QString DisplayPath(std::string_view path) {
 
 // ---- Real dialogs ---------------------------------------------------------------------------
 
-QString QtUserDialogs::MapFileFilter() {
-  return QStringLiteral("Zephron Map File (*.map)");
-}
-
-QString QtUserDialogs::AllFilesFilter() {
-  return QStringLiteral("All files (*)");
+FileRequest QtFileRequest(const editor::FileRequest& request) {
+  FileRequest shown;
+  shown.title = QString::fromUtf8(request.title.c_str());
+  shown.directory = DisplayPath(request.directory);
+  shown.suggestedName = DisplayPath(request.suggestedName);
+  for (const editor::FileFilter& filter : request.filters)
+    shown.filters << QString::fromUtf8(filter.Label().c_str());
+  shown.selectedFilter = shown.filters.value(static_cast<qsizetype>(request.selectedFilter));
+  shown.defaultSuffix = QString::fromUtf8(request.defaultExtension.c_str());
+  return shown;
 }
 
 namespace {
@@ -61,11 +64,17 @@ void Prepare(QFileDialog& dialog, const FileRequest& request) {
     dialog.setDirectory(request.directory);
   if (!request.suggestedName.isEmpty())
     dialog.selectFile(request.suggestedName);
+  dialog.setDefaultSuffix(request.defaultSuffix);
 }
 
-// Where the next dialog starts when no map is open.
+// Where the next dialog starts when no map is open, kept between runs.
+QString LastDirectory() {
+  return Settings()->value(QStringLiteral("files/lastDirectory")).toString();
+}
+
 void RememberDirectory(const QString& chosen) {
-  Settings()->setValue(QStringLiteral("files/lastDirectory"), QFileInfo(chosen).absolutePath());
+  Settings()->setValue(QStringLiteral("files/lastDirectory"),
+                       DisplayPath(editor::RememberedDirectory(LocalPath(chosen))));
 }
 
 }  // namespace
@@ -81,9 +90,10 @@ std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent, const FileRe
   return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> QtUserDialogs::CatalogueFileName(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Open Catalogue"), QString(),
-                     QStringLiteral("Catalogue (*.ini);;All files (*)"));
+std::optional<QString> QtUserDialogs::CatalogueFileName(QWidget* parent,
+                                                        const FileRequest& request) {
+  QFileDialog dialog(parent);
+  Prepare(dialog, request);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -155,58 +165,17 @@ int LongTaskDialog::Percent() const {
 QtPrompts::QtPrompts(QWidget& window, IUserDialogs& dialogs)
     : m_window(window), m_dialogs(dialogs), m_runner(m_clock) {}
 
-namespace {
-
-// The directory a dialog starts in: the open map's, else the last one a dialog was accepted in.
-QString StartDirectory(std::string_view current) {
-  if (!current.empty())
-    return QFileInfo(DisplayPath(current)).absolutePath();
-  return Settings()->value(QStringLiteral("files/lastDirectory")).toString();
-}
-
-}  // namespace
-
-QString QtPrompts::FormFilter(MapForm form) {
-  return form == MapForm::Compressed ? QStringLiteral("Zephron Map File, compressed (*.map)")
-                                     : QStringLiteral("Zephron Map File, plain (*.map)");
-}
-
 FileRequest QtPrompts::OpenRequest(std::string_view current) {
-  return FileRequest{QStringLiteral("Open Map"),
-                     StartDirectory(current),
-                     QString(),
-                     {QtUserDialogs::MapFileFilter(), QtUserDialogs::AllFilesFilter()},
-                     QString()};
+  return QtFileRequest(editor::OpenMapRequest(current, LocalPath(LastDirectory())));
 }
 
 FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, MapForm form) {
-  FileRequest request;
-  request.directory = StartDirectory(current);
-  if (!current.empty())
-    request.suggestedName = QFileInfo(DisplayPath(current)).fileName();
-  request.filters = {QtUserDialogs::MapFileFilter(), QtUserDialogs::AllFilesFilter()};
-  switch (dialog) {
-    case SaveDialog::Plain:
-      request.title = QStringLiteral("Save Map (plain)");
-      break;
-    case SaveDialog::Compressed:
-      request.title = QStringLiteral("Compress: Save Map (compressed)");
-      break;
-    case SaveDialog::SaveAs:
-      // The form is chosen with the filter; "All files" keeps the one offered.
-      request.title = QStringLiteral("Save Map As");
-      request.filters = {FormFilter(MapForm::Plain), FormFilter(MapForm::Compressed),
-                         QtUserDialogs::AllFilesFilter()};
-      request.selectedFilter = FormFilter(form);
-      break;
-  }
-  return request;
+  return QtFileRequest(editor::SaveMapRequest(dialog, current, form, LocalPath(LastDirectory()),
+                                              editor::DialogStyle::Working));
 }
 
 QString QtPrompts::UnsavedQuestion(UnsavedContext context) {
-  return context == UnsavedContext::Opening
-             ? QStringLiteral("The map has unsaved changes. Save them before opening another map?")
-             : QStringLiteral("The map has unsaved changes. Save them before closing?");
+  return QString::fromUtf8(editor::UnsavedQuestion(context).c_str());
 }
 
 std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
@@ -220,17 +189,18 @@ std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
 std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dialog,
                                                                  std::string_view current,
                                                                  MapForm form) {
-  const std::optional<FileAnswer> answer =
-      m_dialogs.SaveFileName(&m_window, SaveRequest(dialog, current, form));
+  const editor::FileRequest request = editor::SaveMapRequest(
+      dialog, current, form, LocalPath(LastDirectory()), editor::DialogStyle::Working);
+  const FileRequest shown = QtFileRequest(request);
+  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(&m_window, shown);
   if (!answer || answer->path.isEmpty())
     return std::nullopt;
   RememberDirectory(answer->path);
-  MapForm chosen = form;
-  if (dialog == SaveDialog::SaveAs && answer->filter == FormFilter(MapForm::Plain))
-    chosen = MapForm::Plain;
-  else if (dialog == SaveDialog::SaveAs && answer->filter == FormFilter(MapForm::Compressed))
-    chosen = MapForm::Compressed;
-  return SavePath{LocalPath(answer->path), chosen};
+  const qsizetype chosen = shown.filters.indexOf(answer->filter);
+  return SavePath{
+      LocalPath(answer->path),
+      editor::ChosenForm(
+          request, chosen < 0 ? request.filters.size() : static_cast<std::size_t>(chosen), form)};
 }
 
 void QtPrompts::ShowMessage(std::string_view text) {
@@ -286,12 +256,8 @@ void QtPrompts::RunLongTask(std::string_view title,
 }
 
 void QtPrompts::SetDocument(std::string_view path, bool modified) {
-  if (path.empty()) {
-    m_window.setWindowTitle(QStringLiteral("Orvane"));
-  } else {
-    const QString name = QFileInfo(DisplayPath(path)).fileName();
-    m_window.setWindowTitle(name + QStringLiteral("[*] - Orvane"));
-  }
+  // Qt draws the mark itself where the title holds "[*]", as the window's modified state says.
+  m_window.setWindowTitle(DisplayPath(editor::DocumentTitle(path, !path.empty(), "[*]")));
   m_window.setWindowModified(modified);
   if (onDocument && !path.empty())
     onDocument(DisplayPath(path));
@@ -302,9 +268,11 @@ void QtPrompts::Repaint() {
 }
 
 std::optional<std::string> QtPrompts::AskCataloguePath() {
-  const std::optional<QString> path = m_dialogs.CatalogueFileName(&m_window);
+  const std::optional<QString> path = m_dialogs.CatalogueFileName(
+      &m_window, QtFileRequest(editor::OpenCatalogueRequest(LocalPath(LastDirectory()))));
   if (!path || path->isEmpty())
     return std::nullopt;
+  RememberDirectory(*path);
   return LocalPath(*path);
 }
 

@@ -30,20 +30,8 @@ std::optional<FileAnswer> AskFile(HWND owner, const FileRequest& request, bool s
   return FileAnswer{pw::Utf8FromWide(buffer.data()), dialog.nFilterIndex};
 }
 
-// The directory part of a path as wide characters; empty when it has none.
-std::wstring DirectoryOf(std::string_view utf8Path) {
-  const std::wstring path = pw::WideFromUtf8(utf8Path).value_or(std::wstring());
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos)
-    return {};
-  // "C:\" itself, not "C:", which would mean the drive's current directory.
-  return path.substr(0, slash > 0 && path[slash - 1] == L':' ? slash + 1 : slash);
-}
-
-std::wstring NameOf(std::string_view utf8Path) {
-  const std::wstring path = pw::WideFromUtf8(utf8Path).value_or(std::wstring());
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+std::wstring Wide(std::string_view utf8) {
+  return pw::WideFromUtf8(utf8).value_or(std::wstring());
 }
 
 bool IsUserInput(UINT message) {
@@ -96,13 +84,19 @@ std::wstring MessageText(std::string_view text) {
 }
 
 std::wstring DocumentTitle(std::string_view path, bool modified) {
-  if (path.empty())
-    return L"Orvane";
-  std::wstring name = MessageText(path);
-  const std::size_t slash = name.find_last_of(L"\\/");
-  if (slash != std::wstring::npos)
-    name.erase(0, slash + 1);
-  return name + (modified ? L"*" : L"") + L" - Orvane";
+  return MessageText(editor::DocumentTitle(path, modified));
+}
+
+FileRequest SystemFileRequest(const editor::FileRequest& request) {
+  FileRequest shown;
+  shown.title = Wide(request.title);
+  shown.directory = Wide(request.directory);
+  shown.suggestedName = Wide(request.suggestedName);
+  for (const editor::FileFilter& filter : request.filters)
+    shown.filters.emplace_back(Wide(filter.Label()), Wide(filter.pattern));
+  shown.selectedFilter = static_cast<DWORD>(request.selectedFilter + 1);
+  shown.defaultExtension = Wide(request.defaultExtension);
+  return shown;
 }
 
 FileDialogParts::FileDialogParts(const FileRequest& request)
@@ -110,6 +104,7 @@ FileDialogParts::FileDialogParts(const FileRequest& request)
       filter(FilterString(request.filters)),
       directory(request.directory),
       title(request.title),
+      defaultExtension(request.defaultExtension),
       selectedFilter(request.selectedFilter) {
   std::copy_n(request.suggestedName.begin(),
               std::min<std::size_t>(request.suggestedName.size(), kPathRoom - 1), file.begin());
@@ -126,6 +121,7 @@ OPENFILENAMEW FileDialogParts::Structure(HWND owner, bool save) {
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
   dialog.Flags = kFileDialogFlags | (save ? OFN_OVERWRITEPROMPT : 0);
   return dialog;
 }
@@ -143,51 +139,17 @@ std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring
 }
 
 FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory) {
-  FileRequest request;
-  request.title = L"Open Map";
-  request.directory = current.empty() ? lastDirectory : DirectoryOf(current);
-  request.filters = {{kMapFilterName, L"*.map"}, {kAllFilesFilterName, L"*.*"}};
-  return request;
+  return SystemFileRequest(editor::OpenMapRequest(current, pw::Utf8FromWide(lastDirectory)));
 }
 
 FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
-                        const std::wstring& lastDirectory) {
-  using SaveDialog = editor::IPrompts::SaveDialog;
-  FileRequest request;
-  request.directory = current.empty() ? lastDirectory : DirectoryOf(current);
-  request.suggestedName = current.empty() ? std::wstring() : NameOf(current);
-  request.filters = {{kMapFilterName, L"*.map"}, {kAllFilesFilterName, L"*.*"}};
-  switch (dialog) {
-    case SaveDialog::Plain:
-      request.title = L"Save Map (plain)";
-      break;
-    case SaveDialog::Compressed:
-      request.title = L"Compress: Save Map (compressed)";
-      break;
-    case SaveDialog::SaveAs:
-      // The form is chosen with the filter.
-      request.title = L"Save Map As";
-      request.filters = {{kPlainFilterName, L"*.map"},
-                         {kCompressedFilterName, L"*.map"},
-                         {kAllFilesFilterName, L"*.*"}};
-      request.selectedFilter = form == MapForm::Compressed ? 2 : 1;
-      break;
-  }
-  return request;
+                        const std::wstring& lastDirectory, editor::DialogStyle style) {
+  return SystemFileRequest(
+      editor::SaveMapRequest(dialog, current, form, pw::Utf8FromWide(lastDirectory), style));
 }
 
 FileRequest CatalogueRequest(const std::wstring& lastDirectory) {
-  FileRequest request;
-  request.title = L"Open Catalogue";
-  request.directory = lastDirectory;
-  request.filters = {{L"Catalogue (*.ini)", L"*.ini"}, {kAllFilesFilterName, L"*.*"}};
-  return request;
-}
-
-std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context) {
-  return context == editor::IPrompts::UnsavedContext::Opening
-             ? L"The map has unsaved changes. Save them before opening another map?"
-             : L"The map has unsaved changes. Save them before closing?";
+  return SystemFileRequest(editor::OpenCatalogueRequest(pw::Utf8FromWide(lastDirectory)));
 }
 
 // ---- System dialogs -------------------------------------------------------------------------
@@ -226,24 +188,24 @@ std::optional<std::string> Win32Prompts::AskOpenPath(std::string_view current) {
       m_dialogs.OpenFileName(m_window, OpenRequest(current, m_lastDirectory));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = DirectoryOf(answer->path);
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
 std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog dialog,
                                                                     std::string_view current,
                                                                     MapForm form) {
-  const FileRequest request = SaveRequest(dialog, current, form, m_lastDirectory);
-  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(m_window, request);
+  const editor::FileRequest request =
+      editor::SaveMapRequest(dialog, current, form, pw::Utf8FromWide(m_lastDirectory), m_style);
+  const std::optional<FileAnswer> answer =
+      m_dialogs.SaveFileName(m_window, SystemFileRequest(request));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = DirectoryOf(answer->path);
-  MapForm chosen = form;
-  if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 1)
-    chosen = MapForm::Plain;
-  else if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 2)
-    chosen = MapForm::Compressed;
-  return SavePath{answer->path, chosen};
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  // The system counts filters from 1; 0 is none chosen.
+  const std::size_t chosen =
+      answer->chosenFilter == 0 ? request.filters.size() : answer->chosenFilter - std::size_t{1};
+  return SavePath{answer->path, editor::ChosenForm(request, chosen, form)};
 }
 
 std::optional<std::string> Win32Prompts::AskCataloguePath() {
@@ -251,7 +213,7 @@ std::optional<std::string> Win32Prompts::AskCataloguePath() {
       m_dialogs.OpenFileName(m_window, CatalogueRequest(m_lastDirectory));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = DirectoryOf(answer->path);
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
@@ -260,7 +222,7 @@ void Win32Prompts::ShowMessage(std::string_view text) {
 }
 
 editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
-  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context));
+  return m_dialogs.AskSaveChanges(m_window, Wide(editor::UnsavedQuestion(context)));
 }
 
 // The window's side of a long task: its messages pumped, the user's input dropped until the

@@ -789,6 +789,24 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     }
   }
 
+  void realSaveDialogGivesATypedNameTheMapExtension() {
+    // Saved as typed, "noext" would be a file the open dialog's filter then hides.
+    orvane::ui::QtUserDialogs dialogs;
+    QTimer::singleShot(100, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText(Q(m_dir->File("noext")));
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); });  // should it stay
+    });
+    const std::optional<orvane::ui::FileAnswer> chosen = dialogs.SaveFileName(
+        m_window.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
+                                                           orvane::MapForm::Plain));
+    QCOMPARE(chosen ? chosen->path : QString(), Q(m_dir->File("noext.map")));
+  }
+
   void realOpenDialogPassesATypedMissingName() {
     orvane::ui::QtUserDialogs dialogs;
     const QString missing = Q(m_dir->File("typed.map"));
