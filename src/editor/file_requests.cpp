@@ -70,9 +70,10 @@ FileRequest SaveMapRequest(IPrompts::SaveDialog dialog, std::string_view current
     case SaveDialog::SaveAs:
       // The form is chosen with the filter; "All files" keeps the one offered.
       request.title = "Save Map As";
-      request.filters = {FileFilter{"Zephron Map File, plain", kMapPattern, MapForm::Plain},
-                         FileFilter{"Zephron Map File, compressed", kMapPattern, MapForm::Compressed},
-                         AllFilesFilter()};
+      request.filters = {
+          FileFilter{"Zephron Map File, plain", kMapPattern, MapForm::Plain},
+          FileFilter{"Zephron Map File, compressed", kMapPattern, MapForm::Compressed},
+          AllFilesFilter()};
       request.selectedFilter = form == MapForm::Compressed ? 1 : 0;
       break;
   }

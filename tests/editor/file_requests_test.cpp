@@ -100,7 +100,8 @@ TEST(FileRequests, OpenDialogsSuggestAndCompleteNothing) {
 }
 
 TEST(FileRequests, TheFormFollowsTheFilterChosen) {
-  const FileRequest saveAs = SaveMapRequest(SD::SaveAs, kMap, MapForm::Plain, "", DialogStyle::Working);
+  const FileRequest saveAs =
+      SaveMapRequest(SD::SaveAs, kMap, MapForm::Plain, "", DialogStyle::Working);
   EXPECT_EQ(ChosenForm(saveAs, 0, MapForm::Compressed), MapForm::Plain);
   EXPECT_EQ(ChosenForm(saveAs, 1, MapForm::Plain), MapForm::Compressed);
   // "All files", or no filter known: the form offered.
@@ -128,7 +129,8 @@ TEST(FileRequests, PathsSplitAsEachSystemSpellsThem) {
       {"C:/maps/canyon01.map", PathStyle::Windows, "C:/maps", "canyon01.map"},
       {"C:\\canyon01.map", PathStyle::Windows, "C:\\", "canyon01.map"},  // the root, not "C:"
       {"\\\\server\\share\\x.map", PathStyle::Windows, "\\\\server\\share", "x.map"},
-      {"C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", PathStyle::Windows, "C:\\Zo\xC3\xAB", "\xE5\x9C\xB0.map"},
+      {"C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", PathStyle::Windows, "C:\\Zo\xC3\xAB",
+       "\xE5\x9C\xB0.map"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PathDirectory(c.path, c.style), c.directory) << c.path;

@@ -21,10 +21,24 @@ namespace orvane::ui {
 
 namespace {
 
-// Resource names in image-list order: arrow, projectile, equipment, weapon, vehicle, other. Each
-// has a twice-as-large drawing beside it, "<name>@2x.png".
-constexpr std::array<const char*, TreeImages::kCount> kTreeImageNames = {
-    "tree_arrow", "tree_bullet", "tree_triangle", "tree_pistol", "tree_vehicle", "tree_question"};
+// A picture's resource name; each has a twice-as-large drawing beside it, "<name>@2x.png".
+const char* ImageName(editor::TreePicture picture) {
+  switch (picture) {
+    case editor::TreePicture::Arrow:
+      return "tree_arrow";
+    case editor::TreePicture::Projectile:
+      return "tree_bullet";
+    case editor::TreePicture::Equipment:
+      return "tree_triangle";
+    case editor::TreePicture::Weapon:
+      return "tree_pistol";
+    case editor::TreePicture::Vehicle:
+      return "tree_vehicle";
+    case editor::TreePicture::Other:
+      return "tree_question";
+  }
+  return "tree_question";
+}
 
 QString ImageFile(const char* name, int scale) {
   const QString base = QStringLiteral(":/images/") + QString::fromLatin1(name);
@@ -55,9 +69,10 @@ QByteArray Bytes(std::string_view bytes) {
 TreeImages::TreeImages() {
   InitResources();
   std::array<QPixmap, kCount> large;
-  for (std::size_t i = 0; i < kTreeImageNames.size(); ++i) {
-    m_pictures[i] = QPixmap(ImageFile(kTreeImageNames[i], 1));
-    large[i] = QPixmap(ImageFile(kTreeImageNames[i], 2));
+  const auto order = editor::TreePicturesInOrder();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    m_pictures[i] = QPixmap(ImageFile(ImageName(order[i]), 1));
+    large[i] = QPixmap(ImageFile(ImageName(order[i]), 2));
   }
   // Both sizes in each icon: at 200 % the view asks for 32 device pixels and gets the large
   // drawing instead of a blurred enlargement.

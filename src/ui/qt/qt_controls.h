@@ -21,6 +21,7 @@
 
 #include "editor/choice_model.h"
 #include "editor/controls.h"
+#include "editor/tree_pictures.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrvaneTrace)
 
@@ -48,7 +49,7 @@ enum TreeColumn : int {
 class TreeImages {
  public:
   TreeImages();
-  static constexpr int kCount = 6;
+  static constexpr int kCount = static_cast<int>(editor::kTreePictureCount);
   // The icon for image `index`, the arrow's for an index outside the list.
   const QIcon& Icon(int index) const;
   // The plain picture of image `index` (the arrow's for an index outside the list).

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
 
 namespace orvane::ui {
@@ -29,6 +28,10 @@ QString Caption() {
 }
 
 }  // namespace
+
+std::unique_ptr<QSettings> Settings() {
+  return std::make_unique<QSettings>(QStringLiteral("Orvane"), QStringLiteral("Orvane"));
+}
 
 std::string LocalPath(const QString& path) {
   return QFile::encodeName(path).toStdString();

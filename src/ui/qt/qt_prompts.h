@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "editor/controls.h"
@@ -16,6 +17,7 @@
 #include "editor/long_task.h"
 
 class QProgressBar;
+class QSettings;
 class QWidget;
 
 namespace orvane::ui {
@@ -125,6 +127,9 @@ class QtPrompts final : public editor::IPrompts {
   editor::SteadyClock m_clock;
   editor::LongTaskRunner m_runner;
 };
+
+// Where the window keeps what it remembers between runs (the prompts keep the last directory).
+std::unique_ptr<QSettings> Settings();
 
 // A path as the platform's file functions take it, and back.
 std::string LocalPath(const QString& path);
