@@ -71,7 +71,8 @@ CommandState DescribeCommand(CommandId command, COrvaneDlg& dlg) {
     case CommandId::Quit:
       return {"&Quit", true, {Ctrl('Q')}};
     case CommandId::Undo:
-      return {StepLabel("&Undo", dlg.CanUndo() ? dlg.UndoText() : std::string()), dlg.CanUndo(),
+      return {StepLabel("&Undo", dlg.CanUndo() ? dlg.UndoText() : std::string()),
+              dlg.CanUndo(),
               {Ctrl('Z')}};
     case CommandId::Redo:
       return {StepLabel("&Redo", dlg.CanRedo() ? dlg.RedoText() : std::string()), dlg.CanRedo(),

@@ -130,9 +130,9 @@ TEST(TreePictures, EachCategoryImageIndexShowsItsPicture) {
   const auto order = TreePicturesInOrder();
   EXPECT_EQ(order[0], TreePicture::Arrow);  // what a selected item shows
   const std::vector<std::pair<std::string, TreePicture>> cases = {
-      {"Weapons", TreePicture::Weapon},        {"Vehicles", TreePicture::Vehicle},
-      {"Equipment", TreePicture::Equipment},   {"Projectiles", TreePicture::Projectile},
-      {"Spawn Points", TreePicture::Other},    {"WEAPONS", TreePicture::Weapon},
+      {"Weapons", TreePicture::Weapon},      {"Vehicles", TreePicture::Vehicle},
+      {"Equipment", TreePicture::Equipment}, {"Projectiles", TreePicture::Projectile},
+      {"Spawn Points", TreePicture::Other},  {"WEAPONS", TreePicture::Weapon},
   };
   for (const auto& [section, picture] : cases) {
     const int index = CategoryImage(section);
