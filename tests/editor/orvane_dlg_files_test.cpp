@@ -131,7 +131,11 @@ TEST_F(FilesTest, EveryFailedLoadShowsItsFixedLineThenTheFileAndWhy) {
            ": its body is compressed but its size class 7 is not 0, 1 or 2"},
       {"damaged stream", dir.File("damaged.map"), nullptr,
        "Failed to load Map.\n" + dir.File("damaged.map") +
-           ": its compressed body is damaged or cut short"},
+           ": it is neither a plain map (the header gives 36698112 bytes of body, the file has " +
+           std::to_string(damaged.size() - kMapHeaderSize) +
+           ") nor a compressed one whose body expands (the zlib stream stops unfinished where "
+           "the file ends, after " +
+           std::to_string(damaged.size() - kMapHeaderSize) + " bytes)"},
       {"stream too long", dir.File("long.map"), nullptr,
        "Failed to load Map.\n" + dir.File("long.map") +
            ": its compressed body expands to more than the " +
@@ -218,7 +222,8 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
            ": no new file can be created in its directory " + d + ": " + ioError},
       {"a write-protected target", plainPath, Dialog::Compressed, dir.File("p.map"), nullptr,
        "Open failed on input file.\n" + dir.File("p.map") +
-           ": it is write-protected, so it is not replaced",
+           ": it is write-protected, so it is not replaced; to allow it, give it write "
+           "permission (chmod u+w) and save again",
        platform::FileError{platform::Refusal::WriteProtected, EACCES}},
       {"would load back as compressed", dir.File("overstated.map"), Dialog::Plain,
        dir.File("o.map"), nullptr,
