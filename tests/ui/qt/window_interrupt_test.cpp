@@ -81,8 +81,8 @@ TEST(WindowInterrupt, KilledDuringASaveLeavesNoTemporaryAndTheTargetAsItWas) {
   const std::string map = dir.File("big.map");
   orvane::test::WriteFileBytes(
       map, orvane::test::MakePlainMap(
-               "big", orvane::test::LevelLikeBody(orvane::kExpandedSizes[0] - orvane::kMapHeaderSize),
-               0));
+               "big",
+               orvane::test::LevelLikeBody(orvane::kExpandedSizes[0] - orvane::kMapHeaderSize), 0));
   const std::string out = dir.File("out.map");
   const Bytes old = {'o', 'l', 'd'};
   int interrupted = 0;
