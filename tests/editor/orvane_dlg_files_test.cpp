@@ -19,6 +19,14 @@
 namespace orvane::editor::test {
 namespace {
 
+// How the message tells a user to let a write-protected file be replaced, on each system.
+#ifdef _WIN32
+const std::string kAllowWriting =
+    "clear its read-only attribute (attrib -r, or in its Properties) and save again";
+#else
+const std::string kAllowWriting = "give it write permission (chmod u+w) and save again";
+#endif
+
 using orvane::test::ForwardingPlatform;
 using orvane::test::Op;
 using orvane::test::ReadFileBytes;
@@ -222,8 +230,7 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
            ": no new file can be created in its directory " + d + ": " + ioError},
       {"a write-protected target", plainPath, Dialog::Compressed, dir.File("p.map"), nullptr,
        "Open failed on input file.\n" + dir.File("p.map") +
-           ": it is write-protected, so it is not replaced; to allow it, give it write "
-           "permission (chmod u+w) and save again",
+           ": it is write-protected, so it is not replaced; to allow it, " + kAllowWriting,
        platform::FileError{platform::Refusal::WriteProtected, EACCES}},
       {"would load back as compressed", dir.File("overstated.map"), Dialog::Plain,
        dir.File("o.map"), nullptr,
