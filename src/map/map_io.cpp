@@ -106,7 +106,7 @@ Problem ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length, s
 Problem WhereStreamStops(const std::uint8_t* source, std::uint32_t length) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK)
-    return Fail(MapFailure::DamagedStream, kNoErrorCode, 0);
+    return Fail(MapFailure::OutOfMemory);
   // The output is thrown away: zlib keeps its own window for what later blocks refer back to.
   std::uint8_t scratch[16384];
   stream.next_in = const_cast<Bytef*>(source);
@@ -120,6 +120,8 @@ Problem WhereStreamStops(const std::uint8_t* source, std::uint32_t length) {
   } while (status == Z_OK && stream.avail_out == 0);
   const std::uint64_t at = stream.total_in;
   inflateEnd(&stream);
+  if (status == Z_MEM_ERROR)
+    return Fail(MapFailure::OutOfMemory);
   if ((status == Z_OK || status == Z_BUF_ERROR) && stream.avail_in == 0)
     return Fail(MapFailure::StreamCutShort, kNoErrorCode, length);
   return Fail(MapFailure::DamagedStream, kNoErrorCode, at);
