@@ -1,6 +1,6 @@
-// The texts both windows for real work (the Qt window and the Win32 workbench) show around the
-// editor: About, the recent maps, the pending changes' summary, and the entry search's match.
-// Kept here so that the two windows say the same words and cannot drift.
+// Texts a window for real work shows around the places: the recent maps' menu rows, the message
+// for a recent map that is gone, the pending changes' summary and the About box. Every window
+// that has the feature shows the same words.
 #pragma once
 
 #include <cstddef>
@@ -9,21 +9,21 @@
 
 namespace orvane::editor {
 
-// Help > About's text for `version`: "Orvane VERSION", a blank line, what Orvane does.
-std::string AboutText(std::string_view version);
+// Row `index` (from 0) of Open Recent: "&1 PATH" to "&9 PATH", then "1&0 PATH"; a "&" of the
+// path is shown as written (doubled), never taken for a mnemonic.
+std::string RecentMapLabel(std::size_t index, std::string_view shownPath);
 
-// Open Recent's entry `index` (0 for the most recent) for `shownPath`, with its mnemonic: "&1"
-// to "&9", then "1&0". A "&" in the path is doubled, so it shows as written.
-std::string RecentMenuLabel(std::size_t index, std::string_view shownPath);
-
-// The message when a recent map is no longer there.
+// "The map PATH is no longer there; it was removed from the recent maps."
 std::string MissingRecentMapText(std::string_view shownPath);
 
-// The pending changes window's line over its rows.
-std::string PendingChangesSummary(std::size_t count);
+// "No place differs from the file.", "1 place differs ...", "N places differ ...".
+std::string PendingChangesSummary(std::size_t places);
 
-// The entry search's match: true when `needle` is empty or occurs in `text`, ignoring ASCII
-// letter case.
+// The About box's text for `version`.
+std::string AboutText(std::string_view version);
+
+// The entry search's match: true when `needle` is empty or occurs in `text`, ASCII letters
+// compared without case (other bytes as they are).
 bool ChoiceMatchesSearch(std::string_view needle, std::string_view text);
 
 }  // namespace orvane::editor

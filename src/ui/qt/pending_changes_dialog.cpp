@@ -53,7 +53,7 @@ void PendingChangesDialog::SetRows(const std::vector<editor::COrvaneDlg::Pending
     row->setText(3, DisplayText(change.to));
     row->setData(0, kItemRole, QVariant::fromValue(change.item));
   }
-  m_summary->setText(QString::fromStdString(editor::PendingChangesSummary(rows.size())));
+  m_summary->setText(DisplayText(editor::PendingChangesSummary(rows.size())));
 }
 
 }  // namespace orvane::ui

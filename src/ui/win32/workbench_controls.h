@@ -158,7 +158,7 @@ class WorkbenchList final : public editor::IChoiceList {
 class WorkbenchPrompts final : public editor::IPrompts {
  public:
   WorkbenchPrompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs)
-      : m_prompts(window, instance, dialogs) {}
+      : m_prompts(window, instance, dialogs, editor::DialogStyle::Working) {}
 
   std::optional<std::string> AskOpenPath(std::string_view current) override {
     return m_prompts.AskOpenPath(current);

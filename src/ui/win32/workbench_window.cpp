@@ -2,13 +2,14 @@
 #include "ui/win32/workbench_window.h"
 
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "editor/commands.h"
+#include "editor/tree_pictures.h"
 #include "editor/window_texts.h"
 #include "platform/platform.h"
 #include "platform/win32/text_win32.h"
@@ -40,6 +41,25 @@ constexpr std::array<const wchar_t*, kWorkbenchColumnCount> kColumnNames = {
 constexpr std::array<UINT, 3> kColumnCommands = {ID_VIEW_COLUMN_OFFSET, ID_VIEW_COLUMN_VALUE,
                                                  ID_VIEW_COLUMN_STATUS};
 
+// A tree picture's bitmap: the drawing at the list's size, or the twice-as-large one.
+int BitmapOf(editor::TreePicture picture, bool large) {
+  switch (picture) {
+    case editor::TreePicture::Arrow:
+      return large ? IDB_ARROW_2X : IDB_ARROW;
+    case editor::TreePicture::Projectile:
+      return large ? IDB_PROJ_2X : IDB_PROJ;
+    case editor::TreePicture::Equipment:
+      return large ? IDB_EQUI_2X : IDB_EQUI;
+    case editor::TreePicture::Weapon:
+      return large ? IDB_WEAP_2X : IDB_WEAP;
+    case editor::TreePicture::Vehicle:
+      return large ? IDB_VEHI_2X : IDB_VEHI;
+    case editor::TreePicture::Other:
+      break;
+  }
+  return large ? IDB_OTHER_2X : IDB_OTHER;
+}
+
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageW(hwnd, message, wParam, lParam);
 }
@@ -52,27 +72,41 @@ std::wstring WindowString(HWND hwnd) {
   return text;
 }
 
-// A catalogue's text in a menu: "&" shown, never a mnemonic; a tab would start the key column.
-std::wstring MenuText(const wchar_t* command, const std::string& step) {
-  std::wstring text = command;
-  if (step.empty())
-    return text;
-  text += L' ';
-  for (const wchar_t c : MessageText(step)) {
-    if (c == L'&')
-      text += L"&&";
-    else
-      text += c == L'\t' ? L' ' : c;
-  }
+// A menu's commands and the editor's.
+struct MenuCommand {
+  UINT id;
+  editor::CommandId command;
+};
+constexpr std::array<MenuCommand, 13> kMenuCommands = {{
+    {ID_FILE_OPEN, editor::CommandId::OpenMap},
+    {ID_FILE_SAVE, editor::CommandId::Save},
+    {ID_FILE_SAVE_AS, editor::CommandId::SaveAs},
+    {ID_FILE_SAVE_PLAIN, editor::CommandId::SaveMapPlain},
+    {ID_FILE_COMPRESS, editor::CommandId::Compress},
+    {ID_CATALOGUE_OPEN, editor::CommandId::OpenCatalogue},
+    {ID_CATALOGUE_RELOAD, editor::CommandId::ReloadCatalogue},
+    {ID_FILE_QUIT, editor::CommandId::Quit},
+    {ID_EDIT_UNDO, editor::CommandId::Undo},
+    {ID_EDIT_REDO, editor::CommandId::Redo},
+    {ID_EDIT_REVERT, editor::CommandId::RevertPlace},
+    {ID_EDIT_FIND, editor::CommandId::Find},
+    {ID_VIEW_PENDING, editor::CommandId::PendingChanges},
+}};
+
+// A command's menu row: its label (a step's text shown as written), a tab, its first key.
+std::wstring MenuRow(const editor::CommandState& state) {
+  std::wstring text = MessageText(state.label);
+  if (!state.shortcuts.empty())
+    text += L"\t" + MessageText(state.shortcuts.front().Text());
   return text;
 }
 
 HKEY OpenKey(const std::wstring& key, bool write) {
   HKEY handle = nullptr;
-  const LSTATUS status =
-      write ? RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &handle, nullptr)
-            : RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle);
+  const LSTATUS status = write
+                             ? RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0,
+                                               KEY_WRITE, nullptr, &handle, nullptr)
+                             : RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle);
   return status == ERROR_SUCCESS ? handle : nullptr;
 }
 
@@ -287,7 +321,8 @@ bool WorkbenchWindow::Create(int show) {
     return false;
   PlaceInitially();
   const std::optional<WorkbenchSettings::Placement> placed = m_settings.ReadPlacement();
-  ShowWindow(Hwnd(), placed && placed->maximised && show == SW_SHOWNORMAL ? SW_SHOWMAXIMIZED : show);
+  ShowWindow(Hwnd(),
+             placed && placed->maximised && show == SW_SHOWNORMAL ? SW_SHOWMAXIMIZED : show);
   UpdateWindow(Hwnd());
   return true;
 }
@@ -321,8 +356,7 @@ bool WorkbenchWindow::PreTranslate(MSG& msg) {
   const bool fieldKey = inField && msg.message == WM_KEYDOWN &&
                         (GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
                         (msg.wParam == 'Z' || msg.wParam == 'Y');
-  if (!fieldKey && m_accelerators != nullptr &&
-      (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd)) &&
+  if (!fieldKey && m_accelerators != nullptr && (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd)) &&
       TranslateAcceleratorW(hwnd, m_accelerators, &msg))
     return true;
   return IsDialogMessageW(hwnd, &msg) != FALSE;
@@ -336,8 +370,7 @@ void WorkbenchWindow::OpenRecent(const std::string& path) {
   if (m_dlg == nullptr || m_prompts->Busy())
     return;
   const std::optional<std::wstring> wide = pw::WideFromUtf8(path);
-  const DWORD attributes =
-      wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     SetRecent(editor::WithoutRecentMap(m_recent, path));
     m_dialogs.Message(Hwnd(), editor::MissingRecentMapText(path));
@@ -361,8 +394,11 @@ void WorkbenchWindow::Command(Handler handler) {
     return;
   // A tree filled afresh (another map, another catalogue, a reload) is filtered as the field
   // still asks; a relabelled place stays shown until the filter next changes.
-  if (m_tree->Fills() != fills && GetWindowTextLengthW(m_filter) > 0)
-    ApplyFilter();
+  if (m_tree->Fills() != fills) {
+    FitPlaceColumn();
+    if (GetWindowTextLengthW(m_filter) > 0)
+      ApplyFilter();
+  }
   if (m_pending != nullptr && IsWindowVisible(m_pending))
     FillPendingChanges();
 }
@@ -382,8 +418,6 @@ void WorkbenchWindow::OnInitDialog() {
   const HWND combo = GetDlgItem(hwnd, IDC_CHANGETO);
   m_filter = GetDlgItem(hwnd, IDC_FILTER);
   m_search = GetDlgItem(hwnd, IDC_ENTRYSEARCH);
-  Send(m_filter, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Filter places (Ctrl+F)"));
-  Send(m_search, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Search entries"));
   SetWindowSubclass(m_filter, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
   SetWindowSubclass(m_search, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
   SetWindowSubclass(combo, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
@@ -394,8 +428,8 @@ void WorkbenchWindow::OnInitDialog() {
                              hwnd, reinterpret_cast<HMENU>(IDC_STATUSBAR), m_hInst, nullptr);
   m_suggestions = CreateWindowExW(
       0, L"ListBox", L"",
-      WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 0,
-      0, 0, 0, hwnd, reinterpret_cast<HMENU>(IDC_SUGGESTIONS), m_hInst, nullptr);
+      WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 0, 0,
+      0, 0, hwnd, reinterpret_cast<HMENU>(IDC_SUGGESTIONS), m_hInst, nullptr);
   Send(m_suggestions, WM_SETFONT, static_cast<WPARAM>(Send(hwnd, WM_GETFONT)), FALSE);
   MakeColumns();
   MakeImages();
@@ -487,12 +521,8 @@ void WorkbenchWindow::MakeImages() {
   if (m_hImageList != nullptr)
     ImageList_Destroy(m_hImageList);
   m_hImageList = ImageList_Create(size, size, ILC_COLOR24, 6, 0);
-  const std::array<int, 6> small = {IDB_ARROW, IDB_PROJ, IDB_EQUI, IDB_WEAP, IDB_VEHI, IDB_OTHER};
-  const std::array<int, 6> twice = {IDB_ARROW_2X, IDB_PROJ_2X, IDB_EQUI_2X,
-                                    IDB_WEAP_2X,  IDB_VEHI_2X, IDB_OTHER_2X};
-  for (std::size_t i = 0; i < small.size(); ++i) {
-    const HBITMAP bitmap =
-        LoadBitmapW(m_hInst, MAKEINTRESOURCEW(large ? twice[i] : small[i]));
+  for (const editor::TreePicture picture : editor::TreePicturesInOrder()) {
+    const HBITMAP bitmap = LoadBitmapW(m_hInst, MAKEINTRESOURCEW(BitmapOf(picture, large)));
     if (bitmap == nullptr)
       continue;
     ImageList_Add(m_hImageList, bitmap, nullptr);
@@ -523,11 +553,10 @@ void WorkbenchWindow::MakeImages() {
 void WorkbenchWindow::MakeColumns() {
   const HWND hwnd = Hwnd();
   const HWND tree = GetDlgItem(hwnd, IDC_ITEMTREE);
-  m_header = CreateWindowExW(0, WC_HEADERW, L"",
-                             WS_CHILD | WS_VISIBLE | HDS_HORZ | HDS_BUTTONS | HDS_FULLDRAG |
-                                 HDS_HOTTRACK,
-                             0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(IDC_COLUMNS), m_hInst,
-                             nullptr);
+  m_header =
+      CreateWindowExW(0, WC_HEADERW, L"",
+                      WS_CHILD | WS_VISIBLE | HDS_HORZ | HDS_BUTTONS | HDS_FULLDRAG | HDS_HOTTRACK,
+                      0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(IDC_COLUMNS), m_hInst, nullptr);
   Send(m_header, WM_SETFONT, static_cast<WPARAM>(Send(hwnd, WM_GETFONT)), FALSE);
   // Below the filter, over the tree's top: the tree gives up the header's height.
   RECT rect;
@@ -573,8 +602,8 @@ void WorkbenchWindow::RestoreColumns() {
   if (const std::optional<WorkbenchSettings::Columns> saved = m_settings.ReadColumns()) {
     for (std::size_t i = 0; i < kWorkbenchColumnCount; ++i) {
       if (saved->widths[i] > 0)
-        m_columnWidths[i] = MulDiv(saved->widths[i], static_cast<int>(m_dpi),
-                                   static_cast<int>(saved->dpi));
+        m_columnWidths[i] =
+            MulDiv(saved->widths[i], static_cast<int>(m_dpi), static_cast<int>(saved->dpi));
       m_columnHidden[i] = saved->hidden[i];
     }
   }
@@ -623,10 +652,11 @@ void WorkbenchWindow::PlaceInitially() {
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
   const RECT work = info.rcWork;
-  const int width = std::clamp<int>(m_minimum.cx + std::max<int>(0, wanted - treeRect.right), m_minimum.cx,
-                               std::max<int>(m_minimum.cx, work.right - work.left));
+  const int width =
+      std::clamp<int>(m_minimum.cx + std::max<int>(0, wanted - treeRect.right), m_minimum.cx,
+                      std::max<int>(m_minimum.cx, work.right - work.left));
   const int height = std::clamp<int>(m_minimum.cy * 3 / 2, m_minimum.cy,
-                                std::max<int>(m_minimum.cy, work.bottom - work.top));
+                                     std::max<int>(m_minimum.cy, work.bottom - work.top));
   SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - width) / 2,
                work.top + (work.bottom - work.top - height) / 2, width, height,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -747,7 +777,7 @@ void WorkbenchWindow::FillRecentMenu(HMENU menu) {
     return;
   }
   for (std::size_t i = 0; i < m_recent.size() && i < editor::kRecentMapsMax; ++i) {
-    const std::wstring text = MessageText(editor::RecentMenuLabel(i, m_recent[i]));
+    const std::wstring text = MessageText(editor::RecentMapLabel(i, m_recent[i]));
     AppendMenuW(menu, MF_STRING, ID_FILE_RECENT_FIRST + i, text.c_str());
   }
 }
@@ -756,17 +786,12 @@ void WorkbenchWindow::UpdateMenus() {
   const HMENU bar = GetMenu(Hwnd());
   if (bar == nullptr || m_dlg == nullptr)
     return;
-  editor::COrvaneDlg& dlg = *m_dlg;
-  const auto set = [bar](UINT id, const std::wstring& text, bool enabled) {
-    ModifyMenuW(bar, id, MF_BYCOMMAND | MF_STRING, id, text.c_str());
-    EnableMenuItem(bar, id, MF_BYCOMMAND | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED}));
-  };
-  set(ID_EDIT_UNDO, MenuText(L"&Undo", dlg.CanUndo() ? dlg.UndoText() : std::string()) + L"\tCtrl+Z",
-      dlg.CanUndo());
-  set(ID_EDIT_REDO, MenuText(L"&Redo", dlg.CanRedo() ? dlg.RedoText() : std::string()) + L"\tCtrl+Y",
-      dlg.CanRedo());
-  EnableMenuItem(bar, ID_EDIT_REVERT,
-                 MF_BYCOMMAND | (dlg.CanRevertPlace() ? UINT{MF_ENABLED} : UINT{MF_GRAYED}));
+  for (const MenuCommand& row : kMenuCommands) {
+    const editor::CommandState state = editor::DescribeCommand(row.command, *m_dlg);
+    ModifyMenuW(bar, row.id, MF_BYCOMMAND | MF_STRING, row.id, MenuRow(state).c_str());
+    EnableMenuItem(bar, row.id,
+                   MF_BYCOMMAND | (state.enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED}));
+  }
   for (std::size_t i = 0; i < kColumnCommands.size(); ++i)
     CheckMenuItem(bar, kColumnCommands[i],
                   MF_BYCOMMAND | (m_columnHidden[i + 1] ? UINT{MF_UNCHECKED} : UINT{MF_CHECKED}));
@@ -777,38 +802,35 @@ void WorkbenchWindow::UpdateMenus() {
 }
 
 HMENU WorkbenchWindow::MakeContextMenu() {
-  editor::COrvaneDlg& dlg = *m_dlg;
   const HMENU menu = CreatePopupMenu();
   if (menu == nullptr)
     return nullptr;
-  const auto add = [menu](UINT id, const std::wstring& text, bool enabled) {
-    AppendMenuW(menu, MF_STRING | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED}), id,
-                text.c_str());
+  const auto add = [menu, this](UINT id, editor::CommandId command) {
+    const editor::CommandState state = editor::DescribeCommand(command, *m_dlg);
+    AppendMenuW(menu, MF_STRING | (state.enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED}), id,
+                MenuRow(state).c_str());
   };
-  add(ID_EDIT_UNDO, MenuText(L"&Undo", dlg.CanUndo() ? dlg.UndoText() : std::string()) + L"\tCtrl+Z",
-      dlg.CanUndo());
-  add(ID_EDIT_REDO, MenuText(L"&Redo", dlg.CanRedo() ? dlg.RedoText() : std::string()) + L"\tCtrl+Y",
-      dlg.CanRedo());
-  add(ID_EDIT_REVERT, L"Re&vert Place", dlg.CanRevertPlace());
+  add(ID_EDIT_UNDO, editor::CommandId::Undo);
+  add(ID_EDIT_REDO, editor::CommandId::Redo);
+  add(ID_EDIT_REVERT, editor::CommandId::RevertPlace);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(ID_FILE_SAVE, L"&Save\tCtrl+S", true);
-  add(ID_FILE_SAVE_AS, L"Save &As...\tCtrl+Shift+S", true);
+  add(ID_FILE_SAVE, editor::CommandId::Save);
+  add(ID_FILE_SAVE_AS, editor::CommandId::SaveAs);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(ID_CATALOGUE_OPEN, L"Open Ca&talogue...", true);
-  add(ID_CATALOGUE_RELOAD, L"Re&load Catalogue\tF5", true);
+  add(ID_CATALOGUE_OPEN, editor::CommandId::OpenCatalogue);
+  add(ID_CATALOGUE_RELOAD, editor::CommandId::ReloadCatalogue);
   return menu;
 }
 
 void WorkbenchWindow::OnContextMenu(HWND from, LPARAM position) {
   if (m_tree == nullptr || from != m_tree->Handle() || m_prompts->Busy())
     return;
-  POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+  POINT at{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
   if (position == -1) {
     RECT item{};
     const HTREEITEM handle = m_tree->HandleOf(m_tree->GetSelectedItem());
     std::memcpy(&item, &handle, sizeof handle);  // the message takes the item in the rectangle
-    if (handle == nullptr ||
-        !Send(from, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)))
+    if (handle == nullptr || !Send(from, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)))
       GetClientRect(from, &item);
     at = POINT{item.left, item.bottom};
     ClientToScreen(from, &at);
@@ -1017,6 +1039,42 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void WorkbenchWindow::FitPlaceColumn() {
+  // Widened to the longest label, never narrowed, and never so far that the other columns
+  // leave the tree.
+  const HWND tree = m_tree->Handle();
+  const HDC dc = GetDC(tree);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(tree, WM_GETFONT)));
+  int widest = 0;
+  for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
+       r = m_tree->GetNextSibling(r))
+    for (editor::TreeItem c = m_tree->GetChildItem(r); c != editor::kNoItem;
+         c = m_tree->GetNextSibling(c)) {
+      const std::wstring text = ShownText(m_tree->GetItemText(c).value_or(std::string()));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max<int>(widest, size.cx);
+    }
+  SelectObject(dc, old);
+  ReleaseDC(tree, dc);
+  const auto indent = static_cast<int>(Send(tree, TVM_GETINDENT));
+  const int wanted = widest + 2 * indent + Scaled(16 + 12, m_dpi);
+  RECT client;
+  GetClientRect(tree, &client);
+  int others = 0;
+  for (std::size_t i = 1; i < kWorkbenchColumnCount; ++i)
+    others += m_columnHidden[i] ? 0 : m_columnWidths[i];
+  const int room = std::max<int>(m_columnWidths[kPlaceColumn], client.right - others);
+  const int width = std::clamp(wanted, m_columnWidths[kPlaceColumn], room);
+  if (width == m_columnWidths[kPlaceColumn])
+    return;
+  m_columnWidths[kPlaceColumn] = width;
+  HDITEMW item{};
+  item.mask = HDI_WIDTH;
+  item.cxy = width;
+  Send(m_header, HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&item));
+}
+
 void WorkbenchWindow::ShowColumn(int column, bool shown) {
   if (column <= kPlaceColumn || column >= kWorkbenchColumnCount)
     return;
@@ -1031,8 +1089,8 @@ void WorkbenchWindow::ShowColumn(int column, bool shown) {
 
 void WorkbenchWindow::SortBy(int column) {
   // A second click on the same column turns its order round.
-  const bool ascending = m_tree->InCatalogueOrder() || m_tree->SortColumn() != column ||
-                         !m_tree->SortAscending();
+  const bool ascending =
+      m_tree->InCatalogueOrder() || m_tree->SortColumn() != column || !m_tree->SortAscending();
   m_tree->Sort(column, ascending);
   ShowSortMark();
 }
@@ -1089,6 +1147,9 @@ LRESULT WorkbenchWindow::DrawColumns(NMTVCUSTOMDRAW& draw) {
     return CDRF_DODEFAULT;
   SetBkMode(draw.nmcd.hdc, TRANSPARENT);
   SetTextColor(draw.nmcd.hdc, GetSysColor(COLOR_WINDOWTEXT));
+  // The labels' font: the drawing context may hold another after the item's own painting.
+  const HGDIOBJ font =
+      SelectObject(draw.nmcd.hdc, reinterpret_cast<HGDIOBJ>(Send(m_tree->Handle(), WM_GETFONT)));
   const int pad = Scaled(4, m_dpi);
   for (int column = kOffsetColumn; column < kWorkbenchColumnCount; ++column) {
     if (m_columnHidden[static_cast<std::size_t>(column)])
@@ -1108,6 +1169,7 @@ LRESULT WorkbenchWindow::DrawColumns(NMTVCUSTOMDRAW& draw) {
     DrawTextW(draw.nmcd.hdc, shown.c_str(), static_cast<int>(shown.size()), &text,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT);
   }
+  SelectObject(draw.nmcd.hdc, font);
   return CDRF_DODEFAULT;
 }
 
@@ -1152,8 +1214,8 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
       case HDN_ITEMCHANGEDW:
       case HDN_ITEMCHANGEDA: {
         const auto& change = reinterpret_cast<const NMHEADERW&>(header);
-        if (change.pitem != nullptr && (change.pitem->mask & HDI_WIDTH) != 0 &&
-            change.iItem >= 0 && change.iItem < kWorkbenchColumnCount) {
+        if (change.pitem != nullptr && (change.pitem->mask & HDI_WIDTH) != 0 && change.iItem >= 0 &&
+            change.iItem < kWorkbenchColumnCount) {
           const auto i = static_cast<std::size_t>(change.iItem);
           if (!m_columnHidden[i] && change.pitem->cxy > 0)
             m_columnWidths[i] = change.pitem->cxy;
@@ -1330,7 +1392,8 @@ void WorkbenchWindow::FillPendingChanges() {
     row.iItem = static_cast<int>(r);
     row.pszText = const_cast<wchar_t*>(cells[0].c_str());
     row.lParam = static_cast<LPARAM>(change.item);
-    const auto at = static_cast<int>(Send(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)));
+    const auto at =
+        static_cast<int>(Send(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)));
     for (int c = 1; c < 4; ++c) {
       LVITEMW cell{};
       cell.iSubItem = c;
@@ -1411,8 +1474,8 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
       const bool hasText = GetWindowTextLengthW(hwnd) > 0;
       const bool suggesting = hwnd == self->m_search && IsWindowVisible(self->m_suggestions);
       if ((msg->wParam == VK_ESCAPE && hasText) ||
-          (suggesting && (msg->wParam == VK_RETURN || msg->wParam == VK_DOWN ||
-                          msg->wParam == VK_UP)))
+          (suggesting &&
+           (msg->wParam == VK_RETURN || msg->wParam == VK_DOWN || msg->wParam == VK_UP)))
         return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTMESSAGE;
     }
   }
@@ -1441,6 +1504,24 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
       }
     }
   }
+  if (field && message == WM_PAINT && GetWindowTextLengthW(hwnd) == 0 && GetFocus() != hwnd) {
+    // The cue: what the empty field is for, greyed, gone once it has the focus.
+    const LRESULT painted = DefSubclassProc(hwnd, message, wParam, lParam);
+    const HDC dc = GetDC(hwnd);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(hwnd, WM_GETFONT)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    client.left += Scaled(2, self->m_dpi);
+    const wchar_t* cue = hwnd == self->m_filter ? L"Filter places (Ctrl+F)" : L"Search entries";
+    DrawTextW(dc, cue, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return painted;
+  }
+  if (field && (message == WM_SETFOCUS || message == WM_KILLFOCUS))
+    InvalidateRect(hwnd, nullptr, TRUE);
   if (field && message == WM_CHAR && (wParam == VK_ESCAPE || wParam == VK_RETURN))
     return 0;  // no beep for the keys taken above
   if (self->m_list != nullptr && hwnd == self->m_list->Handle() && message == WM_CHAR &&

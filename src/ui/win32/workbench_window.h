@@ -142,6 +142,7 @@ class WorkbenchWindow final : public DialogWindow {
   void SaveSettings();
   void SetRecent(std::vector<std::string> recent);
   void FillRecentMenu(HMENU menu);
+  void FitPlaceColumn();
   void ShowColumn(int column, bool shown);
   void SortBy(int column);
   void ShowSortMark();

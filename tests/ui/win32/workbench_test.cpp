@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <filesystem>
@@ -16,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/place_status.h"
 #include "platform/win32/text_win32.h"
 #include "ui/win32/workbench_resource.h"
-#include "workbench_version.h"
 #include "ui/win32/workbench_window.h"
+#include "workbench_version.h"
 
 namespace orvane::ui::win32 {
 namespace {
@@ -37,8 +39,9 @@ class ScratchDir {
  public:
   ScratchDir() {
     static int serial = 0;
-    m_path = std::filesystem::temp_directory_path() /
-             ("orvane-wb-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+    m_path =
+        std::filesystem::temp_directory_path() /
+        ("orvane-wb-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(m_path);
   }
   ~ScratchDir() {
@@ -144,8 +147,8 @@ class WorkbenchTest : public ::testing::Test {
     WorkbenchSettings(m_key).Erase();
   }
   void Start(const std::string& startDir = kExamples) {
-    m_window = std::make_unique<WorkbenchWindow>(GetModuleHandleW(nullptr), startDir, m_dialogs,
-                                                 m_key);
+    m_window =
+        std::make_unique<WorkbenchWindow>(GetModuleHandleW(nullptr), startDir, m_dialogs, m_key);
     ASSERT_TRUE(m_window->Create(SW_SHOWNOACTIVATE));
     m_hwnd = m_window->Hwnd();
     m_tree = GetDlgItem(m_hwnd, IDC_ITEMTREE);
@@ -619,6 +622,63 @@ TEST_F(WorkbenchTest, UndoInATextFieldIsTheFieldsOwn) {
   state[VK_CONTROL] = 0;
   SetKeyboardState(state);
   EXPECT_FALSE(m_window->Dialog()->CanUndo());
+}
+
+TEST_F(WorkbenchTest, MenusShowEachCommandsLabelAndKeyAndTheKeysRunIt) {
+  Start();
+  Open();
+  Select("Carbine");
+  Key(m_combo, WM_KEYDOWN, VK_UP);  // a step, so Undo's row names it
+  m_window->UpdateMenus();
+  const HACCEL table =
+      LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_WORKBENCH_ACCELERATORS));
+  ASSERT_NE(table, nullptr);
+  std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(table, nullptr, 0)));
+  CopyAcceleratorTableW(table, keys.data(), static_cast<int>(keys.size()));
+  const struct {
+    UINT id;
+    editor::CommandId command;
+  } rows[] = {
+      {ID_FILE_OPEN, editor::CommandId::OpenMap},
+      {ID_FILE_SAVE, editor::CommandId::Save},
+      {ID_FILE_SAVE_AS, editor::CommandId::SaveAs},
+      {ID_FILE_SAVE_PLAIN, editor::CommandId::SaveMapPlain},
+      {ID_FILE_COMPRESS, editor::CommandId::Compress},
+      {ID_CATALOGUE_OPEN, editor::CommandId::OpenCatalogue},
+      {ID_CATALOGUE_RELOAD, editor::CommandId::ReloadCatalogue},
+      {ID_FILE_QUIT, editor::CommandId::Quit},
+      {ID_EDIT_UNDO, editor::CommandId::Undo},
+      {ID_EDIT_REDO, editor::CommandId::Redo},
+      {ID_EDIT_REVERT, editor::CommandId::RevertPlace},
+      {ID_EDIT_FIND, editor::CommandId::Find},
+      {ID_VIEW_PENDING, editor::CommandId::PendingChanges},
+  };
+  for (const auto& row : rows) {
+    const editor::CommandState state = editor::DescribeCommand(row.command, *m_window->Dialog());
+    std::vector<wchar_t> text(512, L'\0');
+    GetMenuStringW(GetMenu(m_hwnd), row.id, text.data(), 512, MF_BYCOMMAND);
+    std::string wanted = state.label;
+    if (!state.shortcuts.empty())
+      wanted += "\t" + state.shortcuts.front().Text();
+    EXPECT_EQ(pw::AnsiFromWide(text.data()), wanted);
+    const UINT menuState = GetMenuState(GetMenu(m_hwnd), row.id, MF_BYCOMMAND);
+    EXPECT_EQ((menuState & MF_GRAYED) == 0, state.enabled) << state.label;
+    for (const editor::Shortcut& key : state.shortcuts) {
+      const WORD virtualKey = key.letter != 0 ? static_cast<WORD>(key.letter)
+                                              : static_cast<WORD>(VK_F1 + key.functionKey - 1);
+      const BYTE flags =
+          static_cast<BYTE>(FVIRTKEY | (key.control ? FCONTROL : 0) | (key.shift ? FSHIFT : 0));
+      const bool found = std::any_of(keys.begin(), keys.end(), [&](const ACCEL& a) {
+        return a.key == virtualKey && (a.fVirt & ~FNOINVERT) == flags && a.cmd == row.id;
+      });
+      EXPECT_TRUE(found) << state.label << " " << key.Text();
+    }
+  }
+  // The step's own words are in Undo's row.
+  std::vector<wchar_t> undo(512, L'\0');
+  GetMenuStringW(GetMenu(m_hwnd), ID_EDIT_UNDO, undo.data(), 512, MF_BYCOMMAND);
+  EXPECT_NE(pw::AnsiFromWide(undo.data()).find("Carbine"), std::string::npos);
+  DestroyAcceleratorTable(table);
 }
 
 }  // namespace
