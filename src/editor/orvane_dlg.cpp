@@ -205,6 +205,7 @@ COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form
     SetCurrentFile(path, false);
     m_status.form = FormText(m_form);
     PublishStatus();
+    m_controls.prompts.ShowStatusMessage("Saved the " + FormText(m_form) + " map to " + path + ".");
     if (report.trailingBytesLeftOut > 0)
       m_controls.prompts.ShowMessage(
           TrailingBytesLeftOutMessage(report.trailingBytesLeftOut, path));

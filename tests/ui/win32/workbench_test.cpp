@@ -414,6 +414,19 @@ TEST_F(WorkbenchTest, StatusBarNamesTheCatalogueTheCountsAndTheForm) {
   EXPECT_EQ(pw::Utf8FromWide(part.data()), "7 places, 0 problems");
 }
 
+TEST_F(WorkbenchTest, ASaveSaysInTheStatusBarWhatItWrote) {
+  ScratchDir dir;
+  dir.CopyExample("copy.map");
+  Start();
+  Open(dir.File("copy.map"));
+  Select("Carbine");
+  Key(m_combo, WM_KEYDOWN, VK_UP);
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE, 1), 0);
+  Pump();
+  EXPECT_FALSE(m_window->Dialog()->IsModified());
+  EXPECT_EQ(m_window->StatusText(-1), "Saved the compressed map to " + dir.File("copy.map") + ".");
+}
+
 TEST_F(WorkbenchTest, WithoutACatalogueTheStatusAndTheEmptyTreeSayWhereItLooked) {
   ScratchDir start;
   ScratchDir maps;
