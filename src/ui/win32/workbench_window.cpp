@@ -1064,7 +1064,8 @@ void WorkbenchWindow::FitPlaceColumn() {
   int others = 0;
   for (std::size_t i = 1; i < kWorkbenchColumnCount; ++i)
     others += m_columnHidden[i] ? 0 : m_columnWidths[i];
-  const int room = std::max<int>(m_columnWidths[kPlaceColumn], client.right - others);
+  const int room =
+      std::max<int>(m_columnWidths[kPlaceColumn], client.right - others - Scaled(8, m_dpi));
   const int width = std::clamp(wanted, m_columnWidths[kPlaceColumn], room);
   if (width == m_columnWidths[kPlaceColumn])
     return;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -534,6 +535,66 @@ TEST_F(WorkbenchTest, SizeAndPositionAreRememberedAcrossTwoRuns) {
   EXPECT_EQ(second.top, 50);
   EXPECT_EQ(second.right - second.left, minimum.cx + 123);
   EXPECT_EQ(second.bottom - second.top, minimum.cy + 45);
+}
+
+TEST_F(WorkbenchTest, TheFirstRunIsCentredAndWideEnoughForTheColumns) {
+  Start();
+  RECT frame;
+  GetWindowRect(m_hwnd, &frame);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY), &info);
+  EXPECT_LE(std::abs((frame.left + frame.right) - (info.rcWork.left + info.rcWork.right)), 2);
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (info.rcWork.top + info.rcWork.bottom)), 2);
+  int columns = 0;
+  for (int i = 0; i < kWorkbenchColumnCount; ++i) {
+    RECT item{};
+    SendMessageW(m_window->Header(), HDM_GETITEMRECT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(&item));
+    columns += item.right - item.left;
+  }
+  RECT tree;
+  GetClientRect(m_tree, &tree);
+  EXPECT_GE(tree.right, columns);
+}
+
+TEST_F(WorkbenchTest, AnotherMonitorsScaleScalesTheLayoutAndThePictures) {
+  Start();
+  const UINT dpi = m_window->Dpi();
+  const SIZE minimum = m_window->MinimumSize();
+  int width = 0;
+  int height = 0;
+  ImageList_GetIconSize(
+      reinterpret_cast<HIMAGELIST>(SendMessageW(m_tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), &width,
+      &height);
+  EXPECT_EQ(width, dpi >= 144 ? 32 : 16);
+  // As the system tells a window moved to a monitor at twice the scale.
+  RECT frame;
+  GetWindowRect(m_hwnd, &frame);
+  RECT suggested{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
+                 frame.top + 2 * (frame.bottom - frame.top)};
+  SendMessageW(m_hwnd, WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+  Pump();
+  EXPECT_EQ(m_window->Dpi(), 2 * dpi);
+  EXPECT_NEAR(m_window->MinimumSize().cx, 2 * minimum.cx, 1);
+  EXPECT_NEAR(m_window->MinimumSize().cy, 2 * minimum.cy, 1);
+  ImageList_GetIconSize(
+      reinterpret_cast<HIMAGELIST>(SendMessageW(m_tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), &width,
+      &height);
+  EXPECT_EQ(width, 32);
+  // The frame takes the suggested size as far as the screen lets it.
+  RECT grown;
+  GetWindowRect(m_hwnd, &grown);
+  EXPECT_GT(grown.right - grown.left, frame.right - frame.left);
+  // The controls keep their places in the larger frame: the buttons still at its right.
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  RECT button;
+  GetWindowRect(GetDlgItem(m_hwnd, IDC_OPENMAP), &button);
+  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&button), 2);
+  EXPECT_LT(client.right - button.right, 60);
+  EXPECT_GT(button.left, client.right / 2);
 }
 
 TEST_F(WorkbenchTest, ColumnWidthsAndHiddenColumnsAreRemembered) {
