@@ -145,15 +145,14 @@ class OverlapTest : public ::testing::Test {
   std::vector<TreeItem> items;  // A, B, C, Twin
 };
 
-const Lines kOpenedLabels = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C",
-                             "Twin -> [Near] B"};
+const Lines kOpenedLabels = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C", "Twin -> [Near] B"};
 const Lines kOpenedValues = {"0X11112222", "0X22223333", "0X33334444", "0X22223333"};
 
 TEST_F(OverlapTest, AWriteRelabelsEveryPlaceItTouchesAndUndoRestoresThemAll) {
   ASSERT_EQ(Labels(), kOpenedLabels);
   PickFor(items[1], "[Far] X");
   // The pick's own lines, as for a place without neighbours, and no more.
-  Lines pickLines = {"->GetItemName()\n",   "GetItemName()->\n", "->GetParentName()\n",
+  Lines pickLines = {"->GetItemName()\n",   "GetItemName()->\n",   "->GetParentName()\n",
                      "->GetParentItem()\n", "GetParentItem()->\n", "->GetItemName()\n",
                      "GetItemName()->\n",   "GetParentName()->\n"};
   pickLines.insert(pickLines.end(), kRefreshLines.begin(), kRefreshLines.end());
