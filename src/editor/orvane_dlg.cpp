@@ -334,11 +334,11 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       FixEntry(child);
-      if (const std::optional<PlaceDetails> details = DescribeItem(child))
+      std::optional<std::uint32_t> offset;
+      if (const std::optional<PlaceDetails> details = DescribeItem(child, &offset))
         ShowDetails(child, *details);
-      if (const ChoiceParts* entry = EntryOf(tree.GetItemEntry(child)))
-        if (const std::optional<std::uint32_t> offset = PlaceOffset(*entry))
-          m_placeItems.emplace_back(*offset, child);
+      if (offset)
+        m_placeItems.emplace_back(*offset, child);
     }
   }
   std::stable_sort(m_placeItems.begin(), m_placeItems.end(),
@@ -806,6 +806,11 @@ const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
 // ---- Place details ------------------------------------------------------------------------
 
 std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
+  return DescribeItem(item, nullptr);
+}
+
+std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item,
+                                                     std::optional<std::uint32_t>* heldAt) {
   if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
   const EntryRef ref = m_controls.tree.GetItemEntry(item);
@@ -814,8 +819,11 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
     return std::nullopt;
   const EntryValue value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
   std::optional<std::uint32_t> held;
-  if (value.Usable() && m_image.HoldsDword(value.offset))
+  if (value.Usable() && m_image.HoldsDword(value.offset)) {
     held = m_image.ReadMapDword(value.offset);
+    if (heldAt != nullptr)
+      *heldAt = value.offset;
+  }
   const bool carried = held && !EntriesCarrying(m_profile, *held).empty();
   PlaceDetails details = DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
   if (ref < m_remarks.size())

@@ -148,6 +148,8 @@ class COrvaneDlg {
   // touching the list: what FixEntry would label it, or its bare key when no entry carries its
   // value. A category, an item without a usable place or one outside the image is left as it is.
   void RelabelPlace(TreeItem item);
+  // DescribeItem, and the item's place in `*heldAt` when its four bytes lie inside the image.
+  std::optional<PlaceDetails> DescribeItem(TreeItem item, std::optional<std::uint32_t>* heldAt);
   // The items whose places' four bytes overlap the four from `offset`, with their places'
   // offsets, in offset order.
   std::vector<std::pair<std::uint32_t, TreeItem>> PlacesOverlapping(std::uint32_t offset) const;
