@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace orvane::editor {
 
@@ -30,6 +31,17 @@ int CompareChoiceTexts(std::string_view a, std::string_view b) {
   if (a.size() == b.size())
     return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+std::string UnsavedChangesQuestion(IPrompts::UnsavedContext context, std::string_view path) {
+  // The file's name, as Windows and POSIX paths alike end in it.
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  std::string text = name.empty() ? std::string("The map") : "The map " + std::string(name);
+  text += context == IPrompts::UnsavedContext::Opening
+              ? " has unsaved changes. Save them before opening another map?"
+              : " has unsaved changes. Save them before closing?";
+  return text;
 }
 
 }  // namespace orvane::editor

@@ -132,6 +132,11 @@ void QtUserDialogs::Message(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void QtUserDialogs::Information(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, Caption(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent,
                                                               const QString& question) {
   QMessageBox box(QMessageBox::Warning, Caption(), question,
@@ -214,7 +219,7 @@ FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, 
       request.title = QStringLiteral("Save Map (plain)");
       break;
     case SaveDialog::Compressed:
-      request.title = QStringLiteral("Compress: Save Map (compressed)");
+      request.title = QStringLiteral("Save Map (compressed)");
       break;
     case SaveDialog::SaveAs:
       // The form is chosen with the filter; "All files" keeps the one offered.
@@ -227,10 +232,8 @@ FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, 
   return request;
 }
 
-QString QtPrompts::UnsavedQuestion(UnsavedContext context) {
-  return context == UnsavedContext::Opening
-             ? QStringLiteral("The map has unsaved changes. Save them before opening another map?")
-             : QStringLiteral("The map has unsaved changes. Save them before closing?");
+QString QtPrompts::UnsavedQuestion(UnsavedContext context) const {
+  return DisplayPath(editor::UnsavedChangesQuestion(context, m_document));
 }
 
 std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
@@ -260,6 +263,16 @@ std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dial
 void QtPrompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(&m_window,
                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtPrompts::ShowInformation(std::string_view text) {
+  m_dialogs.Information(&m_window,
+                        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtPrompts::ClearFilter() {
+  if (onClearFilter)
+    onClearFilter();
 }
 
 editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges(UnsavedContext context) {
@@ -333,6 +346,7 @@ void QtPrompts::RunLongTask(std::string_view title,
 }
 
 void QtPrompts::SetDocument(std::string_view path, bool modified) {
+  m_document = std::string(path);
   if (path.empty()) {
     m_window.setWindowTitle(QStringLiteral("Orvane"));
   } else {

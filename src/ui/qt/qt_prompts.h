@@ -45,6 +45,8 @@ class IUserDialogs {
   virtual std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) = 0;
   // A message with one OK button and the warning icon.
   virtual void Message(QWidget* parent, const QString& text) = 0;
+  // The same with the information icon, for a note that tells of no fault.
+  virtual void Information(QWidget* parent, const QString& text) = 0;
   // Save / Discard / Cancel, asked with `question`.
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent,
                                                          const QString& question) = 0;
@@ -62,6 +64,7 @@ class QtUserDialogs final : public IUserDialogs {
   std::optional<QString> OpenFileName(QWidget* parent, const FileRequest& request) override;
   std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) override;
   void Message(QWidget* parent, const QString& text) override;
+  void Information(QWidget* parent, const QString& text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent, const QString& question) override;
   std::optional<QString> CatalogueFileName(QWidget* parent) override;
 };
@@ -89,6 +92,7 @@ class QtPrompts final : public editor::IPrompts {
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override;
   void ShowMessage(std::string_view text) override;
+  void ShowInformation(std::string_view text) override;
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
 
   // The request a file dialog is shown with: it starts in `current`'s directory, else in the
@@ -96,8 +100,8 @@ class QtPrompts final : public editor::IPrompts {
   // name. Save As offers a filter per form, the one of `form` chosen.
   static FileRequest OpenRequest(std::string_view current);
   static FileRequest SaveRequest(SaveDialog dialog, std::string_view current, MapForm form);
-  // The question's words for `context`.
-  static QString UnsavedQuestion(UnsavedContext context);
+  // The question's words for `context`, about the open document.
+  QString UnsavedQuestion(UnsavedContext context) const;
   // The Save As filters of the two forms.
   static QString FormFilter(MapForm form);
   // Runs `work` on a worker thread. For its first half second the window takes no input; after
@@ -110,11 +114,13 @@ class QtPrompts final : public editor::IPrompts {
   std::optional<std::string> AskCataloguePath() override;
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
+  void ClearFilter() override;
 
   // Where the window shows the status bar's texts and the open document (for its recent list).
   std::function<void(const editor::StatusTexts&)> onStatus;
   std::function<void(const QString&)> onStatusMessage;
   std::function<void(const QString&)> onDocument;
+  std::function<void()> onClearFilter;
 
   // True while RunLongTask runs: the window starts no command then.
   bool Busy() const { return m_busy; }
@@ -125,6 +131,7 @@ class QtPrompts final : public editor::IPrompts {
  private:
   QWidget& m_window;
   IUserDialogs& m_dialogs;
+  std::string m_document;  // the open map's file, as SetDocument last gave it
   bool m_busy = false;
 };
 

@@ -183,7 +183,7 @@ FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view cu
       request.title = L"Save Map (plain)";
       break;
     case SaveDialog::Compressed:
-      request.title = L"Compress: Save Map (compressed)";
+      request.title = L"Save Map (compressed)";
       break;
     case SaveDialog::SaveAs:
       // The form is chosen with the filter.
@@ -205,10 +205,8 @@ FileRequest CatalogueRequest(const std::wstring& lastDirectory) {
   return request;
 }
 
-std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context) {
-  return context == editor::IPrompts::UnsavedContext::Opening
-             ? L"The map has unsaved changes. Save them before opening another map?"
-             : L"The map has unsaved changes. Save them before closing?";
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context, std::string_view path) {
+  return MessageText(editor::UnsavedChangesQuestion(context, path));
 }
 
 // ---- System dialogs -------------------------------------------------------------------------
@@ -223,6 +221,10 @@ std::optional<FileAnswer> SystemDialogs::SaveFileName(HWND owner, const FileRequ
 
 void SystemDialogs::Message(HWND owner, std::string_view text) {
   MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void SystemDialogs::Information(HWND owner, std::string_view text) {
+  MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner,
@@ -280,8 +282,12 @@ void Win32Prompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(m_window, text);
 }
 
+void Win32Prompts::ShowInformation(std::string_view text) {
+  m_dialogs.Information(m_window, text);
+}
+
 editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
-  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context));
+  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context, m_document));
 }
 
 void Win32Prompts::RunLongTask(std::string_view title,
@@ -377,6 +383,7 @@ void Win32Prompts::RunLongTask(std::string_view title,
 }
 
 void Win32Prompts::SetDocument(std::string_view path, bool modified) {
+  m_document = std::string(path);
   SetWindowTextW(m_window, DocumentTitle(path, modified).c_str());
 }
 

@@ -2,6 +2,8 @@
 // map and its catalogue, FakeDialogs, and the window shown on it.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QString>
 #include <QTest>
 #include <QTreeWidget>
@@ -62,6 +64,16 @@ class WindowFixture {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       QPoint(std::max(rect.left(), 0) + 40, rect.center().y()));
     QCOMPARE(tree->currentItem(), item);
+  }
+  // Picks list entry `index` as the user does: the list dropped, the entry clicked.
+  void PickByMouse(int index) {
+    QComboBox* combo = W().changeToCombo;
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QRect rect = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTRY_VERIFY(!view->isVisible());
   }
 };
 

@@ -98,6 +98,10 @@ class ScriptedDialogs final : public IUserDialogs {
     return FileAnswer{*path, filter};
   }
   void Message(HWND, std::string_view text) override { messages.emplace_back(text); }
+  void Information(HWND, std::string_view text) override {
+    messages.emplace_back(text);
+    informations.emplace_back(text);
+  }
   IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view question) override {
     ++unsavedAsks;
     questions.emplace_back(question);
@@ -116,7 +120,8 @@ class ScriptedDialogs final : public IUserDialogs {
   std::deque<IPrompts::UnsavedChoice> choices;
   std::vector<FileRequest> requests;
   std::vector<std::wstring> questions;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;      // warnings and information alike
+  std::vector<std::string> informations;  // those shown as information
   int unsavedAsks = 0;
 
  private:
@@ -464,7 +469,7 @@ TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
   m_dialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
   const std::vector<std::pair<HTREEITEM, std::string>> cases = {
-      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120: 0X00A10002"},
+      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120, raw value 0X00A10002"},
       {m_shown.Roots().front(), ""},  // a category has none
   };
   for (const auto& [item, text] : cases) {
@@ -505,8 +510,9 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeTheWindowEnds) {
   EXPECT_FALSE(IsWindow(m_hwnd));
   EXPECT_EQ(m_window->Hwnd(), nullptr);
   EXPECT_EQ(m_dialogs.questions,
-            (std::vector<std::wstring>{UnsavedQuestion(IPrompts::UnsavedContext::Closing),
-                                       UnsavedQuestion(IPrompts::UnsavedContext::Closing)}));
+            (std::vector<std::wstring>{
+                L"The map canyon01.map has unsaved changes. Save them before closing?",
+                L"The map canyon01.map has unsaved changes. Save them before closing?"}));
 }
 
 TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
@@ -522,10 +528,11 @@ TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
   EXPECT_EQ(WindowText(m_hwnd), "canyon01.map* - Orvane");
   EXPECT_TRUE(m_dialogs.messages.empty());
   ASSERT_EQ(m_dialogs.questions.size(), 1u);
+  // The question names the file it is about.
   EXPECT_EQ(m_dialogs.questions.front(),
-            L"The map has unsaved changes. Save them before opening another map?");
-  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing),
-            L"The map has unsaved changes. Save them before closing?");
+            L"The map canyon01.map has unsaved changes. Save them before opening another map?");
+  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing, "C:\\maps\\b\u00e9\u00e9.map"),
+            L"The map b\u00e9\u00e9.map has unsaved changes. Save them before closing?");
 }
 
 TEST_F(WindowTest, FailuresAreMessages) {
