@@ -139,10 +139,18 @@ TEST(IdentifierEntryTest, ReadsOnlyAHexIdentifier) {
     std::optional<std::uint32_t> value;
   };
   const Case cases[] = {
-      {"0x00B20001", 0x00B20001u}, {"0XDEADBEEF", 0xDEADBEEFu}, {"  0xabc\t", 0xABCu},
-      {"0x0", 0u},                 {"0x", std::nullopt},        {"0x123456789", std::nullopt},
-      {"00B20001", std::nullopt},  {"0x12G4", std::nullopt},    {"[Vehicles] Rover", std::nullopt},
-      {"", std::nullopt},          {"0x1 2", std::nullopt},     {"-0x1", std::nullopt},
+      {"0x00B20001", 0x00B20001u},
+      {"0XDEADBEEF", 0xDEADBEEFu},
+      {"  0xabc\t", 0xABCu},
+      {"0x0", 0u},
+      {"0x", std::nullopt},
+      {"0x123456789", std::nullopt},
+      {"00B20001", std::nullopt},
+      {"0x12G4", std::nullopt},
+      {"[Vehicles] Rover", std::nullopt},
+      {"", std::nullopt},
+      {"0x1 2", std::nullopt},
+      {"-0x1", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseIdentifierEntry(c.text), c.value) << c.text;
@@ -184,8 +192,7 @@ TEST_F(ViewTest, TheTrailingBytesNoteIsInformation) {
   WriteFileBytes(compressed, file);
   h.Open(compressed);
   ASSERT_EQ(h.prompts.informations.size(), 1u);
-  EXPECT_NE(h.prompts.informations[0].find("3 bytes after its compressed body"),
-            std::string::npos);
+  EXPECT_NE(h.prompts.informations[0].find("3 bytes after its compressed body"), std::string::npos);
 }
 
 // The status bar's check counts are what the command-line check counts for the same catalogue
@@ -216,8 +223,7 @@ TEST(StatusCountTest, TheCheckCountsAreTheChecksOwn) {
   const std::vector<CatalogueFinding> findings = CheckCatalogue(catalogue, &image);
   EXPECT_EQ(h.dlg.Status().checkErrors, CountFindings(findings, FindingSeverity::Error));
   EXPECT_EQ(h.dlg.Status().checkWarnings, CountFindings(findings, FindingSeverity::Warning));
-  EXPECT_EQ(h.prompts.status.counts,
-            "6 places, 5 not ok; catalogue check: 4 errors, 6 warnings");
+  EXPECT_EQ(h.prompts.status.counts, "6 places, 5 not ok; catalogue check: 4 errors, 6 warnings");
 
   // An edit: the places' count follows it; the check's counts are said to be the saved file's.
   h.tree.Select(h.dlg, h.tree.Find("Vehicles", "Rover"));

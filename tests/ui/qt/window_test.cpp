@@ -846,6 +846,23 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(two.exitCode(), 2);
   }
 
+  // As the command-line tool's: the name and version on standard output, exit 0, and no
+  // display needed.
+  void versionIsPrinted() {
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");  // would fail, were a window made
+    editor.setProcessEnvironment(env);
+    editor.start(ORVANE_EDITOR_EXE, {"--version"});
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(editor.readAllStandardOutput(), QByteArray("orvane " ORVANE_VERSION_TEXT "\n"));
+    QCOMPARE(editor.readAllStandardError(), QByteArray());
+  }
+
   // ---- Saving in place, Save As and the file dialogs ----------------------------------------
 
   void ctrlSKeepsACompressedMapCompressed() {
