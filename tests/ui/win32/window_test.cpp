@@ -465,6 +465,49 @@ TEST_F(WindowTest, ADroppedMapOpens) {
   EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
+// orvane.exe's tree always shows its selection: a click on empty space below the items leaves
+// the selected place selected and highlighted, so a pick writes to the place the user sees.
+TEST_F(WindowTest, AClickOnEmptyTreeSpaceKeepsTheSelectionShown) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  UserSelects(carbine);
+  RECT client{};
+  GetClientRect(m_shown.tree, &client);
+  TVHITTESTINFO hit{};
+  hit.pt = POINT{10, client.bottom - 4};
+  SendMessageW(m_shown.tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  ASSERT_EQ(hit.hItem, nullptr);  // empty space
+  const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+  SendMessageW(m_shown.tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(m_shown.tree, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(m_shown.tree, TVM_GETNEXTITEM, TVGN_CARET, 0)),
+            carbine);
+  EXPECT_NE(SendMessageW(m_shown.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(carbine),
+                         TVIS_SELECTED) &
+                TVIS_SELECTED,
+            0);
+  UserPicks("[Weapons] Carbine");
+  EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
+  EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
+}
+
+// The note on bytes after the compressed body tells of no fault: it is information.
+TEST_F(WindowTest, TheTrailingBytesNoteIsInformation) {
+  const std::string copy = ExampleCopy();
+  {
+    std::ofstream file(std::filesystem::path(pw::WideFromUtf8(copy).value()),
+                       std::ios::binary | std::ios::app);
+    file << "abc";
+  }
+  m_dialogs.openPaths.push_back(copy);
+  Click(IDC_OPENMAP);
+  ASSERT_EQ(m_dialogs.informations.size(), 1u);
+  EXPECT_EQ(m_dialogs.informations[0].rfind("This map file holds 3 bytes after its ", 0), 0u);
+  EXPECT_EQ(m_dialogs.messages, m_dialogs.informations);  // and nothing as a warning
+}
+
 TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
   m_dialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
@@ -870,7 +913,7 @@ TEST(WindowParts, SaveDialogsStartBesideTheMapWithItsName) {
   const std::vector<RequestCase> cases = {
       {"plain, no map", SD::Plain, "", MapForm::Plain, L"Save Map (plain)", last, L"", 2, 1},
       {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
-       L"Compress: Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
+       L"Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
       {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"Save Map As",
        L"C:\\maps", L"canyon01.map", 3, 1},
       {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed,
