@@ -575,13 +575,13 @@ bool COrvaneDlg::SelectShown(TreeItem item) {
   return false;
 }
 
-void COrvaneDlg::OnFilterApplied() {
+void COrvaneDlg::OnShownPlacesChanged() {
   const TreeItem item = GetSelectedItem();
   if (item == kNoItem || m_controls.tree.IsItemShown(item))
     return;
   m_controls.tree.ClearSelection();
   ShowPlace(kNoItem);
-  m_controls.prompts.ShowStatusMessage("The filter hides the selected place: none is selected.");
+  m_controls.prompts.ShowStatusMessage("The selected place is out of sight: none is selected.");
 }
 
 void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {

@@ -47,9 +47,10 @@ class COrvaneDlg {
   // as a pick of an entry carrying it would be, one step that can be undone. Nothing without a
   // selected place the user can see.
   void OnChangeToIdentifier(std::uint32_t identifier);
-  // The window's filter has just hidden or shown places. A selected place it hides is selected
-  // no longer, so the list shows nothing and takes no pick: no edit reaches a place out of sight.
-  void OnFilterApplied();
+  // The window has just hidden or shown places (a filter, a category closed). A selected place
+  // now out of sight is selected no longer, so the list shows nothing and takes no pick: no edit
+  // reaches a place the user cannot see.
+  void OnShownPlacesChanged();
 
   // The edit history. Undo writes the last step's old identifier back, redo its new one again;
   // either selects the edited item (its category opened) and refreshes it as a pick refreshes

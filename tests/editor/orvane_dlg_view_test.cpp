@@ -54,12 +54,12 @@ TEST_F(ViewTest, APlaceOutOfSightTakesNoPick) {
       {"item filtered",
        [](Harness& w, TreeItem item) {
          w.tree.hidden.insert(item);
-         w.dlg.OnFilterApplied();
+         w.dlg.OnShownPlacesChanged();
        }},
       {"category filtered",
        [](Harness& w, TreeItem item) {
          w.tree.hidden.insert(w.tree.GetParentItem(item));
-         w.dlg.OnFilterApplied();
+         w.dlg.OnShownPlacesChanged();
        }},
   };
   for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST_F(ViewTest, AHiddenSelectionIsNeverWritten) {
 TEST_F(ViewTest, AFilterThatKeepsThePlaceShownKeepsTheSelection) {
   h.tree.Select(h.dlg, carbine);
   h.tree.hidden.insert(h.tree.Find("Vehicles", "Rover"));
-  h.dlg.OnFilterApplied();
+  h.dlg.OnShownPlacesChanged();
   EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
   EXPECT_TRUE(h.list.enabled);
   h.list.Pick(h.dlg, "[Vehicles] Rover");
@@ -107,7 +107,7 @@ TEST_F(ViewTest, UndoOntoAHiddenPlaceLeavesNoSelection) {
   h.tree.Select(h.dlg, carbine);
   h.list.Pick(h.dlg, "[Vehicles] Rover");
   h.tree.hidden.insert(carbine);
-  h.dlg.OnFilterApplied();
+  h.dlg.OnShownPlacesChanged();
   h.dlg.OnUndo();
   EXPECT_EQ(Held(), 0x00A10002u);
   EXPECT_EQ(h.tree.GetSelectedItem(), kNoItem);

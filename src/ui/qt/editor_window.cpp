@@ -128,6 +128,11 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
     if (!m_bFiltering)
       FitLabelColumn();
   });
+  // A category closed over the selected place leaves it out of sight.
+  connect(tree, &QTreeWidget::itemCollapsed, this, [this] {
+    if (!m_bFiltering)
+      Command([this] { m_dlg->OnShownPlacesChanged(); });
+  });
   tree->setSortingEnabled(true);
   tree->sortByColumn(kOrderColumn, Qt::AscendingOrder);
 
@@ -292,8 +297,10 @@ void EditorWindow::BuildMenus() {
     FitLabelColumn();
   });
   m_collapseAllAction = m_viewMenu->addAction(QStringLiteral("C&ollapse All"));
-  connect(m_collapseAllAction, &QAction::triggered, this,
-          [this] { m_ui->itemTree->collapseAll(); });
+  connect(m_collapseAllAction, &QAction::triggered, this, [this] {
+    m_ui->itemTree->collapseAll();
+    Command([this] { m_dlg->OnShownPlacesChanged(); });
+  });
   m_viewMenu->addSeparator();
   QMenu* columns = m_viewMenu->addMenu(QStringLiteral("&Columns"));
   QHeaderView* header = m_ui->itemTree->header();
@@ -567,7 +574,7 @@ void EditorWindow::ApplyFilter(const QString& text) {
   }
   tree->setUpdatesEnabled(true);
   // A selected place the filter now hides is selected no longer.
-  m_dlg->OnFilterApplied();
+  m_dlg->OnShownPlacesChanged();
   if (QTreeWidgetItem* current = tree->currentItem())
     tree->scrollToItem(current);
 }

@@ -255,6 +255,9 @@ bool QtItemTree::IsItemShown(editor::TreeItem handle) {
   const QTreeWidgetItem* item = Item(handle);
   if (item == nullptr || item->treeWidget() != &m_widget)
     return false;
+  // A closed category keeps its current item: the view does not move it to the category.
+  if (item->parent() != nullptr && !item->parent()->isExpanded())
+    return false;
   for (; item != nullptr; item = item->parent())
     if (item->isHidden())
       return false;

@@ -79,7 +79,7 @@ class QtItemTree final : public editor::IItemTree {
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
   void ClearSelection() override;
-  // Neither the item nor its category hidden (by the window's filter).
+  // Neither the item nor its category hidden (by the window's filter), and its category open.
   bool IsItemShown(editor::TreeItem item) override;
   bool IsExpanded(editor::TreeItem item) override;
   void SetExpanded(editor::TreeItem item, bool expanded) override;

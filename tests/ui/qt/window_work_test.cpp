@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "catalogue/catalogue_check.h"
@@ -397,6 +398,33 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(Child(0, 0)->isSelected());
     QVERIFY(W().changeToCombo->isEnabled());
     QCOMPARE(W().changeToCombo->currentText(), QString("[Weapons] Sidearm"));
+  }
+
+  // Closing the category of the selected place, however it is closed, leaves no place out of
+  // sight selected, and the list takes no pick.
+  void closingTheSelectedPlacesCategoryLeavesNoHiddenSelection() {
+    m_window->OpenMapPath(MapCopy());
+    QTreeWidget* tree = W().itemTree;
+    const std::function<void()> closes[] = {
+        [tree] { tree->collapseItem(tree->topLevelItem(0)); },  // its button, as the view does
+        [this] { m_window->CollapseAllAction().trigger(); },
+        [tree] {
+          tree->setFocus();
+          QTest::keyClick(tree, Qt::Key_Left);  // to the category
+          QTest::keyClick(tree, Qt::Key_Left);  // closes it
+        },
+    };
+    for (const auto& close : closes) {
+      tree->topLevelItem(0)->setExpanded(true);
+      ClickItem(Child(0, 0));
+      QVERIFY(W().changeToCombo->isEnabled());
+      close();
+      QVERIFY(!tree->topLevelItem(0)->isExpanded());
+      QVERIFY(!W().changeToCombo->isEnabled());
+      W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
+      emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
+      QVERIFY(!m_window->isWindowModified());
+    }
   }
 
   // In a text field with nothing of its own to undo, Ctrl+Z is the map's; with its own edit,
