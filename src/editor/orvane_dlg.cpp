@@ -596,10 +596,8 @@ void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
   if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
     const std::uint32_t before = m_image.ReadMapDword(*offset);
     if (before != identifier) {
-      MapEdit edit =
-          MakeEdit(m_image, *offset, identifier,
-                   EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)));
-      Perform(std::move(edit), item);
+      Perform(MakeEdit(m_image, *offset, identifier),
+              EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)), item);
     }
   } else {
     m_controls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
