@@ -565,9 +565,12 @@ void EditorWindow::ApplyFilter(const QString& text) {
       FitLabelColumn();
   }
   if (restoreExpanded) {
+    // The category of a place selected while filtering stays open, so the place stays in sight.
+    const QTreeWidgetItem* current = tree->currentItem();
+    const QTreeWidgetItem* keep = current != nullptr ? current->parent() : nullptr;
     m_bFiltering = true;
     for (const FilterRoot& root : m_filterRoots)
-      root.item->setExpanded(m_expandedBeforeFilter.count(root.section) != 0);
+      root.item->setExpanded(root.item == keep || m_expandedBeforeFilter.count(root.section) != 0);
     m_bFiltering = false;
     m_expandedBeforeFilter.clear();
     FitLabelColumn();

@@ -273,6 +273,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QTest::keyClick(m_window.get(), Qt::Key_F5);  // a reload while filtering
     W().filterEdit->clear();
     QCOMPARE(opened(), QStringList({"Vehicles"}));
+    // A place selected while filtering keeps its category open, and its selection.
+    QTest::keyClicks(W().filterEdit, "medkit");
+    ClickItem(Child(3, 0));
+    W().filterEdit->clear();
+    QCOMPARE(opened(), QStringList({"Vehicles", "Equipment"}));
+    QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::ui::QtItemTree::Handle(Child(3, 0)));
+    QVERIFY(W().changeToCombo->isEnabled());
+    tree->topLevelItem(3)->setExpanded(false);
     m_window->OpenMapPath(MapCopy());
     QCOMPARE(opened(), QStringList());
     // View > Expand All and Collapse All.
