@@ -129,8 +129,9 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
       FitLabelColumn();
   });
   // A category closed over the selected place leaves it out of sight.
-  connect(tree, &QTreeWidget::itemCollapsed, this, [this] {
-    if (!m_bFiltering)
+  connect(tree, &QTreeWidget::itemCollapsed, this, [this, tree](QTreeWidgetItem* category) {
+    const QTreeWidgetItem* current = tree->currentItem();
+    if (!m_bFiltering && current != nullptr && current->parent() == category)
       Command([this] { m_dlg->OnShownPlacesChanged(); });
   });
   tree->setSortingEnabled(true);

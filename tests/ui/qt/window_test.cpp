@@ -1115,6 +1115,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(pending.Table().topLevelItem(1)->text(0), QString("[Equipment] Medkit"));
 
     W().itemTree->collapseAll();
+    // Closing the selected place's category is a command: the rows were shown afresh.
+    first = pending.Table().topLevelItem(0);
     const QRect rect = pending.Table().visualItemRect(first);
     QTest::mouseClick(pending.Table().viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(W().itemTree->currentItem(), Child(0, 0));
