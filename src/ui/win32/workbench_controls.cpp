@@ -193,7 +193,14 @@ editor::TreeItem WorkbenchTree::GetParentItem(editor::TreeItem item) {
 }
 
 editor::TreeItem WorkbenchTree::GetSelectedItem() {
-  return ItemOf(reinterpret_cast<HTREEITEM>(Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+  const editor::TreeItem caret =
+      ItemOf(reinterpret_cast<HTREEITEM>(Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+  if (caret != editor::kNoItem &&
+      (caret == m_selected || IsItemShown(m_selected) || Find(m_selected) == nullptr))
+    return caret;
+  // The view moved its caret off a place it hid (or has none): the place is still the one
+  // selected, out of sight.
+  return Find(m_selected) != nullptr ? m_selected : caret;
 }
 
 void WorkbenchTree::SelectItem(editor::TreeItem item) {
@@ -209,6 +216,9 @@ void WorkbenchTree::SelectItem(editor::TreeItem item) {
   }
   if (node->shown == nullptr)
     return;
+  if (node->parent != editor::kNoItem)
+    m_nodes.at(node->parent).expanded = true;
+  m_selected = item;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node->shown));
   Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node->shown));
@@ -222,6 +232,8 @@ void WorkbenchTree::DeleteAllItems() {
   m_nodes.clear();
   m_byHandle.clear();
   m_roots.clear();
+  m_selected = editor::kNoItem;
+  m_expandedBefore.clear();
   m_sortPending = false;
   ++m_fills;
   InvalidateRect(m_hwnd, nullptr, TRUE);
@@ -267,6 +279,13 @@ void WorkbenchTree::SetEmptyText(std::string_view text) {
 }
 
 void WorkbenchTree::Filter(std::string_view needle) {
+  if (m_filter.empty() && !needle.empty()) {
+    m_expandedBefore.clear();
+    for (const editor::TreeItem root : m_roots)
+      if (m_nodes.at(root).expanded)
+        m_expandedBefore.push_back(root);
+  }
+  const bool cleared = !m_filter.empty() && needle.empty();
   m_filter = std::string(needle);
   const editor::TreeItem selected = GetSelectedItem();
   std::size_t shownItems = 0;
@@ -277,9 +296,8 @@ void WorkbenchTree::Filter(std::string_view needle) {
     for (const editor::TreeItem child : category.children) {
       Node& place = m_nodes.at(child);
       const std::string offset = place.details ? place.details->offsetText : std::string();
-      const bool shown =
-          child == selected || editor::PlaceMatchesFilter(needle, RecoverItemName(place.text),
-                                                          category.text, place.text, offset);
+      const bool shown = editor::PlaceMatchesFilter(needle, RecoverItemName(place.text),
+                                                    category.text, place.text, offset);
       place.hidden = !shown;
       if (shown) {
         any = true;
@@ -287,14 +305,74 @@ void WorkbenchTree::Filter(std::string_view needle) {
       }
     }
     // A category with no place shown is hidden; one without places only while filtering.
-    category.hidden = !(needle.empty() || any || root == selected);
+    category.hidden = !(needle.empty() || any);
     if (any && !needle.empty())
       matched.push_back(root);
   }
   if (shownItems <= kFilterOpensAtMost)
     for (const editor::TreeItem root : matched)
       m_nodes.at(root).expanded = true;
+  if (cleared) {
+    // As before the filtering, and the category of a place selected meanwhile stays open.
+    const Node* chosen = Find(selected);
+    const editor::TreeItem keep = chosen != nullptr ? chosen->parent : editor::kNoItem;
+    for (const editor::TreeItem root : m_roots)
+      m_nodes.at(root).expanded =
+          root == keep || std::find(m_expandedBefore.begin(), m_expandedBefore.end(), root) !=
+                              m_expandedBefore.end();
+    m_expandedBefore.clear();
+  }
   Rebuild();
+}
+
+void WorkbenchTree::ResetFilter() {
+  m_filter.clear();
+  m_expandedBefore.clear();
+  bool anyHidden = false;
+  for (auto& [item, node] : m_nodes) {
+    anyHidden = anyHidden || node.hidden;
+    node.hidden = false;
+  }
+  if (anyHidden)
+    Rebuild();
+}
+
+void WorkbenchTree::ClearSelection() {
+  m_selected = editor::kNoItem;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+}
+
+bool WorkbenchTree::IsItemShown(editor::TreeItem item) {
+  const Node* node = Find(item);
+  if (node == nullptr || node->hidden || node->shown == nullptr)
+    return false;
+  if (node->parent == editor::kNoItem)
+    return true;
+  const Node& category = m_nodes.at(node->parent);
+  return !category.hidden && category.expanded;
+}
+
+bool WorkbenchTree::IsExpanded(editor::TreeItem item) {
+  const Node* node = Find(item);
+  return node != nullptr && node->parent == editor::kNoItem && node->expanded;
+}
+
+void WorkbenchTree::SetExpanded(editor::TreeItem item, bool expanded) {
+  Node* node = Find(item);
+  if (node == nullptr || node->parent != editor::kNoItem)
+    return;
+  node->expanded = expanded;
+  if (node->shown == nullptr)
+    return;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE,
+       reinterpret_cast<LPARAM>(node->shown));
+  // The view moves its caret to a category closed over it; the place stays the selection, now
+  // out of sight, until the editor lets go of it.
+  const Node* selected = Find(m_selected);
+  if (!expanded && selected != nullptr && selected->parent == item)
+    Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
 }
 
 bool WorkbenchTree::Before(editor::TreeItem a, editor::TreeItem b) const {
@@ -349,7 +427,7 @@ void WorkbenchTree::SortShown() {
 }
 
 void WorkbenchTree::Rebuild() {
-  const editor::TreeItem selected = GetSelectedItem();
+  const editor::TreeItem selected = m_selected;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, WM_SETREDRAW, FALSE);
   Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -380,13 +458,14 @@ void WorkbenchTree::Rebuild() {
   InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
-std::optional<editor::TreeItem> WorkbenchTree::UserSelection(const NMHDR& header) const {
+std::optional<editor::TreeItem> WorkbenchTree::UserSelection(const NMHDR& header) {
   if (header.hwndFrom != m_hwnd || m_codeDepth != 0)
     return std::nullopt;
   if (header.code != TVN_SELCHANGEDW && header.code != TVN_SELCHANGEDA)
     return std::nullopt;
   const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-  return ItemOf(change.itemNew.hItem);
+  m_selected = ItemOf(change.itemNew.hItem);
+  return m_selected;
 }
 
 bool WorkbenchTree::AnswerInfoTip(NMHDR& header) const {

@@ -50,16 +50,23 @@ class WorkbenchTree final : public editor::IItemTree {
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
+  void ClearSelection() override;
+  bool IsItemShown(editor::TreeItem item) override;
+  bool IsExpanded(editor::TreeItem item) override;
+  void SetExpanded(editor::TreeItem item, bool expanded) override;
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
   void SetItemDetails(editor::TreeItem item, const editor::PlaceDetails& details) override;
   void SetEmptyText(std::string_view text) override;
 
-  // Shows only the places whose texts contain `needle` (editor::PlaceMatchesFilter), and the
-  // selected one whatever it holds, so the selection is never hidden; the categories holding
-  // matches open unless there are more than kFilterOpensAtMost. Empty: every place.
+  // Shows only the places whose texts contain `needle` (editor::PlaceMatchesFilter); the
+  // categories holding matches open unless there are more than kFilterOpensAtMost. Empty: every
+  // place, the categories open as they were before the filtering began, and the one holding
+  // the selected place. The window then tells the editor, which lets go of a hidden selection.
   void Filter(std::string_view needle);
+  // Forgets the filter (another map is opened) and shows every place.
+  void ResetFilter();
   static constexpr std::size_t kFilterOpensAtMost = 2000;
   // Sorts each category's places by `column`'s text (ASCII letter case ignored, ties in
   // catalogue order); SortByCatalogue puts them back in the file's order.
@@ -81,7 +88,7 @@ class WorkbenchTree final : public editor::IItemTree {
   std::uint64_t Fills() const { return m_fills; }
 
   // The user's selection change of this tree; nothing for the changes this class makes itself.
-  std::optional<editor::TreeItem> UserSelection(const NMHDR& header) const;
+  std::optional<editor::TreeItem> UserSelection(const NMHDR& header);
   // Fills a TVN_GETINFOTIPW request; false when `header` is not one of this tree's.
   bool AnswerInfoTip(NMHDR& header) const;
   // Keeps a category's opened state when the user opens or closes it.
@@ -114,9 +121,13 @@ class WorkbenchTree final : public editor::IItemTree {
   std::unordered_map<HTREEITEM, editor::TreeItem> m_byHandle;
   std::vector<editor::TreeItem> m_roots;
   editor::TreeItem m_next = 1;
+  // The place last selected: still the selection while a filter or a closed category hides it,
+  // until the editor lets go of it (ClearSelection).
+  editor::TreeItem m_selected = editor::kNoItem;
   std::string m_emptyText;
   std::string m_filter;
-  int m_sortColumn = kPlaceColumn;  // with m_catalogueOrder: the file's order
+  std::vector<editor::TreeItem> m_expandedBefore;  // opened categories when filtering began
+  int m_sortColumn = kPlaceColumn;                 // with m_catalogueOrder: the file's order
   bool m_catalogueOrder = true;
   bool m_ascending = true;
   bool m_held = false;
@@ -168,6 +179,7 @@ class WorkbenchPrompts final : public editor::IPrompts {
     return m_prompts.AskSavePath(dialog, current, form);
   }
   void ShowMessage(std::string_view text) override { m_prompts.ShowMessage(text); }
+  void ShowInformation(std::string_view text) override { m_prompts.ShowInformation(text); }
   UnsavedChoice AskSaveChanges(UnsavedContext context) override {
     return m_prompts.AskSaveChanges(context);
   }
@@ -180,6 +192,10 @@ class WorkbenchPrompts final : public editor::IPrompts {
   std::optional<std::string> AskCataloguePath() override { return m_prompts.AskCataloguePath(); }
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
+  void ClearFilter() override {
+    if (onClearFilter)
+      onClearFilter();
+  }
 
   bool Busy() const { return m_prompts.Busy(); }
   Win32Prompts& Inner() { return m_prompts; }
@@ -187,6 +203,7 @@ class WorkbenchPrompts final : public editor::IPrompts {
   std::function<void(const editor::StatusTexts&)> onStatus;
   std::function<void(std::string_view)> onStatusMessage;
   std::function<void(std::string_view)> onDocument;  // a map opened or saved as `path`
+  std::function<void()> onClearFilter;
 
  private:
   Win32Prompts m_prompts;

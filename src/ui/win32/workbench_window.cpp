@@ -504,6 +504,14 @@ void WorkbenchWindow::OnInitDialog() {
   m_prompts = std::make_unique<WorkbenchPrompts>(hwnd, m_hInst, m_dialogs);
   m_prompts->onStatus = [this](const editor::StatusTexts& texts) { ShowStatus(texts); };
   m_prompts->onStatusMessage = [this](std::string_view text) { ShowStatusMessage(text); };
+  m_prompts->onClearFilter = [this] {
+    // Another map: its tree is filled unfiltered, and nothing is left to undo in the field.
+    m_settingFilter = true;
+    SetWindowTextW(m_filter, L"");
+    Send(m_filter, EM_EMPTYUNDOBUFFER);
+    m_settingFilter = false;
+    m_tree->ResetFilter();
+  };
   m_prompts->onDocument = [this](std::string_view path) {
     SetRecent(editor::WithRecentMap(m_recent, std::string(path)));
   };
@@ -958,7 +966,7 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnListNotification(code);
       break;
     case IDC_FILTER:
-      if (code == EN_CHANGE)
+      if (code == EN_CHANGE && !m_settingFilter)
         ApplyFilter();
       break;
     case IDC_ENTRYSEARCH:
@@ -1026,6 +1034,17 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       ShowColumn(column, m_columnHidden[static_cast<std::size_t>(column)]);
       break;
     }
+    case ID_VIEW_EXPAND_ALL:
+      for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
+           r = m_tree->GetNextSibling(r))
+        m_tree->SetExpanded(r, true);
+      break;
+    case ID_VIEW_COLLAPSE_ALL:
+      for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
+           r = m_tree->GetNextSibling(r))
+        m_tree->SetExpanded(r, false);
+      Command([&] { dlg.OnShownPlacesChanged(); });
+      break;
     case ID_VIEW_CATALOGUE_ORDER:
       m_tree->SortByCatalogue();
       ShowSortMark();
@@ -1210,6 +1229,14 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
   if (m_tree->AnswerInfoTip(header))
     return TRUE;
   m_tree->NoteExpanded(header);
+  if (header.hwndFrom == m_tree->Handle() &&
+      (header.code == TVN_ITEMEXPANDEDW || header.code == TVN_ITEMEXPANDEDA) &&
+      (reinterpret_cast<const NMTREEVIEWW&>(header).action & TVE_COLLAPSE) != 0 &&
+      !m_prompts->Busy()) {
+    // A category closed over the selected place leaves it out of sight.
+    Command([this] { m_dlg->OnShownPlacesChanged(); });
+    return FALSE;
+  }
   if (header.hwndFrom == m_header) {
     switch (header.code) {
       case HDN_ITEMCHANGEDW:
@@ -1252,6 +1279,9 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
 
 void WorkbenchWindow::ApplyFilter() {
   m_tree->Filter(pw::AnsiFromWide(WindowString(m_filter)));
+  // A selected place the filter now hides is selected no longer.
+  if (!m_prompts->Busy())
+    m_dlg->OnShownPlacesChanged();
 }
 
 void WorkbenchWindow::UpdateSuggestions() {
@@ -1469,12 +1499,13 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
   const bool field = hwnd == self->m_filter || hwnd == self->m_search;
   if (field && message == WM_GETDLGCODE && lParam != 0) {
     // Escape empties a field that holds text (elsewhere it is the window's Cancel); in the
-    // search, the arrows and Enter work the suggestions.
+    // search, Enter enters what it holds and the arrows work the suggestions.
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
     if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
       const bool hasText = GetWindowTextLengthW(hwnd) > 0;
       const bool suggesting = hwnd == self->m_search && IsWindowVisible(self->m_suggestions);
       if ((msg->wParam == VK_ESCAPE && hasText) ||
+          (hwnd == self->m_search && msg->wParam == VK_RETURN && hasText) ||
           (suggesting &&
            (msg->wParam == VK_RETURN || msg->wParam == VK_DOWN || msg->wParam == VK_UP)))
         return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTMESSAGE;
@@ -1493,16 +1524,27 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
         Send(self->m_suggestions, LB_SETCURSEL, static_cast<WPARAM>(next));
         return 0;
       }
-      if (wParam == VK_RETURN) {
-        if (row >= 0 && static_cast<std::size_t>(row) < self->m_suggested.size()) {
-          const int index = self->m_suggested[static_cast<std::size_t>(row)];
-          self->HideSuggestions();
-          SetWindowTextW(hwnd, L"");
-          self->PickEntry(index);
-          SetFocus(self->m_list->Handle());
-        }
+      if (wParam == VK_RETURN && row >= 0 &&
+          static_cast<std::size_t>(row) < self->m_suggested.size()) {
+        const int index = self->m_suggested[static_cast<std::size_t>(row)];
+        self->HideSuggestions();
+        SetWindowTextW(hwnd, L"");
+        self->PickEntry(index);
+        SetFocus(self->m_list->Handle());
         return 0;
       }
+    }
+    if (hwnd == self->m_search && wParam == VK_RETURN) {
+      // A raw identifier entered there is written as such: a way to try an item no catalogue
+      // names. Anything else entered is only a search.
+      const std::optional<std::uint32_t> identifier =
+          editor::ParseIdentifierEntry(pw::AnsiFromWide(WindowString(hwnd)));
+      if (identifier) {
+        self->HideSuggestions();
+        self->Command([self, identifier] { self->m_dlg->OnChangeToIdentifier(*identifier); });
+        SetWindowTextW(hwnd, L"");
+      }
+      return 0;
     }
   }
   if (field && message == WM_PAINT && GetWindowTextLengthW(hwnd) == 0 && GetFocus() != hwnd) {

@@ -199,6 +199,7 @@ class WorkbenchWindow final : public DialogWindow {
   bool m_dropChosen = false;     // and a row was chosen in it
   int m_dropStart = -1;          // the selection when it dropped
   bool m_ending = false;
+  bool m_settingFilter = false;  // the field emptied from code: no filtering of its own
 };
 
 // Per-monitor scale helpers: the window's DPI, and `value` at 96 DPI scaled to `dpi`.

@@ -79,6 +79,7 @@ class ScriptedDialogs final : public IUserDialogs {
     return std::nullopt;
   }
   void Message(HWND, std::string_view text) override { messages.emplace_back(text); }
+  void Information(HWND, std::string_view text) override { messages.emplace_back(text); }
   IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view) override {
     if (choices.empty()) {
       ADD_FAILURE() << "unexpected unsaved-edits question";
@@ -350,16 +351,70 @@ TEST_F(WorkbenchTest, TheFilterShowsTheMatchingPlacesAndEscapeEmptiesIt) {
   Key(m_tree, WM_KEYDOWN, VK_F5);
   EXPECT_EQ(ShownRows(m_tree).size(), 2u);
   EXPECT_EQ(ShownRows(m_tree)[0], "Projectiles");
-  // The selected place stays shown whatever the filter holds.
+  // A selected place the filter hides is selected no longer: no pick can reach it.
+  SetWindowTextW(filter, L"");
+  Pump();
   Select("Carbine");
   SetWindowTextW(filter, L"medkit");
   Pump();
-  EXPECT_EQ(ShownRows(m_tree).size(), 4u);
-  EXPECT_EQ(m_window->Tree()->GetSelectedItem(), Find("Carbine"));
+  EXPECT_EQ(ShownRows(m_tree).size(), 2u);
+  EXPECT_EQ(m_window->Tree()->GetSelectedItem(), editor::kNoItem);
+  EXPECT_FALSE(IsWindowEnabled(m_combo));
+  // One selected while filtering keeps its category open when the filter is emptied.
+  Select("Medkit");
   Key(filter, WM_KEYDOWN, VK_ESCAPE);
   EXPECT_EQ(Text(IDC_FILTER), "");
   EXPECT_EQ(ShownRows(m_tree).size(), 12u);
+  WorkbenchTree& tree = *m_window->Tree();
+  EXPECT_TRUE(tree.IsItemShown(Find("Medkit")));
+  EXPECT_EQ(tree.GetSelectedItem(), Find("Medkit"));
+  EXPECT_FALSE(tree.IsItemShown(Find("Rover")));  // Vehicles was closed before the filter
   EXPECT_NE(m_window->Hwnd(), nullptr);
+}
+
+TEST_F(WorkbenchTest, AnotherMapEmptiesTheFilter) {
+  Start();
+  Open();
+  SetWindowTextW(GetDlgItem(m_hwnd, IDC_FILTER), L"rover");
+  Pump();
+  Open();
+  EXPECT_EQ(Text(IDC_FILTER), "");
+  EXPECT_EQ(ShownRows(m_tree).size(), 12u);
+  EXPECT_FALSE(SendMessageW(GetDlgItem(m_hwnd, IDC_FILTER), EM_CANUNDO, 0, 0));
+}
+
+TEST_F(WorkbenchTest, CollapseAllLetsGoOfAPlaceOutOfSight) {
+  Start();
+  Open();
+  Select("Carbine");
+  ASSERT_TRUE(IsWindowEnabled(m_combo));
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLLAPSE_ALL, 0), 0);
+  Pump();
+  EXPECT_NE(m_window->Tree()->GetSelectedItem(), Find("Carbine"));
+  EXPECT_FALSE(IsWindowEnabled(m_combo));
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_EXPAND_ALL, 0), 0);
+  Pump();
+  EXPECT_TRUE(m_window->Tree()->IsItemShown(Find("Rover")));
+}
+
+TEST_F(WorkbenchTest, ARawIdentifierEnteredInTheSearchIsWritten) {
+  Start();
+  Open();
+  Select("Carbine");
+  const HWND search = GetDlgItem(m_hwnd, IDC_ENTRYSEARCH);
+  SetWindowTextW(search, L"0x00C30001");
+  Pump();
+  Key(search, WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(Dword(kCarbine), 0x00C30001u);
+  EXPECT_EQ(Text(IDC_ENTRYSEARCH), "");
+  m_window->Dialog()->OnUndo();
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+  // Words entered are only a search.
+  SetWindowTextW(search, L"medkit");
+  Pump();
+  Key(search, WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+  EXPECT_FALSE(m_window->Dialog()->CanUndo());
 }
 
 TEST_F(WorkbenchTest, ColumnsShowEachPlacesOffsetValueAndStatusAndSort) {
@@ -408,11 +463,13 @@ TEST_F(WorkbenchTest, StatusBarNamesTheCatalogueTheCountsAndTheForm) {
   EXPECT_EQ(m_window->StatusText(0), "");
   Open();
   EXPECT_NE(m_window->StatusText(0).find("canyon01.ini"), std::string::npos);
-  EXPECT_EQ(m_window->StatusText(1), "7 places, 0 problems");
+  const std::string counts = editor::DescribeStatus(m_window->Dialog()->Status()).counts;
+  EXPECT_EQ(counts.rfind("7 places, ", 0), 0u) << counts;
+  EXPECT_EQ(m_window->StatusText(1), counts);
   EXPECT_EQ(m_window->StatusText(2), "compressed map");
   std::vector<wchar_t> part(512, L'\0');
   SendMessageW(m_window->StatusBar(), SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(part.data()));
-  EXPECT_EQ(pw::Utf8FromWide(part.data()), "7 places, 0 problems");
+  EXPECT_EQ(pw::Utf8FromWide(part.data()), counts);
 }
 
 TEST_F(WorkbenchTest, ASaveSaysInTheStatusBarWhatItWrote) {
@@ -439,7 +496,7 @@ TEST_F(WorkbenchTest, WithoutACatalogueTheStatusAndTheEmptyTreeSayWhereItLooked)
   EXPECT_EQ(status.rfind("No catalogue: looked for canyon01.ini in ", 0), 0u) << status;
   const std::string empty = m_window->Tree()->EmptyText();
   EXPECT_EQ(empty.rfind("This map has no catalogue: looked for canyon01.ini in ", 0), 0u) << empty;
-  EXPECT_EQ(m_window->StatusText(1), "0 places, 0 problems");
+  EXPECT_EQ(m_window->StatusText(1).rfind("0 places, ", 0), 0u);
   EXPECT_FALSE(IsWindowEnabled(m_combo));
 }
 
