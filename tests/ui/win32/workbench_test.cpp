@@ -397,6 +397,25 @@ TEST_F(WorkbenchTest, CollapseAllLetsGoOfAPlaceOutOfSight) {
   EXPECT_TRUE(m_window->Tree()->IsItemShown(Find("Rover")));
 }
 
+TEST_F(WorkbenchTest, CategoriesStayOpenOverAReload) {
+  Start();
+  Open();
+  Select("Rover");
+  WorkbenchTree& tree = *m_window->Tree();
+  Key(m_tree, WM_KEYDOWN, VK_F5);
+  TreeItem vehicles = editor::kNoItem;
+  TreeItem weapons = editor::kNoItem;
+  for (TreeItem r = tree.GetRootItem(); r != editor::kNoItem; r = tree.GetNextSibling(r)) {
+    if (tree.GetItemText(r) == "Vehicles")
+      vehicles = r;
+    if (tree.GetItemText(r) == "Weapons")
+      weapons = r;
+  }
+  EXPECT_TRUE(tree.IsExpanded(vehicles));
+  EXPECT_FALSE(tree.IsExpanded(weapons));
+  EXPECT_EQ(tree.GetSelectedItem(), Find("Rover"));
+}
+
 TEST_F(WorkbenchTest, ARawIdentifierEnteredInTheSearchIsWritten) {
   Start();
   Open();
