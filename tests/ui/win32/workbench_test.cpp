@@ -339,6 +339,14 @@ TEST_F(WorkbenchTest, TheFilterShowsTheMatchingPlacesAndEscapeEmptiesIt) {
   Start();
   Open();
   const HWND filter = GetDlgItem(m_hwnd, IDC_FILTER);
+  SetFocus(m_tree);
+  BYTE state[256] = {};
+  state[VK_CONTROL] = 0x80;
+  SetKeyboardState(state);
+  Key(m_tree, WM_KEYDOWN, 'F');  // Ctrl+F goes to the filter
+  state[VK_CONTROL] = 0;
+  SetKeyboardState(state);
+  EXPECT_EQ(GetFocus(), filter);
   SetWindowTextW(filter, L"rover");
   Pump();
   ASSERT_EQ(ShownRows(m_tree).size(), 2u);
