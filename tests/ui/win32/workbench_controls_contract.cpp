@@ -38,10 +38,12 @@ class WorkbenchControls final : public ControlsUnderTest {
                             TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                         10, 10, 400, 250, m_host,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
-    const HWND combo = CreateWindowExW(
-        0, WC_COMBOBOXW, L"",
-        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 10, 270, 400,
-        200, m_host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
+    const HWND combo =
+        CreateWindowExW(0, WC_COMBOBOXW, L"",
+                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST |
+                            CBS_SORT | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                        10, 270, 400, 200, m_host,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
     m_tree = std::make_unique<uw::WorkbenchTree>(tree);
     m_list = std::make_unique<uw::WorkbenchList>(combo);
     g_current = this;
