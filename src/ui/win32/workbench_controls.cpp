@@ -126,12 +126,14 @@ editor::TreeItem WorkbenchTree::InsertItem(editor::TreeItem parent, std::string_
   node.parent = parent;
   m_nodes.emplace(item, std::move(node));
   if (parentNode != nullptr) {
+    m_nodes.at(item).index = parentNode->children.size();
     parentNode->children.push_back(item);
     if (parentNode->shown != nullptr && !parentNode->hidden)
       Show(item, parentNode->shown);
     if (!m_catalogueOrder)
       m_sortPending = true;
   } else {
+    m_nodes.at(item).index = m_roots.size();
     m_roots.push_back(item);
     Show(item, nullptr);
   }
@@ -176,10 +178,10 @@ editor::TreeItem WorkbenchTree::GetNextSibling(editor::TreeItem item) {
   const Node* node = Find(item);
   if (node == nullptr)
     return editor::kNoItem;
+  // By its index, not a search: the editor walks whole categories one sibling at a time.
   const std::vector<editor::TreeItem>& siblings =
       node->parent == editor::kNoItem ? m_roots : m_nodes.at(node->parent).children;
-  const auto at = std::find(siblings.begin(), siblings.end(), item);
-  return at == siblings.end() || at + 1 == siblings.end() ? editor::kNoItem : *(at + 1);
+  return node->index + 1 < siblings.size() ? siblings[node->index + 1] : editor::kNoItem;
 }
 
 editor::TreeItem WorkbenchTree::GetChildItem(editor::TreeItem item) {

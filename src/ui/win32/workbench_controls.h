@@ -103,6 +103,7 @@ class WorkbenchTree final : public editor::IItemTree {
     std::string toolTip;
     std::optional<editor::PlaceDetails> details;
     editor::TreeItem parent = editor::kNoItem;
+    std::size_t index = 0;  // among its parent's children (or the roots)
     std::vector<editor::TreeItem> children;
     HTREEITEM shown = nullptr;
     bool expanded = false;
