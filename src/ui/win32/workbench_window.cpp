@@ -1226,8 +1226,26 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
   };
   if (header.hwndFrom == m_tree->Handle() && header.code == NM_CUSTOMDRAW)
     return result(DrawColumns(reinterpret_cast<NMTVCUSTOMDRAW&>(header)));
-  if (m_tree->AnswerInfoTip(header))
+  if (m_tree->AnswerInfoTip(header)) {
+    // A label the Place column cuts is given whole, first, in its tooltip.
+    auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
+    RECT label{};
+    std::memcpy(&label, &request.hItem, sizeof request.hItem);
+    RECT place{};
+    Send(m_header, HDM_GETITEMRECT, kPlaceColumn, reinterpret_cast<LPARAM>(&place));
+    if (request.pszText != nullptr && request.cchTextMax > 0 &&
+        Send(m_tree->Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)) &&
+        label.right > place.right) {
+      const std::wstring whole =
+          ShownText(m_tree->GetItemText(m_tree->ItemOf(request.hItem)).value_or(std::string())) +
+          L"\n" + std::wstring(request.pszText);
+      const std::size_t length =
+          std::min(whole.size(), static_cast<std::size_t>(request.cchTextMax) - 1);
+      std::copy_n(whole.data(), length, request.pszText);
+      request.pszText[length] = L'\0';
+    }
     return TRUE;
+  }
   m_tree->NoteExpanded(header);
   if (header.hwndFrom == m_tree->Handle() &&
       (header.code == TVN_ITEMEXPANDEDW || header.code == TVN_ITEMEXPANDEDA) &&

@@ -485,6 +485,36 @@ TEST_F(WorkbenchTest, ColumnsShowEachPlacesOffsetValueAndStatusAndSort) {
   EXPECT_EQ(shown.right - shown.left, before.right - before.left);
 }
 
+// The tooltip the tree asks the window for, for `key`'s row.
+std::wstring ToolTip(HWND window, HWND tree, HTREEITEM item) {
+  std::vector<wchar_t> buffer(1024, L'\0');
+  NMTVGETINFOTIPW request{};
+  request.hdr.hwndFrom = tree;
+  request.hdr.idFrom = IDC_ITEMTREE;
+  request.hdr.code = TVN_GETINFOTIPW;
+  request.pszText = buffer.data();
+  request.cchTextMax = static_cast<int>(buffer.size());
+  request.hItem = item;
+  SendMessageW(window, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&request));
+  return buffer.data();
+}
+
+TEST_F(WorkbenchTest, TooltipsGiveTheOffsetAndValueAndALabelTheColumnCuts) {
+  Start();
+  Open();
+  Select("Carbine");
+  const HTREEITEM carbine = m_window->Tree()->HandleOf(Find("Carbine"));
+  const std::wstring tip = ToolTip(m_hwnd, m_tree, carbine);
+  EXPECT_NE(tip.find(L"0x0004F120"), std::wstring::npos);
+  EXPECT_NE(tip.find(L"0X00A10002"), std::wstring::npos);
+  EXPECT_EQ(tip.find(L"Carbine ->"), std::wstring::npos);  // the label is shown whole
+  HDITEMW narrow{};
+  narrow.mask = HDI_WIDTH;
+  narrow.cxy = 40;
+  SendMessageW(m_window->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&narrow));
+  EXPECT_EQ(ToolTip(m_hwnd, m_tree, carbine).rfind(L"Carbine -> [Weapons] Sidearm\n", 0), 0u);
+}
+
 TEST_F(WorkbenchTest, StatusBarNamesTheCatalogueTheCountsAndTheForm) {
   Start();
   EXPECT_EQ(m_window->StatusText(0), "");
