@@ -43,7 +43,7 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-std::string ColumnText(std::string_view label, const editor::PlaceDetails* details, int column) {
+std::string TextOfColumn(std::string_view label, const editor::PlaceDetails* details, int column) {
   if (column == kPlaceColumn)
     return std::string(label);
   if (details == nullptr)
@@ -77,6 +77,13 @@ const WorkbenchTree::Node* WorkbenchTree::Find(editor::TreeItem item) const {
 editor::TreeItem WorkbenchTree::ItemOf(HTREEITEM handle) const {
   const auto it = m_byHandle.find(handle);
   return it == m_byHandle.end() ? editor::kNoItem : it->second;
+}
+
+std::string WorkbenchTree::ColumnText(editor::TreeItem item, int column) const {
+  const Node* node = Find(item);
+  if (node == nullptr)
+    return {};
+  return TextOfColumn(node->text, node->details ? &*node->details : nullptr, column);
 }
 
 HTREEITEM WorkbenchTree::HandleOf(editor::TreeItem item) const {
@@ -382,8 +389,8 @@ bool WorkbenchTree::Before(editor::TreeItem a, editor::TreeItem b) const {
     const Node& x = m_nodes.at(a);
     const Node& y = m_nodes.at(b);
     const auto details = [](const Node& node) { return node.details ? &*node.details : nullptr; };
-    const int byText = CompareFolded(ColumnText(x.text, details(x), m_sortColumn),
-                                     ColumnText(y.text, details(y), m_sortColumn));
+    const int byText = CompareFolded(TextOfColumn(x.text, details(x), m_sortColumn),
+                                     TextOfColumn(y.text, details(y), m_sortColumn));
     if (byText != 0)
       return m_ascending ? byText < 0 : byText > 0;
   }

@@ -82,6 +82,8 @@ class WorkbenchTree final : public editor::IItemTree {
   HTREEITEM HandleOf(editor::TreeItem item) const;
   // The place's details, when the editor gave them.
   const editor::PlaceDetails* DetailsOf(editor::TreeItem item) const;
+  // What column `column` shows of `item` (the label in kPlaceColumn), as drawn and sorted by.
+  std::string ColumnText(editor::TreeItem item, int column) const;
   const std::string& EmptyText() const { return m_emptyText; }
   bool Empty() const { return m_roots.empty(); }
   // Counts the times the tree was emptied to be filled again.

@@ -1128,19 +1128,7 @@ void WorkbenchWindow::ShowSortMark() {
 }
 
 std::string WorkbenchWindow::ColumnText(editor::TreeItem item, int column) const {
-  const editor::PlaceDetails* details = m_tree->DetailsOf(item);
-  if (details == nullptr)
-    return {};
-  switch (column) {
-    case kOffsetColumn:
-      return details->offsetText;
-    case kValueColumn:
-      return details->valueText;
-    case kStatusColumn:
-      return details->StatusColumnText();
-    default:
-      return {};
-  }
+  return m_tree->ColumnText(item, column);
 }
 
 LRESULT WorkbenchWindow::DrawColumns(NMTVCUSTOMDRAW& draw) {

@@ -177,25 +177,17 @@ class WorkbenchTest : public ::testing::Test {
           return c;
     return editor::kNoItem;
   }
-  // A key as the message loop takes it, to the control that has the focus.
+  // A key as the message loop takes it, to `to` given the focus first.
   void Key(HWND to, UINT message, WPARAM key) {
     SetFocus(to);
+    Deliver(to, message, key);
+  }
+  // A key to a control that keeps the focus it has (a dropped list keeps its capture).
+  void KeyHere(HWND to, WPARAM key) { Deliver(to, WM_KEYDOWN, key); }
+  void Deliver(HWND to, UINT message, WPARAM key) {
     MSG msg{};
     msg.hwnd = to;
     msg.message = message;
-    msg.wParam = key;
-    msg.lParam = 1;
-    if (!m_window->PreTranslate(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Pump();
-  }
-  // A key to a control that keeps the focus it has (a dropped list keeps its capture).
-  void KeyHere(HWND to, WPARAM key) {
-    MSG msg{};
-    msg.hwnd = to;
-    msg.message = WM_KEYDOWN;
     msg.wParam = key;
     msg.lParam = 1;
     if (!m_window->PreTranslate(msg)) {
