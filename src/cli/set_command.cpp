@@ -64,7 +64,8 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
-      Diagnose("EDIT " + Quoted(text) + " is not of the form \"[S] K=[S2] K2\"");
+      Diagnose("EDIT " + Quoted(text) +
+               " is not of the form \"[S] K=[S2] K2\" or \"[S] K=0x<identifier>\"");
       malformed = true;
       continue;
     }
@@ -158,8 +159,9 @@ Command AddSetCommand(CLI::App& parent) {
   app->add_option("--catalogue", options->catalogue,
                   "the catalogue to use instead of looking for <map name>.ini");
   app->add_option("EDIT", options->unusedEditSlot,
-                  "\"[S] K=[S2] K2\": write the identifier of entry [S2] K2 at the offset of "
-                  "item [S] K; applied in order")
+                  "\"[S] K=[S2] K2\": write the identifier of entry [S2] K2 (or a raw "
+                  "identifier, \"[S] K=0x00B20001\") at the offset of item [S] K; applied in "
+                  "order")
       ->check(
           CLI::Validator([](const std::string&) { return std::string("taken whole"); }, "", ""));
   app->validate_positionals();
