@@ -123,6 +123,12 @@ constexpr char kChoices[] =
     "[Open bracket\n"
     "Cart=0xf, 0x10\n";
 
+// The "Bytes" value as the reader gives it: the file says it is UTF-8, so its text is in the code
+// page texts are shown in (on POSIX, the bytes themselves).
+std::string BytesValue() {
+  return platform::TextFromUtf8("caf\xC3\xA9\x80\t\x01 ; r\xE9mark");
+}
+
 TEST_F(ProfileFileTest, SectionsAreListedOnceUnderTheFirstSpelling) {
   Open(kChoices);
   // "[Open bracket" has no "]": no header, a line of the section above.
@@ -134,8 +140,8 @@ TEST_F(ProfileFileTest, LinesAreTrimmedKeepQuotesAndMergeRepeatedSections) {
   EXPECT_EQ(profile.ListSectionLines("weapons"),
             (Lines{"# another comment", "Pistol=0x1, 0x2", "Rifle=\"0x3, 0x4\"", "Knife='0x5, 0x6'",
                    "Odd=\"0x7, 0x8'", "Lone=\"", "pistol=0xdead, 0xbeef", "no equals sign here",
-                   "=0x9, 0xa", "Inner=a=b", "Bytes=caf\xC3\xA9\x80\t\x01 ; r\xE9mark",
-                   "Empty=", "Sword=0xd, 0xe", "[Open bracket", "Cart=0xf, 0x10"}));
+                   "=0x9, 0xa", "Inner=a=b", "Bytes=" + BytesValue(), "Empty=", "Sword=0xd, 0xe",
+                   "[Open bracket", "Cart=0xf, 0x10"}));
   EXPECT_EQ(profile.ListSectionLines("VEHICLES"), (Lines{"Rover=0xb, 0xc"}));
   EXPECT_EQ(profile.ListSectionLines("  vehicles\t"), Lines{});  // list reads take names as given
   EXPECT_EQ(profile.ListSectionLines(""), (Lines{"orphan=before any section"}));
@@ -192,17 +198,17 @@ TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
   struct Case {
     const char* key;
     const char* section;
-    const char* value;
+    std::string value;
   };
   const Case cases[] = {
-      {"Pistol", "Weapons", "0x1, 0x2"},  // blanks around key, "=" and value trimmed
-      {"PISTOL", "wEAPONS", "0x1, 0x2"},  // letter case ignored; the first key wins
-      {"Rifle", "Weapons", "0x3, 0x4"},   // double quotes removed
-      {"Knife", "Weapons", "0x5, 0x6"},   // single quotes removed
-      {"Odd", "Weapons", "\"0x7, 0x8'"},  // quotes that do not match stay
-      {"Lone", "Weapons", "\""},          // a lone quote stays
-      {"Inner", "Weapons", "a=b"},        // the key ends at the first "="
-      {"Bytes", "Weapons", "caf\xC3\xA9\x80\t\x01 ; r\xE9mark"},  // bytes pass unchanged
+      {"Pistol", "Weapons", "0x1, 0x2"},   // blanks around key, "=" and value trimmed
+      {"PISTOL", "wEAPONS", "0x1, 0x2"},   // letter case ignored; the first key wins
+      {"Rifle", "Weapons", "0x3, 0x4"},    // double quotes removed
+      {"Knife", "Weapons", "0x5, 0x6"},    // single quotes removed
+      {"Odd", "Weapons", "\"0x7, 0x8'"},   // quotes that do not match stay
+      {"Lone", "Weapons", "\""},           // a lone quote stays
+      {"Inner", "Weapons", "a=b"},         // the key ends at the first "="
+      {"Bytes", "Weapons", BytesValue()},  // on POSIX the bytes pass unchanged
       {"Empty", "Weapons", ""},
       {"Sword", "weapons", "0xd, 0xe"},  // the second occurrence of the section
       {"Rover", "vehicles", "0xb, 0xc"},

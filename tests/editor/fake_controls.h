@@ -201,6 +201,9 @@ class FakeList : public IChoiceList {
   void SetEntryUnusable(int index, std::string_view reason) override {
     unusable[GetText(index)] = std::string(reason);
   }
+  void SetEntryNote(int index, std::string_view note) override {
+    notes[GetText(index)] = std::string(note);
+  }
 
   // The user picks the entry `text`; the window then runs the handler.
   void Pick(COrvaneDlg& dlg, std::string_view text) {
@@ -215,6 +218,7 @@ class FakeList : public IChoiceList {
   int selected = -1;
   bool enabled = true;
   std::map<std::string, std::string> unusable;  // entry text -> reason
+  std::map<std::string, std::string> notes;     // entry text -> note
   int resets = 0;
   std::vector<bool> redraws;
 };

@@ -115,6 +115,26 @@ TEST_F(PlaceTest, TheListShowsWhatThePlaceHolds) {
   EXPECT_EQ(h.dlg.Status().problems, 3u);
 }
 
+// A repeated key is one thing in the window as in the command-line tool: a pick of its entry
+// writes what the reader answers for it, its first line's identifier; the undo text, the label
+// and the list all name that line; the list's entry and the place say the key is repeated.
+TEST_F(PlaceTest, ARepeatedKeyIsItsFirstLineEverywhere) {
+  ASSERT_EQ(h.list.notes.size(), 1u);
+  ASSERT_EQ(h.list.notes.count("[Weapons] carbine"), 1u);
+  EXPECT_NE(h.list.notes.at("[Weapons] carbine").find("Duplicate key"), std::string::npos);
+  EXPECT_NE(h.list.notes.at("[Weapons] carbine").find("its first line, [Weapons] Carbine,"),
+            std::string::npos);
+  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 5)).status, PlaceStatus::DuplicateKey);
+
+  const TreeItem sidearm = Nth("Weapons", 1);
+  h.tree.Select(h.dlg, sidearm);
+  h.list.Pick(h.dlg, "[Weapons] carbine");
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10001u);
+  EXPECT_EQ(h.dlg.UndoText(), "Sidearm: [Weapons] Sidearm -> [Weapons] Carbine");
+  EXPECT_EQ(h.tree.GetItemText(sidearm).value_or(""), "Sidearm -> [Weapons] Carbine");
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+}
+
 TEST_F(PlaceTest, UnusableEntriesAreMarkedAndPickingOneSaysWhy) {
   EXPECT_EQ(h.list.unusable.size(), 1u);
   ASSERT_EQ(h.list.unusable.count("[Weapons] Broken"), 1u);

@@ -327,8 +327,12 @@ class QtChoiceList::Model final : public QAbstractListModel {
       case Qt::DisplayRole:
       case Qt::EditRole:
         return DisplayText(entry.text);
-      case Qt::ToolTipRole:
-        return entry.unusable.empty() ? QVariant() : QVariant(DisplayText(entry.unusable));
+      case Qt::ToolTipRole: {
+        const std::string tip = entry.unusable.empty() || entry.note.empty()
+                                    ? entry.unusable + entry.note
+                                    : entry.note + "\n" + entry.unusable;
+        return tip.empty() ? QVariant() : QVariant(DisplayText(tip));
+      }
       case Qt::ForegroundRole:
         // Greyed but still enabled: the user may pick it, and is told why it writes nothing.
         return entry.unusable.empty()
@@ -378,7 +382,7 @@ void QtChoiceList::Show(int index) {
 }
 
 void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
-  m_pending.push_back(Entry{std::string(text), entry, std::string(), m_nSerial++});
+  m_pending.push_back(Entry{std::string(text), entry, std::string(), std::string(), m_nSerial++});
   if (!m_bHeld)
     Merge();
 }
@@ -461,6 +465,14 @@ void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
     return;
   m_entries[static_cast<std::size_t>(index)].unusable = std::string(reason);
+  m_pModel->Changed(index);
+}
+
+void QtChoiceList::SetEntryNote(int index, std::string_view note) {
+  Merge();
+  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+    return;
+  m_entries[static_cast<std::size_t>(index)].note = std::string(note);
   m_pModel->Changed(index);
 }
 

@@ -134,11 +134,13 @@ class QtChoiceList final : public editor::IChoiceList {
   void SetRedraw(bool redraw) override;
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
+  void SetEntryNote(int index, std::string_view note) override;
 
   struct Entry {
     std::string text;  // the bytes as given
     editor::EntryRef entry;
     std::string unusable;  // why picking it writes nothing; empty when it is usable
+    std::string note;      // a remark for its tooltip; empty for none
     std::uint64_t serial;  // the order it was added in
   };
 
