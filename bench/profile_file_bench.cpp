@@ -1,7 +1,8 @@
 // Google Benchmark cases for the catalogue reader: the three reads on a generated catalogue of
-// 10,000 entries in 200 sections, with the file unchanged (the cached parse, checked by one stat)
-// and after a change on disk (a new modification time before each read forces a parse), and
-// labelling every place of a map against it. Files go to $ORVANE_BENCH_DIR (default /tmp).
+// 10,000 entries in 200 sections, with the file unchanged (every read reads the file and, finding
+// the bytes it parsed, keeps the parse) and after a change on disk (one byte of a comment
+// changed before each read forces a parse), and labelling every place of a map against it.
+// Files go to $ORVANE_BENCH_DIR (default /tmp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ const std::string& CataloguePathOnDisk() {
       std::abort();
     static const ScratchDir scratch{pattern};
     const std::string file = std::string(pattern).append("/bench.ini");
-    std::string text;
+    std::string text = ";0\n";  // the comment Change() rewrites
     char value[32];
     for (int s = 0; s < kSections; ++s) {
       text.append("[").append(SectionName(s)).append("]\n");
@@ -91,12 +92,15 @@ const MapImage& Map() {
   return image;
 }
 
-// Gives the file a new modification time, so that the next read must parse it again.
-void Touch(const std::string& path) {
-  static long tick = 0;
-  const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000 + (++tick), 0}};
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+// Changes one byte of the file's first line, a comment, so that the next read must parse it
+// again; its size and time alone would no longer make it.
+void Change(const std::string& path) {
+  static char digit = '0';
+  digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0 || pwrite(fd, &digit, 1, 1) != 1)
     std::abort();
+  close(fd);
 }
 
 enum class Disk { Unchanged, Changed };
@@ -111,7 +115,7 @@ void BeforeRead(benchmark::State& state, Disk disk) {
   if (disk == Disk::Unchanged)
     return;
   state.PauseTiming();
-  Touch(CataloguePathOnDisk());
+  Change(CataloguePathOnDisk());
   state.ResumeTiming();
 }
 
@@ -171,12 +175,13 @@ BENCHMARK_CAPTURE(BM_ReportItems, unchanged, Disk::Unchanged)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ReportItems, changed, Disk::Changed)->Unit(benchmark::kMillisecond);
 
 // The editor's way of labelling a freshly filled tree: one lookup and one carrier query per
-// place, every one of them checked against the disk.
+// place, all of them one operation that reads the file once (a Hold, as the fill holds one).
 void BM_LabelEveryPlace(benchmark::State& state) {
   CProfileFile profile;
   Prepare(profile);
   const MapImage& map = Map();
   for (auto _ : state) {
+    const CProfileFile::Hold hold(profile);
     std::size_t labelled = 0;
     for (int i = 0; i < kEntries; ++i) {
       const EntryValue value =

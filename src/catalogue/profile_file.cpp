@@ -185,8 +185,8 @@ std::optional<std::string> DecodeProfileText(std::string_view bytes) {
   std::u16string units((bytes.size() + 1) / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i) {
     // A last odd byte is read with a zero byte after it, as Windows reads it.
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second =
+    const std::uint32_t first = static_cast<unsigned char>(bytes[2 * i]);
+    const std::uint32_t second =
         2 * i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[2 * i + 1]) : 0u;
     units[i] = static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second);
   }
