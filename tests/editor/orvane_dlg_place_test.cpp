@@ -4,6 +4,8 @@
 // and a catalogue chosen by the user or read again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,11 +130,38 @@ TEST_F(PlaceTest, ARepeatedKeyIsItsFirstLineEverywhere) {
 
   const TreeItem sidearm = Nth("Weapons", 1);
   h.tree.Select(h.dlg, sidearm);
-  h.list.Pick(h.dlg, "[Weapons] carbine");
+  // Picked by its place in the list: the list's own search ignores letter case.
+  const auto repeated =
+      std::find(h.list.entries.begin(), h.list.entries.end(), "[Weapons] carbine");
+  ASSERT_NE(repeated, h.list.entries.end());
+  h.list.selected = static_cast<int>(repeated - h.list.entries.begin());
+  h.dlg.OnChangeTo();
   EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10001u);
   EXPECT_EQ(h.dlg.UndoText(), "Sidearm: [Weapons] Sidearm -> [Weapons] Carbine");
   EXPECT_EQ(h.tree.GetItemText(sidearm).value_or(""), "Sidearm -> [Weapons] Carbine");
   EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+}
+
+// A catalogue corrected on disk to the same length, its time kept (cp -p, a FAT clock tick):
+// Reload Catalogue reads what the file now says, and the next pick writes at the new offset.
+TEST_F(PlaceTest, ReloadReadsTheFileWhateverItsStamp) {
+  const std::string path = dir.File("kinds.ini");
+  const auto time = std::filesystem::last_write_time(path);
+  std::string corrected = kKinds;
+  const std::size_t at = corrected.find("Sidearm=0x00000104");
+  ASSERT_NE(at, std::string::npos);
+  corrected.replace(at, 18, "Sidearm=0x00000108");
+  WriteFileText(path, corrected);
+  std::filesystem::last_write_time(path, time);
+  ASSERT_EQ(std::filesystem::file_size(path), std::string(kKinds).size());
+
+  h.dlg.OnReloadCatalogue();
+  const TreeItem sidearm = Nth("Weapons", 1);
+  h.tree.Select(h.dlg, sidearm);
+  EXPECT_EQ(h.tree.details.at(sidearm).offsetText, "0x00000108");
+  h.list.Pick(h.dlg, "[Weapons] Orphan");
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x108), 0x00A10003u);
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10002u);
 }
 
 TEST_F(PlaceTest, UnusableEntriesAreMarkedAndPickingOneSaysWhy) {
