@@ -99,8 +99,8 @@ FoundEntry EntryIndex::Find(const ChoiceParts& parts) const {
   return found;
 }
 
-std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
-                                           const MapImage& image) {
+std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                   const MapImage& image) {
   const std::string itemLabel = Printable(ChoiceLabel(edit.item.section, edit.item.key));
   const std::string targetLabel = Printable(edit.targetLabel);
   const auto fail = [&](const std::string& why) {
@@ -151,7 +151,7 @@ std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex
     noteRepeated("entry", targetLabel, *target, "identifier " + FormatOffsetText(identifier));
   }
   // What the place holds is not read here: a map being streamed has read only its header.
-  return editor::MapEdit{place.offset, 0, identifier, std::string()};
+  return MapEdit{place.offset, 0, identifier};
 }
 
 }  // namespace orvane::cli

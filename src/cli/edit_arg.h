@@ -16,7 +16,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
-#include "editor/map_edit.h"
+#include "map/map_edit.h"
 #include "map/map_image.h"
 
 namespace orvane::cli {
@@ -74,7 +74,7 @@ class EntryIndex {
 // since only then is the place read (by MakeEdit); `image` is asked only for its size. nullopt
 // after a diagnostic naming the EDIT when its item or entry is missing, lacks a usable value, or
 // the item's four bytes do not lie inside `image`.
-std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
-                                           const MapImage& image);
+std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                   const MapImage& image);
 
 }  // namespace orvane::cli

@@ -82,6 +82,8 @@ ExitCode RunItems(const Options& options) {
     return ExitCode::Failed;
   }
   CProfileFile profile;
+  // One command is one operation: it reads the catalogue once, however often it asks it.
+  const CProfileFile::Hold hold(profile);
   const CatalogueLocation catalogue =
       LocateCatalogue(options.catalogue, options.map, image.MapName(), &profile);
   std::vector<ItemReport> reports;
