@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_check.h"
 #include "catalogue/item_report.h"
 #include "catalogue/profile_file.h"
 #include "map/map_image.h"
@@ -196,6 +197,26 @@ void BM_LabelEveryPlace(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_LabelEveryPlace)->Unit(benchmark::kMillisecond);
+
+// check against a map where every item names one place: the findings stay one per offset, so
+// the time grows with the catalogue (compare the two sizes), never with its square.
+void BM_CheckOnePlaceForAll(benchmark::State& state) {
+  const auto items = static_cast<int>(state.range(0));
+  const MapImage& map = Map();
+  char value[32];
+  std::snprintf(value, sizeof value, "=0x00001000, 0x%08X\n",
+                static_cast<unsigned>(map.ReadMapDword(0x1000)));  // what the place holds
+  std::string text = "[Weapons]\n";
+  for (int i = 0; i < items; ++i)
+    text.append("Item").append(std::to_string(i)).append(value);
+  for (auto _ : state) {
+    const std::vector<CatalogueFinding> findings = CheckCatalogue(text, &map);
+    if (findings.size() != 1)
+      std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_CheckOnePlaceForAll)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvane::bench
