@@ -131,10 +131,10 @@ TEST_F(PlaceTest, ARepeatedKeyIsItsFirstLineEverywhere) {
   const TreeItem sidearm = Nth("Weapons", 1);
   h.tree.Select(h.dlg, sidearm);
   // Picked by its place in the list: the list's own search ignores letter case.
-  const auto repeated =
-      std::find(h.list.entries.begin(), h.list.entries.end(), "[Weapons] carbine");
-  ASSERT_NE(repeated, h.list.entries.end());
-  h.list.selected = static_cast<int>(repeated - h.list.entries.begin());
+  const std::vector<std::string> texts = h.list.Texts();
+  const auto repeated = std::find(texts.begin(), texts.end(), "[Weapons] carbine");
+  ASSERT_NE(repeated, texts.end());
+  h.list.selected = static_cast<int>(repeated - texts.begin());
   h.dlg.OnChangeTo();
   EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10001u);
   EXPECT_EQ(h.dlg.UndoText(), "Sidearm: [Weapons] Sidearm -> [Weapons] Carbine");
