@@ -11,6 +11,8 @@ namespace orvane::cli {
 LabelsOpen PlaceLabels::Open(const std::optional<std::string>& given, const std::string& mapPath,
                              std::string_view mapName) {
   CProfileFile profile;
+  // One command is one operation: it reads the catalogue once, however often it asks it.
+  const CProfileFile::Hold hold(profile);
   const CatalogueLocation location = LocateCatalogue(given, mapPath, mapName, &profile);
   if (location.lookup != CatalogueLookup::Found) {
     Diagnose(DescribeMissingCatalogue(location, mapName));
