@@ -504,7 +504,7 @@ void WorkbenchTree::NoteExpanded(const NMHDR& header) {
 // ---- List -----------------------------------------------------------------------------------
 
 void WorkbenchList::ResetContent() {
-  m_unusable.clear();
+  m_marks.clear();
   m_list.ResetContent();
 }
 
@@ -520,13 +520,24 @@ void WorkbenchList::SetEntryUnusable(int index, std::string_view reason) {
   const editor::EntryRef entry = m_list.GetEntry(index);
   if (entry == editor::kNoEntry)
     return;
-  m_unusable[entry] = std::string(reason);
+  m_marks[entry].unusable = std::string(reason);
   InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
+void WorkbenchList::SetEntryNote(int index, std::string_view note) {
+  const editor::EntryRef entry = m_list.GetEntry(index);
+  if (entry != editor::kNoEntry)
+    m_marks[entry].note = std::string(note);
+}
+
 std::string WorkbenchList::UnusableReason(int index) {
-  const auto it = m_unusable.find(m_list.GetEntry(index));
-  return it == m_unusable.end() ? std::string() : it->second;
+  const auto it = m_marks.find(m_list.GetEntry(index));
+  return it == m_marks.end() ? std::string() : it->second.unusable;
+}
+
+std::string WorkbenchList::EntryToolTip(int index) {
+  const auto it = m_marks.find(m_list.GetEntry(index));
+  return it == m_marks.end() ? std::string() : editor::ChoiceModel::ToolTip(it->second);
 }
 
 int WorkbenchList::Count() {

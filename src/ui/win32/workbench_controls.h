@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
 #include "ui/win32/win32_controls.h"
 #include "ui/win32/win32_prompts.h"
@@ -153,9 +154,13 @@ class WorkbenchList final : public editor::IChoiceList {
   void SetRedraw(bool redraw) override { m_list.SetRedraw(redraw); }
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
+  void SetEntryNote(int index, std::string_view note) override;
 
   // Why entry `index` writes nothing; empty when it is usable.
   std::string UnusableReason(int index);
+  // What entry `index`'s tooltip would say (editor::ChoiceModel::ToolTip): its note, then why it
+  // writes nothing; empty for neither.
+  std::string EntryToolTip(int index);
   // The entries' count and texts as the editor gave them.
   int Count();
   // True when a closed list's selection change is the user's (an arrow key, the wheel).
@@ -165,7 +170,9 @@ class WorkbenchList final : public editor::IChoiceList {
  private:
   Win32ChoiceList m_list;
   HWND m_hwnd;
-  std::unordered_map<editor::EntryRef, std::string> m_unusable;
+  // Each marked entry's reason and note, by the entry it stands for (the list's own model is
+  // orvane.exe's, which shows neither).
+  std::unordered_map<editor::EntryRef, editor::ChoiceModel::Entry> m_marks;
 };
 
 // orvane.exe's prompts, and the status bar and the recent maps besides.

@@ -917,10 +917,11 @@ void WorkbenchWindow::OnListNotification(int code) {
       break;
     case CBN_SELCHANGE:
       if (m_dropped) {
-        // Moving in the dropped list writes nothing; an entry that cannot be written says why.
-        const std::string reason = m_list->UnusableReason(m_list->GetCurSel());
-        if (!reason.empty())
-          ShowStatusMessage(reason);
+        // Moving in the dropped list writes nothing; what an entry's tooltip would say (its
+        // note, why it cannot be written) shows in the status bar.
+        const std::string tip = m_list->EntryToolTip(m_list->GetCurSel());
+        if (!tip.empty())
+          ShowStatusMessage(tip);
       }
       break;
     default:

@@ -314,6 +314,18 @@ TEST_F(WorkbenchTest, AnUnusableEntryIsGreyedAndItsPickSaysWhy) {
       broken = i;
   ASSERT_GE(broken, 0);
   EXPECT_FALSE(m_window->List()->UnusableReason(broken).empty());
+  EXPECT_NE(m_window->List()->EntryToolTip(broken).find(m_window->List()->UnusableReason(broken)),
+            std::string::npos);
+  // Moving onto it in the dropped list writes nothing and says why in the status bar.
+  SetFocus(m_combo);
+  SendMessageW(m_combo, CB_SHOWDROPDOWN, TRUE, 0);
+  Pump();
+  SendMessageW(m_combo, CB_SETCURSEL, static_cast<WPARAM>(broken), 0);
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(m_combo));
+  EXPECT_EQ(m_window->StatusText(-1), m_window->List()->EntryToolTip(broken));
+  KeyHere(m_combo, VK_ESCAPE);
+  EXPECT_FALSE(m_window->Dialog()->CanUndo());
   const std::uint32_t before = Dword(kCarbine);
   m_window->PickEntry(broken);
   EXPECT_EQ(Dword(kCarbine), before);
