@@ -33,7 +33,8 @@ Command AddSetCommand(CLI::App& parent);    // set MAP -o OUT [--compress] [--ca
 Command AddExpandCommand(CLI::App& parent);    // expand IN OUT
 Command AddCompressCommand(CLI::App& parent);  // compress IN OUT
 Command AddCheckCommand(CLI::App& parent);     // check INI [--map MAP] [--json]
-Command AddFindCommand(CLI::App& parent);  // find MAP ID... [--aligned] [--catalogue INI] [--json]
-Command AddDiffCommand(CLI::App& parent);  // diff A B [--catalogue INI] [--json]
+Command AddFindCommand(CLI::App& parent);   // find MAP ID... [--aligned] [--catalogue INI] [--json]
+Command AddDiffCommand(CLI::App& parent);   // diff A B [--catalogue INI] [--json]
+Command AddPatchCommand(CLI::App& parent);  // patch make|apply|show|check ...
 
 }  // namespace orvane::cli
