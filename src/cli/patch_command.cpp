@@ -12,9 +12,9 @@ Command AddPatchCommand(CLI::App& parent) {
   CLI::App* app = parent.add_subcommand(
       "patch", "Make, show, check and apply patch files: a map's edits without the map");
   app->require_subcommand(1);
-  auto commands = std::make_shared<std::vector<Command>>(std::vector<Command>{
-      AddPatchMakeCommand(*app), AddPatchApplyCommand(*app), AddPatchShowCommand(*app),
-      AddPatchCheckCommand(*app)});
+  auto commands = std::make_shared<std::vector<Command>>(
+      std::vector<Command>{AddPatchMakeCommand(*app), AddPatchApplyCommand(*app),
+                           AddPatchShowCommand(*app), AddPatchCheckCommand(*app)});
   return {app, [commands] {
             for (const Command& command : *commands) {
               if (command.app->parsed())

@@ -167,9 +167,9 @@ ExitCode RunPatches(const PatchRunOptions& options) {
   for (const Patch& patch : patches)
     run.push_back(&patch);
   PatchRunReport report;
-  const PatchApplyResult result = ApplyPatches(
-      image, run, options.reverse ? PatchDirection::Reverse : PatchDirection::Forward,
-      dryRun ? PatchRun::DryRun : PatchRun::Apply, &report);
+  const PatchApplyResult result =
+      ApplyPatches(image, run, options.reverse ? PatchDirection::Reverse : PatchDirection::Forward,
+                   dryRun ? PatchRun::DryRun : PatchRun::Apply, &report);
 
   std::string lines;
   for (std::size_t p = 0; p < patches.size(); ++p) {
@@ -185,7 +185,8 @@ ExitCode RunPatches(const PatchRunOptions& options) {
       lines += "orvane-cli: note: " + name + ": the patch was made on the map " +
                Quoted(patches[p].map.name) + "; this map is " +
                Quoted(PatchTextFromCodePage(image.MapName())) + "\n";
-    if (notes.crcDiffers && notes.conflicts == 0 && notes.alreadyApplied < patches[p].changes.size())
+    if (notes.crcDiffers && notes.conflicts == 0 &&
+        notes.alreadyApplied < patches[p].changes.size())
       lines += "orvane-cli: note: " + name +
                ": the map differs elsewhere from the copy the patch was made on (image CRC-32 " +
                Hex32Text(report.imageCrc32) + ", the patch's " +

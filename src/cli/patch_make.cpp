@@ -36,8 +36,8 @@ std::optional<std::string> PatchLabel(const std::optional<std::string>& label,
   std::string text = PatchTextFromCodePage(*label);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     if (c < 0x20 || c == 0x7F || c1) {
       ++*dropped;
       return std::nullopt;
@@ -68,7 +68,8 @@ ExitCode RunMake(const Options& options) {
   for (const char ch : title) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) {
-      Diagnose("the title " + Quoted(title) + " holds a control character, which a name may "
+      Diagnose("the title " + Quoted(title) +
+               " holds a control character, which a name may "
                "not hold");
       return ExitCode::Usage;
     }
@@ -102,16 +103,15 @@ ExitCode RunMake(const Options& options) {
     case PatchMakeResult::Made:
       break;
     case PatchMakeResult::OtherClass:
-      Diagnose("the maps are of different size classes (" + PrintablePath(options.original) +
-               ": " + std::to_string(original.SizeClass()) + ", " +
-               PrintablePath(options.edited) + ": " + std::to_string(edited.SizeClass()) +
-               "), so their offsets are not the same places");
+      Diagnose("the maps are of different size classes (" + PrintablePath(options.original) + ": " +
+               std::to_string(original.SizeClass()) + ", " + PrintablePath(options.edited) + ": " +
+               std::to_string(edited.SizeClass()) + "), so their offsets are not the same places");
       Diagnose("nothing was written");
       return ExitCode::Failed;
     case PatchMakeResult::OtherLength:
       Diagnose("the images differ in length (" + PrintablePath(options.original) + ": " +
-               std::to_string(original.Size()) + " bytes, " + PrintablePath(options.edited) +
-               ": " + std::to_string(edited.Size()) + " bytes), so they are not one map");
+               std::to_string(original.Size()) + " bytes, " + PrintablePath(options.edited) + ": " +
+               std::to_string(edited.Size()) + " bytes), so they are not one map");
       Diagnose("nothing was written");
       return ExitCode::Failed;
     case PatchMakeResult::OutsidePlaces: {
@@ -121,8 +121,9 @@ ExitCode RunMake(const Options& options) {
       if (report.strayBytes > report.strayOffsets.size())
         where += ", ...";
       Diagnose("the maps differ outside the catalogue's places, in " +
-               std::to_string(report.strayBytes) + (report.strayBytes == 1 ? " byte: " : " bytes: ") +
-               where + "; --all takes those places into the patch too");
+               std::to_string(report.strayBytes) +
+               (report.strayBytes == 1 ? " byte: " : " bytes: ") + where +
+               "; --all takes those places into the patch too");
       Diagnose("nothing was written");
       return ExitCode::Failed;
     }

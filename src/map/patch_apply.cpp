@@ -198,8 +198,8 @@ PatchMakeResult MakePatch(const MapImage& original, const MapImage& edited,
       const std::uint64_t end = std::uint64_t{place.offset} + place.length;
       if (place.length == 0 || end > size)
         continue;
-      if (std::memcmp(original.Data() + place.offset, edited.Data() + place.offset,
-                      place.length) != 0)
+      if (std::memcmp(original.Data() + place.offset, edited.Data() + place.offset, place.length) !=
+          0)
         spans.push_back({place.offset, end, {place.label}});
     }
     // The differing places, merged, answer which bytes a place covers; any differing byte

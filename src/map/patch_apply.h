@@ -89,14 +89,14 @@ enum class PatchScope {
 
 enum class PatchMakeResult {
   Made,
-  OtherClass,        // the images' size classes differ
-  OtherLength,       // the images' lengths differ
-  OutsidePlaces,     // PlacesOnly: bytes differ outside every place
+  OtherClass,     // the images' size classes differ
+  OtherLength,    // the images' lengths differ
+  OutsidePlaces,  // PlacesOnly: bytes differ outside every place
 };
 
 struct PatchMakeReport {
-  std::uint64_t strayBytes = 0;              // OutsidePlaces: how many bytes
-  std::vector<std::uint32_t> strayOffsets;   // OutsidePlaces: the first of them (up to 20)
+  std::uint64_t strayBytes = 0;             // OutsidePlaces: how many bytes
+  std::vector<std::uint32_t> strayOffsets;  // OutsidePlaces: the first of them (up to 20)
 };
 
 // MakePatch: the changes that take `original` to `edited`, into `patch->changes` (sorted, never

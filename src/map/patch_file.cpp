@@ -104,8 +104,7 @@ class Parser {
   const PatchReadError& Error() const { return m_error; }
   Mark At() const { return m_at; }
 
-  Step Fail(PatchReadResult result, std::string key, std::string message,
-            std::uint32_t line = 0) {
+  Step Fail(PatchReadResult result, std::string key, std::string message, std::uint32_t line = 0) {
     m_error.result = result;
     m_error.line = line != 0 ? line : m_at.line;
     m_error.key = std::move(key);
@@ -164,8 +163,8 @@ class Parser {
         return Step::Ok;
       }
       if (c < 0x20)
-        return Syntax(key, "a string holds a raw control character (0x" +
-                               Hex32(c).substr(8) + "); it must be written escaped");
+        return Syntax(key, "a string holds a raw control character (0x" + Hex32(c).substr(8) +
+                               "); it must be written escaped");
       if (c >= 0x80) {
         const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         const std::string_view sequence = m_text.substr(m_at.pos, length);
@@ -225,17 +224,18 @@ class Parser {
       step = String(key, &scratch);
     } else if (c == '{' || c == '[') {
       if (depth >= kMaxDepth)
-        return Syntax(key, "values are nested more than " + std::to_string(kMaxDepth) +
-                               " deep");
+        return Syntax(key, "values are nested more than " + std::to_string(kMaxDepth) + " deep");
       if (c == '{') {
+        // Paths name the members a person looks for; deeper down they would only grow long.
         step = Object(key, [&](const std::string& member, std::uint32_t) {
           std::string_view ignored;
-          return Skip(key + "." + member, &ignored, depth + 1);
+          return Skip(depth < 3 ? key + "." + member : key, &ignored, depth + 1);
         });
       } else {
         step = Array(key, [&](std::size_t index) {
           std::string_view ignored;
-          return Skip(key + "[" + std::to_string(index) + "]", &ignored, depth + 1);
+          return Skip(depth < 3 ? key + "[" + std::to_string(index) + "]" : key, &ignored,
+                      depth + 1);
         });
       }
     } else if (c == 't' || c == 'f' || c == 'n') {
@@ -415,8 +415,8 @@ class Parser {
                   line);
     out->resize((text.size() - 2) / 2);
     for (std::size_t i = 0; i < out->size(); ++i) {
-      (*out)[i] = static_cast<std::uint8_t>(HexDigit(text[2 + 2 * i]) << 4 |
-                                            HexDigit(text[3 + 2 * i]));
+      (*out)[i] =
+          static_cast<std::uint8_t>(HexDigit(text[2 + 2 * i]) << 4 | HexDigit(text[3 + 2 * i]));
     }
     return Step::Ok;
   }
@@ -534,6 +534,7 @@ const TopMember* FindTop(const std::vector<TopMember>& members, std::string_view
 }
 
 Step ReadMap(Parser& parser, PatchMap* map) {
+  const std::uint32_t start = parser.At().line;
   bool name = false, sizeClass = false, length = false, crc = false;
   const Step step = parser.Object("map", [&](const std::string& key, std::uint32_t) {
     const std::string path = "map." + key;
@@ -558,12 +559,12 @@ Step ReadMap(Parser& parser, PatchMap* map) {
   });
   if (step == Step::Failed)
     return step;
-  for (const auto& [present, key] : {std::pair{name, "name"}, std::pair{sizeClass, "size_class"},
-                                     std::pair{length, "expanded_length"},
-                                     std::pair{crc, "image_crc32"}}) {
+  for (const auto& [present, key] :
+       {std::pair{name, "name"}, std::pair{sizeClass, "size_class"},
+        std::pair{length, "expanded_length"}, std::pair{crc, "image_crc32"}}) {
     if (!present)
       return parser.Fail(PatchReadResult::BadField, std::string("map.") + key,
-                         "the member is missing");
+                         "the member is missing", start);
   }
   return Step::Ok;
 }
@@ -640,8 +641,7 @@ Step ReadChanges(Parser& parser, std::vector<PatchChange>* changes) {
     const std::string what = earlier.offset == later.offset
                                  ? "is a second change at the offset " + Hex32(later.offset)
                                  : "overlaps the change at " + Hex32(earlier.offset);
-    return parser.Fail(PatchReadResult::BadChanges,
-                       "changes[" + std::to_string(order[k]) + "]",
+    return parser.Fail(PatchReadResult::BadChanges, "changes[" + std::to_string(order[k]) + "]",
                        what + " (line " + std::to_string(earlier.line) +
                            "); edits of overlapping places must be one change",
                        later.line);
@@ -727,8 +727,8 @@ PatchReadResult ReadPatchText(std::string_view text, Patch* patch, PatchReadErro
     if (field.TextMember("format", Controls::None, &value) == Step::Failed ||
         value != kPatchFormat) {
       if (field.Error().result == PatchReadResult::Read)
-        field.Fail(PatchReadResult::NotAPatch, "format",
-                   Shown(value) + " is not \"orvane-patch\"", format->line);
+        field.Fail(PatchReadResult::NotAPatch, "format", Shown(value) + " is not \"orvane-patch\"",
+                   format->line);
       PatchReadError wrong = field.Error();
       wrong.result = PatchReadResult::NotAPatch;
       if (error != nullptr)
@@ -864,9 +864,9 @@ std::string PatchBytesText(const std::vector<std::uint8_t>& bytes) {
 std::string PatchText(const Patch& patch) {
   std::string out = "{\n  \"format\": \"orvane-patch\",\n  \"version\": ";
   out += std::to_string(patch.version);
-  for (const auto& [key, value] : {std::pair{"title", &patch.title},
-                                   std::pair{"author", &patch.author},
-                                   std::pair{"notes", &patch.notes}}) {
+  for (const auto& [key, value] :
+       {std::pair{"title", &patch.title}, std::pair{"author", &patch.author},
+        std::pair{"notes", &patch.notes}}) {
     out += ",\n  \"";
     out += key;
     out += "\": ";
@@ -916,7 +916,8 @@ PatchWriteResult WritePatchFile(const std::string& path, const Patch& patch,
   platform::FileError why;
   bool ok = true;
   for (std::size_t done = 0; ok && done < text.size();) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(text.size() - done, 1 << 20));
+    const auto count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(text.size() - done, 1 << 20));
     std::uint32_t written = 0;
     ok = os.Write(replacement.handle, text.data() + done, count, &written, &why) ==
              platform::FileResult::Ok &&
