@@ -122,29 +122,38 @@ struct ConflictCase {
 TEST(PatchApply, EveryConflictIsReportedAndLeavesTheImageAsItWas) {
   const Bytes a = Original();
   // A first change that applies, so that a refusal has a write to take back.
-  const Patch ours = PatchFor(a, {Change(0x0800, Bytes(a.begin() + 0x0800, a.begin() + 0x0804),
-                                         Be(0x11111111)),
-                                  Change(0x0900, Be(0x00A10002), Be(0x00B20001))});
+  const Patch ours =
+      PatchFor(a, {Change(0x0800, Bytes(a.begin() + 0x0800, a.begin() + 0x0804), Be(0x11111111)),
+                   Change(0x0900, Be(0x00A10002), Be(0x00B20001))});
   Patch otherMod = PatchFor(a, {Change(0x0900, Be(0x00A10002), Be(0x00C30001))});
   Patch chained = PatchFor(a, {Change(0x0900, Be(0x00D40001), Be(0x00C30001))});
-  Patch past = PatchFor(a, {Change(0x0800, Bytes(a.begin() + 0x0800, a.begin() + 0x0804),
-                                   Be(0x22222222)),
-                            Change(static_cast<std::uint32_t>(a.size() - 2), Bytes{1, 2, 3, 4},
-                                   Bytes{4, 3, 2, 1})});
+  Patch past = PatchFor(
+      a, {Change(0x0800, Bytes(a.begin() + 0x0800, a.begin() + 0x0804), Be(0x22222222)),
+          Change(static_cast<std::uint32_t>(a.size() - 2), Bytes{1, 2, 3, 4}, Bytes{4, 3, 2, 1})});
   Patch otherClass = ours;
   otherClass.map.sizeClass = 1;
 
   const std::vector<ConflictCase> cases = {
-      {"a place changed by the player", [](Bytes& m) { PutBe32(m, 0x0900, 0x00D40001); },
-       {ours}, MapFit::Fits, ChangeState::Conflict},
+      {"a place changed by the player",
+       [](Bytes& m) { PutBe32(m, 0x0900, 0x00D40001); },
+       {ours},
+       MapFit::Fits,
+       ChangeState::Conflict},
       {"a place changed by another patch applied before",
-       [](Bytes& m) { PutBe32(m, 0x0900, 0x00C30001); }, {ours}, MapFit::Fits,
+       [](Bytes& m) { PutBe32(m, 0x0900, 0x00C30001); },
+       {ours},
+       MapFit::Fits,
        ChangeState::Conflict},
       {"two patches disagreeing", {}, {ours, otherMod}, MapFit::Fits, ChangeState::Disagrees},
-      {"a patch built on the other's value still disagrees", {}, {ours, chained}, MapFit::Fits,
+      {"a patch built on the other's value still disagrees",
+       {},
+       {ours, chained},
+       MapFit::Fits,
        ChangeState::Disagrees},
       {"disagreeing with a patch found applied",
-       [](Bytes& m) { PutBe32(m, 0x0900, 0x00B20001); }, {ours, otherMod}, MapFit::Fits,
+       [](Bytes& m) { PutBe32(m, 0x0900, 0x00B20001); },
+       {ours, otherMod},
+       MapFit::Fits,
        ChangeState::Disagrees},
       {"a change past the image", {}, {past}, MapFit::Fits, ChangeState::OutsideImage},
       {"a map of another class", {}, {otherClass}, MapFit::OtherClass, ChangeState::Write},
@@ -222,7 +231,7 @@ TEST(PatchMake, ACatalogueLimitsThePatchToItsPlacesAndMergesOverlappingOnes) {
       {0x0900, 4, "[Weapons] Carbine"},
       {0x0A02, 4, "[Spawn Points] North"},
       {0x0A04, 4, "[Spawn Points] South"},
-      {0x0B00, 4, "[Vehicles] Rover"},            // unchanged: no change
+      {0x0B00, 4, "[Vehicles] Rover"},         // unchanged: no change
       {0xFFFFFF00, 4, "[Vehicles] Far away"},  // outside the image: never compared
   };
   const MapImage original = ImageOf(a);
@@ -262,12 +271,11 @@ TEST(PatchMake, MapsOfAnotherClassOrLengthAreRefused) {
   Bytes longer = a;
   longer.push_back(0);
   Patch patch;
-  EXPECT_EQ(MakePatch(ImageOf(a), ImageOf(otherClass), {}, PatchScope::AllDifferences, &patch,
-                      nullptr),
-            PatchMakeResult::OtherClass);
   EXPECT_EQ(
-      MakePatch(ImageOf(a), ImageOf(longer), {}, PatchScope::AllDifferences, &patch, nullptr),
-      PatchMakeResult::OtherLength);
+      MakePatch(ImageOf(a), ImageOf(otherClass), {}, PatchScope::AllDifferences, &patch, nullptr),
+      PatchMakeResult::OtherClass);
+  EXPECT_EQ(MakePatch(ImageOf(a), ImageOf(longer), {}, PatchScope::AllDifferences, &patch, nullptr),
+            PatchMakeResult::OtherLength);
 }
 
 }  // namespace

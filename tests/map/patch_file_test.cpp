@@ -69,8 +69,8 @@ TEST(PatchRead, TheDocumentedExampleReadsAsDocumented) {
 }
 
 TEST(PatchRead, WhatTheWriterWritesReadsBackTheSameUnknownMembersIncluded) {
-  const std::string text =
-      Edited(R"("notes": "")", R"("notes": "line one\nline two", "x-tool": {"a": [1, 2.5e3, null]})");
+  const std::string text = Edited(
+      R"("notes": "")", R"("notes": "line one\nline two", "x-tool": {"a": [1, 2.5e3, null]})");
   std::string withMore = text;
   withMore.replace(withMore.find(R"("place")"), 0, R"("x-why": "because", )");
   withMore.replace(withMore.find(R"("image_crc32")"), 0, R"("x-build": 7, )");
@@ -130,8 +130,8 @@ TEST(PatchRead, EveryBadDocumentIsRefusedWithItsKindLineAndMember) {
       {"not json", "format = orvane-patch\n", PatchReadResult::NotJson, 1, "", "expected a value"},
       {"broken json", Edited(R"("author": "",)", R"("author": "" "x": 1,)"),
        PatchReadResult::NotJson, 5, "author", "expected \",\" or \"}\""},
-      {"unclosed", kExample.substr(0, kExample.size() - 3), PatchReadResult::NotJson, 12,
-       "changes", ""},
+      {"unclosed", kExample.substr(0, kExample.size() - 3), PatchReadResult::NotJson, 12, "changes",
+       ""},
       {"trailing", kExample + "{}", PatchReadResult::NotJson, 14, "", "follows"},
       {"a raw line break in a string", Edited("Rovers instead", "Rovers\ninstead"),
        PatchReadResult::NotJson, 4, "title", "raw control character"},
@@ -146,36 +146,36 @@ TEST(PatchRead, EveryBadDocumentIsRefusedWithItsKindLineAndMember) {
        "format", "\"other-patch\""},
       {"no format", Edited(R"("format": "orvane-patch",)", ""), PatchReadResult::NotAPatch, 1,
        "format", "missing"},
-      {"newer version", Edited(R"("version": 1)", R"("version": 2)"),
-       PatchReadResult::NewerVersion, 3, "version", "version 2"},
+      {"newer version", Edited(R"("version": 1)", R"("version": 2)"), PatchReadResult::NewerVersion,
+       3, "version", "version 2"},
       {"newer version, newer fields",
        Replaced(Edited(R"("version": 1)", R"("version": 7, "changes2": [])"),
                 R"("offset": "0x0004F120")", R"("offset": 5)"),
        PatchReadResult::NewerVersion, 3, "version", "version 7"},
-      {"version zero", Edited(R"("version": 1)", R"("version": 0)"), PatchReadResult::BadField,
-       3, "version", "no version"},
+      {"version zero", Edited(R"("version": 1)", R"("version": 0)"), PatchReadResult::BadField, 3,
+       "version", "no version"},
       {"version a string", Edited(R"("version": 1)", R"("version": "1")"),
        PatchReadResult::BadField, 3, "version", "must be a number"},
-      {"offset not hexadecimal", Edited("0x0004F120", "0x0004G120"), PatchReadResult::BadField,
-       10, "changes[0].offset", "not hexadecimal"},
+      {"offset not hexadecimal", Edited("0x0004F120", "0x0004G120"), PatchReadResult::BadField, 10,
+       "changes[0].offset", "not hexadecimal"},
       {"offset upper-case X", Edited("0x0004F120", "0X0004F120"), PatchReadResult::BadField, 10,
        "changes[0].offset", "not hexadecimal"},
       {"offset a number", Edited(R"("0x0004F120")", "323872"), PatchReadResult::BadField, 10,
        "changes[0].offset", "must be a string"},
-      {"offset out of 32 bits", Edited("0x0004F120", "0x10004F120"), PatchReadResult::BadField,
-       10, "changes[0].offset", "out of 32 bits"},
+      {"offset out of 32 bits", Edited("0x0004F120", "0x10004F120"), PatchReadResult::BadField, 10,
+       "changes[0].offset", "out of 32 bits"},
       {"crc out of 32 bits", Edited("0x1C291CA3", "0x11C291CA3"), PatchReadResult::BadField, 8,
        "map.image_crc32", "out of 32 bits"},
-      {"identifier not hexadecimal", Edited("0x00A10002", "0x00A1000Z"),
-       PatchReadResult::BadField, 10, "changes[0].before", "not bytes in hexadecimal"},
+      {"identifier not hexadecimal", Edited("0x00A10002", "0x00A1000Z"), PatchReadResult::BadField,
+       10, "changes[0].before", "not bytes in hexadecimal"},
       {"identifier of an odd digit count", Edited("0x00A10002", "0x0A10002"),
        PatchReadResult::BadField, 10, "changes[0].before", "even number"},
-      {"no bytes", Edited("0x00A10002", "0x"), PatchReadResult::BadField, 10,
-       "changes[0].before", "not bytes"},
+      {"no bytes", Edited("0x00A10002", "0x"), PatchReadResult::BadField, 10, "changes[0].before",
+       "not bytes"},
       {"before and after of other lengths", Edited("0x00B20001", "0x00B2000100"),
        PatchReadResult::BadField, 10, "changes[0].after", "both must be as long"},
-      {"before equal to after", Edited("0x00B20001", "0x00A10002"), PatchReadResult::BadChanges,
-       10, "changes[0].after", "changes nothing"},
+      {"before equal to after", Edited("0x00B20001", "0x00A10002"), PatchReadResult::BadChanges, 10,
+       "changes[0].after", "changes nothing"},
       {"two changes at one offset", WithSecondChange("0x4F120"), PatchReadResult::BadChanges, 12,
        "changes[1]", "second change at the offset 0x0004F120 (line 10)"},
       {"overlapping changes", WithSecondChange("0x4F11F"), PatchReadResult::BadChanges, 10,
@@ -196,8 +196,7 @@ TEST(PatchRead, EveryBadDocumentIsRefusedWithItsKindLineAndMember) {
        "map.expanded_length", "whole number"},
       {"length past 32 bits", Edited("36700160", "4294967296"), PatchReadResult::BadField, 7,
        "map.expanded_length", "whole number from 0 to 4294967295"},
-      {"no map", Edited(R"("map")", R"("x-map")"), PatchReadResult::BadField, 1, "map",
-       "missing"},
+      {"no map", Edited(R"("map")", R"("x-map")"), PatchReadResult::BadField, 1, "map", "missing"},
       {"no crc", Edited(R"("image_crc32")", R"("crc")"), PatchReadResult::BadField, 7,
        "map.image_crc32", "missing"},
       {"no after", Edited(R"("after")", R"("later")"), PatchReadResult::BadField, 10,
@@ -207,8 +206,8 @@ TEST(PatchRead, EveryBadDocumentIsRefusedWithItsKindLineAndMember) {
        PatchReadResult::BadField, 9, "changes", "must be an array"},
       {"a change not an object", Edited(R"("changes": [)", R"("changes": [1, )"),
        PatchReadResult::BadField, 9, "changes[0]", "must be an object"},
-      {"too deep", Edited(R"("notes": "",)", R"("x": )" + std::string(100, '[') +
-                                                   std::string(100, ']') + ","),
+      {"too deep",
+       Edited(R"("notes": "",)", R"("x": )" + std::string(100, '[') + std::string(100, ']') + ","),
        PatchReadResult::NotJson, 6, "x[0][0][0]", "nested"},
   };
   for (const BadCase& c : cases) {
