@@ -91,6 +91,31 @@ std::size_t FirstControl(std::string_view text, Controls allowed) {
   return std::string_view::npos;
 }
 
+// Where in the document a value is, as a message names it ("changes[3].before"). Made only as
+// a chain of views while reading; it is spelled out only for a refusal, so that a document of a
+// hundred thousand changes makes no string per member.
+class Path {
+ public:
+  Path(const char* name) : m_name(name) {}  // NOLINT: a root's name reads as the name
+  Path(const Path* parent, std::string_view name) : m_parent(parent), m_name(name) {}
+  Path(const Path* parent, std::size_t index) : m_parent(parent), m_index(index), m_isIndex(true) {}
+
+  std::string Text() const {
+    std::string base = m_parent != nullptr ? m_parent->Text() : std::string();
+    if (m_isIndex)
+      return base + "[" + std::to_string(m_index) + "]";
+    if (base.empty())
+      return std::string(m_name);
+    return m_name.empty() ? base : base + "." + std::string(m_name);
+  }
+
+ private:
+  const Path* m_parent = nullptr;
+  std::string_view m_name;
+  std::size_t m_index = 0;
+  bool m_isIndex = false;
+};
+
 // A position in the document and the line it is on.
 struct Mark {
   std::size_t pos = 0;
@@ -104,14 +129,14 @@ class Parser {
   const PatchReadError& Error() const { return m_error; }
   Mark At() const { return m_at; }
 
-  Step Fail(PatchReadResult result, std::string key, std::string message, std::uint32_t line = 0) {
+  Step Fail(PatchReadResult result, const Path& key, std::string message, std::uint32_t line = 0) {
     m_error.result = result;
     m_error.line = line != 0 ? line : m_at.line;
-    m_error.key = std::move(key);
+    m_error.key = key.Text();
     m_error.message = std::move(message);
     return Step::Failed;
   }
-  Step Syntax(const std::string& key, std::string message) {
+  Step Syntax(const Path& key, std::string message) {
     return Fail(PatchReadResult::NotJson, key, std::move(message));
   }
 
@@ -141,7 +166,7 @@ class Parser {
   }
 
   // A JSON string, its escapes decoded, into `*out`; the raw bytes must be UTF-8.
-  Step String(const std::string& key, std::string* out) {
+  Step String(const Path& key, std::string* out) {
     if (Peek() != '"')
       return Syntax(key, "expected a string, found " + Found());
     ++m_at.pos;
@@ -181,7 +206,7 @@ class Parser {
   }
 
   // A number token, checked against JSON's grammar, into `*token`.
-  Step Number(const std::string& key, std::string_view* token) {
+  Step Number(const Path& key, std::string_view* token) {
     const std::size_t start = m_at.pos;
     auto digits = [&] {
       const std::size_t from = m_at.pos;
@@ -214,14 +239,13 @@ class Parser {
   }
 
   // Any one value, checked and passed over; `*raw` gets its text.
-  Step Skip(const std::string& key, std::string_view* raw, std::size_t depth = 0) {
+  Step Skip(const Path& key, std::string_view* raw, std::size_t depth = 0) {
     SkipSpace();
     const std::size_t start = m_at.pos;
     const char c = Peek();
     Step step = Step::Ok;
     if (c == '"') {
-      std::string scratch;
-      step = String(key, &scratch);
+      step = String(key, &m_scratch);
     } else if (c == '{' || c == '[') {
       if (depth >= kMaxDepth)
         return Syntax(key, "values are nested more than " + std::to_string(kMaxDepth) + " deep");
@@ -229,13 +253,18 @@ class Parser {
         // Paths name the members a person looks for; deeper down they would only grow long.
         step = Object(key, [&](const std::string& member, std::uint32_t) {
           std::string_view ignored;
-          return Skip(depth < 3 ? key + "." + member : key, &ignored, depth + 1);
+          if (depth >= 3)
+            return Skip(key, &ignored, depth + 1);
+          const Path child(&key, member);
+          return Skip(child, &ignored, depth + 1);
         });
       } else {
         step = Array(key, [&](std::size_t index) {
           std::string_view ignored;
-          return Skip(depth < 3 ? key + "[" + std::to_string(index) + "]" : key, &ignored,
-                      depth + 1);
+          if (depth >= 3)
+            return Skip(key, &ignored, depth + 1);
+          const Path child(&key, index);
+          return Skip(child, &ignored, depth + 1);
         });
       }
     } else if (c == 't' || c == 'f' || c == 'n') {
@@ -259,13 +288,14 @@ class Parser {
   // An object: `member(key, line)` is called for each member with the position at its value and
   // must read that value. Two members of one name are refused.
   template <typename MemberFn>
-  Step Object(const std::string& key, MemberFn&& member) {
+  Step Object(const Path& key, MemberFn&& member) {
     SkipSpace();
     if (Peek() != '{')
       return Fail(PatchReadResult::BadField, key,
                   "must be an object (\"{...}\"), found " + Found());
     ++m_at.pos;
     std::vector<std::string> seen;
+    seen.reserve(8);
     SkipSpace();
     if (Peek() == '}') {
       ++m_at.pos;
@@ -279,7 +309,7 @@ class Parser {
         return Syntax(key, "expected a member's name in quotes, found " + Found());
       if (String(key, &name) == Step::Failed)
         return Step::Failed;
-      const std::string path = key.empty() ? name : key + "." + name;
+      const Path path(&key, name);
       if (std::find(seen.begin(), seen.end(), name) != seen.end())
         return Fail(PatchReadResult::NotJson, path, "the member is given twice", line);
       seen.push_back(name);
@@ -305,7 +335,7 @@ class Parser {
 
   // An array: `item(index)` is called for each element with the position at it.
   template <typename ItemFn>
-  Step Array(const std::string& key, ItemFn&& item) {
+  Step Array(const Path& key, ItemFn&& item) {
     SkipSpace();
     if (Peek() != '[')
       return Fail(PatchReadResult::BadField, key, "must be an array (\"[...]\"), found " + Found());
@@ -333,7 +363,7 @@ class Parser {
   }
 
   // Typed members. Each refuses a value of another type as BadField, naming the member.
-  Step TextMember(const std::string& key, Controls allowed, std::string* out) {
+  Step TextMember(const Path& key, Controls allowed, std::string* out) {
     if (Peek() != '"')
       return Fail(PatchReadResult::BadField, key, "must be a string, found " + Found());
     const std::uint32_t line = m_at.line;
@@ -345,7 +375,7 @@ class Parser {
     return Step::Ok;
   }
 
-  Step LabelMember(const std::string& key, std::optional<std::string>* out) {
+  Step LabelMember(const Path& key, std::optional<std::string>* out) {
     if (m_text.substr(m_at.pos, 4) == "null") {
       m_at.pos += 4;
       out->reset();
@@ -358,7 +388,7 @@ class Parser {
     return Step::Ok;
   }
 
-  Step WholeMember(const std::string& key, std::uint32_t highest, std::uint32_t* out) {
+  Step WholeMember(const Path& key, std::uint32_t highest, std::uint32_t* out) {
     const char c = Peek();
     if (!(c >= '0' && c <= '9') && c != '-')
       return Fail(PatchReadResult::BadField, key, "must be a number, found " + Found());
@@ -379,7 +409,7 @@ class Parser {
   }
 
   // "0x" and hexadecimal digits that fit in 32 bits.
-  Step Hex32Member(const std::string& key, std::uint32_t* out) {
+  Step Hex32Member(const Path& key, std::uint32_t* out) {
     const std::uint32_t line = m_at.line;
     std::string text;
     if (TextMember(key, Controls::None, &text) == Step::Failed)
@@ -399,7 +429,7 @@ class Parser {
   }
 
   // "0x" and an even number of hexadecimal digits: the bytes in file order.
-  Step BytesMember(const std::string& key, std::vector<std::uint8_t>* out) {
+  Step BytesMember(const Path& key, std::vector<std::uint8_t>* out) {
     const std::uint32_t line = m_at.line;
     std::string text;
     if (TextMember(key, Controls::None, &text) == Step::Failed)
@@ -421,8 +451,7 @@ class Parser {
     return Step::Ok;
   }
 
-  Step Unknown(const std::string& key, const std::string& name,
-               std::vector<UnknownMember>* unknown) {
+  Step Unknown(const Path& key, const std::string& name, std::vector<UnknownMember>* unknown) {
     std::string_view raw;
     if (Skip(key, &raw) == Step::Failed)
       return Step::Failed;
@@ -431,7 +460,7 @@ class Parser {
   }
 
  private:
-  Step Escape(const std::string& key, std::string* out) {
+  Step Escape(const Path& key, std::string* out) {
     ++m_at.pos;  // the backslash
     if (AtEnd())
       return Syntax(key, "a string is not closed before the end of the document");
@@ -498,7 +527,7 @@ class Parser {
     return Step::Ok;
   }
 
-  Step HexUnit(const std::string& key, std::uint32_t* unit) {
+  Step HexUnit(const Path& key, std::uint32_t* unit) {
     if (m_text.size() - m_at.pos < 4)
       return Syntax(key, "a \"\\u\" escape needs four hexadecimal digits");
     *unit = 0;
@@ -515,6 +544,7 @@ class Parser {
   std::string_view m_text;
   Mark m_at;
   PatchReadError m_error;
+  std::string m_scratch;  // the strings Skip passes over, decoded into one buffer
 };
 
 // Where a top-level member's value starts.
@@ -536,8 +566,9 @@ const TopMember* FindTop(const std::vector<TopMember>& members, std::string_view
 Step ReadMap(Parser& parser, PatchMap* map) {
   const std::uint32_t start = parser.At().line;
   bool name = false, sizeClass = false, length = false, crc = false;
-  const Step step = parser.Object("map", [&](const std::string& key, std::uint32_t) {
-    const std::string path = "map." + key;
+  const Path root("map");
+  const Step step = parser.Object(root, [&](const std::string& key, std::uint32_t) {
+    const Path path(&root, key);
     if (key == "name") {
       name = true;
       return parser.TextMember(path, Controls::None, &map->name);
@@ -563,18 +594,18 @@ Step ReadMap(Parser& parser, PatchMap* map) {
        {std::pair{name, "name"}, std::pair{sizeClass, "size_class"},
         std::pair{length, "expanded_length"}, std::pair{crc, "image_crc32"}}) {
     if (!present)
-      return parser.Fail(PatchReadResult::BadField, std::string("map.") + key,
-                         "the member is missing", start);
+      return parser.Fail(PatchReadResult::BadField, Path(&root, key), "the member is missing",
+                         start);
   }
   return Step::Ok;
 }
 
-Step ReadChange(Parser& parser, const std::string& key, PatchChange* change) {
+Step ReadChange(Parser& parser, const Path& key, PatchChange* change) {
   change->line = parser.At().line;
   bool offset = false, before = false, after = false;
   std::uint32_t afterLine = 0;
   const Step step = parser.Object(key, [&](const std::string& name, std::uint32_t line) {
-    const std::string path = key + "." + name;
+    const Path path(&key, name);
     if (name == "offset") {
       offset = true;
       return parser.Hex32Member(path, &change->offset);
@@ -601,27 +632,29 @@ Step ReadChange(Parser& parser, const std::string& key, PatchChange* change) {
   for (const auto& [present, name] :
        {std::pair{offset, "offset"}, std::pair{before, "before"}, std::pair{after, "after"}}) {
     if (!present)
-      return parser.Fail(PatchReadResult::BadField, key + "." + name, "the member is missing",
+      return parser.Fail(PatchReadResult::BadField, Path(&key, name), "the member is missing",
                          change->line);
   }
   if (change->before.size() != change->after.size())
-    return parser.Fail(PatchReadResult::BadField, key + ".after",
+    return parser.Fail(PatchReadResult::BadField, Path(&key, "after"),
                        "holds " + std::to_string(change->after.size()) + " bytes, \"before\" " +
                            std::to_string(change->before.size()) + "; both must be as long",
                        afterLine);
   if (change->before == change->after)
-    return parser.Fail(PatchReadResult::BadChanges, key + ".after",
+    return parser.Fail(PatchReadResult::BadChanges, Path(&key, "after"),
                        "is the same as \"before\": the change changes nothing", afterLine);
   if (change->End() > std::uint64_t{0xFFFFFFFFu} + 1)
-    return parser.Fail(PatchReadResult::BadField, key + ".before",
+    return parser.Fail(PatchReadResult::BadField, Path(&key, "before"),
                        "the change runs past the 4 GiB a map can hold", change->line);
   return Step::Ok;
 }
 
 Step ReadChanges(Parser& parser, std::vector<PatchChange>* changes) {
-  const Step step = parser.Array("changes", [&](std::size_t index) {
+  const Path root("changes");
+  const Step step = parser.Array(root, [&](std::size_t index) {
     changes->emplace_back();
-    return ReadChange(parser, "changes[" + std::to_string(index) + "]", &changes->back());
+    const Path path(&root, index);
+    return ReadChange(parser, path, &changes->back());
   });
   if (step == Step::Failed)
     return step;
@@ -641,7 +674,7 @@ Step ReadChanges(Parser& parser, std::vector<PatchChange>* changes) {
     const std::string what = earlier.offset == later.offset
                                  ? "is a second change at the offset " + Hex32(later.offset)
                                  : "overlaps the change at " + Hex32(earlier.offset);
-    return parser.Fail(PatchReadResult::BadChanges, "changes[" + std::to_string(order[k]) + "]",
+    return parser.Fail(PatchReadResult::BadChanges, Path(&root, order[k]),
                        what + " (line " + std::to_string(earlier.line) +
                            "); edits of overlapping places must be one change",
                        later.line);
@@ -701,7 +734,7 @@ PatchReadResult ReadPatchText(std::string_view text, Patch* patch, PatchReadErro
   std::vector<TopMember> members;
   if (top.Object("", [&](const std::string& name, std::uint32_t line) {
         TopMember member{name, top.At(), line, {}};
-        if (top.Skip(name, &member.raw) == Step::Failed)
+        if (top.Skip(Path(nullptr, name), &member.raw) == Step::Failed)
           return Step::Failed;
         members.push_back(std::move(member));
         return Step::Ok;

@@ -17,9 +17,9 @@ class CliPatch : public CliTest {
     // A: the fixture map compressed, as maps come; B: A with two items changed, compressed too.
     const CliResult compressed = Run({"compress", MapPath(), Original()});
     EXPECT_EQ(compressed.status, 0) << compressed.err;
-    const CliResult set = Run({"set", Original(), "-o", Edited(), "--compress",
-                               "[Weapons] Carbine=[Vehicles] Rover",
-                               "[Spawn Points] North=[Equipment] Medkit"});
+    const CliResult set =
+        Run({"set", Original(), "-o", Edited(), "--compress", "[Weapons] Carbine=[Vehicles] Rover",
+             "[Spawn Points] North=[Equipment] Medkit"});
     EXPECT_EQ(set.status, 0) << set.err;
   }
   std::string Original() const { return dir.File("a.map"); }
@@ -74,8 +74,7 @@ TEST_F(CliPatch, MakeThenApplyGivesTheEditedMapAndReverseGivesTheOriginal) {
   // Twice is once: the second run writes nothing new and says so.
   const CliResult again = Run({"patch", "apply", Out(), PatchPath(), "-o", Out(), "--compress"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("0 changes written, 2 already applied"), std::string::npos)
-      << again.err;
+  EXPECT_NE(again.err.find("0 changes written, 2 already applied"), std::string::npos) << again.err;
   EXPECT_EQ(ReadFileBytes(Out()), ReadFileBytes(Edited()));
 
   const CliResult reverse =
@@ -122,8 +121,9 @@ TEST_F(CliPatch, CheckAndDryRunSayWhatWouldBeDoneAndWriteNothing) {
   ASSERT_EQ(Make().status, 0);
   const CliResult check = Run({"patch", "check", Original(), PatchPath()});
   ASSERT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, PatchPath() + "\t0x0004F120\twrite\t0x00A10002\t0x00B20001\t[Weapons] "
-                                     "Carbine\n" +
+  EXPECT_EQ(check.out, PatchPath() +
+                           "\t0x0004F120\twrite\t0x00A10002\t0x00B20001\t[Weapons] "
+                           "Carbine\n" +
                            PatchPath() +
                            "\t0x00060010\twrite\t0x00000001\t0x00C30001\t[Spawn Points] North\n");
   const CliResult dry = Run({"patch", "apply", Original(), PatchPath(), "--dry-run", "--json"});
@@ -134,9 +134,8 @@ TEST_F(CliPatch, CheckAndDryRunSayWhatWouldBeDoneAndWriteNothing) {
   EXPECT_EQ(report.at("patches")[0].at("to_write"), 2);
   EXPECT_EQ(report.at("patches")[0].at("written"), 0);
   EXPECT_EQ(report.at("patches")[0].at("changes")[1].at("state"), "write");
-  EXPECT_EQ(dir.Entries(),
-            (std::vector<std::string>{"a.map", "canyon01.ini", "canyon01.map", "edited.map",
-                                      "mod.orvpatch"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.map", "canyon01.ini", "canyon01.map",
+                                                     "edited.map", "mod.orvpatch"}));
 
   const CliResult applied = Run({"patch", "check", Edited(), PatchPath()});
   EXPECT_EQ(applied.status, 0) << applied.err;
@@ -153,10 +152,9 @@ TEST_F(CliPatch, EveryConflictIsReportedAndNothingIsWritten) {
                 .status,
             0);
   // Another mod, already applied to the player's map, made Carbine a Grenade.
-  const std::string grenade = OneChange("grenade.orvpatch", "0x0004F120", "0x00A10002",
-                                        "0x00D40001");
-  ASSERT_EQ(Run({"patch", "apply", Original(), grenade, "-o", dir.File("modded.map")}).status,
-            0);
+  const std::string grenade =
+      OneChange("grenade.orvpatch", "0x0004F120", "0x00A10002", "0x00D40001");
+  ASSERT_EQ(Run({"patch", "apply", Original(), grenade, "-o", dir.File("modded.map")}).status, 0);
 
   struct Row {
     const char* name;
@@ -165,20 +163,28 @@ TEST_F(CliPatch, EveryConflictIsReportedAndNothingIsWritten) {
     std::vector<std::string> said;
   };
   const std::vector<Row> rows = {
-      {"a place changed by the player", dir.File("player.map"), {PatchPath()},
+      {"a place changed by the player",
+       dir.File("player.map"),
+       {PatchPath()},
        {"mod.orvpatch: 0x0004F120 [Weapons] Carbine: the place holds 0x00B20002, the patch "
         "expects 0x00A10002 (or 0x00B20001 when it is applied already)"}},
-      {"a place changed by another patch", dir.File("modded.map"), {PatchPath()},
+      {"a place changed by another patch",
+       dir.File("modded.map"),
+       {PatchPath()},
        {"mod.orvpatch: 0x0004F120 [Weapons] Carbine: the place holds 0x00D40001"}},
-      {"two patches disagreeing", Original(), {PatchPath(), grenade},
+      {"two patches disagreeing",
+       Original(),
+       {PatchPath(), grenade},
        {"grenade.orvpatch: 0x0004F120 [Weapons] Carbine: the patch changes the place to "
         "0x00D40001, but " +
         PatchPath() + " changes it to 0x00B20001"}},
-      {"a change past the image", MapPath(),
+      {"a change past the image",
+       MapPath(),
        {OneChange("past.orvpatch", "0x00060FFE", "0x00000000", "0x00000001")},
        {"past.orvpatch: 0x00060FFE [Weapons] Carbine: the change's 4 bytes do not lie inside "
         "the image of 397312 bytes"}},
-      {"a map of another class", Original(),
+      {"a map of another class",
+       Original(),
        {OneChange("class.orvpatch", "0x0004F120", "0x00A10002", "0x00B20001", 1)},
        {"class.orvpatch: the patch is for a map of size class 1; " + Original() +
         " is of size class 2"}},
@@ -230,12 +236,14 @@ TEST_F(CliPatch, EveryBadPatchFileIsNamedWithItsLineAndMemberAndNothingIsWritten
       {"identifier out of 32 bits", with("0x0004F120", "0x1FFFFFFFF"),
        "bad.orvpatch:4: changes[0].offset: \"0x1FFFFFFFF\" is out of 32 bits"},
       {"two changes at one offset",
-       with("\"place\": \"P\"}", "\"place\": \"P\"},\n{\"offset\": \"0x4F120\", \"before\": "
-                                  "\"0x00\", \"after\": \"0x01\"}"),
+       with("\"place\": \"P\"}",
+            "\"place\": \"P\"},\n{\"offset\": \"0x4F120\", \"before\": "
+            "\"0x00\", \"after\": \"0x01\"}"),
        "bad.orvpatch:5: changes[1]: is a second change at the offset 0x0004F120 (line 4)"},
       {"overlapping changes",
-       with("\"place\": \"P\"}", "\"place\": \"P\"},\n{\"offset\": \"0x4F122\", \"before\": "
-                                  "\"0x00\", \"after\": \"0x01\"}"),
+       with("\"place\": \"P\"}",
+            "\"place\": \"P\"},\n{\"offset\": \"0x4F122\", \"before\": "
+            "\"0x00\", \"after\": \"0x01\"}"),
        "bad.orvpatch:5: changes[1]: overlaps the change at 0x0004F120 (line 4)"},
       {"before equal to after", with("0x00B20001", "0x00A10002"),
        "bad.orvpatch:4: changes[0].after: is the same as \"before\""},
@@ -262,8 +270,8 @@ TEST_F(CliPatch, WithACatalogueOnlyItsPlacesAndADifferenceElsewhereIsRefused) {
   stray[0x1001] = 0x55;                    // at no place
   WriteFileBytes(dir.File("stray.map"), stray);
   const std::string ini = dir.File("canyon01.ini");
-  const CliResult refused = Run({"patch", "make", MapPath(), dir.File("stray.map"), "-o",
-                                 PatchPath(), "--catalogue", ini});
+  const CliResult refused = Run(
+      {"patch", "make", MapPath(), dir.File("stray.map"), "-o", PatchPath(), "--catalogue", ini});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("the maps differ outside the catalogue's places, in 1 byte: "
                              "0x00001001; --all takes those places into the patch too"),
@@ -271,8 +279,8 @@ TEST_F(CliPatch, WithACatalogueOnlyItsPlacesAndADifferenceElsewhereIsRefused) {
       << refused.err;
   EXPECT_FALSE(FileExists(PatchPath()));
 
-  const CliResult all = Run({"patch", "make", MapPath(), dir.File("stray.map"), "-o",
-                             PatchPath(), "--catalogue", ini, "--all"});
+  const CliResult all = Run({"patch", "make", MapPath(), dir.File("stray.map"), "-o", PatchPath(),
+                             "--catalogue", ini, "--all"});
   ASSERT_EQ(all.status, 0) << all.err;
   const nlohmann::json file = nlohmann::json::parse(ReadFileBytes(PatchPath()));
   ASSERT_EQ(file.at("changes").size(), 2u);
@@ -293,9 +301,8 @@ TEST_F(CliPatch, ACommandLineThatNamesNoOutputIsAUsageError) {
   EXPECT_EQ(Run({"patch", "apply", MapPath(), PatchPath()}).status, 2);
   EXPECT_EQ(Run({"patch", "apply", MapPath(), PatchPath(), "--dry-run", "-o", Out()}).status, 2);
   EXPECT_EQ(Run({"patch"}).status, 2);
-  EXPECT_EQ(Run({"patch", "make", Original(), Edited(), "-o", PatchPath(), "--title", "a\tb"})
-                .status,
-            2);
+  EXPECT_EQ(
+      Run({"patch", "make", Original(), Edited(), "-o", PatchPath(), "--title", "a\tb"}).status, 2);
   EXPECT_FALSE(FileExists(Out()));
 }
 
