@@ -93,8 +93,8 @@ void BM_PatchApply(benchmark::State& state) {
             PatchApplyResult::Applied ||
         report.patches[0].written != kChanges)
       state.SkipWithError("the patch did not apply");
-    direction = direction == PatchDirection::Forward ? PatchDirection::Reverse
-                                                     : PatchDirection::Forward;
+    direction =
+        direction == PatchDirection::Forward ? PatchDirection::Reverse : PatchDirection::Forward;
   }
   state.counters["changes"] = static_cast<double>(kChanges);
 }
@@ -112,8 +112,8 @@ void BM_PatchApplyTwo(benchmark::State& state) {
     if (ApplyPatches(image, {&first, &second}, direction, PatchRun::Apply, &report) !=
         PatchApplyResult::Applied)
       state.SkipWithError("the patches did not apply");
-    direction = direction == PatchDirection::Forward ? PatchDirection::Reverse
-                                                     : PatchDirection::Forward;
+    direction =
+        direction == PatchDirection::Forward ? PatchDirection::Reverse : PatchDirection::Forward;
   }
   state.counters["changes"] = static_cast<double>(kChanges);
 }

@@ -81,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orvane::MapImage image = SmallImage(patch.map.sizeClass);
   const std::vector<std::uint8_t> original(image.Data(), image.Data() + image.Size());
   orvane::PatchRunReport report;
-  const orvane::PatchApplyResult applied =
-      orvane::ApplyPatches(image, {&patch, &again}, orvane::PatchDirection::Forward,
-                           orvane::PatchRun::Apply, &report);
+  const orvane::PatchApplyResult applied = orvane::ApplyPatches(
+      image, {&patch, &again}, orvane::PatchDirection::Forward, orvane::PatchRun::Apply, &report);
   if (applied == orvane::PatchApplyResult::Refused) {
     ORVANE_FUZZ_CHECK(std::memcmp(image.Data(), original.data(), original.size()) == 0);
     return 0;

@@ -983,15 +983,18 @@ std::uint32_t PatchImageCrc32(const MapImage& image) {
 }
 
 std::string PatchTextFromCodePage(std::string_view text) {
-  std::string converted(text);
+  // Text that is UTF-8 already stays as it is, as the command-line tool's JSON keeps it: 8-bit
+  // code-page text with bytes from 0x80 up almost never happens to be well-formed UTF-8.
+  if (IsValidUtf8(text))
+    return std::string(text);
 #ifdef _WIN32
-  if (std::optional<std::string> utf8 = platform::FileNameFromText(text))
-    converted = std::move(*utf8);
+  if (std::optional<std::string> utf8 = platform::FileNameFromText(text)) {
+    if (IsValidUtf8(*utf8))
+      return std::move(*utf8);
+  }
 #endif
-  if (IsValidUtf8(converted))
-    return converted;
   std::string latin1;
-  for (const char ch : converted) {
+  for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80) {
       latin1 += ch;

@@ -111,8 +111,9 @@ PatchWriteResult WritePatchFile(const std::string& path, const Patch& patch,
 // header and expanded body zero-filled to the size class's length, for a plain map its file.
 std::uint32_t PatchImageCrc32(const MapImage& image);
 
-// The map's stored name (code-page text) as the UTF-8 a patch holds: on Windows converted from
-// the ANSI code page; text that is not valid UTF-8 after that is read as Latin-1, byte by byte.
+// Code-page text (a map's stored name, a catalogue's label) as the UTF-8 a patch holds: text
+// that is well-formed UTF-8 already as it is; else, on Windows, converted from the ANSI code
+// page; else (or when that fails) read as Latin-1, byte by byte.
 std::string PatchTextFromCodePage(std::string_view text);
 
 // A byte string as a patch writes it: "0x" and two upper-case hexadecimal digits per byte.

@@ -258,9 +258,9 @@ TEST(PatchFile, WrittenAtomicallyAndReadBackOrTheReasonGiven) {
 
 TEST(PatchFile, CodePageTextBecomesUtf8) {
   EXPECT_EQ(PatchTextFromCodePage("Caf\xC3\xA9"), "Caf\xC3\xA9");  // UTF-8 already
-#ifndef _WIN32
-  EXPECT_EQ(PatchTextFromCodePage("Caf\xE9"), "Caf\xC3\xA9");  // 8-bit text read as Latin-1
-#endif
+  // 8-bit text: Latin-1 byte by byte, and on Windows the ANSI code page, which for this byte
+  // (Wine's and most systems' 1252) is the same character.
+  EXPECT_EQ(PatchTextFromCodePage("Caf\xE9"), "Caf\xC3\xA9");
 }
 
 }  // namespace
