@@ -25,9 +25,20 @@ constexpr std::uint32_t kReadChunk = 64 * 1024;
 
 enum class Step { Ok, Failed };
 
-// Text for a message: control bytes as \xNN, "\" as "\\", quotes as \", all in quotes.
+// Text for a message: control bytes as \xNN, "\" as "\\", quotes as \", all in quotes; a long
+// text cut (at a character's start) and marked, so that a megabyte of bad digits makes no
+// megabyte of message.
 std::string Shown(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  constexpr std::size_t kLongest = 64;
+  bool cut = false;
+  if (text.size() > kLongest) {
+    std::size_t end = kLongest;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      --end;
+    text = text.substr(0, end);
+    cut = true;
+  }
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -50,7 +61,7 @@ std::string Shown(std::string_view text) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  return out + (cut ? "\"..." : "\"");
 }
 
 std::string Hex32(std::uint32_t value) {
