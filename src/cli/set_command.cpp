@@ -64,7 +64,7 @@ ExitCode RunSet(const Options& options) {
     const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
-      Diagnose("EDIT " + Quoted(text) + " is not of the form \"[S] K=[S2] K2\"");
+      Diagnose("EDIT " + QuotedArgument(argument) + " is not of the form \"[S] K=[S2] K2\"");
       malformed = true;
       continue;
     }
@@ -117,9 +117,9 @@ ExitCode RunSet(const Options& options) {
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const MapEdit edit = MakeEdit(loaded, resolved[i].offset, resolved[i].after);
     if (ApplyEdit(loaded, edit) != EditApply::Applied) {
-      Diagnose(
-          "EDIT " + Quoted(edits[i].text) + " could not be applied: " +
-          EditText(edits[i].item.key, IdentifierLabel(profile, edit.before), edits[i].targetLabel));
+      Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " +
+               Printable(EditText(edits[i].item.key, IdentifierLabel(profile, edit.before),
+                                  edits[i].targetLabel)));
       Diagnose("nothing was written");
       return ExitCode::Failed;
     }
