@@ -30,7 +30,7 @@ const char* StateWord(ChangeState state) {
 }
 
 std::string Label(const PatchChange& change) {
-  return change.place ? " " + Printable(*change.place) : std::string();
+  return change.place ? " " + PrintableUtf8(*change.place) : std::string();
 }
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -183,8 +183,8 @@ ExitCode RunPatches(const PatchRunOptions& options) {
     }
     if (notes.nameDiffers)
       lines += "orvane-cli: note: " + name + ": the patch was made on the map " +
-               Quoted(patches[p].map.name) + "; this map is " +
-               Quoted(PatchTextFromCodePage(image.MapName())) + "\n";
+               QuotedArgument(patches[p].map.name) + "; this map is " +
+               QuotedArgument(PatchTextFromCodePage(image.MapName())) + "\n";
     if (notes.crcDiffers && notes.conflicts == 0 &&
         notes.alreadyApplied < patches[p].changes.size())
       lines += "orvane-cli: note: " + name +
@@ -208,7 +208,7 @@ ExitCode RunPatches(const PatchRunOptions& options) {
              FormatOffsetText(change.offset) + "\t" + StateWord(outcome.state) + "\t" +
              (held.empty() ? "-" : held) + "\t" +
              PatchBytesText(options.reverse ? change.before : change.after) + "\t" +
-             (change.place ? Printable(*change.place) : "-") + "\n";
+             (change.place ? PrintableUtf8(*change.place) : "-") + "\n";
       if (out.size() > (1u << 16)) {
         WriteResult(out);
         out.clear();

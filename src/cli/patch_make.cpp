@@ -68,7 +68,7 @@ ExitCode RunMake(const Options& options) {
   for (const char ch : title) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) {
-      Diagnose("the title " + Quoted(title) +
+      Diagnose("the title " + QuotedArgument(title) +
                " holds a control character, which a name may "
                "not hold");
       return ExitCode::Usage;

@@ -19,7 +19,7 @@ struct Options {
 };
 
 std::string Field(const std::optional<std::string>& label) {
-  return label ? Printable(*label) : "-";
+  return label ? PrintableUtf8(*label) : "-";
 }
 
 ExitCode RunShow(const Options& options) {
@@ -61,10 +61,10 @@ ExitCode RunShow(const Options& options) {
     WriteResult(top.Text() + "\n");
     return ExitCode::Success;
   }
-  out += "title: " + Printable(patch.title) + "\n";
-  out += "author: " + Printable(patch.author) + "\n";
-  out += "notes: " + Printable(patch.notes) + "\n";
-  out += "map: " + Printable(patch.map.name) + "\n";
+  out += "title: " + PrintableUtf8(patch.title) + "\n";
+  out += "author: " + PrintableUtf8(patch.author) + "\n";
+  out += "notes: " + PrintableUtf8(patch.notes) + "\n";
+  out += "map: " + PrintableUtf8(patch.map.name) + "\n";
   out += "size_class: " + std::to_string(patch.map.sizeClass) + "\n";
   out += "expanded_length: " + std::to_string(patch.map.expandedLength) + "\n";
   out += "image_crc32: " + crc + "\n";
