@@ -36,7 +36,9 @@ class NoDialogs final : public orvane::ui::IUserDialogs {
   orvane::editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString&) override {
     return orvane::editor::IPrompts::UnsavedChoice::Discard;
   }
-  std::optional<QString> CatalogueFileName(QWidget*) override { return std::nullopt; }
+  std::optional<QString> CatalogueFileName(QWidget*, const orvane::ui::FileRequest&) override {
+    return std::nullopt;
+  }
 };
 
 // A catalogue of `entries` lines in `sections` sections, the keys long as real names are.

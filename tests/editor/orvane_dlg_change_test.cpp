@@ -199,8 +199,8 @@ TEST_F(EntryTest, AListEntryActsOnTheEntryItWasMadeFromNotOnItsText) {
   // A list whose shown texts were swapped: what is written follows the entry each was made from.
   const int gun = h.list.FindStringExact("[Weapons] Gun");
   const int heavy = h.list.FindStringExact("[Weapons] Gun ->Heavy");
-  std::swap(h.list.entries[static_cast<std::size_t>(gun)],
-            h.list.entries[static_cast<std::size_t>(heavy)]);
+  h.list.shownTexts[gun] = h.list.GetText(heavy);
+  h.list.shownTexts[heavy] = h.list.GetText(gun);
   h.tree.Select(h.dlg, items[2]);
   h.list.selected = gun;  // shows "[Weapons] Gun ->Heavy", made from Gun
   h.dlg.OnChangeTo();

@@ -57,7 +57,7 @@ TEST_F(WorkedExampleTest, FillsFiveRootsSevenChildrenAndSevenSortedChoices) {
     EXPECT_EQ(children, expected[i].children);
   }
   EXPECT_EQ(h.tree.Count(), 12u);
-  EXPECT_EQ(h.list.entries,
+  EXPECT_EQ(h.list.Texts(),
             (Lines{"[Equipment] Medkit", "[Projectiles] Grenade", "[Spawn Points] North",
                    "[Vehicles] Rover", "[Vehicles] Transport", "[Weapons] Carbine",
                    "[Weapons] Sidearm"}));
@@ -114,7 +114,7 @@ TEST_F(WorkedExampleTest, SecondMapReplacesEverythingOfTheFirst) {
   ASSERT_EQ(h.tree.Roots().size(), 1u);
   EXPECT_EQ(h.tree.Count(), 2u);
   EXPECT_EQ(h.tree.Text(h.tree.Find("Gear", "Rope")), "Rope -> [Gear] Rope");
-  EXPECT_EQ(h.list.entries, (Lines{"[Gear] Rope"}));
+  EXPECT_EQ(h.list.Texts(), (Lines{"[Gear] Rope"}));
   EXPECT_EQ(h.mapName.text, "mesa");
 }
 
@@ -363,7 +363,7 @@ TEST(PopulateTreeTest, SkipsLinesThatAreNoEntriesAndKeepsDuplicates) {
   for (TreeItem child : weap.children)
     EXPECT_EQ(h.tree.At(child).image, g_nImageOther);
   EXPECT_TRUE(h.tree.At(h.tree.Root("Empty")).children.empty());
-  EXPECT_EQ(h.list.entries, (Lines{"[WeAp] Carbine", "[WeAp] Twin", "[WeAp] Twin"}));
+  EXPECT_EQ(h.list.Texts(), (Lines{"[WeAp] Carbine", "[WeAp] Twin", "[WeAp] Twin"}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "editor/window_texts.h"
 #include "ui_editor_window.h"
 
 namespace orvane::ui {
@@ -172,10 +173,6 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
 
 EditorWindow::~EditorWindow() = default;
 
-std::unique_ptr<QSettings> Settings() {
-  return std::make_unique<QSettings>(QStringLiteral("Orvane"), QStringLiteral("Orvane"));
-}
-
 QString VersionText() {
   return QStringLiteral(ORVANE_VERSION);
 }
@@ -185,43 +182,33 @@ void EditorWindow::BuildMenus() {
   layout()->setMenuBar(m_menuBar);
 
   m_fileMenu = m_menuBar->addMenu(QStringLiteral("&File"));
-  QAction* open = m_fileMenu->addAction(QStringLiteral("&Open Map..."));
-  open->setShortcut(QKeySequence::Open);
-  connect(open, &QAction::triggered, this, [this] { Command([this] { m_dlg->OnOpenMap(); }); });
+  m_fileMenu->addAction(CommandAction(editor::CommandId::OpenMap,
+                                      [this] { Command([this] { m_dlg->OnOpenMap(); }); }));
   m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Open &Recent"));
   m_fileMenu->addSeparator();
   m_fileMenu->addAction(m_saveAction);
   m_fileMenu->addAction(m_saveAsAction);
-  QAction* savePlain = m_fileMenu->addAction(QStringLiteral("Save &Map (plain)..."));
-  connect(savePlain, &QAction::triggered, this,
-          [this] { Command([this] { m_dlg->OnSaveMap(); }); });
-  QAction* compress = m_fileMenu->addAction(QStringLiteral("&Compress..."));
-  connect(compress, &QAction::triggered, this,
-          [this] { Command([this] { m_dlg->OnCompress(); }); });
+  m_fileMenu->addAction(CommandAction(editor::CommandId::SaveMapPlain,
+                                      [this] { Command([this] { m_dlg->OnSaveMap(); }); }));
+  m_fileMenu->addAction(CommandAction(editor::CommandId::Compress,
+                                      [this] { Command([this] { m_dlg->OnCompress(); }); }));
   m_fileMenu->addSeparator();
-  QAction* openCatalogue = m_fileMenu->addAction(QStringLiteral("Open Ca&talogue..."));
-  connect(openCatalogue, &QAction::triggered, this,
-          [this] { Command([this] { m_dlg->OnOpenCatalogue(); }); });
-  QAction* reload = m_fileMenu->addAction(QStringLiteral("Re&load Catalogue"));
-  reload->setShortcut(QKeySequence(Qt::Key_F5));
-  connect(reload, &QAction::triggered, this,
-          [this] { Command([this] { m_dlg->OnReloadCatalogue(); }); });
+  m_fileMenu->addAction(CommandAction(editor::CommandId::OpenCatalogue,
+                                      [this] { Command([this] { m_dlg->OnOpenCatalogue(); }); }));
+  m_fileMenu->addAction(CommandAction(editor::CommandId::ReloadCatalogue,
+                                      [this] { Command([this] { m_dlg->OnReloadCatalogue(); }); }));
   m_fileMenu->addSeparator();
-  QAction* quit = m_fileMenu->addAction(QStringLiteral("&Quit"));
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(quit, &QAction::triggered, this, &EditorWindow::reject);
+  m_fileMenu->addAction(CommandAction(editor::CommandId::Quit, [this] { reject(); }));
 
   m_editMenu = m_menuBar->addMenu(QStringLiteral("&Edit"));
   m_editMenu->addAction(m_undoAction);
   m_editMenu->addAction(m_redoAction);
   m_editMenu->addAction(m_revertPlaceAction);
   m_editMenu->addSeparator();
-  QAction* find = m_editMenu->addAction(QStringLiteral("&Find"));
-  find->setShortcut(QKeySequence::Find);
-  connect(find, &QAction::triggered, this, [this] {
+  m_editMenu->addAction(CommandAction(editor::CommandId::Find, [this] {
     m_ui->filterEdit->setFocus(Qt::ShortcutFocusReason);
     m_ui->filterEdit->selectAll();
-  });
+  }));
 
   m_viewMenu = m_menuBar->addMenu(QStringLiteral("&View"));
   m_viewMenu->addAction(m_pendingChangesAction);
@@ -245,28 +232,53 @@ void EditorWindow::BuildMenus() {
   connect(about, &QAction::triggered, this, &EditorWindow::ShowAbout);
 }
 
+QAction* EditorWindow::CommandAction(editor::CommandId command, std::function<void()> handler) {
+  // Added to the window itself, so its keys work wherever the focus is in it, menu or not; a
+  // menu shows this very action.
+  auto* action = new QAction(this);
+  action->setShortcutContext(Qt::WindowShortcut);
+  addAction(action);
+  connect(action, &QAction::triggered, this, std::move(handler));
+  m_commandActions.emplace_back(action, command);
+  ShowCommand(*action, command);
+  return action;
+}
+
+void EditorWindow::ShowCommand(QAction& action, editor::CommandId command) {
+  const editor::CommandState state = editor::DescribeCommand(command, *m_dlg);
+  action.setText(DisplayText(state.label));
+  action.setEnabled(state.enabled);
+  QList<QKeySequence> keys;
+  for (const editor::Shortcut& shortcut : state.shortcuts) {
+    const int key = shortcut.letter != 0 ? Qt::Key_A + (shortcut.letter - 'A')
+                                         : Qt::Key_F1 + (shortcut.functionKey - 1);
+    QKeyCombination combination(Qt::NoModifier, static_cast<Qt::Key>(key));
+    if (shortcut.control)
+      combination =
+          QKeyCombination(combination.keyboardModifiers() | Qt::ControlModifier, combination.key());
+    if (shortcut.shift)
+      combination =
+          QKeyCombination(combination.keyboardModifiers() | Qt::ShiftModifier, combination.key());
+    keys << QKeySequence(combination);
+  }
+  if (action.shortcuts() != keys)
+    action.setShortcuts(keys);
+}
+
 void EditorWindow::BuildHistoryActions() {
-  const auto make = [this](const char* text, QList<QKeySequence> keys, auto handler) {
-    auto* action = new QAction(QString::fromLatin1(text), this);
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { Command(handler); });
-    return action;
+  const auto make = [this](editor::CommandId command, auto handler) {
+    return CommandAction(command, [this, handler] { Command(handler); });
   };
-  m_saveAction = make("&Save", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { m_dlg->OnSave(); });
-  m_saveAsAction = make("Save &As...", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-                        [this] { m_dlg->OnSaveAs(); });
-  m_undoAction = make("&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { m_dlg->OnUndo(); });
-  m_redoAction = make(
-      "&Redo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
-      [this] { m_dlg->OnRedo(); });
-  m_revertPlaceAction = make("Re&vert Place", {}, [this] { m_dlg->OnRevertPlace(); });
+  m_saveAction = make(editor::CommandId::Save, [this] { m_dlg->OnSave(); });
+  m_saveAsAction = make(editor::CommandId::SaveAs, [this] { m_dlg->OnSaveAs(); });
+  m_undoAction = make(editor::CommandId::Undo, [this] { m_dlg->OnUndo(); });
+  m_redoAction = make(editor::CommandId::Redo, [this] { m_dlg->OnRedo(); });
+  m_revertPlaceAction = make(editor::CommandId::RevertPlace, [this] { m_dlg->OnRevertPlace(); });
   m_pendingChanges = new PendingChangesDialog(this);
   m_pendingChanges->onChosen = [this](editor::TreeItem item) {
     Command([this, item] { m_dlg->SelectPlace(item); });
   };
-  m_pendingChangesAction = make("&Pending Changes...", {}, [this] {
+  m_pendingChangesAction = make(editor::CommandId::PendingChanges, [this] {
     m_pendingChanges->SetRows(m_dlg->PendingChanges());
     m_pendingChanges->show();
     m_pendingChanges->raise();
@@ -275,19 +287,8 @@ void EditorWindow::BuildHistoryActions() {
 }
 
 void EditorWindow::UpdateHistoryActions() {
-  // A step's text comes from the catalogue: a "&" in it is shown, never a mnemonic.
-  const auto withStep = [](const char* command, const std::string& step) {
-    QString text = QString::fromLatin1(command);
-    if (!step.empty())
-      text +=
-          QStringLiteral(" ") + DisplayText(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return text;
-  };
-  m_undoAction->setEnabled(m_dlg->CanUndo());
-  m_undoAction->setText(withStep("&Undo", m_dlg->UndoText()));
-  m_redoAction->setEnabled(m_dlg->CanRedo());
-  m_redoAction->setText(withStep("&Redo", m_dlg->RedoText()));
-  m_revertPlaceAction->setEnabled(m_dlg->CanRevertPlace());
+  for (const auto& [action, command] : m_commandActions)
+    ShowCommand(*action, command);
   if (m_pendingChanges->isVisible())
     m_pendingChanges->SetRows(m_dlg->PendingChanges());
 }
@@ -465,8 +466,7 @@ void EditorWindow::FitLabelColumn() {
 
 void EditorWindow::ShowAbout() {
   QMessageBox::about(this, QStringLiteral("About Orvane"),
-                     QStringLiteral("Orvane %1\n\nChanges which item a map places at a given spot.")
-                         .arg(VersionText()));
+                     DisplayText(editor::AboutText(VersionText().toStdString())));
 }
 
 void EditorWindow::RestoreSettings() {
@@ -524,9 +524,8 @@ void EditorWindow::FillRecentMenu() {
   m_recentMenu->clear();
   for (int i = 0; i < m_recent.size(); ++i) {
     const QString path = m_recent.at(i);
-    QAction* action = m_recentMenu->addAction(
-        QStringLiteral("&%1 %2").arg(i + 1 < 10 ? QString::number(i + 1) : QStringLiteral("1&0"),
-                                     QDir::toNativeSeparators(path)));
+    QAction* action = m_recentMenu->addAction(DisplayText(editor::RecentMapLabel(
+        static_cast<std::size_t>(i), LocalPath(QDir::toNativeSeparators(path)))));
     connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
   }
   m_recentMenu->setEnabled(!m_recent.isEmpty());
@@ -537,9 +536,8 @@ void EditorWindow::OpenRecent(const QString& path) {
     return;
   if (!QFileInfo(path).isFile()) {
     SetRecent(editor::WithoutRecentMap(RecentPaths(), path.toStdString()));
-    m_dialogs.Message(this, QStringLiteral("The map %1 is no longer there; it was removed from "
-                                           "the recent maps.")
-                                .arg(QDir::toNativeSeparators(path)));
+    m_dialogs.Message(
+        this, DisplayText(editor::MissingRecentMapText(LocalPath(QDir::toNativeSeparators(path)))));
     return;
   }
   OpenMapPath(path);

@@ -11,11 +11,14 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/orvane_dlg.h"
 #include "ui/qt/pending_changes_dialog.h"
 #include "ui/qt/qt_controls.h"
@@ -97,8 +100,11 @@ class EditorWindow final : public QDialog {
   void Command(Handler handler);
   void BuildMenus();
   void BuildHistoryActions();
-  // The history's actions enabled, and their texts, as the logic now stands; the pending changes
-  // shown afresh.
+  // An action of the window for `command` (editor/commands.h), running `handler`.
+  QAction* CommandAction(editor::CommandId command, std::function<void()> handler);
+  // `action`'s text, enabling and keys as the editor says they are for `command` now.
+  void ShowCommand(QAction& action, editor::CommandId command);
+  // Every command's action shown as the logic now stands; the pending changes shown afresh.
   void UpdateHistoryActions();
   void BuildStatusBar();
   void BuildSearch();
@@ -145,6 +151,7 @@ class EditorWindow final : public QDialog {
   QAction* m_revertPlaceAction = nullptr;
   QAction* m_pendingChangesAction = nullptr;
   PendingChangesDialog* m_pendingChanges = nullptr;
+  std::vector<std::pair<QAction*, editor::CommandId>> m_commandActions;
   QStringList m_recent;
   bool m_bFiltering = false;  // the filter is opening categories
 
@@ -168,9 +175,6 @@ class EditorWindow final : public QDialog {
   std::uint64_t m_filterRowsOf = 0;  // the tree's Changes() they were read at
   bool m_bFilterRowsRead = false;
 };
-
-// Where the window keeps what it remembers between runs.
-std::unique_ptr<QSettings> Settings();
 
 // The version shown by Help > About.
 QString VersionText();

@@ -19,7 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
+#include "editor/tree_pictures.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrvaneTrace)
 
@@ -47,7 +49,7 @@ enum TreeColumn : int {
 class TreeImages {
  public:
   TreeImages();
-  static constexpr int kCount = 6;
+  static constexpr int kCount = static_cast<int>(editor::kTreePictureCount);
   // The icon for image `index`, the arrow's for an index outside the list.
   const QIcon& Icon(int index) const;
   // The plain picture of image `index` (the arrow's for an index outside the list).
@@ -120,46 +122,31 @@ class QtItemTree final : public editor::IItemTree {
   QIcon m_problemIcon;
 };
 
-class QtChoiceList final : public editor::IChoiceList {
+class QtChoiceList final : public editor::ModelChoiceList {
  public:
   explicit QtChoiceList(QComboBox& widget);
 
   void ResetContent() override;
   void AddString(std::string_view text, editor::EntryRef entry) override;
-  int FindStringExact(std::string_view text) override;
   void SetCurSel(int index) override;
   int GetCurSel() override;
-  std::string GetText(int index) override;
-  editor::EntryRef GetEntry(int index) override;
   void SetRedraw(bool redraw) override;
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
 
-  struct Entry {
-    std::string text;  // the bytes as given
-    editor::EntryRef entry;
-    std::string unusable;  // why picking it writes nothing; empty when it is usable
-    std::uint64_t serial;  // the order it was added in
-  };
-
  private:
   class Model;
-  // Entries added while drawing is held back wait here and join the sorted list in one merge
-  // when it is next needed, so that filling the list is O(n log n), not O(n) per entry.
-  void Merge();
+  // The waiting entries merged in (see editor::ChoiceModel).
+  void Settle() override;
   // The selection as the logic sees it, and showing one: while drawing is held back it waits
   // here, since the fill selects once per place and each selection costs the combo a relayout.
   int Current() const { return m_bSelectionHeld ? m_nHeldSelection : m_widget.currentIndex(); }
   void Show(int index);
 
   QComboBox& m_widget;
-  Model* m_pModel;               // owned by the widget
-  std::vector<Entry> m_entries;  // in the combo's order
-  std::vector<Entry> m_pending;
-  bool m_bHeld = false;
+  Model* m_pModel;  // owned by the widget
   bool m_bSelectionHeld = false;
   int m_nHeldSelection = -1;
-  std::uint64_t m_nSerial = 0;
 };
 
 class QtTextField final : public editor::ITextField {

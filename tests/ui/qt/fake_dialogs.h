@@ -28,6 +28,7 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
 
   std::deque<QString> saveFilters;  // the filter each save answer was chosen under
   std::vector<orvane::ui::FileRequest> requests;
+  std::vector<orvane::ui::FileRequest> catalogueRequests;
   QStringList questions;
 
   std::optional<QString> OpenFileName(QWidget*, const orvane::ui::FileRequest& request) override {
@@ -51,7 +52,11 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
     return orvane::ui::FileAnswer{*path, filter};
   }
   void Message(QWidget*, const QString& text) override { messages << text; }
-  std::optional<QString> CatalogueFileName(QWidget*) override { return Next(catalogueAnswers); }
+  std::optional<QString> CatalogueFileName(QWidget*,
+                                           const orvane::ui::FileRequest& request) override {
+    catalogueRequests.push_back(request);
+    return Next(catalogueAnswers);
+  }
   IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString& question) override {
     ++unsavedAsked;
     questions << question;

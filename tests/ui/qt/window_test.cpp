@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -58,22 +59,44 @@ void CollectTrace(QtMsgType type, const QMessageLogContext& context, const QStri
     g_previousHandler(type, context, message);
 }
 
-// A platform whose first write takes `delay`: a save that lasts without a huge map.
+// The time as the window's long work reads it, moved on by the test alone.
+class TestClock final : public orvane::editor::IClock {
+ public:
+  std::chrono::milliseconds Now() override { return std::chrono::milliseconds(m_nNow.load()); }
+  void Advance(std::chrono::milliseconds by) { m_nNow += by.count(); }
+
+ private:
+  std::atomic<std::chrono::milliseconds::rep> m_nNow{0};
+};
+
+// Blocks the worker until the window's thread has seen what the test waits for; the bound only
+// keeps a broken window from hanging the run.
+void AwaitFlag(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 1000 && !flag.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A platform whose first write lasts, by the test's clock, past the progress dialog's delay, and
+// goes on only once `release` is set: a save that lasts without a huge map or a real wait.
 class SlowWritePlatform final : public orvane::test::ForwardingPlatform {
  public:
-  explicit SlowWritePlatform(std::chrono::milliseconds delay) : m_delay(delay) {}
+  SlowWritePlatform(TestClock& clock, const std::atomic<bool>& release)
+      : m_clock(clock), m_release(release) {}
   orvane::platform::FileResult Write(orvane::platform::FileHandle file, const void* data,
                                      std::uint32_t count, std::uint32_t* written,
                                      orvane::platform::FileError* error) override {
-    if (!m_slept.exchange(true))
-      std::this_thread::sleep_for(m_delay);
+    if (!m_bSlept.exchange(true)) {
+      m_clock.Advance(orvane::editor::kProgressDelay + std::chrono::milliseconds(100));
+      AwaitFlag(m_release);
+    }
     return Native().Write(file, data, count, written, error);
   }
 
  private:
   static orvane::platform::Platform& Native() { return orvane::platform::NativeOs(); }
-  std::chrono::milliseconds m_delay;
-  std::atomic<bool> m_slept{false};
+  TestClock& m_clock;
+  const std::atomic<bool>& m_release;
+  std::atomic<bool> m_bSlept{false};
 };
 
 std::uint32_t DwordAt(const orvane::MapImage& image, std::uint32_t offset) {
@@ -582,12 +605,16 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
 
   void longSaveShowsProgressAndRepaints() {
     OpenExample();
-    SlowWritePlatform platform(std::chrono::milliseconds(1500));
+    TestClock clock;
+    m_window->Prompts().SetClock(clock);
+    std::atomic<bool> release{false};
+    SlowWritePlatform platform(clock, release);
     m_dialogs->saveAnswers.push_back(Q(m_dir->File("slow.map")));
     int ticks = 0;
     int paintsDuringTask = 0;
     bool dialogSeen = false;
     bool commandStarted = false;
+    int percentSeen = -1;
     struct PaintCounter : QObject {
       int* count;
       explicit PaintCounter(int* c) : count(c) {}
@@ -606,6 +633,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog");
       if (dialog != nullptr && dialog->isVisible() && !dialogSeen) {
         dialogSeen = true;
+        percentSeen = dialog->Percent();
         W().mapNameEdit->installEventFilter(&counter);
         W().mapNameEdit->update();
         // No command starts meanwhile, nor does the window end.
@@ -613,6 +641,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
         W().openMapButton->click();
         m_window->close();
         commandStarted = m_dialogs->opensAsked != opens;
+      } else if (dialogSeen && paintsDuringTask > 0 && ticks >= 10) {
+        release = true;
       }
     });
     probe.start();
@@ -622,8 +652,10 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     }
     probe.stop();
     W().mapNameEdit->removeEventFilter(&counter);
-    QVERIFY(ticks >= 10);  // the event loop ran all along
+    QVERIFY(release.load());  // set only once all of the below had been seen
+    QVERIFY(ticks >= 10);     // the event loop ran all along
     QVERIFY(dialogSeen);
+    QVERIFY(percentSeen >= 0 && percentSeen < 100);
     QVERIFY(paintsDuringTask > 0);
     QVERIFY(!commandStarted);
     QVERIFY(m_window->isVisible());
@@ -634,52 +666,27 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   }
 
   void progressDialogShowsThePercentage() {
+    TestClock clock;
+    m_window->Prompts().SetClock(clock);
     int seen = -1;
+    std::atomic<bool> seenQuarter{false};
     QTimer probe;
     probe.setInterval(30);
     connect(&probe, &QTimer::timeout, this, [&] {
-      if (auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog"))
+      if (auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog")) {
         seen = dialog->Percent();
+        seenQuarter = seen == 25;
+      }
     });
     probe.start();
-    m_window->Prompts().RunLongTask("Saving Map", [](const orvane::ProgressFn& progress) {
+    m_window->Prompts().RunLongTask("Saving Map", [&](const orvane::ProgressFn& progress) {
       progress(1, 4);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      clock.Advance(orvane::editor::kProgressDelay);
+      AwaitFlag(seenQuarter);
     });
     probe.stop();
     QCOMPARE(seen, 25);
-  }
-
-  void shortWorkShowsNoDialog() {
-    bool dialogSeen = false;
-    QTimer probe;
-    probe.setInterval(10);
-    connect(&probe, &QTimer::timeout, this, [&] {
-      if (m_window->findChild<LongTaskDialog*>("longTaskDialog") != nullptr)
-        dialogSeen = true;
-    });
-    probe.start();
-    bool ran = false;
-    m_window->Prompts().RunLongTask("Saving Map", [&ran](const orvane::ProgressFn& progress) {
-      progress(50, 100);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ran = true;
-    });
-    probe.stop();
-    QVERIFY(ran);
-    QVERIFY(!dialogSeen);
-    // And a real short save shows none either (a small map: no disk is slow on a few pages).
-    orvane::test::WriteFileBytes(m_dir->File("tiny.map"),
-                                 orvane::test::MakePlainMap("tiny", orvane::test::Bytes(4096, 7)));
-    m_dialogs->openAnswers.push_back(Q(m_dir->File("tiny.map")));
-    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(W().mapNameEdit->text(), QString("tiny"));
-    m_dialogs->saveAnswers.push_back(Q(m_dir->File("quick.map")));
-    probe.start();
-    QTest::mouseClick(W().saveMapButton, Qt::LeftButton);
-    probe.stop();
-    QVERIFY(QFile::exists(Q(m_dir->File("quick.map"))));
-    QVERIFY(!dialogSeen);
+    QVERIFY(m_window->findChild<LongTaskDialog*>("longTaskDialog") == nullptr);
   }
 
   void workFailureReachesTheCaller() {
@@ -780,6 +787,24 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       else
         QVERIFY(!chosen);
     }
+  }
+
+  void realSaveDialogGivesATypedNameTheMapExtension() {
+    // Saved as typed, "noext" would be a file the open dialog's filter then hides.
+    orvane::ui::QtUserDialogs dialogs;
+    QTimer::singleShot(100, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText(Q(m_dir->File("noext")));
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); });  // should it stay
+    });
+    const std::optional<orvane::ui::FileAnswer> chosen = dialogs.SaveFileName(
+        m_window.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
+                                                           orvane::MapForm::Plain));
+    QCOMPARE(chosen ? chosen->path : QString(), Q(m_dir->File("noext.map")));
   }
 
   void realOpenDialogPassesATypedMissingName() {

@@ -363,6 +363,19 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(m_dialogs->messages.isEmpty());
   }
 
+  void catalogueCommandsWaitForAMap() {
+    // Without a map they would do nothing: greyed, as in every window.
+    QAction* open = Action(m_window->FileMenu(), "Open Catalogue...");
+    QAction* reload = Action(m_window->FileMenu(), "Reload Catalogue");
+    QVERIFY(open != nullptr && reload != nullptr);
+    QVERIFY(!open->isEnabled());
+    QVERIFY(!reload->isEnabled());
+    QVERIFY(Action(m_window->FileMenu(), "Save Map (plain)...")->isEnabled());  // says why
+    Open(MapCopy());
+    QVERIFY(open->isEnabled());
+    QVERIFY(reload->isEnabled());
+  }
+
   void openAndReloadCatalogue() {
     Open(MapCopy());
     orvane::test::WriteFileText(m_dir->File("other.ini"),

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -37,6 +38,23 @@ using editor::IPrompts;
 using editor::TreeItem;
 
 const std::string kExample = std::string(ORVANE_EXAMPLES_DIR) + "/canyon01.map";
+
+// The time as the window's long work reads it, moved on by the test alone.
+class TestClock final : public editor::IClock {
+ public:
+  std::chrono::milliseconds Now() override { return std::chrono::milliseconds(m_nNow.load()); }
+  void PassTheDelay() { m_nNow += (editor::kProgressDelay + std::chrono::milliseconds(1)).count(); }
+
+ private:
+  std::atomic<std::chrono::milliseconds::rep> m_nNow{0};
+};
+
+// From the worker: until the progress dialog has shown; the bound only keeps a broken window
+// from hanging the run.
+void AwaitProgressDialog(const Win32Prompts& prompts) {
+  for (int i = 0; i < 1000 && prompts.ProgressShownCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -505,8 +523,8 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeTheWindowEnds) {
   EXPECT_FALSE(IsWindow(m_hwnd));
   EXPECT_EQ(m_window->Hwnd(), nullptr);
   EXPECT_EQ(m_dialogs.questions,
-            (std::vector<std::wstring>{UnsavedQuestion(IPrompts::UnsavedContext::Closing),
-                                       UnsavedQuestion(IPrompts::UnsavedContext::Closing)}));
+            (std::vector<std::wstring>{L"The map has unsaved changes. Save them before closing?",
+                                       L"The map has unsaved changes. Save them before closing?"}));
 }
 
 TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
@@ -524,8 +542,6 @@ TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
   ASSERT_EQ(m_dialogs.questions.size(), 1u);
   EXPECT_EQ(m_dialogs.questions.front(),
             L"The map has unsaved changes. Save them before opening another map?");
-  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing),
-            L"The map has unsaved changes. Save them before closing?");
 }
 
 TEST_F(WindowTest, FailuresAreMessages) {
@@ -560,11 +576,16 @@ TEST_F(WindowTest, NoEventReachesTheEditorWhileLongWorkRuns) {
   const std::vector<std::string> entries = m_shown.Entries();
   const auto carbineEntry = static_cast<WPARAM>(
       std::find(entries.begin(), entries.end(), "[Weapons] Carbine") - entries.begin());
+  TestClock clock;
+  m_window->Prompts()->SetClock(clock);
   m_window->Prompts()->RunLongTask("Saving Map", [&](const ProgressFn&) {
     // From the worker, as the system would deliver them: a tree selection, a list pick, and
     // keyboard commands, on both sides of the progress dialog's appearance.
-    for (const DWORD wait : {DWORD{0}, Win32Prompts::kProgressDelayMs + 300}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    for (const bool shown : {false, true}) {
+      if (shown) {
+        clock.PassTheDelay();
+        AwaitProgressDialog(*m_window->Prompts());
+      }
       SendMessageW(m_shown.list, CB_SETCURSEL, carbineEntry, 0);
       SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(m_shown.list));
@@ -592,6 +613,8 @@ TEST_F(WindowTest, NoEventReachesTheEditorWhileLongWorkRuns) {
 
 TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
   Win32Prompts& prompts = *m_window->Prompts();
+  TestClock clock;
+  prompts.SetClock(clock);
   const HWND open = GetDlgItem(m_hwnd, IDC_OPENMAP);
   bool sawBusy = false;
   bool paintedMeanwhile = false;
@@ -603,7 +626,8 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(open));
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 1), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(Win32Prompts::kProgressDelayMs + 400));
+    clock.PassTheDelay();
+    AwaitProgressDialog(prompts);
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(open));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -688,8 +712,9 @@ TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
   EXPECT_EQ(asked.directory, m_out.Path().wstring());
   EXPECT_EQ(asked.suggestedName, L"copy.map");
   ASSERT_EQ(asked.filters.size(), 3u);
-  EXPECT_EQ(asked.filters[0].first, kPlainFilterName);
-  EXPECT_EQ(asked.filters[1].first, kCompressedFilterName);
+  EXPECT_EQ(asked.filters[0].first, L"Zephron Map File, plain (*.map)");
+  EXPECT_EQ(asked.filters[1].first, L"Zephron Map File, compressed (*.map)");
+  EXPECT_EQ(asked.defaultExtension, L"");  // orvane.exe completes no name
   EXPECT_EQ(asked.selectedFilter, 2u);
   EXPECT_TRUE(m_dialogs.messages.empty());
   EXPECT_EQ(WindowText(m_hwnd), "plain.map - Orvane");
@@ -850,36 +875,46 @@ struct RequestCase {
   IPrompts::SaveDialog dialog;
   std::string current;
   MapForm form;
+  editor::DialogStyle style;
   std::wstring title;
   std::wstring directory;
   std::wstring suggested;
   std::size_t filters;
   DWORD selected;
+  std::wstring extension;
 };
 
-TEST(WindowParts, SaveDialogsStartBesideTheMapWithItsName) {
+TEST(WindowParts, SaveDialogsStartBesideTheMap) {
   using SD = IPrompts::SaveDialog;
+  constexpr editor::DialogStyle kFixed = editor::DialogStyle::Fixed;
+  constexpr editor::DialogStyle kWorking = editor::DialogStyle::Working;
   const std::wstring last = L"D:\\last";
+  // orvane.exe's Save Map and Compress suggest no name and complete none; its Save As and the
+  // workbench's dialogs suggest the map's name, and the workbench's add ".map".
   const std::vector<RequestCase> cases = {
-      {"plain, no map", SD::Plain, "", MapForm::Plain, L"Save Map (plain)", last, L"", 2, 1},
-      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
-       L"Compress: Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
-      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"Save Map As",
-       L"C:\\maps", L"canyon01.map", 3, 1},
-      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed,
-       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2},
+      {"plain, no map", SD::Plain, "", MapForm::Plain, kFixed, L"Save Map (plain)", last, L"", 2, 1,
+       L""},
+      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
+       L"Compress: Save Map (compressed)", L"C:\\maps", L"", 2, 1, L""},
+      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
+       L"Save Map As", L"C:\\maps", L"canyon01.map", 3, 1, L""},
+      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed, kFixed,
+       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2, L""},
       {"a name held as UTF-8", SD::Plain, "C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", MapForm::Plain,
-       L"Save Map (plain)", L"C:\\Zo\x00EB", L"\x5730.map", 2, 1},
+       kWorking, L"Save Map (plain)", L"C:\\Zo\x00EB", L"\x5730.map", 2, 1, L"map"},
+      {"the workbench's compress", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
+       kWorking, L"Compress: Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1, L"map"},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const FileRequest request = SaveRequest(c.dialog, c.current, c.form, last);
+    const FileRequest request = SaveRequest(c.dialog, c.current, c.form, last, c.style);
     EXPECT_EQ(request.title, c.title);
     EXPECT_EQ(request.directory, c.directory);
     EXPECT_EQ(request.suggestedName, c.suggested);
     EXPECT_EQ(request.filters.size(), c.filters);
     EXPECT_EQ(request.selectedFilter, c.selected);
-    EXPECT_EQ(request.filters.back().first, kAllFilesFilterName);
+    EXPECT_EQ(request.filters.back().first, L"All files (*.*)");
+    EXPECT_EQ(request.defaultExtension, c.extension);
   }
   const FileRequest open = OpenRequest("C:\\maps\\canyon01.map", last);
   EXPECT_EQ(open.title, L"Open Map");
@@ -933,6 +968,11 @@ TEST(WindowParts, FileDialogsGetTheirFilterFlagsAndStart) {
     EXPECT_EQ(std::wstring(dialog.lpstrFilter, FilterString(request.filters).size()),
               FilterString(request.filters));
   }
+  EXPECT_EQ(FileDialogParts(request).Structure(nullptr, true).lpstrDefExt, nullptr);
+  // The workbench's: a name typed without an extension gets ".map" from the dialog itself.
+  FileDialogParts working(SaveRequest(IPrompts::SaveDialog::Plain, "C:\\maps\\canyon01.map",
+                                      MapForm::Plain, L"", editor::DialogStyle::Working));
+  EXPECT_EQ(std::wstring(working.Structure(nullptr, true).lpstrDefExt), L"map");
   // Nothing to start from: the system chooses.
   FileDialogParts bare(OpenRequest("", L""));
   const OPENFILENAMEW open = bare.Structure(nullptr, false);
