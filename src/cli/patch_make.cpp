@@ -15,6 +15,7 @@
 #include "cli/output.h"
 #include "cli/patch_common.h"
 #include "cli/place_labels.h"
+#include "map/map_io.h"
 
 namespace orvane::cli {
 namespace {
@@ -46,21 +47,36 @@ std::optional<std::string> PatchLabel(const std::optional<std::string>& label,
   return text;
 }
 
-std::string WriteReason(const platform::FileError& error) {
-  switch (error.refusal) {
-    case platform::Refusal::NotRegularFile:
-      return "it is not a regular file, so it is not replaced";
-    case platform::Refusal::WriteProtected:
-      return "it is write-protected, so it is not replaced";
-    case platform::Refusal::LinkLoop:
-      return "it is a symbolic link loop";
-    case platform::Refusal::InUse:
-      return "another program holds it open";
-    case platform::Refusal::None:
-      break;
+// Why the patch file could not be written, in the words a map's save uses for the same failure.
+std::string WriteReason(PatchWriteResult result, const platform::FileError& error,
+                        const std::string& path) {
+  MapFailureDetail detail;
+  detail.path = path;
+  detail.systemError = error.code;
+  detail.reason = MapFailure::WriteFailed;
+  if (result == PatchWriteResult::OpenFailed) {
+    switch (error.refusal) {
+      case platform::Refusal::NotRegularFile:
+        detail.reason = MapFailure::TargetNotRegularFile;
+        break;
+      case platform::Refusal::WriteProtected:
+        detail.reason = MapFailure::TargetWriteProtected;
+        break;
+      case platform::Refusal::LinkLoop:
+        detail.reason = MapFailure::TargetLinkLoop;
+        break;
+      case platform::Refusal::UnsafeLink:
+        detail.reason = MapFailure::TargetUnsafeLink;
+        break;
+      case platform::Refusal::InUse:
+        detail.reason = MapFailure::TargetInUse;
+        break;
+      case platform::Refusal::None:
+        detail.reason = MapFailure::CreateFailed;
+        break;
+    }
   }
-  return error.code != platform::kNoErrorCode ? platform::Os().ErrorText(error.code)
-                                              : std::string("the system gave no reason");
+  return MapFailureLine(detail, PrintablePath);
 }
 
 ExitCode RunMake(const Options& options) {
@@ -150,9 +166,9 @@ ExitCode RunMake(const Options& options) {
     Diagnose("warning: the maps do not differ; the patch holds no change");
 
   platform::FileError error;
-  if (WritePatchFile(options.out, patch, &error) != PatchWriteResult::Written) {
-    Diagnose("cannot write " + PrintablePath(options.out) + ": " + WriteReason(error) +
-             "; nothing was written");
+  const PatchWriteResult written = WritePatchFile(options.out, patch, &error);
+  if (written != PatchWriteResult::Written) {
+    DiagnoseLines({"cannot write the patch", WriteReason(written, error, options.out)});
     return ExitCode::Failed;
   }
   Diagnose(PrintablePath(options.out) + ": " + std::to_string(patch.changes.size()) +

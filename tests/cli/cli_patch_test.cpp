@@ -296,6 +296,16 @@ TEST_F(CliPatch, WithACatalogueOnlyItsPlacesAndADifferenceElsewhereIsRefused) {
   EXPECT_NE(other.err.find("the images differ in length"), std::string::npos) << other.err;
 }
 
+TEST_F(CliPatch, APatchThatCannotBeWrittenSaysWhyAsASaveWould) {
+  const std::string nowhere = dir.File("no-such-dir") + "/mod.orvpatch";
+  const CliResult result = Run({"patch", "make", Original(), Edited(), "-o", nowhere});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("orvane-cli: cannot write the patch\n"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("no new file can be created in its directory"), std::string::npos)
+      << result.err;
+}
+
 TEST_F(CliPatch, ACommandLineThatNamesNoOutputIsAUsageError) {
   ASSERT_EQ(Make().status, 0);
   EXPECT_EQ(Run({"patch", "apply", MapPath(), PatchPath()}).status, 2);
