@@ -7,6 +7,7 @@
 // run as long tasks, and their outcome is turned into a message only once they have returned.
 #include "editor/orvane_dlg.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -306,6 +307,7 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   m_entries.clear();
   m_repeatedKey.clear();
   m_problem.clear();
+  m_placeItems.clear();
   m_status.problems = 0;
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
@@ -332,10 +334,15 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       FixEntry(child);
-      if (const std::optional<PlaceDetails> details = DescribeItem(child))
+      std::optional<std::uint32_t> offset;
+      if (const std::optional<PlaceDetails> details = DescribeItem(child, &offset))
         ShowDetails(child, *details);
+      if (offset)
+        m_placeItems.emplace_back(*offset, child);
     }
   }
+  std::stable_sort(m_placeItems.begin(), m_placeItems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 
   // Entries that cannot be written stay listed, as the catalogue has them, marked as such.
   for (int index = 0;; ++index) {
@@ -560,6 +567,7 @@ void COrvaneDlg::OnChangeTo() {
       place != nullptr ? m_profile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
 
   const EntryValue placeValue = ScanEntryValue(m_strKeyValue);
+  std::optional<std::uint32_t> written;
   if (place != nullptr && placeValue.Usable() && m_image.HoldsDword(placeValue.offset)) {
     const int index = m_controls.list.GetCurSel();
     if (index == -1)
@@ -584,10 +592,12 @@ void COrvaneDlg::OnChangeTo() {
                 EditText(place->key, IdentifierLabel(before),
                          ChoiceLabel(picked->section, picked->key)),
                 item);
+        written = placeValue.offset;
       }
     }
   }
   FixEntry(item);
+  RelabelWrite(item, written);
   ShowPlace(item);
 }
 
@@ -629,16 +639,69 @@ void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
   UpdateModifiedMark();
 }
 
-void COrvaneDlg::ShowEditedItem(TreeItem item) {
-  // An item the catalogue in use no longer has: the image changed, nothing is shown.
-  if (item == kNoItem) {
-    UpdateModifiedMark();
-    return;
+void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
+  // An item the catalogue in use no longer has: the image changed, only the places it touched
+  // are shown anew.
+  if (item != kNoItem) {
+    m_controls.tree.SelectItem(item);
+    FixEntry(item);
   }
-  m_controls.tree.SelectItem(item);
-  FixEntry(item);
-  ShowPlace(item);
+  RelabelWrite(item, offset);
+  if (item != kNoItem)
+    ShowPlace(item);
+  else
+    PublishStatus();
   UpdateModifiedMark();
+}
+
+void COrvaneDlg::RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset) {
+  // The edited item first: its label may name an entry that no longer carries its value.
+  RelabelPlace(item);
+  if (offset) {
+    for (const auto& [place, touched] : PlacesOverlapping(*offset))
+      if (touched != item)
+        RelabelPlace(touched);
+  }
+}
+
+void COrvaneDlg::RelabelPlace(TreeItem item) {
+  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (entry == nullptr || m_controls.tree.GetParentItem(item) == kNoItem)
+    return;
+  const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
+  if (!offset)
+    return;
+  // The label FixEntry gives: the first carrier the list has, else the last one tried.
+  std::string label = entry->key;
+  const std::vector<ChoiceParts> carriers =
+      EntriesCarrying(m_profile, m_image.ReadMapDword(*offset));
+  if (!carriers.empty()) {
+    const std::string name(
+        RecoverItemName(m_controls.tree.GetItemText(item).value_or(std::string())));
+    for (const ChoiceParts& carrier : carriers) {
+      const std::string choice = ChoiceLabel(carrier.section, carrier.key);
+      label = name + std::string(kLabelArrow) + choice;
+      if (m_controls.list.FindStringExact(choice) >= 0)
+        break;
+    }
+  }
+  if (m_controls.tree.GetItemText(item) != label)
+    m_controls.tree.SetItemText(item, label);
+  if (const std::optional<PlaceDetails> details = DescribeItem(item))
+    ShowDetails(item, *details);
+}
+
+std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlapping(
+    std::uint32_t offset) const {
+  // A place overlaps when it starts less than four bytes before or after `offset`.
+  const std::uint32_t first = offset < 3 ? 0 : offset - 3;
+  const std::uint64_t last = std::uint64_t{offset} + 3;
+  auto it = std::lower_bound(m_placeItems.begin(), m_placeItems.end(), first,
+                             [](const auto& place, std::uint32_t at) { return place.first < at; });
+  std::vector<std::pair<std::uint32_t, TreeItem>> places;
+  for (; it != m_placeItems.end() && it->first <= last; ++it)
+    places.push_back(*it);
+  return places;
 }
 
 void COrvaneDlg::OnUndo() {
@@ -646,8 +709,9 @@ void COrvaneDlg::OnUndo() {
   // A step always meets its place as it left it, since only the history writes places.
   if (step != nullptr && RevertEdit(m_image, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
+    const std::uint32_t offset = step->edit.offset;
     m_history.Undone();
-    ShowEditedItem(item);
+    ShowEditedItem(item, offset);
   }
 }
 
@@ -655,8 +719,9 @@ void COrvaneDlg::OnRedo() {
   const EditHistory::Step* step = m_history.NextRedo();
   if (step != nullptr && ApplyEdit(m_image, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
+    const std::uint32_t offset = step->edit.offset;
     m_history.Redone();
-    ShowEditedItem(item);
+    ShowEditedItem(item, offset);
   }
 }
 
@@ -675,6 +740,7 @@ void COrvaneDlg::OnRevertPlace() {
   Perform(MakeEdit(m_image, *offset, saved),
           EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)), item);
   FixEntry(item);
+  RelabelWrite(item, *offset);
   ShowPlace(item);
 }
 
@@ -698,8 +764,22 @@ std::string COrvaneDlg::RedoText() const {
 }
 
 std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
+  // Places a step wrote, then every other place whose bytes those writes reached.
+  std::map<std::uint32_t, EditHistory::Change> changes;
+  for (const EditHistory::Change& change : m_history.Changes())
+    changes.emplace(change.offset, change);
+  for (const std::uint32_t byte : m_history.DifferingBytes()) {
+    for (const auto& [offset, item] : PlacesOverlapping(byte)) {
+      // Only places that hold the byte itself, each once.
+      if (offset > byte || changes.count(offset) != 0)
+        continue;
+      const std::uint32_t current = m_image.ReadMapDword(offset);
+      changes.emplace(offset, EditHistory::Change{offset, m_history.SavedValue(offset, current),
+                                                  current, item});
+    }
+  }
   std::vector<PendingChange> rows;
-  for (const EditHistory::Change& change : m_history.Changes()) {
+  for (const auto& [offset, change] : changes) {
     PendingChange row;
     row.item = change.item;
     if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(change.item)))
@@ -726,6 +806,11 @@ const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
 // ---- Place details ------------------------------------------------------------------------
 
 std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
+  return DescribeItem(item, nullptr);
+}
+
+std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item,
+                                                     std::optional<std::uint32_t>* heldAt) {
   if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
   const EntryRef ref = m_controls.tree.GetItemEntry(item);
@@ -734,8 +819,11 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
     return std::nullopt;
   const EntryValue value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
   std::optional<std::uint32_t> held;
-  if (value.Usable() && m_image.HoldsDword(value.offset))
+  if (value.Usable() && m_image.HoldsDword(value.offset)) {
     held = m_image.ReadMapDword(value.offset);
+    if (heldAt != nullptr)
+      *heldAt = value.offset;
+  }
   const bool carried = held && !EntriesCarrying(m_profile, *held).empty();
   PlaceDetails details = DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
   if (ref < m_remarks.size())

@@ -130,6 +130,37 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
 
   int CountTrace(const QString& line) const { return static_cast<int>(g_traceLines.count(line)); }
 
+  // Three places two bytes apart and one on the middle one's offset, over a map whose bytes
+  // 0x1000..0x1007 are 11 11 22 22 33 33 44 44, and entries elsewhere carrying what the outer two
+  // read once the middle one holds X: opened through "Open Map". Returns the file's bytes.
+  orvane::test::Bytes OpenOverlappingPlaces() {
+    orvane::test::WriteFileText(m_dir->File("ov.ini"),
+                                "[Near]\nA=0x00001000, 0x11112222\nB=0x00001002, 0x22223333\n"
+                                "C=0x00001004, 0x33334444\nTwin=0x00001002, 0x77777777\n"
+                                "[Far]\nX=0x00000800, 0x55556666\nY=0x00000810, 0x11115555\n"
+                                "Z=0x00000820, 0x66664444\n");
+    orvane::test::Bytes file =
+        orvane::test::MakePlainMap("ov", orvane::test::Bytes(0x2000 - 2048, 0));
+    orvane::test::PutBe32(file, 0x1000, 0x11112222);
+    orvane::test::PutBe32(file, 0x1004, 0x33334444);
+    orvane::test::WriteFileBytes(m_dir->File("ov.map"), file);
+    m_dialogs->openAnswers.push_back(Q(m_dir->File("ov.map")));
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    W().itemTree->expandAll();
+    return file;
+  }
+  // The labels of the first root's places.
+  QStringList NearLabels() {
+    QStringList labels;
+    for (int c = 0; c < W().itemTree->topLevelItem(0)->childCount(); ++c)
+      labels << Child(0, c)->text(0);
+    return labels;
+  }
+  orvane::test::Bytes ImageBytes() {
+    const orvane::MapImage& image = m_window->Dialog().Image();
+    return orvane::test::Bytes(image.Data(), image.Data() + image.Size());
+  }
+
  private slots:
   void initTestCase() {
     g_previousHandler = qInstallMessageHandler(CollectTrace);
@@ -1079,6 +1110,82 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(W().itemTree->topLevelItem(1)->isExpanded());
     QCOMPARE(W().itemTree->currentItem(), Child(1, 0));
     QVERIFY(Child(1, 0)->isSelected());
+  }
+
+  // The example without its Sidearm line: Carbine's place holds what no entry carries, and after
+  // an undo or a revert it shows so again, everywhere the window shows it.
+  void undoAndRevertShowABarePlaceAsTheMapHoldsIt() {
+    const orvane::test::Bytes catalogue = orvane::test::ReadFileBytes(m_dir->File("canyon01.ini"));
+    std::string text(catalogue.begin(), catalogue.end());
+    const std::size_t line = text.find("Sidearm=");
+    text.erase(line, text.find('\n', line) + 1 - line);
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), text);
+    m_dialogs->openAnswers.push_back(MapCopy());
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    W().itemTree->expandAll();
+    QTreeWidgetItem* carbine = Child(0, 0);
+    QCOMPARE(carbine->text(0), QString("Carbine"));
+    ClickItem(carbine);
+    const QString bareTip = carbine->toolTip(0);
+    QVERIFY2(bareTip.contains("0X00A10002"), qPrintable(bareTip));
+    for (QAction* back : {&m_window->UndoAction(), &m_window->RevertPlaceAction()}) {
+      PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+      QCOMPARE(carbine->text(0), QString("Carbine -> [Vehicles] Rover"));
+      QCOMPARE(carbine->text(3), QString("ok"));
+      back->trigger();
+      QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+      QCOMPARE(carbine->text(0), QString("Carbine"));
+      QCOMPARE(carbine->text(2), QString("0X00A10002"));
+      QCOMPARE(carbine->text(3), QString("no match"));
+      QCOMPARE(carbine->toolTip(0), bareTip);
+      QCOMPARE(W().changeToCombo->currentIndex(), -1);
+    }
+  }
+
+  // A pick for the middle place changes the bytes of both neighbours: all of them, and the place
+  // on the same offset, show what they now hold; Pending Changes counts the three places; undo
+  // brings back every label and the mark goes.
+  void aWriteRelabelsEveryPlaceItTouches() {
+    const QStringList opened = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C",
+                                "Twin -> [Near] B"};
+    OpenOverlappingPlaces();
+    QCOMPARE(NearLabels(), opened);
+    ClickItem(Child(0, 1));
+    PickByMouse(W().changeToCombo->findText("[Far] X"));
+    QCOMPARE(NearLabels(),
+             (QStringList{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z", "Twin -> [Far] X"}));
+    QCOMPARE(Child(0, 0)->text(2), QString("0X11115555"));
+    QCOMPARE(Child(0, 2)->text(2), QString("0X66664444"));
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Far] X"));
+    m_window->PendingChangesAction().trigger();
+    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 3);
+    QVERIFY(m_window->isWindowModified());
+
+    m_window->UndoAction().trigger();
+    QCOMPARE(NearLabels(), opened);
+    QCOMPARE(Child(0, 0)->text(2), QString("0X11112222"));
+    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 0);
+    QVERIFY(!m_window->isWindowModified());
+  }
+
+  // Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: the mark
+  // stays until every byte is as in the file, and then the window closes without a question.
+  void theMarkStaysUntilEveryByteIsBack() {
+    const orvane::test::Bytes file = OpenOverlappingPlaces();
+    ClickItem(Child(0, 1));
+    PickByMouse(W().changeToCombo->findText("[Far] X"));
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Far] Z"));
+    ClickItem(Child(0, 1));
+    m_window->RevertPlaceAction().trigger();
+    QVERIFY(m_window->isWindowModified());
+    ClickItem(Child(0, 0));
+    QVERIFY(m_window->RevertPlaceAction().isEnabled());
+    m_window->RevertPlaceAction().trigger();
+    QVERIFY(ImageBytes() == file);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(m_window->close());
+    QVERIFY(m_dialogs->questions.isEmpty());
   }
 
   void pendingChangesListAndChooseTheirPlaces() {

@@ -1018,6 +1018,137 @@ TEST(WindowParts, CommandLineNamesAtMostOneMap) {
   }
 }
 
+// ---- What every write shows --------------------------------------------------------------------
+
+// The tooltip the window gives the item, asked for as the tree asks.
+std::string ToolTipOf(HWND window, HWND tree, HTREEITEM item) {
+  std::vector<wchar_t> buffer(INFOTIPSIZE, L'\0');
+  NMTVGETINFOTIPW request{};
+  request.hdr.hwndFrom = tree;
+  request.hdr.idFrom = IDC_ITEMTREE;
+  request.hdr.code = TVN_GETINFOTIPW;
+  request.pszText = buffer.data();
+  request.cchTextMax = static_cast<int>(buffer.size());
+  request.hItem = item;
+  SendMessageW(window, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&request));
+  return pw::Utf8FromWide(buffer.data());
+}
+
+void WriteText(const std::string& utf8Path, const std::string& text) {
+  std::ofstream(std::filesystem::path(pw::WideFromUtf8(utf8Path).value()), std::ios::binary)
+      << text;
+}
+
+// A plain map of 0x2000 bytes named "ov" whose bytes 0x1000..0x1007 are 11 11 22 22 33 33 44 44,
+// written to `path` with its catalogue beside it: three places two bytes apart, one more on the
+// middle one's offset, and entries elsewhere carrying what the outer two read once the middle
+// one holds X. Returns the file's bytes.
+Bytes WriteOverlappingPlaces(const ScratchDir& dir) {
+  Bytes file(0x2000, 0);
+  const auto put = [&](std::uint32_t at, std::uint32_t value, bool bigEndian) {
+    for (std::uint32_t k = 0; k < 4; ++k)
+      file[at + k] = static_cast<std::uint8_t>(value >> (bigEndian ? 24 - 8 * k : 8 * k));
+  };
+  std::memcpy(file.data(), "daeh", 4);
+  put(kExpandedLengthOffset, 0x2000, false);
+  std::memcpy(file.data() + kMapNameOffset, "ov", 2);
+  put(kSizeClassOffset, 2, false);
+  put(0x1000, 0x11112222, true);
+  put(0x1004, 0x33334444, true);
+  std::ofstream(std::filesystem::path(pw::WideFromUtf8(dir.File("ov.map")).value()),
+                std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  WriteText(dir.File("ov.ini"),
+            "[Near]\nA=0x00001000, 0x11112222\nB=0x00001002, 0x22223333\n"
+            "C=0x00001004, 0x33334444\nTwin=0x00001002, 0x77777777\n"
+            "[Far]\nX=0x00000800, 0x55556666\nY=0x00000810, 0x11115555\n"
+            "Z=0x00000820, 0x66664444\n");
+  return file;
+}
+
+// The example's Carbine place holds what no entry of this catalogue carries: after an undo or a
+// revert it shows so again, bare, with no list entry and its raw value in the tooltip.
+TEST_F(WindowTest, UndoAndRevertShowABarePlaceAsTheMapHoldsIt) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const std::string catalogue = m_out.File("nosidearm.ini");
+  WriteText(
+      catalogue,
+      "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n[Vehicles]\nRover=0x00051A00, 0x00B20001\n");
+  m_dialogs.openPaths.push_back(catalogue);
+  Command(ID_CATALOGUE_OPEN);
+  HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  ASSERT_EQ(m_shown.ItemText(carbine), "Carbine");
+  UserSelects(carbine);
+  const std::string bareTip = ToolTipOf(m_hwnd, m_shown.tree, carbine);
+  EXPECT_EQ(bareTip.rfind("Offset 0x0004F120: 0X00A10002", 0), 0u) << bareTip;
+  for (const int back : {ID_EDIT_UNDO, ID_EDIT_REVERT}) {
+    SCOPED_TRACE(back);
+    UserPicks("[Vehicles] Rover");
+    EXPECT_EQ(m_shown.ItemText(carbine), "Carbine -> [Vehicles] Rover");
+    Command(back);
+    EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+    EXPECT_EQ(m_shown.ItemText(carbine), "Carbine");
+    EXPECT_EQ(m_shown.SelectedEntry(), "(none)");
+    EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, carbine), bareTip);
+  }
+}
+
+// A pick for the middle place changes both neighbours' bytes: they, and the place on the same
+// offset, show what they now hold; undo brings every label back and the mark goes.
+TEST_F(WindowTest, AWriteRelabelsEveryPlaceItTouches) {
+  WriteOverlappingPlaces(m_out);
+  m_dialogs.openPaths.push_back(m_out.File("ov.map"));
+  Click(IDC_OPENMAP);
+  ASSERT_TRUE(m_dialogs.messages.empty());
+  const auto labels = [&] {
+    std::vector<std::string> shown;
+    for (HTREEITEM item : m_shown.Children(m_shown.Roots().front()))
+      shown.push_back(m_shown.ItemText(item));
+    return shown;
+  };
+  const std::vector<std::string> opened = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C",
+                                           "Twin -> [Near] B"};
+  EXPECT_EQ(labels(), opened);
+  UserSelects(m_shown.Find("Near", "B"));
+  UserPicks("[Far] X");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z",
+                                                "Twin -> [Far] X"}));
+  EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, m_shown.Find("Near", "A"))
+                .rfind("Offset 0x00001000: 0X11115555", 0),
+            0u);
+  EXPECT_EQ(m_shown.SelectedEntry(), "[Far] X");
+  EXPECT_EQ(m_window->Dialog()->PendingChanges().size(), 3u);
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map* - Orvane");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(labels(), opened);
+  EXPECT_TRUE(m_window->Dialog()->PendingChanges().empty());
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map - Orvane");
+}
+
+// Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: the mark
+// stays until every byte is as in the file, and the window then ends without a question.
+TEST_F(WindowTest, TheMarkStaysUntilEveryByteIsBack) {
+  const Bytes file = WriteOverlappingPlaces(m_out);
+  m_dialogs.openPaths.push_back(m_out.File("ov.map"));
+  Click(IDC_OPENMAP);
+  UserSelects(m_shown.Find("Near", "B"));
+  UserPicks("[Far] X");
+  UserSelects(m_shown.Find("Near", "A"));
+  UserPicks("[Far] Z");
+  UserSelects(m_shown.Find("Near", "B"));
+  Command(ID_EDIT_REVERT);
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map* - Orvane");
+  UserSelects(m_shown.Find("Near", "A"));
+  Command(ID_EDIT_REVERT);
+  EXPECT_EQ(ImageBytes(m_window->Dialog()->Image()), file);
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map - Orvane");
+  SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindow(m_hwnd));
+  EXPECT_EQ(m_dialogs.unsavedAsks, 0);
+}
+
 TEST(WindowParts, MessageBoxesAreCaptionedWithTheProgramsName) {
   EXPECT_EQ(ProgramName(), L"win32_window_tests");
 }
