@@ -159,11 +159,14 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
     const std::string name(m_image.MapName());
     PopulateTree(name);
     m_controls.mapName.SetText(name);
+    // A filter typed for the map before has no meaning for this one.
+    m_controls.prompts.ClearFilter();
     if (m_status.cataloguePath.empty() && m_status.unreadablePath.empty())
       m_controls.prompts.ShowStatusMessage(
           "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
+    // Nothing is wrong: the bytes are kept.
     if (report.trailingBytes > 0)
-      m_controls.prompts.ShowMessage(TrailingBytesKeptMessage(report.trailingBytes));
+      m_controls.prompts.ShowInformation(TrailingBytesKeptMessage(report.trailingBytes));
   } else {
     std::string message = FailureMessage(LoadResultMessage(result), report.failure);
     // The edits the user let go are still there, since a failed load changes nothing.
@@ -205,6 +208,8 @@ COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form
     m_form = form;
     SetCurrentFile(path, false);
     m_status.form = FormText(m_form);
+    // The check's counts are those of the file now on disk.
+    CountCheckFindings();
     PublishStatus();
     if (report.trailingBytesLeftOut > 0)
       m_controls.prompts.ShowMessage(
@@ -375,15 +380,20 @@ void COrvaneDlg::CheckCatalogueInUse() {
   m_remarks.assign(m_entries.size(), {});
   m_status.checkErrors = 0;
   m_status.checkWarnings = 0;
+  m_checkedText.clear();
   std::string text;
   if (m_status.cataloguePath.empty() || ReadProfileText(m_strIniPath, &text) != ProfileRead::Read)
     return;
   const NoCaseEqual sameName;
-  for (const CatalogueFinding& finding : CheckCatalogue(text, &m_image)) {
-    // What the places' own verdicts say is counted among the problems, as they change.
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(text, &m_image);
+  // Every finding is counted, as the command-line check counts them; only the remarks leave out
+  // what the places' own verdicts say.
+  m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
+  m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
+  m_checkedText = std::move(text);
+  for (const CatalogueFinding& finding : findings) {
     if (!ShownAsRemark(finding.code))
       continue;
-    ++(finding.severity == FindingSeverity::Error ? m_status.checkErrors : m_status.checkWarnings);
     if (!finding.item || *finding.item >= m_entries.size())
       continue;
     // The file is read a second time here; should it have changed since the tree was filled,
@@ -396,14 +406,24 @@ void COrvaneDlg::CheckCatalogueInUse() {
   }
 }
 
+void COrvaneDlg::CountCheckFindings() {
+  if (m_status.cataloguePath.empty())
+    return;
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(m_checkedText, &m_image);
+  m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
+  m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
+}
+
 void COrvaneDlg::PublishStatus() {
+  m_status.checkOfSavedMap = m_modified;
   m_controls.prompts.ShowStatus(DescribeStatus(m_status));
 }
 
 void COrvaneDlg::ShowDetails(TreeItem item, const PlaceDetails& details) {
   m_controls.tree.SetItemToolTip(item, details.ToolTip());
   m_controls.tree.SetItemDetails(item, details);
-  CountProblem(m_controls.tree.GetItemEntry(item), details.HasProblem());
+  // The count is of the verdicts; the check's own findings are counted apart.
+  CountProblem(m_controls.tree.GetItemEntry(item), details.status != PlaceStatus::Ok);
 }
 
 void COrvaneDlg::CountProblem(EntryRef entry, bool problem) {
@@ -528,9 +548,13 @@ void COrvaneDlg::OnItemSelected(TreeItem newItem) {
 void COrvaneDlg::ShowPlace(TreeItem item) {
   const std::optional<PlaceDetails> details = DescribeItem(item);
   IChoiceList& list = m_controls.list;
-  if (!details) {
+  // A place the user cannot see takes no pick, though its text stays.
+  if (!details || !m_controls.tree.IsItemShown(item)) {
     list.SetCurSel(-1);
     list.SetEnabled(false);
+    if (details)
+      ShowDetails(item, *details);
+    PublishStatus();
     return;
   }
   ShowDetails(item, *details);
@@ -552,8 +576,49 @@ std::string COrvaneDlg::LookupEntryValue(std::string key, std::string section) {
   return m_profile.LookupValue(key, section);
 }
 
-void COrvaneDlg::OnChangeTo() {
+bool COrvaneDlg::SelectShown(TreeItem item) {
+  m_controls.tree.SelectItem(item);
+  if (m_controls.tree.IsItemShown(item))
+    return true;
+  m_controls.tree.ClearSelection();
+  return false;
+}
+
+void COrvaneDlg::OnShownPlacesChanged() {
   const TreeItem item = GetSelectedItem();
+  if (item == kNoItem || m_controls.tree.IsItemShown(item))
+    return;
+  m_controls.tree.ClearSelection();
+  ShowPlace(kNoItem);
+  m_controls.prompts.ShowStatusMessage("The selected place is out of sight: none is selected.");
+}
+
+void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
+  const TreeItem item = GetSelectedItem();
+  if (!m_controls.tree.IsItemShown(item))
+    return;
+  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (place == nullptr)
+    return;
+  if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
+    const std::uint32_t before = m_image.ReadMapDword(*offset);
+    if (before != identifier) {
+      Perform(MakeEdit(m_image, *offset, identifier),
+              EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)), item);
+    }
+  } else {
+    m_controls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
+                                         " has no place inside the map: nothing was written.");
+  }
+  FixEntry(item);
+  ShowPlace(item);
+}
+
+void COrvaneDlg::OnChangeTo() {
+  TreeItem item = GetSelectedItem();
+  // A place out of sight is no place to write to: the pick is handled as with none selected.
+  if (!m_controls.tree.IsItemShown(item))
+    item = kNoItem;
   m_strKeyName = GetItemName(item);
   m_strSectionName = GetParentName(item);
   m_strKeyName = std::string(RecoverItemName(m_strKeyName));
@@ -628,8 +693,10 @@ void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before) {
 }
 
 void COrvaneDlg::UpdateModifiedMark() {
-  if (m_history.Modified() != m_modified)
+  if (m_history.Modified() != m_modified) {
     SetCurrentFile(m_mapPath, m_history.Modified());
+    PublishStatus();  // the check's counts are said to be the saved file's, or no longer
+  }
 }
 
 void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
@@ -643,7 +710,7 @@ void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
   // An item the catalogue in use no longer has: the image changed, only the places it touched
   // are shown anew.
   if (item != kNoItem) {
-    m_controls.tree.SelectItem(item);
+    SelectShown(item);  // a place the filter hides is written, but not left selected
     FixEntry(item);
   }
   RelabelWrite(item, offset);
@@ -795,8 +862,7 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
 void COrvaneDlg::SelectPlace(TreeItem item) {
   if (m_controls.tree.GetItemEntry(item) == kNoEntry)
     return;
-  m_controls.tree.SelectItem(item);
-  OnItemSelected(item);
+  OnItemSelected(SelectShown(item) ? item : kNoItem);
 }
 
 const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
@@ -855,7 +921,17 @@ void COrvaneDlg::OnReloadCatalogue() {
   std::optional<ChoiceParts> selected;
   if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem())))
     selected = *entry;
+  // The categories the user opened stay open, found again by name as the reader matches them.
+  IItemTree& tree = m_controls.tree;
+  std::unordered_set<std::string, NoCaseHash, NoCaseEqual> opened;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
+    if (tree.IsExpanded(root))
+      opened.insert(tree.GetItemText(root).value_or(std::string()));
   PopulateTree(m_image.MapName());
+  if (!opened.empty())
+    for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
+      if (opened.count(tree.GetItemText(root).value_or(std::string())) != 0)
+        tree.SetExpanded(root, true);
   m_controls.prompts.ShowStatusMessage(
       !m_status.cataloguePath.empty()    ? "Catalogue read: " + m_status.cataloguePath
       : !m_status.unreadablePath.empty() ? "Catalogue unreadable: " + m_status.unreadablePath
@@ -866,8 +942,8 @@ void COrvaneDlg::OnReloadCatalogue() {
   const auto found = items.find(NameOf(*selected));
   if (found == items.end())
     return;
-  m_controls.tree.SelectItem(found->second);  // raises no event: the refresh follows here
-  OnItemSelected(found->second);
+  // Raises no event: the refresh follows here.
+  OnItemSelected(SelectShown(found->second) ? found->second : kNoItem);
 }
 
 }  // namespace orvane::editor

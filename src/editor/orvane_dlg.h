@@ -44,6 +44,14 @@ class COrvaneDlg {
   void OnSaveAs();
   void OnChangeTo();                      // the user picked an entry of the "Change To:" list
   void OnItemSelected(TreeItem newItem);  // the tree's selection changed
+  // The user entered a raw identifier for the selected place (one no entry need carry): written
+  // as a pick of an entry carrying it would be, one step that can be undone. Nothing without a
+  // selected place the user can see.
+  void OnChangeToIdentifier(std::uint32_t identifier);
+  // The window has just hidden or shown places (a filter, a category closed). A selected place
+  // now out of sight is selected no longer, so the list shows nothing and takes no pick: no edit
+  // reaches a place the user cannot see.
+  void OnShownPlacesChanged();
 
   // The edit history. Undo writes the last step's old identifier back, redo its new one again;
   // either selects the edited item (its category opened) and refreshes it as a pick refreshes
@@ -162,6 +170,11 @@ class COrvaneDlg {
   // place holds (no entry when no entry carries it; disabled for a category or no item), and the
   // counts in the status bar.
   void ShowPlace(TreeItem item);
+  // Selects `item` as undo, redo or a chosen row does; when the user cannot see it (a filter
+  // hides it) the tree is left with no selection instead. True when it is selected and shown.
+  bool SelectShown(TreeItem item);
+  // The catalogue check's counts of the catalogue text last checked, against the image now.
+  void CountCheckFindings();
   // `details` on the tree (tooltip, columns) and in the problem count.
   void ShowDetails(TreeItem item, const PlaceDetails& details);
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
@@ -201,6 +214,8 @@ class COrvaneDlg {
   // Per entry: the catalogue check's remarks on it (FindingRemark), as the catalogue was when
   // the tree was filled.
   std::vector<std::vector<std::string>> m_remarks;
+  // The catalogue's text as the check last read it (for its counts after a save).
+  std::string m_checkedText;
   std::string m_chosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_status;
   std::string m_mapPath;            // the file the image was loaded from or last saved to

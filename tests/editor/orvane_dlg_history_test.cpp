@@ -119,12 +119,12 @@ TEST_F(HistoryTest, UndoSelectsTheEditedItemAndRefreshesItAsAPickDoes) {
   EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
   EXPECT_EQ(h.tree.opened, (std::set<TreeItem>{h.tree.Root("Weapons")}));
   EXPECT_EQ(h.trace.lines, kRefreshLines);
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00A10002");
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00A10002");
 
   h.trace.lines.clear();
   h.dlg.OnRedo();
   EXPECT_EQ(h.trace.lines, kRefreshLines);
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00B20001");
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00B20001");
 }
 
 TEST_F(HistoryTest, PickingWhatThePlaceHoldsIsNoStep) {

@@ -60,7 +60,7 @@ TEST_F(UncarriedTest, EveryWriteShowsThePlaceAsTheMapHoldsIt) {
                       h.tree.tooltips.at(carbine)};  // as the fill gave it
   ASSERT_NE(bare.tooltip.find("0X00A10002"), std::string::npos) << bare.tooltip;
   const Shown rover = {"Carbine -> [Vehicles] Rover", "[Vehicles] Rover", PlaceStatus::Ok,
-                       "Offset 0x0004F120: 0X00B20001"};
+                       "Offset 0x0004F120, raw value 0X00B20001"};
   struct Step {
     std::string name;
     void (COrvaneDlg::*action)();
@@ -201,8 +201,9 @@ TEST_F(OverlapTest, TheNeighboursVerdictsAreCounted) {
   EXPECT_EQ(Labels(), (Lines{"A", "B -> [Far] X", "C", "Twin -> [Far] X"}));
   EXPECT_EQ(h.tree.details.at(items[0]).status, PlaceStatus::NoMatch);
   EXPECT_EQ(h.tree.details.at(items[2]).status, PlaceStatus::NoMatch);
+  // The count is of the places' own verdicts (the check's findings are counted apart): A and C.
   const std::size_t afterPick = h.dlg.Status().problems;
-  EXPECT_EQ(afterPick, before + 1);
+  EXPECT_EQ(afterPick, before + 2);
   h.dlg.OnReloadCatalogue();
   EXPECT_EQ(h.dlg.Status().problems, afterPick);
   h.dlg.OnUndo();

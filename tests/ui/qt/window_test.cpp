@@ -118,16 +118,6 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     W().itemTree->expandAll();
   }
 
-  void PickByMouse(int index) {
-    QComboBox* combo = W().changeToCombo;
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    const QRect rect = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    QTRY_VERIFY(!view->isVisible());
-  }
-
   int CountTrace(const QString& line) const { return static_cast<int>(g_traceLines.count(line)); }
 
   // Three places two bytes apart and one on the middle one's offset, over a map whose bytes
@@ -183,9 +173,11 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(m_window->windowTitle(), QString("Orvane"));
     QVERIFY(!m_window->isWindowModified());
     QTRY_COMPARE(QApplication::focusWidget(), W().openMapButton);
-    // Opens at the original size, which is its least; no OK or Cancel button.
+    // The original size is its least; it opens wider, to show every column. No OK or Cancel
+    // button.
     QCOMPARE(m_window->minimumSize(), QSize(545, 375));
-    QCOMPARE(m_window->size(), QSize(545, 375));
+    QVERIFY(m_window->width() > 545);
+    QCOMPARE(m_window->height(), 375);
     QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(m_window->findChildren<QDialogButtonBox*>().size(), 0);
@@ -578,7 +570,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(m_dialogs->savesAsked, 0);  // "Save" saves the open file in place
     if (edited)
       QCOMPARE(m_dialogs->questions,
-               QStringList{"The map has unsaved changes. Save them before closing?"});
+               QStringList{"The map canyon01.map has unsaved changes. Save them before closing?"});
     const bool saved = edited && choice == int(IPrompts::UnsavedChoice::Save) && !writeFails;
     orvane::MapImage loaded;
     orvane::MapLoadReport report;
@@ -752,6 +744,34 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(buttons, 1);
   }
 
+  // The note on bytes after the body tells of no fault: information, captioned as the others.
+  void realInformationBoxLooksRight() {
+    orvane::ui::QtUserDialogs dialogs;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr)
+        return;
+      title = box->windowTitle();
+      icon = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.Information(m_window.get(), "This map file holds 3 bytes after its compressed body.");
+    QCOMPARE(title, QCoreApplication::applicationName());
+    QCOMPARE(icon, QMessageBox::Information);
+  }
+
+  void trailingBytesNoteIsInformation() {
+    QFile file(MapCopy());
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write("abc", 3), qint64(3));
+    file.close();
+    m_window->OpenMapPath(MapCopy());
+    QCOMPARE(m_dialogs->informations.size(), 1);
+    QVERIFY(m_dialogs->informations[0].startsWith("This map file holds 3 bytes after its "));
+  }
+
   void realUnsavedQuestion_data() {
     QTest::addColumn<int>("button");  // QMessageBox::StandardButton; 0: Escape
     QTest::addColumn<int>("choice");
@@ -882,6 +902,23 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(two.exitCode(), 2);
   }
 
+  // As the command-line tool's: the name and version on standard output, exit 0, and no
+  // display needed.
+  void versionIsPrinted() {
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");  // would fail, were a window made
+    editor.setProcessEnvironment(env);
+    editor.start(ORVANE_EDITOR_EXE, {"--version"});
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(editor.readAllStandardOutput(), QByteArray("orvane " ORVANE_VERSION_TEXT "\n"));
+    QCOMPARE(editor.readAllStandardError(), QByteArray());
+  }
+
   // ---- Saving in place, Save As and the file dialogs ----------------------------------------
 
   void ctrlSKeepsACompressedMapCompressed() {
@@ -958,7 +995,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(r.size(), std::size_t(5));
     QCOMPARE(r[2].title, QString("Open Map"));
     QCOMPARE(r[3].title, QString("Save Map (plain)"));
-    QCOMPARE(r[4].title, QString("Compress: Save Map (compressed)"));
+    QCOMPARE(r[4].title, QString("Save Map (compressed)"));  // titled as the others are
     for (std::size_t i = 2; i < 5; ++i) {
       QCOMPARE(r[i].directory, mapDir);
       QCOMPARE(r[i].filters, QStringList({"Zephron Map File (*.map)", "All files (*)"}));
@@ -1048,7 +1085,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     m_dialogs->openAnswers.push_back(Q(m_dir->File("missing.map")));
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     QCOMPARE(m_dialogs->questions,
-             QStringList{"The map has unsaved changes. Save them before opening another map?"});
+             QStringList{"The map canyon01.map has unsaved changes. Save them before opening "
+                         "another map?"});
     QCOMPARE(m_dialogs->messages.size(), 1);
     QVERIFY2(m_dialogs->messages[0].endsWith(
                  "\nThe map that was open is still open, with its unsaved changes."),
@@ -1209,6 +1247,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(pending.Table().topLevelItem(1)->text(0), QString("[Equipment] Medkit"));
 
     W().itemTree->collapseAll();
+    // Closing the selected place's category is a command: the rows were shown afresh.
+    first = pending.Table().topLevelItem(0);
     const QRect rect = pending.Table().visualItemRect(first);
     QTest::mouseClick(pending.Table().viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(W().itemTree->currentItem(), Child(0, 0));

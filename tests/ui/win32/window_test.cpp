@@ -116,6 +116,10 @@ class ScriptedDialogs final : public IUserDialogs {
     return FileAnswer{*path, filter};
   }
   void Message(HWND, std::string_view text) override { messages.emplace_back(text); }
+  void Information(HWND, std::string_view text) override {
+    messages.emplace_back(text);
+    informations.emplace_back(text);
+  }
   IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view question) override {
     ++unsavedAsks;
     questions.emplace_back(question);
@@ -134,7 +138,8 @@ class ScriptedDialogs final : public IUserDialogs {
   std::deque<IPrompts::UnsavedChoice> choices;
   std::vector<FileRequest> requests;
   std::vector<std::wstring> questions;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;      // warnings and information alike
+  std::vector<std::string> informations;  // those shown as information
   int unsavedAsks = 0;
 
  private:
@@ -478,11 +483,54 @@ TEST_F(WindowTest, ADroppedMapOpens) {
   EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
+// orvane.exe's tree always shows its selection: a click on empty space below the items leaves
+// the selected place selected and highlighted, so a pick writes to the place the user sees.
+TEST_F(WindowTest, AClickOnEmptyTreeSpaceKeepsTheSelectionShown) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  UserSelects(carbine);
+  RECT client{};
+  GetClientRect(m_shown.tree, &client);
+  TVHITTESTINFO hit{};
+  hit.pt = POINT{10, client.bottom - 4};
+  SendMessageW(m_shown.tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  ASSERT_EQ(hit.hItem, nullptr);  // empty space
+  const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+  SendMessageW(m_shown.tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(m_shown.tree, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(m_shown.tree, TVM_GETNEXTITEM, TVGN_CARET, 0)),
+            carbine);
+  EXPECT_NE(SendMessageW(m_shown.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(carbine),
+                         TVIS_SELECTED) &
+                TVIS_SELECTED,
+            0);
+  UserPicks("[Weapons] Carbine");
+  EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
+  EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
+}
+
+// The note on bytes after the compressed body tells of no fault: it is information.
+TEST_F(WindowTest, TheTrailingBytesNoteIsInformation) {
+  const std::string copy = ExampleCopy();
+  {
+    std::ofstream file(std::filesystem::path(pw::WideFromUtf8(copy).value()),
+                       std::ios::binary | std::ios::app);
+    file << "abc";
+  }
+  m_dialogs.openPaths.push_back(copy);
+  Click(IDC_OPENMAP);
+  ASSERT_EQ(m_dialogs.informations.size(), 1u);
+  EXPECT_EQ(m_dialogs.informations[0].rfind("This map file holds 3 bytes after its ", 0), 0u);
+  EXPECT_EQ(m_dialogs.messages, m_dialogs.informations);  // and nothing as a warning
+}
+
 TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
   m_dialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
   const std::vector<std::pair<HTREEITEM, std::string>> cases = {
-      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120: 0X00A10002"},
+      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120, raw value 0X00A10002"},
       {m_shown.Roots().front(), ""},  // a category has none
   };
   for (const auto& [item, text] : cases) {
@@ -540,8 +588,11 @@ TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
   EXPECT_EQ(WindowText(m_hwnd), "canyon01.map* - Orvane");
   EXPECT_TRUE(m_dialogs.messages.empty());
   ASSERT_EQ(m_dialogs.questions.size(), 1u);
+  // The question names the file it is about.
   EXPECT_EQ(m_dialogs.questions.front(),
-            L"The map has unsaved changes. Save them before opening another map?");
+            L"The map canyon01.map has unsaved changes. Save them before opening another map?");
+  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing, "C:\\maps\\b\u00e9\u00e9.map"),
+            L"The map b\u00e9\u00e9.map has unsaved changes. Save them before closing?");
 }
 
 TEST_F(WindowTest, FailuresAreMessages) {
@@ -892,18 +943,17 @@ TEST(WindowParts, SaveDialogsStartBesideTheMap) {
   // orvane.exe's Save Map and Compress suggest no name and complete none; its Save As and the
   // workbench's dialogs suggest the map's name, and the workbench's add ".map".
   const std::vector<RequestCase> cases = {
-      {"plain, no map", SD::Plain, "", MapForm::Plain, kFixed, L"Save Map (plain)", last, L"", 2, 1,
-       L""},
-      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
-       L"Compress: Save Map (compressed)", L"C:\\maps", L"", 2, 1, L""},
-      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
-       L"Save Map As", L"C:\\maps", L"canyon01.map", 3, 1, L""},
-      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed, kFixed,
-       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2, L""},
+      {"plain, no map", SD::Plain, "", MapForm::Plain, L"Save Map (plain)", last, L"", 2, 1},
+      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
+       L"Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
+      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"Save Map As",
+       L"C:\\maps", L"canyon01.map", 3, 1},
+      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed,
+       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2},
       {"a name held as UTF-8", SD::Plain, "C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", MapForm::Plain,
        kWorking, L"Save Map (plain)", L"C:\\Zo\x00EB", L"\x5730.map", 2, 1, L"map"},
       {"the workbench's compress", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
-       kWorking, L"Compress: Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1, L"map"},
+       kWorking, L"Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1, L"map"},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.name);
