@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pieces.threads = 3;
   pieces.minPiece = 1;  // every piece counts, however small
   std::vector<std::uint8_t> many(room + 1, 0);
-  const orvane::ExpandOutcome b = orvane::ExpandMapBodyWith(stream, length, many.data(), room, pieces);
+  const orvane::ExpandOutcome b =
+      orvane::ExpandMapBodyWith(stream, length, many.data(), room, pieces);
 
   ORVANE_FUZZ_CHECK(a.status == b.status);
   if (a.status == orvane::ExpandStatus::Done) {

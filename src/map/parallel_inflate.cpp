@@ -32,8 +32,7 @@ constexpr std::uint32_t kTrailer = 4;  // the Adler-32 of the expanded bytes, bi
 bool SoundZlibHeader(const std::uint8_t* p) {
   const unsigned cmf = p[0];
   const unsigned flg = p[1];
-  return (cmf * 256 + flg) % 31 == 0 && (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 &&
-         (flg & 0x20) == 0;
+  return (cmf * 256 + flg) % 31 == 0 && (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (flg & 0x20) == 0;
 }
 
 // Calls `found(start)` with the place after each `00 00 FF FF` that begins in [lo, hi) and lies
@@ -233,7 +232,8 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
       const std::uint32_t offset = j * pieceLength;  // within the room: checked above
       const std::uint32_t pieceRoom = last ? room - offset : pieceLength;
       const std::uint32_t end = last ? dataLength : starts[j + 1];
-      const Piece piece = inflater.Expand(data + starts[j], end - starts[j], dest + offset, pieceRoom);
+      const Piece piece =
+          inflater.Expand(data + starts[j], end - starts[j], dest + offset, pieceRoom);
       RaiseTo(touched, offset + piece.produced);
       const bool sound = last ? piece.end == PieceEnd::StreamEnd
                               : piece.end == PieceEnd::Boundary && piece.produced == pieceLength;
@@ -270,9 +270,8 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
 SplitOutcome ExpandIndependentBlocks(const std::uint8_t* source, std::uint32_t sourceLength,
                                      std::uint8_t* dest, std::uint32_t room,
                                      const SplitOptions& options) {
-  const unsigned threads = options.threads != 0
-                               ? options.threads
-                               : std::max(1u, platform::Os().UsableProcessors());
+  const unsigned threads =
+      options.threads != 0 ? options.threads : std::max(1u, platform::Os().UsableProcessors());
   if (threads < 2 || sourceLength < kZlibHeader + kTrailer || !SoundZlibHeader(source))
     return {};
   try {

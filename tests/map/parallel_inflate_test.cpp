@@ -31,12 +31,12 @@ Bytes Written(const Bytes& body, std::uint32_t block = kBlock, int level = -1,
   options.engine = engine;
   options.primeBlocks = primed;
   Bytes stream;
-  const DeflateResult result = DeflateParallel(
-      body.data(), static_cast<std::uint32_t>(body.size()), options,
-      [&](const std::uint8_t* data, std::uint32_t length) {
-        stream.insert(stream.end(), data, data + length);
-        return SinkResult::Accepted;
-      });
+  const DeflateResult result =
+      DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
+                      [&](const std::uint8_t* data, std::uint32_t length) {
+                        stream.insert(stream.end(), data, data + length);
+                        return SinkResult::Accepted;
+                      });
   EXPECT_EQ(result, DeflateResult::Done);
   return stream;
 }
@@ -119,8 +119,8 @@ TEST(ParallelInflate, IndependentBlocksExpandWithPlainZlibAndInPieces) {
       ASSERT_EQ(many.outcome.status, ExpandStatus::Done) << what;
       EXPECT_EQ(many.outcome.consumed, stream.size()) << what;
       EXPECT_EQ(many.outcome.produced, body.size()) << what;
-      EXPECT_TRUE(Bytes(many.room.begin(), many.room.begin() + static_cast<std::ptrdiff_t>(
-                                                                  body.size())) == body)
+      EXPECT_TRUE(Bytes(many.room.begin(),
+                        many.room.begin() + static_cast<std::ptrdiff_t>(body.size())) == body)
           << what;
       ExpectSameAsSequential(stream, room, what);
     }
@@ -217,10 +217,9 @@ TEST(ParallelInflate, APieceThatStopsInsideABlockIsNeverAccepted) {
   Bytes stream = {0x78, 0x9C};
   stream.insert(stream.end(), head.begin(), head.end());
   const auto length = static_cast<std::uint16_t>(data.size());
-  stream.insert(stream.end(), {0x00, static_cast<std::uint8_t>(length),
-                               static_cast<std::uint8_t>(length >> 8),
-                               static_cast<std::uint8_t>(~length),
-                               static_cast<std::uint8_t>(~length >> 8)});
+  stream.insert(stream.end(),
+                {0x00, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(~length), static_cast<std::uint8_t>(~length >> 8)});
   stream.insert(stream.end(), data.begin(), data.end());
   stream.insert(stream.end(), {0x03, 0x00});  // an empty last block
   Bytes whole = first;
@@ -233,8 +232,8 @@ TEST(ParallelInflate, APieceThatStopsInsideABlockIsNeverAccepted) {
   ExpectSameAsSequential(stream, room, "a marker inside a stored block");
   const Expansion many = Expand(stream, room, 3);
   ASSERT_EQ(many.outcome.status, ExpandStatus::Done);
-  EXPECT_TRUE(Bytes(many.room.begin(), many.room.begin() + static_cast<std::ptrdiff_t>(
-                                                              whole.size())) == whole);
+  EXPECT_TRUE(Bytes(many.room.begin(),
+                    many.room.begin() + static_cast<std::ptrdiff_t>(whole.size())) == whole);
 }
 
 // Cut, damaged, too long or followed by bytes: whatever the sequential expansion says, the split
