@@ -16,7 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2)
     return 0;
-  const std::uint32_t room = (static_cast<std::uint32_t>(data[0]) | data[1] << 8) * 16u;
+  const std::uint32_t room =
+      (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8) * 16u;
   const std::uint8_t* stream = data + 2;
   const auto length = static_cast<std::uint32_t>(size - 2);
 

@@ -27,6 +27,7 @@ struct Options {
   std::string map;
   std::string out;
   bool compress = false;
+  std::optional<std::string> level;  // with --compress
   std::optional<std::string> catalogue;
   std::vector<std::string> edits;           // exactly as typed
   std::vector<std::string> unusedEditSlot;  // never filled; see AddSetCommand
@@ -55,6 +56,10 @@ std::vector<std::string> TakeEdits(const CLI::App& app) {
 }
 
 enum class Overlap { Allowed, Refused };
+
+DeflateOptions Deflate(const Options& options) {
+  return DeflateOptionsFor(options.level.value_or("default"));
+}
 
 ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
   std::vector<EditArg> edits;
@@ -111,7 +116,8 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     for (const editor::MapEdit& edit : resolved)
       patches.push_back({edit.offset, edit.after});
     ProgressBar bar(progress, "saving");
-    const StreamSave saved = stream.SaveCompressed(options.out, patches, {}, bar.Callback());
+    const StreamSave saved =
+        stream.SaveCompressed(options.out, patches, Deflate(options), bar.Callback());
     bar.Finish();
     if (saved == StreamSave::Saved)
       return ExitCode::Success;
@@ -133,7 +139,7 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     }
   }
   const MapForm form = options.compress ? MapForm::Compressed : MapForm::Plain;
-  if (SaveMap(loaded, options.out, form, progress) != MapSaveResult::Saved) {
+  if (SaveMap(loaded, options.out, form, progress, Deflate(options)) != MapSaveResult::Saved) {
     return ExitCode::Failed;
   }
   return ExitCode::Success;
@@ -154,7 +160,11 @@ Command AddSetCommand(CLI::App& parent) {
   app->add_option("-o,--output", options->out, "the file to write; may be MAP itself")
       ->required()
       ->check(NonEmptyPath());
-  app->add_flag("--compress", options->compress, "save with the body compressed (default plain)");
+  CLI::Option* compress = app->add_flag("--compress", options->compress,
+                                        "save with the body compressed (default plain)");
+  app->add_option("--level", options->level, kLevelHelp)
+      ->check(DeflateLevelName())
+      ->needs(compress);
   app->add_option("--catalogue", options->catalogue,
                   "the catalogue to use instead of looking for <map name>.ini");
   app->add_option("EDIT", options->unusedEditSlot,
