@@ -46,7 +46,7 @@ void BM_ResolveEdits(benchmark::State& state) {
     const cli::EntryIndex index(sections);
     std::uint32_t sum = 0;
     for (const cli::EditArg& edit : edits) {
-      const std::optional<editor::MapEdit> resolved = cli::ResolveEdit(edit, index, image);
+      const std::optional<MapEdit> resolved = cli::ResolveEdit(edit, index, image);
       if (!resolved)
         std::abort();
       sum += resolved->after;

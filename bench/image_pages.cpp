@@ -68,7 +68,6 @@ std::uint64_t FreeHugePageBytes(std::string_view buddyinfo, std::uint64_t pageSi
   return total;
 }
 
-
 // A gate that was tried: huge pages only when the free 2 MiB blocks cover the image twice.
 bool HugePagesFree(std::size_t length) {
   std::FILE* file = std::fopen("/proc/buddyinfo", "r");
@@ -155,9 +154,10 @@ int main(int argc, char** argv) {
       cpu[c].push_back(cost.cpu);
     }
   }
-  std::printf("%s memory, %d rounds, %u MiB image\n\n| pages | median s | min s | max s | "
-              "CPU median s | CPU max s |\n|---|---|---|---|---|---|\n",
-              fragmented ? "fragmented" : "as found", rounds, orvane::kExpandedSizes[0] >> 20);
+  std::printf(
+      "%s memory, %d rounds, %u MiB image\n\n| pages | median s | min s | max s | "
+      "CPU median s | CPU max s |\n|---|---|---|---|---|---|\n",
+      fragmented ? "fragmented" : "as found", rounds, orvane::kExpandedSizes[0] >> 20);
   for (std::size_t c = 0; c < std::size(cases); ++c) {
     std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f |\n", cases[c].name, Median(times[c]),
                 *std::min_element(times[c].begin(), times[c].end()),

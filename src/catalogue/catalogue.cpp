@@ -7,6 +7,7 @@
 // skips blanks, takes a sign and a second "0x", and wraps numbers too long for 32 bits.
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -71,12 +72,21 @@ std::string DirectoryOf(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+// A directory with every "/" written as the system's separator, so that a path built on it reads
+// as one ("Z:/maps" and "\\" on Windows would give "Z:/maps\\canyon01.ini"). Unchanged on POSIX.
+std::string InSystemSeparators(std::string_view dir) {
+  std::string spelled(dir);
+  if (platform::kPathSeparator != '/')
+    std::replace(spelled.begin(), spelled.end(), '/', platform::kPathSeparator);
+  return spelled;
+}
+
 bool SameDirectory(std::string_view a, std::string_view b) {
   while (a.size() > 1 && EndsInSeparator(a))
     a.remove_suffix(1);
   while (b.size() > 1 && EndsInSeparator(b))
     b.remove_suffix(1);
-  return a == b;
+  return InSystemSeparators(a) == InSystemSeparators(b);
 }
 
 }  // namespace
@@ -124,10 +134,10 @@ std::optional<std::string> CataloguePath(std::string_view startDir, std::string_
   const std::optional<std::string> name = CatalogueFileName(mapName);
   if (!name)
     return std::nullopt;
-  std::string path;
+  std::string path = InSystemSeparators(startDir);
   path.reserve(startDir.size() + name->size() + 5);
   // The separator goes in always, even after one the directory already ends in.
-  path.append(startDir).append(1, platform::kPathSeparator).append(*name).append(".ini");
+  path.append(1, platform::kPathSeparator).append(*name).append(".ini");
   return path;
 }
 

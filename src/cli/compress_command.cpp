@@ -2,14 +2,13 @@
 // came in, at zlib's default level or the one named.
 //
 // A plain map is compressed while it is still being read (map/map_stream.h): the read no longer
-// comes before all the work. That way writes nothing when it fails, so the ordinary load and save
-// then run and report what fails, with the same texts as every other command.
+// comes before all the work. A failure there is reported with the same texts as the ordinary load
+// and save, which run for a map that is not plain or that replaces itself.
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/map_access.h"
-#include "map/map_stream.h"
 
 namespace orvane::cli {
 namespace {
@@ -18,12 +17,10 @@ ExitCode RunCompress(const std::string& in, const std::string& out, const std::s
   const DeflateOptions deflate = DeflateOptionsFor(level);
   {
     PlainMapStream stream;
-    if (stream.Open(in) == StreamOpen::Plain) {
-      ProgressBar bar(ProgressModeFor(false), "saving");
-      const StreamSave saved = stream.SaveCompressed(out, {}, deflate, bar.Callback());
-      bar.Finish();
-      if (saved == StreamSave::Saved)
-        return ExitCode::Success;
+    if (MayStreamInto(in, out) && stream.Open(in) == StreamOpen::Plain) {
+      return SaveStreamed(stream, out, {}, ProgressModeFor(false), deflate) == StreamSave::Saved
+                 ? ExitCode::Success
+                 : ExitCode::Failed;
     }
   }
   return LoadAndSave(in, out, MapForm::Compressed, deflate);

@@ -67,8 +67,8 @@ FoundEntry EntryIndex::Find(const ChoiceParts& parts) const {
   return found;
 }
 
-std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
-                                           const MapImage& image) {
+std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                   const MapImage& image) {
   const std::string itemLabel = Printable(ChoiceLabel(edit.item.section, edit.item.key));
   const std::string targetLabel = Printable(edit.targetLabel);
   const auto fail = [&](const std::string& why) {
@@ -106,7 +106,7 @@ std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex
                 " is not \"0x<offset>, 0x<identifier>\")");
   }
   // What the place holds is not read here: a map being streamed has read only its header.
-  return editor::MapEdit{place.offset, 0, choice.identifier, std::string()};
+  return MapEdit{place.offset, 0, choice.identifier};
 }
 
 }  // namespace orvane::cli

@@ -15,7 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/profile_file.h"
-#include "editor/map_edit.h"
+#include "map/map_edit.h"
 #include "map/map_image.h"
 
 namespace orvane::cli {
@@ -65,7 +65,7 @@ class EntryIndex {
 // place read (by MakeEdit); `image` is asked only for its size. nullopt after a
 // diagnostic naming the EDIT when its item or entry is missing or listed twice, lacks a usable
 // value, or the item's four bytes do not lie inside `image`.
-std::optional<editor::MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
-                                           const MapImage& image);
+std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+                                   const MapImage& image);
 
 }  // namespace orvane::cli

@@ -116,7 +116,7 @@ Command AddFindCommand(CLI::App& parent) {
             return ParseIdentifier(text) ? std::string()
                                          : "not an identifier (up to 8 hexadecimal digits, "
                                            "with or without 0x): " +
-                                               Quoted(text);
+                                               QuotedArgument(text);
           },
           "ID"));
   app->add_flag("--aligned", options->aligned, "keep only offsets divisible by 4");

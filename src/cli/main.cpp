@@ -36,8 +36,13 @@ std::string UsageFailure(const CLI::App* app, const CLI::Error& error) {
 }
 
 int Run(int argc, char** argv) {
+  orvane::cli::ChooseTextMarks();
   CLI::App app("Inspect and edit game map files from scripts.", "orvane-cli");
   app.set_version_flag("--version", std::string("orvane-cli ") + ORVANE_VERSION);
+  // Every argument that is not a "-" option is an operand on every system: on Windows the
+  // library would otherwise take "/maps/a.map" (a root-relative path, and what Git Bash passes)
+  // for an option. Subcommands copy this when they are made, so it comes before them.
+  app.allow_windows_style_options(false);
   // At most one command; that there is one is checked below, so that a stray word is reported
   // as the word it is rather than as a missing command.
   app.require_subcommand(0, 1);

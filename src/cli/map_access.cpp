@@ -17,6 +17,17 @@ void DiagnoseFailure(std::string_view fixedText, const MapFailureDetail& detail)
   DiagnoseLines({std::string(fixedText), MapFailureLine(detail, PrintablePath)});
 }
 
+// What a save told: its failure, or the bytes it left out.
+void DiagnoseSave(const std::string& path, MapSaveResult result, const MapSaveReport& report) {
+  if (result != MapSaveResult::Saved) {
+    DiagnoseFailure(SaveResultMessage(result), report.failure);
+  } else if (report.trailingBytesLeftOut > 0) {
+    Diagnose("warning: the " + Counted(report.trailingBytesLeftOut) +
+             " that followed the compressed body were left out of " + PrintablePath(path) +
+             ": a plain map has no room for them");
+  }
+}
+
 }  // namespace
 
 MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode progress,
@@ -45,14 +56,29 @@ MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm fo
           ? SaveCompressedMapFileWith(image, path, deflate, bar.Callback(), &report)
           : SaveMapFile(image, path, bar.Callback(), &report);
   bar.Finish();
-  if (result != MapSaveResult::Saved) {
-    DiagnoseFailure(SaveResultMessage(result), report.failure);
-  } else if (report.trailingBytesLeftOut > 0) {
-    Diagnose("warning: the " + Counted(report.trailingBytesLeftOut) +
-             " that followed the compressed body were left out of " + PrintablePath(path) +
-             ": a plain map has no room for them");
-  }
+  DiagnoseSave(path, result, report);
   return result;
+}
+
+StreamSave SaveStreamed(PlainMapStream& stream, const std::string& path,
+                        const std::vector<MapEdit>& edits, ProgressMode progress,
+                        const DeflateOptions& options) {
+  ProgressBar bar(progress, "saving");
+  MapSaveReport report;
+  const StreamSave saved = stream.SaveCompressed(path, edits, options, bar.Callback(), &report);
+  bar.Finish();
+  switch (saved) {
+    case StreamSave::Saved:
+      DiagnoseSave(path, MapSaveResult::Saved, report);
+      break;
+    case StreamSave::ReadFailed:
+      DiagnoseFailure(LoadResultMessage(LoadResultFor(report.failure.reason)), report.failure);
+      break;
+    case StreamSave::SaveFailed:
+      DiagnoseSave(path, SaveResultFor(report.failure.reason), report);
+      break;
+  }
+  return saved;
 }
 
 ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form,

@@ -10,8 +10,10 @@
 #include "catalogue/profile_file.h"
 #include "cli/exit_code.h"
 #include "cli/progress_bar.h"
+#include "map/map_edit.h"
 #include "map/map_image.h"
 #include "map/map_io.h"
+#include "map/map_stream.h"
 
 namespace orvane::cli {
 
@@ -28,6 +30,13 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
 // `deflate` sets the compressor (level, engine) of a compressed save.
 MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm form,
                       ProgressMode progress, const DeflateOptions& deflate = {});
+
+// SaveStreamed: stream.SaveCompressed to `path` with `edits` and a progress bar, its failure
+// written as LoadMap writes a failed load (the opened file could not be read) or SaveMap a failed
+// save. On failure the file at `path` is as it was.
+StreamSave SaveStreamed(PlainMapStream& stream, const std::string& path,
+                        const std::vector<MapEdit>& edits, ProgressMode progress,
+                        const DeflateOptions& options = {});
 
 // LoadAndSave: loads `in` and saves it to `out` in `form`; what `expand` and `compress` do.
 // `out` may be `in`: the save replaces it in one step.

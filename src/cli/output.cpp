@@ -3,6 +3,7 @@
 // each, so that a line never interleaves with the progress bar.
 #include "cli/output.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -51,10 +52,65 @@ std::string Escaped(std::string_view bytes, QuoteMark quote, Backslash backslash
   return out;
 }
 
+// A marked part opens with a byte that UTF-8 never holds followed by a control byte, which no
+// escaped text holds, so neither a word of the tool's nor a path (whatever its bytes) opens one;
+// it closes with a control byte, which the escaped text inside never holds.
+constexpr std::string_view kMarkOpen = "\xFF\x0E";
+constexpr char kMarkClose = '\x0F';
+TextMarks g_marks = TextMarks::Off;
+
+std::string Marked(std::string text) {
+  if (g_marks == TextMarks::Off || text.empty())
+    return text;
+  return std::string(kMarkOpen) + std::move(text) + kMarkClose;
+}
+
 }  // namespace
 
+void SetTextMarks(TextMarks marks) {
+  g_marks = marks;
+}
+
+void ChooseTextMarks() {
+#ifdef _WIN32
+  platform::Platform& os = platform::Os();
+  const bool console =
+      os.StandardStreamKind(platform::StandardStream::Output) == platform::StreamKind::Terminal ||
+      os.StandardStreamKind(platform::StandardStream::Error) == platform::StreamKind::Terminal;
+  SetTextMarks(console ? TextMarks::On : TextMarks::Off);
+#else
+  // A terminal here shows the bytes as they are; nothing needs converting.
+  SetTextMarks(TextMarks::Off);
+#endif
+}
+
+std::string StreamForm(std::string_view text, platform::StreamKind kind) {
+  // Unmarked text is never parsed: its bytes are the form of every stream.
+  if (g_marks == TextMarks::Off)
+    return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t open = text.find(kMarkOpen);
+    out.append(text.substr(0, open));
+    if (open == std::string_view::npos)
+      break;
+    text.remove_prefix(open + kMarkOpen.size());
+    // A part left open runs to the end.
+    const std::size_t close = std::min(text.find(kMarkClose), text.size());
+    const std::string_view part = text.substr(0, close);
+    if (kind == platform::StreamKind::Terminal) {
+      out += platform::ShownFromText(part);
+    } else {
+      out.append(part);
+    }
+    text.remove_prefix(std::min(close + 1, text.size()));
+  }
+  return out;
+}
+
 std::string Printable(std::string_view bytes) {
-  return Escaped(bytes, QuoteMark::AsIs, Backslash::Escaped);
+  return Marked(Escaped(bytes, QuoteMark::AsIs, Backslash::Escaped));
 }
 
 std::string PrintablePath(std::string_view path) {
@@ -63,7 +119,11 @@ std::string PrintablePath(std::string_view path) {
 }
 
 std::string Quoted(std::string_view bytes) {
-  return "\"" + Escaped(bytes, QuoteMark::Escaped, Backslash::Escaped) + "\"";
+  return Marked("\"" + Escaped(bytes, QuoteMark::Escaped, Backslash::Escaped) + "\"");
+}
+
+std::string QuotedArgument(std::string_view argument) {
+  return "\"" + Escaped(argument, QuoteMark::Escaped, Backslash::Escaped) + "\"";
 }
 
 void Diagnose(std::string_view message) {
@@ -80,9 +140,21 @@ void DiagnoseLines(std::initializer_list<std::string_view> messages) {
   WriteDiagnosticText(text);
 }
 
+namespace {
+
+platform::FileResult WriteStream(platform::StandardStream stream, std::string_view text,
+                                 platform::FileError* error) {
+  platform::Platform& os = platform::Os();
+  if (g_marks == TextMarks::Off || text.find(kMarkOpen) == std::string_view::npos)
+    return os.WriteStandard(stream, text, error);
+  return os.WriteStandard(stream, StreamForm(text, os.StandardStreamKind(stream)), error);
+}
+
+}  // namespace
+
 void WriteDiagnosticText(std::string_view text) {
   // Nowhere left to say it if this fails.
-  static_cast<void>(platform::Os().WriteStandard(platform::StandardStream::Error, text, nullptr));
+  static_cast<void>(WriteStream(platform::StandardStream::Error, text, nullptr));
 }
 
 namespace {
@@ -100,8 +172,8 @@ void WritePendingResult() {
     g_pendingResult.clear();
     return;
   }
-  if (platform::Os().WriteStandard(platform::StandardStream::Output, g_pendingResult,
-                                   &g_resultError) != platform::FileResult::Ok) {
+  if (WriteStream(platform::StandardStream::Output, g_pendingResult, &g_resultError) !=
+      platform::FileResult::Ok) {
     g_resultFailed = true;
   }
   g_pendingResult.clear();

@@ -4,6 +4,13 @@
 // Text from a map or a catalogue may hold any byte. In text output and diagnostics a control
 // byte would break a column or a line, or drive the terminal, so it is shown as \xNN and a
 // backslash as \\; other bytes from 0x80 up pass unchanged (8-bit code-page text, UTF-8).
+//
+// On Windows one message holds two encodings: names from maps and catalogues are in the ANSI code
+// page, paths and the tool's own words in UTF-8. A file or a pipe gets the bytes as they are, the
+// same as on Linux; a console is written in UTF-16, so each part must be converted from its own
+// encoding. While a console is among the streams, Printable and Quoted therefore mark what they
+// return as code-page text, and the writer converts each marked part for a console and drops the
+// marks for a file or a pipe.
 #pragma once
 
 #include <initializer_list>
@@ -11,8 +18,22 @@
 #include <string_view>
 
 #include "cli/exit_code.h"
+#include "platform/platform.h"
 
 namespace orvane::cli {
+
+// Whether Printable and Quoted mark their results as code-page text. Off until chosen.
+enum class TextMarks { Off, On };
+void SetTextMarks(TextMarks marks);
+
+// Sets the marks On where texts from files must be converted for a console (Windows) and standard
+// output or standard error is a console; Off otherwise. Called once, before anything is shown.
+void ChooseTextMarks();
+
+// `text`, as made of the functions below and the tool's own words, in the form a stream of `kind`
+// is given: for Other the marks dropped, so the bytes are those of an unmarked text; for
+// Terminal each marked part also converted to UTF-8 by platform::ShownFromText.
+std::string StreamForm(std::string_view text, platform::StreamKind kind);
 
 // `bytes` with control bytes shown as \xNN and "\" as "\\". A C1 control character (U+0080 to
 // U+009F) in UTF-8, the two bytes 0xC2 0x80 to 0xC2 0x9F, is a control too: each byte as \xNN.
@@ -26,6 +47,9 @@ std::string PrintablePath(std::string_view path);
 // Printable(bytes) with each double quote also escaped, as \", and in double quotes: for naming a
 // thing inside a message, whose quotes are then always the message's own.
 std::string Quoted(std::string_view bytes);
+
+// Quoted for a command-line argument, which is UTF-8 on every system, not code-page text.
+std::string QuotedArgument(std::string_view argument);
 
 // Writes "orvane-cli: ", `message` and a line feed to standard error as one write.
 void Diagnose(std::string_view message);

@@ -5,18 +5,20 @@
 // Names match as the catalogue reader matches them (ASCII letter case ignored). A key listed more
 // than once in its section is refused: the catalogue cannot say which of its places is meant.
 // Success prints nothing; the result is the file. A plain map saved compressed is compressed while
-// it is read (map/map_stream.h), its edits made on the way; that way writes nothing when it fails,
-// and the command then runs the ordinary way, which reports what fails.
+// it is read (map/map_stream.h), its edits made on the way, unless it replaces itself; a failure
+// there is reported as the ordinary load or save reports it, and nothing is tried again.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/edit_text.h"
 #include "catalogue/profile_file.h"
 #include "cli/commands.h"
 #include "cli/edit_arg.h"
 #include "cli/map_access.h"
 #include "cli/output.h"
+#include "map/map_edit.h"
 #include "map/map_stream.h"
 #include "platform/platform.h"
 
@@ -55,13 +57,11 @@ std::vector<std::string> TakeEdits(const CLI::App& app) {
   return edits;
 }
 
-enum class Overlap { Allowed, Refused };
-
 DeflateOptions Deflate(const Options& options) {
   return DeflateOptionsFor(options.level.value_or("default"));
 }
 
-ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
+ExitCode RunSet(const Options& options) {
   std::vector<EditArg> edits;
   bool malformed = false;
   for (const std::string& argument : options.edits) {
@@ -69,7 +69,7 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
     const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
-      Diagnose("EDIT " + Quoted(text) + " is not of the form \"[S] K=[S2] K2\"");
+      Diagnose("EDIT " + QuotedArgument(argument) + " is not of the form \"[S] K=[S2] K2\"");
       malformed = true;
       continue;
     }
@@ -80,7 +80,7 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
 
   const ProgressMode progress = ProgressModeFor(false);
   PlainMapStream stream;
-  const bool streaming = overlap == Overlap::Allowed && options.compress &&
+  const bool streaming = options.compress && MayStreamInto(options.map, options.out) &&
                          stream.Open(options.map) == StreamOpen::Plain;
   MapImage loaded;
   if (!streaming && LoadMap(loaded, options.map, progress) != MapLoadResult::Loaded)
@@ -97,10 +97,10 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
   }
 
   const EntryIndex index(profile.ParsedSections());
-  std::vector<editor::MapEdit> resolved;
+  std::vector<MapEdit> resolved;
   bool failed = false;
   for (const EditArg& edit : edits) {
-    if (std::optional<editor::MapEdit> r = ResolveEdit(edit, index, image)) {
+    if (std::optional<MapEdit> r = ResolveEdit(edit, index, image)) {
       resolved.push_back(*r);
     } else {
       failed = true;
@@ -112,28 +112,20 @@ ExitCode RunSet(const Options& options, Overlap overlap = Overlap::Allowed) {
   }
 
   if (streaming) {
-    std::vector<DwordPatch> patches;
-    for (const editor::MapEdit& edit : resolved)
-      patches.push_back({edit.offset, edit.after});
-    ProgressBar bar(progress, "saving");
-    const StreamSave saved =
-        stream.SaveCompressed(options.out, patches, Deflate(options), bar.Callback());
-    bar.Finish();
-    if (saved == StreamSave::Saved)
-      return ExitCode::Success;
-    stream.Release();
-    return RunSet(options, Overlap::Refused);
+    return SaveStreamed(stream, options.out, resolved, progress, Deflate(options)) ==
+                   StreamSave::Saved
+               ? ExitCode::Success
+               : ExitCode::Failed;
   }
   // Applied in order through the window's own edit type; each starts from what its place holds
   // when its turn comes, since an earlier EDIT may have written the same place. The edit's text
   // is only ever shown on a refusal, so the catalogue is asked for its labels only then.
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const editor::MapEdit edit =
-        editor::MakeEdit(loaded, resolved[i].offset, resolved[i].after, std::string());
-    if (editor::ApplyEdit(loaded, edit) != editor::EditApply::Applied) {
+    const MapEdit edit = MakeEdit(loaded, resolved[i].offset, resolved[i].after);
+    if (ApplyEdit(loaded, edit) != EditApply::Applied) {
       Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " +
-               editor::EditText(edits[i].item.key, editor::IdentifierLabel(profile, edit.before),
-                                edits[i].targetLabel));
+               Printable(EditText(edits[i].item.key, IdentifierLabel(profile, edit.before),
+                                  edits[i].targetLabel)));
       Diagnose("nothing was written");
       return ExitCode::Failed;
     }

@@ -11,19 +11,21 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "editor/controls.h"
-#include "editor/map_edit.h"
+#include "map/map_edit.h"
 
 namespace orvane::editor {
 
 class EditHistory {
  public:
-  // One step: an edit, and the tree item it was made through (kept valid across a refill of
-  // the tree by RemapItems).
+  // One step: an edit, its text for the Edit menu (EditText), and the tree item it was made
+  // through (kept valid across a refill of the tree by RemapItems).
   struct Step {
     MapEdit edit;
+    std::string text;
     TreeItem item = kNoItem;
   };
   // A place whose identifier differs from the last open or save.

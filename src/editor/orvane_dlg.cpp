@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/edit_text.h"
 #include "catalogue/item_report.h"
+#include "map/map_edit.h"
 
 namespace orvane::editor {
 namespace {
@@ -578,10 +580,10 @@ void COrvaneDlg::OnChangeTo() {
       if (pickedValue.Usable() &&
           m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier) {
         const std::uint32_t before = m_image.ReadMapDword(placeValue.offset);
-        MapEdit edit = MakeEdit(m_image, placeValue.offset, pickedValue.identifier,
-                                EditText(place->key, IdentifierLabel(before),
-                                         ChoiceLabel(picked->section, picked->key)));
-        Perform(std::move(edit), item);
+        Perform(MakeEdit(m_image, placeValue.offset, pickedValue.identifier),
+                EditText(place->key, IdentifierLabel(before),
+                         ChoiceLabel(picked->section, picked->key)),
+                item);
       }
     }
   }
@@ -592,7 +594,7 @@ void COrvaneDlg::OnChangeTo() {
 // ---- Edit history -------------------------------------------------------------------------
 
 std::string COrvaneDlg::IdentifierLabel(std::uint32_t identifier) {
-  return editor::IdentifierLabel(m_profile, identifier);
+  return orvane::IdentifierLabel(m_profile, identifier);
 }
 
 std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
@@ -620,10 +622,10 @@ void COrvaneDlg::UpdateModifiedMark() {
     SetCurrentFile(m_mapPath, m_history.Modified());
 }
 
-void COrvaneDlg::Perform(MapEdit edit, TreeItem item) {
+void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
   if (ApplyEdit(m_image, edit) != EditApply::Applied)
     return;
-  m_history.Record(EditHistory::Step{std::move(edit), item});
+  m_history.Record(EditHistory::Step{edit, std::move(text), item});
   UpdateModifiedMark();
 }
 
@@ -670,9 +672,8 @@ void COrvaneDlg::OnRevertPlace() {
   const std::uint32_t saved = m_history.SavedValue(*offset, current);
   if (saved == current)
     return;
-  MapEdit edit = MakeEdit(m_image, *offset, saved,
-                          EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)));
-  Perform(std::move(edit), item);
+  Perform(MakeEdit(m_image, *offset, saved),
+          EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)), item);
   FixEntry(item);
   ShowPlace(item);
 }
@@ -688,12 +689,12 @@ bool COrvaneDlg::CanRevertPlace() {
 
 std::string COrvaneDlg::UndoText() const {
   const EditHistory::Step* step = m_history.NextUndo();
-  return step == nullptr ? std::string() : step->edit.text;
+  return step == nullptr ? std::string() : step->text;
 }
 
 std::string COrvaneDlg::RedoText() const {
   const EditHistory::Step* step = m_history.NextRedo();
-  return step == nullptr ? std::string() : step->edit.text;
+  return step == nullptr ? std::string() : step->text;
 }
 
 std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {

@@ -130,8 +130,9 @@ class COrvaneDlg {
   void RemapHistory(const std::map<TreeItem, ChoiceParts>& before);
   // Sets the modified mark to what the history says, when it differs.
   void UpdateModifiedMark();
-  // Applies `edit`, made through `item`, to the image as one step of the history.
-  void Perform(MapEdit edit, TreeItem item);
+  // Applies `edit`, made through `item`, to the image as one step of the history, `text` its
+  // words.
+  void Perform(const MapEdit& edit, std::string text, TreeItem item);
   // Selects an item undo or redo changed and refreshes it.
   void ShowEditedItem(TreeItem item);
   // The choice label of the first entry carrying `identifier`, else its value text.

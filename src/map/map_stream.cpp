@@ -2,7 +2,7 @@
 //
 // The reader is the only writer of the image once it starts, and writes only bytes the compressor
 // has not been told of: it publishes a piece (its length counted from the start of the body) only
-// after the piece is read and patched, under the feed's lock, so what the compressor reads is
+// after the piece is read and edited, under the feed's lock, so what the compressor reads is
 // final. A failure on either side abandons the feed, which ends the other side early.
 #include "map/map_stream.h"
 
@@ -15,25 +15,24 @@
 #include "map/map_transfer.h"
 
 namespace orvane {
-namespace {
 
 using platform::FileResult;
 using platform::Os;
 
-// Writes the bytes of `patches`, in order, that fall in [begin, end) of `data`: what writing each
-// whole dword in order does to those bytes.
-void ApplyPatches(std::uint8_t* data, std::uint32_t begin, std::uint32_t end,
-                  const std::vector<DwordPatch>& patches) {
-  for (const DwordPatch& patch : patches) {
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint64_t at = std::uint64_t{patch.offset} + k;
-      if (at >= begin && at < end)
-        data[at] = static_cast<std::uint8_t>(patch.value >> (24 - 8 * k));
-    }
-  }
+bool MayStreamInto(const std::string& source, const std::string& target) {
+  platform::FileStamp targetStamp;
+  if (Os().StatFile(target, &targetStamp) != FileResult::Ok)
+    return true;  // nothing there to replace (a target that cannot be made fails in the save)
+  platform::FileStamp sourceStamp;
+  if (Os().StatFile(source, &sourceStamp) != FileResult::Ok)
+    return false;
+  const auto known = [](const platform::FileStamp& stamp) {
+    return stamp.device != 0 || stamp.inode != 0;
+  };
+  if (!known(sourceStamp) || !known(targetStamp))
+    return false;
+  return sourceStamp.device != targetStamp.device || sourceStamp.inode != targetStamp.inode;
 }
-
-}  // namespace
 
 PlainMapStream::~PlainMapStream() {
   Release();
@@ -51,6 +50,7 @@ void PlainMapStream::Release() {
 }
 
 StreamOpen PlainMapStream::Open(const std::string& path) {
+  m_strPath = path;
   m_hFile = Os().OpenForRead(path, nullptr);
   if (m_hFile == platform::kNoFile)
     return StreamOpen::NotPlain;
@@ -83,7 +83,7 @@ StreamOpen PlainMapStream::Open(const std::string& path) {
   return StreamOpen::Plain;
 }
 
-void PlainMapStream::ReadRest(const std::vector<DwordPatch>& patches) {
+void PlainMapStream::ReadRest(const std::vector<MapEdit>& edits) {
   std::uint8_t* data = m_image.Data();
   const std::uint32_t length = m_image.Size();
   const std::uint32_t piece = PieceFor(length);
@@ -92,13 +92,19 @@ void PlainMapStream::ReadRest(const std::vector<DwordPatch>& patches) {
       return;
     const std::uint32_t want = std::min(length - m_nRead, piece);
     std::uint32_t delivered = 0;
-    if (Os().Read(m_hFile, data + m_nRead, want, &delivered, nullptr) != FileResult::Ok ||
-        delivered == 0 || delivered > want) {
-      m_bReadFailed = true;
+    platform::FileError error;
+    // The reasons a load gives for the same reads.
+    if (Os().Read(m_hFile, data + m_nRead, want, &delivered, &error) != FileResult::Ok)
+      m_readFailure = {MapFailure::ReadFailed, error.code, m_strPath, {}, 0};
+    else if (delivered == 0)
+      m_readFailure = {MapFailure::FileShrank, platform::kNoErrorCode, m_strPath, {}, 0};
+    else if (delivered > want)
+      m_readFailure = {MapFailure::ReadFailed, platform::kNoErrorCode, m_strPath, {}, 0};
+    if (m_readFailure.reason != MapFailure::None) {
       m_feed.Abandon();
       return;
     }
-    ApplyPatches(data, m_nRead, m_nRead + delivered, patches);
+    WriteEditsInto(data, m_nRead, m_nRead + delivered, edits);
     m_nRead += delivered;
     m_feed.Publish(m_nRead - kMapHeaderSize);
     Os().YieldProcessor();
@@ -106,28 +112,40 @@ void PlainMapStream::ReadRest(const std::vector<DwordPatch>& patches) {
 }
 
 StreamSave PlainMapStream::SaveCompressed(const std::string& path,
-                                          const std::vector<DwordPatch>& patches,
-                                          DeflateOptions options, const ProgressFn& progress) {
-  if (!m_image.IsLoaded() || m_reader.joinable())
-    return StreamSave::Failed;
-  // The first piece is in already; it is patched here, before the header is written.
-  ApplyPatches(m_image.Data(), 0, m_nRead, patches);
+                                          const std::vector<MapEdit>& edits, DeflateOptions options,
+                                          const ProgressFn& progress, MapSaveReport* report) {
+  MapSaveReport own;
+  MapSaveReport& told = report != nullptr ? *report : own;
+  told = MapSaveReport();
+  if (!m_image.IsLoaded() || m_reader.joinable()) {
+    // Not opened, or saved once already: nothing is read, so the file cannot be.
+    told.failure = {MapFailure::ReadFailed, platform::kNoErrorCode, m_strPath, {}, 0};
+    return StreamSave::ReadFailed;
+  }
+  // The first piece is in already; its edits are made here, before the header is written.
+  WriteEditsInto(m_image.Data(), 0, m_nRead, edits);
   m_feed.Publish(m_nRead - kMapHeaderSize);
   // The system maps the rest of the image ahead of the reader, as a load has it do.
   const BlockPreparer prepare(m_image.Data() + m_nRead, m_image.Size() - m_nRead);
   try {
-    m_reader = std::thread([this, &patches] { ReadRest(patches); });
+    m_reader = std::thread([this, &edits] { ReadRest(edits); });
   } catch (const std::system_error&) {
-    ReadRest(patches);  // no thread to be had: read first, then compress
+    ReadRest(edits);  // no thread to be had: read first, then compress
   }
   options.feed = &m_feed;
-  const MapSaveResult saved = SaveCompressedMapFileWith(m_image, path, options, progress);
+  const MapSaveResult saved = SaveCompressedMapFileWith(m_image, path, options, progress, &told);
   if (m_reader.joinable()) {
     if (saved != MapSaveResult::Saved)
       m_feed.Abandon();
     m_reader.join();
   }
-  return saved == MapSaveResult::Saved && !m_bReadFailed ? StreamSave::Saved : StreamSave::Failed;
+  // A failed read abandons the feed, which fails the save as well: the read is the cause.
+  if (m_readFailure.reason != MapFailure::None) {
+    told = MapSaveReport();
+    told.failure = m_readFailure;
+    return StreamSave::ReadFailed;
+  }
+  return saved == MapSaveResult::Saved ? StreamSave::Saved : StreamSave::SaveFailed;
 }
 
 }  // namespace orvane

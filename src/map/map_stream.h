@@ -6,7 +6,8 @@
 // which codes every block as soon as it and the 32 KiB before it are in. The file is read through
 // the platform layer with the same pieces and yields as a load. Edits to make on the way (a
 // command's writes) are applied to each piece before the compressor may see it. Only what a face
-// that holds no image needs: the window saves the image it holds.
+// that holds no image needs: the window saves the image it holds. A failure is told with the
+// detail a load or a save gives, so a face reports it as it reports theirs and never tries again.
 #pragma once
 
 #include <cstdint>
@@ -14,27 +15,30 @@
 #include <thread>
 #include <vector>
 
+#include "map/map_edit.h"
 #include "map/map_image.h"
 #include "map/map_io.h"
 #include "map/parallel_deflate.h"
 
 namespace orvane {
 
-// A big-endian dword to write at an image offset, as MapImage::WriteMapDword does.
-struct DwordPatch {
-  std::uint32_t offset = 0;
-  std::uint32_t value = 0;
-};
-
 enum class StreamOpen {
   Plain,    // a plain map whose header is read; the rest may be streamed
   NotPlain  // compressed, refused or unreadable: load it the ordinary way (which reports why)
 };
 
+// On every outcome but Saved the target is as it was and no temporary file remains.
 enum class StreamSave {
-  Saved,   // the file at the target is the compressed map, edits applied
-  Failed,  // the read or the save failed; the target is as it was and no temporary file remains
+  Saved,       // the file at the target is the compressed map, edits applied
+  ReadFailed,  // reading the opened file failed: the failure detail is a load's (LoadResultFor)
+  SaveFailed,  // the save failed: the failure detail is the save's (SaveResultFor)
 };
+
+// MayStreamInto: false when `target` is `source` itself (the same file under any name, a link to
+// it included) or when that cannot be ruled out: a file held open for reading cannot be replaced
+// on every system, so such a save goes the ordinary way (load, then save). True when `target` is
+// another file or no file yet.
+bool MayStreamInto(const std::string& source, const std::string& target);
 
 class PlainMapStream {
  public:
@@ -54,23 +58,28 @@ class PlainMapStream {
 
   // SaveCompressed: reads the rest of the opened file on a helper thread while it saves the map
   // compressed to `path` exactly as SaveCompressedMapFileWith(image, path, options) would once
-  // the file was loaded and `patches` written in order. Failed when a read fails, the file
-  // turns out shorter than it was, or the save fails for any reason; the target is then as it
-  // was. Call once, after Open gave Plain. `options.feed` is replaced by the stream's own.
-  StreamSave SaveCompressed(const std::string& path, const std::vector<DwordPatch>& patches,
-                            DeflateOptions options = {}, const ProgressFn& progress = {});
+  // the file was loaded and each edit's `after` written in order (WriteEditsInto). ReadFailed
+  // when a read fails or the file turns out shorter than it was: `report->failure` then says so
+  // as LoadMapFile would, naming the opened file. SaveFailed when the save fails for any other
+  // reason: `report` is then what SaveCompressedMapFileWith tells. Call once, after Open gave
+  // Plain. `options.feed` is replaced by the stream's own.
+  StreamSave SaveCompressed(const std::string& path, const std::vector<MapEdit>& edits,
+                            DeflateOptions options = {}, const ProgressFn& progress = {},
+                            MapSaveReport* report = nullptr);
 
   // Lets go of the image and the file (after SaveCompressed, before trying another way).
   void Release();
 
  private:
-  void ReadRest(const std::vector<DwordPatch>& patches);
+  void ReadRest(const std::vector<MapEdit>& edits);
 
   MapImage m_image;
+  std::string m_strPath;  // the opened file
   platform::FileHandle m_hFile = platform::kNoFile;
   std::uint32_t m_nRead = 0;  // bytes of the file in the image so far
   DeflateFeed m_feed;
-  bool m_bReadFailed = false;
+  // Why the reader stopped early; reason None while it has not failed.
+  MapFailureDetail m_readFailure;
   std::thread m_reader;
 };
 

@@ -142,7 +142,10 @@ class Platform {
 
   // Writes all of `text` to `stream`, in as few writes as the system allows, so that a line is
   // not broken up by another writer's. Failed, with the reason in `*error` (when not null), when
-  // not all of it could be written: a full disk, a closed pipe, a closed stream.
+  // not all of it could be written: a full disk, a closed pipe, a closed stream. To a file or a
+  // pipe the bytes go as they are. To a Windows console `text` is UTF-8 and is written as UTF-16
+  // (WriteConsoleW), so that it shows whatever the console's code page; a byte that is not UTF-8
+  // shows as U+FFFD there. A POSIX terminal gets the bytes.
   virtual FileResult WriteStandard(StandardStream stream, std::string_view text,
                                    FileError* error) = 0;
 
@@ -175,6 +178,12 @@ void RemovePendingReplacements() noexcept;
 // name converted from the ANSI code page to the UTF-8 of paths on Windows. Nothing when the text
 // is not valid in that code page.
 std::optional<std::string> FileNameFromText(std::string_view text);
+
+// 8-bit text in the system's code page (a name read from a map or a catalogue) as UTF-8, for a
+// console to show: the bytes themselves on POSIX, where a terminal shows bytes as they are; on
+// Windows the characters of the ANSI code page, and each byte that is no character there (or a
+// C1 control character) as \xNN.
+std::string ShownFromText(std::string_view text);
 
 // The program's arguments as UTF-8, the spelling of paths inside Orvane: argv itself on POSIX; on
 // Windows the command line's own UTF-16 text converted, since argv there is cut down to the ANSI

@@ -131,9 +131,11 @@ TEST(ScanEntryValueDetail, SaysWhereAndWhyItStopped) {
   EXPECT_EQ(form.separator, "\t ");
 }
 
-// `path` with each "|" replaced by the system's separator, which the catalogue path puts in.
+// `path` with each "|" replaced by the system's separator, which the catalogue path puts in, and
+// each "/" too, which the catalogue path spells as the system does.
 std::string Sep(std::string path) {
   std::replace(path.begin(), path.end(), '|', platform::kPathSeparator);
+  std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
   return path;
 }
 
@@ -155,6 +157,28 @@ TEST(CataloguePath, StartDirSeparatorNameIni) {
   for (const Case& c : cases) {
     EXPECT_EQ(CataloguePath(c.startDir, c.name), std::optional<std::string>(Sep(c.path))) << c.name;
     EXPECT_TRUE(MapNameNamesCatalogue(c.name)) << c.name;
+  }
+}
+
+// A directory given with "/" (a path typed so on Windows) gives a catalogue path that reads as
+// one: on Windows every separator is "\\", never "Z:/maps\\canyon01.ini"; POSIX keeps the bytes.
+TEST(CataloguePath, TheDirectorysSeparatorsAreTheSystems) {
+  const struct {
+    const char* startDir;
+    const char* windows;
+    const char* posix;
+  } cases[] = {
+      {"Z:/maps", "Z:\\maps\\canyon01.ini", "Z:/maps/canyon01.ini"},
+      {"Z:/maps/", "Z:\\maps\\\\canyon01.ini", "Z:/maps//canyon01.ini"},
+      {"C:\\Tools/mods\\", "C:\\Tools\\mods\\\\canyon01.ini", "C:\\Tools/mods\\/canyon01.ini"},
+      {"//server/share", "\\\\server\\share\\canyon01.ini", "//server/share/canyon01.ini"},
+  };
+  for (const auto& c : cases) {
+#ifdef _WIN32
+    EXPECT_EQ(CataloguePath(c.startDir, "canyon01"), std::optional<std::string>(c.windows));
+#else
+    EXPECT_EQ(CataloguePath(c.startDir, "canyon01"), std::optional<std::string>(c.posix));
+#endif
   }
 }
 
@@ -212,6 +236,13 @@ TEST_F(FindCatalogueTest, SameDirectoryIsLookedAtOnce) {
   }
   EXPECT_EQ(FindCatalogue(start + "/", start + "/m.map", "c").candidates.size(), 1u);
   EXPECT_EQ(FindCatalogue(start, "", "c").candidates.size(), 1u);  // no map file, no second
+#ifdef _WIN32
+  // The same directory spelled with "/" is the same directory on Windows.
+  std::string slashed = start;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  EXPECT_EQ(FindCatalogue(start, slashed + "/m.map", "c").candidates,
+            (std::vector<std::string>{start + "\\c.ini"}));
+#endif
 }
 
 TEST_F(FindCatalogueTest, MapPathWithoutADirectoryLiesInTheWorkingDirectory) {

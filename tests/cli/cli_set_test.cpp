@@ -2,14 +2,17 @@
 // with OUT untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "cli/commands.h"
 #include "cli_fixture.h"
 #include "map/map_io.h"
+#include "support/forwarding_platform.h"
 
 namespace orvane::test {
 namespace {
@@ -50,6 +53,77 @@ TEST_F(CliSet, CompressedSaveLoadsBackWithTheEdit) {
   EXPECT_EQ(body.size(), expected.size() - kMapHeaderSize);
 }
 
+// The tool in this process, on a platform that keeps what it says on standard error.
+struct SpeakingPlatform : ForwardingPlatform {
+  platform::FileResult WriteStandard(platform::StandardStream stream, std::string_view text,
+                                     platform::FileError* error) override {
+    if (stream != platform::StandardStream::Error)
+      return ForwardingPlatform::WriteStandard(stream, text, error);
+    said += text;
+    return platform::FileResult::Ok;
+  }
+  platform::StreamKind StandardStreamKind(platform::StandardStream) override {
+    return platform::StreamKind::Other;  // no progress bar among what is said
+  }
+  std::string said;
+};
+
+cli::ExitCode RunSetHere(std::vector<std::string> args) {
+  CLI::App app;
+  const cli::Command set = cli::AddSetCommand(app);
+  args.insert(args.begin(), "set");
+  std::reverse(args.begin(), args.end());
+  app.parse(args);
+  return set.run();
+}
+
+// A compressed save of a plain map that fails once is told from that save, as every save is told,
+// and never tried a second time: the map is opened once, and a flush that would work the second
+// time does not turn the failure into a success.
+TEST_F(CliSet, AFailedCompressedSaveIsToldOnceAndNotTriedAgain) {
+  const std::string out = dir.File("out.map");
+  WriteFileText(out, "precious");
+  SpeakingPlatform os;
+  int flushes = 0;
+  os.failWhen = [&](Op op) { return op == Op::Flush && flushes++ == 0; };
+  cli::ExitCode status = cli::ExitCode::Success;
+  {
+    platform::ScopedPlatform scope(os);
+    status = RunSetHere({MapPath(), "-o", out, "--compress", "--catalogue",
+                         dir.File("canyon01.ini"), "[Weapons] Carbine=[Vehicles] Rover"});
+  }
+  EXPECT_EQ(status, cli::ExitCode::Failed);
+  MapFailureDetail detail;
+  detail.reason = MapFailure::FlushFailed;
+  detail.systemError = EIO;
+  detail.path = out;
+  EXPECT_EQ(os.said, "orvane-cli: " + std::string(SaveResultMessage(MapSaveResult::WriteFailed)) +
+                         "\norvane-cli: " + MapFailureLine(detail) + "\n");
+  EXPECT_EQ(os.opens, 2);  // the map, then the catalogue
+  EXPECT_EQ(ReadFileBytes(out), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+}
+
+// A read of the map that fails while it is compressed is told as a failed load of the map.
+TEST_F(CliSet, AFailedReadWhileCompressingIsToldAsAFailedLoad) {
+  SpeakingPlatform os;
+  // A few pieces into the map's body, once the catalogue (two reads at most) has been read.
+  int reads = 0;
+  os.nothingWhen = [&](Op op) { return op == Op::Read && os.opens == 2 && ++reads == 5; };
+  cli::ExitCode status = cli::ExitCode::Success;
+  {
+    platform::ScopedPlatform scope(os);
+    status = RunSetHere({MapPath(), "-o", dir.File("out.map"), "--compress", "--catalogue",
+                         dir.File("canyon01.ini"), "[Weapons] Carbine=[Vehicles] Rover"});
+  }
+  EXPECT_EQ(status, cli::ExitCode::Failed);
+  MapFailureDetail detail;
+  detail.reason = MapFailure::FileShrank;
+  detail.path = MapPath();
+  EXPECT_EQ(os.said, "orvane-cli: " + std::string(LoadResultMessage(MapLoadResult::ReadFailed)) +
+                         "\norvane-cli: " + MapFailureLine(detail) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+}
+
 // A map under folders named in any script (UTF-8 inside, the system's own form at its boundary):
 // the catalogue is found beside it, the edit lands, and the output is written there.
 TEST_F(CliSet, AMapUnderNamesInAnyScriptOpensAndSaves) {
@@ -85,6 +159,26 @@ TEST_F(CliSet, OutMayBeTheMapItself) {
   EXPECT_EQ(GetBe32(after, 0x00051A80), 0x00B20001u);
   EXPECT_EQ(after.size(), kFixtureMapLength);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+}
+
+// A plain map compressed over itself, under its own name or another one, where a file being
+// read cannot be replaced (Windows) as well as where it can.
+TEST_F(CliSet, ACompressedSaveMayReplaceTheMapItself) {
+  for (const std::string& out : {std::string("canyon01.map"), MapPath()}) {
+    SCOPED_TRACE(out);
+    WriteFileBytes(MapPath(), MakeFixtureMap());
+    const CliResult result = Run(
+        {"set", "canyon01.map", "-o", out, "--compress", "[Vehicles] Transport=[Vehicles] Rover"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Bytes file = ReadFileBytes(MapPath());
+    ASSERT_LT(file.size(), kFixtureMapLength);
+    Bytes expected = MakeFixtureMap();
+    PutBe32(expected, 0x00051A80, 0x00B20001);
+    EXPECT_EQ(
+        ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, expected.size()),
+        Bytes(expected.begin() + kMapHeaderSize, expected.end()));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+  }
 }
 
 TEST_F(CliSet, NamesMatchAsTheCatalogueReaderMatchesThem) {

@@ -1,6 +1,9 @@
 // The command line itself: usage errors, --help at every level, --version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "cli_fixture.h"
 
 namespace orvane::test {
@@ -96,6 +99,49 @@ TEST_F(CliUsage, HelpAtEveryLevel) {
       EXPECT_NE(result.out.find(word), std::string::npos) << c.args[0] << " lacks " << word;
     }
   }
+}
+
+// A word that begins with "/" is an operand on every system, never an option: on Windows it is
+// a root-relative path (and what scripts from Git Bash pass), however much it looks like "/help".
+TEST_F(CliUsage, AWordBeginningWithASlashIsAnOperand) {
+  // The fixture map spelled from the root of its drive, with "/" as the separator.
+  std::string rooted = MapPath();
+  CliRunOptions where;
+#ifdef _WIN32
+  // In a folder on the drive of the test's own working directory: under Wine, which reads a path
+  // that begins with "/" as a Unix path, the spelling is then that of the same file too (its Z:
+  // drive is the Unix root), so both readings name the map.
+  const std::filesystem::path folder = std::filesystem::current_path() / dir.Path().filename();
+  std::filesystem::create_directory(folder);
+  const struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{folder};
+  std::filesystem::copy_file(MapPath(), folder / "canyon01.map");
+  rooted = (folder / "canyon01.map").string();
+  ASSERT_EQ(rooted.substr(1, 2), ":\\") << rooted;
+  rooted.erase(0, 2);
+  std::replace(rooted.begin(), rooted.end(), '\\', '/');
+  where.workingDir = folder.string();
+#endif
+  ASSERT_EQ(rooted.front(), '/') << rooted;
+  const CliResult info = Run({"info", rooted}, where);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("name: canyon01\n"), std::string::npos) << info.out;
+
+  // "/help" is the second map, which is not there: nothing is compared and no help is shown.
+  const CliResult diff = Run({"diff", MapPath(), "/help"});
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out, "");
+  EXPECT_NE(diff.err.find("Open failed on input file."), std::string::npos) << diff.err;
+  EXPECT_NE(diff.err.find("/help: "), std::string::npos) << diff.err;
+
+  // "/compress" is an EDIT, and a malformed one: nothing is written, compressed or not.
+  const CliResult set = Run({"set", MapPath(), "-o", dir.File("out.map"), "/compress",
+                             "[Weapons] Carbine=[Vehicles] Rover"});
+  EXPECT_EQ(set.status, 2) << set.err;
+  EXPECT_NE(set.err.find("EDIT \"/compress\" is not of the form"), std::string::npos) << set.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
 }
 
 TEST_F(CliUsage, Version) {

@@ -1,4 +1,8 @@
 // How text from strangers' files is shown in text output and in messages.
+#ifdef _WIN32
+#include <windows.h>  // before the platform layer's header, which undoes one of its macros
+#endif
+
 #include "cli/output.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +67,87 @@ TEST(Printable, ControlsAndBackslashesAreEscaped) {
     EXPECT_EQ(Printable(c.bytes), c.printable) << c.printable;
     EXPECT_EQ(Quoted(c.bytes), c.quoted) << c.printable;
   }
+}
+
+// Marks Off again at the end of the test, whatever happens in it.
+struct ScopedTextMarks {
+  explicit ScopedTextMarks(TextMarks marks) { SetTextMarks(marks); }
+  ~ScopedTextMarks() { SetTextMarks(TextMarks::Off); }
+};
+
+// One message as the tool builds it, from names read from files (code page), paths and its own
+// words (UTF-8), under the marks in force.
+std::string Message(const std::string& name, const std::string& path) {
+  return "name: " + Printable(name) + "\tfile: " + PrintablePath(path) + "\t" + Quoted(name) + " " +
+         QuotedArgument("Zo\xC3\xAB") + "\n";
+}
+
+// A file or a pipe gets exactly the bytes it gets with no console at all, whatever the names
+// hold (bytes that look like the marks included); a console gets each name converted from the
+// code page (Windows) or the bytes as they are (POSIX), paths and words always as UTF-8.
+TEST(StreamForm, ConsolePartsAreConvertedAndRedirectedBytesStayAsTheyWere) {
+  const struct {
+    std::string name;
+    std::string path;
+    std::string windowsConsoleName;  // each name as a console shows it, in UTF-8 (code page 1252)
+  } cases[] = {
+      {"Zo\xEB", "C:\\Zo\xC3\xAB \xE5\x9C\xB0\xE5\x9B\xBE\\canyon01.ini", "Zo\xC3\xAB"},
+      {"canyon01", "/maps/canyon01.ini", "canyon01"},
+      // Controls were escaped before any conversion; 0x81 has no character in 1252 and 0x9D maps
+      // to a C1 control, so both show as their bytes.
+      {"a\x01\x1B[2J\x81\x9D", "x\ny", "a\\x01\\x1B[2J\\x81\\x9D"},
+      // The marks' bytes inside a name (0xFF is a character, y with diaeresis; 0x0E and 0x0F are
+      // controls) or a path.
+      {"\xFF\x0E\xFF\x0F\xFF", "\xFF\x0E\xFF", "\xC3\xBF\\x0E\xC3\xBF\\x0F\xC3\xBF"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.name));
+    std::string plain;
+    {
+      ScopedTextMarks off(TextMarks::Off);
+      plain = Message(c.name, c.path);
+      EXPECT_EQ(StreamForm(plain, platform::StreamKind::Other), plain);
+    }
+    ScopedTextMarks on(TextMarks::On);
+    const std::string marked = Message(c.name, c.path);
+    EXPECT_EQ(StreamForm(marked, platform::StreamKind::Other), plain);
+    std::string console = StreamForm(marked, platform::StreamKind::Terminal);
+#ifdef _WIN32
+    if (GetACP() != 1252)
+      GTEST_SKIP() << "the console's rows are written for code page 1252, not " << GetACP();
+    const std::string shown = c.windowsConsoleName;
+    const std::string quotedShown = shown.empty() ? "\"\"" : "\"" + shown + "\"";
+    EXPECT_EQ(console, "name: " + shown + "\tfile: " + PrintablePath(c.path) + "\t" + quotedShown +
+                           " \"Zo\xC3\xAB\"\n");
+#else
+    EXPECT_EQ(console, plain);
+#endif
+  }
+}
+
+// Diagnostics and the result reach each stream in its own form: the marks never reach a file.
+TEST(StreamForm, TheWritersGiveEachStreamItsForm) {
+  struct KindPlatform : test::ForwardingPlatform {
+    platform::StreamKind StandardStreamKind(platform::StandardStream stream) override {
+      return stream == platform::StandardStream::Error ? platform::StreamKind::Terminal
+                                                       : platform::StreamKind::Other;
+    }
+    platform::FileResult WriteStandard(platform::StandardStream stream, std::string_view text,
+                                       platform::FileError*) override {
+      (stream == platform::StandardStream::Error ? err : out) += text;
+      return platform::FileResult::Ok;
+    }
+    std::string out, err;
+  } os;
+  platform::ScopedPlatform use(os);
+  ScopedTextMarks on(TextMarks::On);
+  Diagnose("no catalogue for the map " + Quoted("Zo\xEB"));
+  WriteResult("name: " + Printable("Zo\xEB") + "\n");
+  EXPECT_EQ(FinishResult(ExitCode::Success), ExitCode::Success);
+  EXPECT_EQ(os.out, "name: Zo\xEB\n");
+  EXPECT_EQ(os.err,
+            "orvane-cli: no catalogue for the map \"" + platform::ShownFromText("Zo\xEB") + "\"\n");
 }
 
 // Standard output and standard error as the tool reaches them, kept; standard output can be made

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/edit_history.h"
-#include "editor/map_edit.h"
 #include "editor_fixture.h"
 #include "fake_controls.h"
+#include "map/map_edit.h"
 
 namespace orvane::editor::test {
 namespace {
@@ -285,58 +285,22 @@ TEST_F(HistoryTest, TheHistoryOutlivesAFreshReadOfTheCatalogue) {
   EXPECT_FALSE(h.dlg.IsModified());
 }
 
-// ---- The history and the edit type on their own ----------------------------------------------
-
-TEST(MapEditTest, AnEditWritesOnlyOverWhatItWasMadeFrom) {
-  MapImage image;
-  Bytes bytes = PlainMap("m", 0x1000, {{0x100, 0x11223344}});
-  auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
-  std::copy(bytes.begin(), bytes.end(), block);
-  image.Adopt(block, static_cast<std::uint32_t>(bytes.size()));
-
-  const MapEdit edit = MakeEdit(image, 0x100, 0xAABBCCDD, "x");
-  EXPECT_EQ(edit.before, 0x11223344u);
-  struct Case {
-    std::string name;
-    MapEdit edit;
-    bool revert;
-    EditApply result;
-    std::uint32_t after;
-  };
-  const std::vector<Case> cases = {
-      {"revert before it was applied", edit, true, EditApply::NotAsBefore, 0x11223344},
-      {"apply", edit, false, EditApply::Applied, 0xAABBCCDD},
-      {"apply again", edit, false, EditApply::NotAsBefore, 0xAABBCCDD},
-      {"revert", edit, true, EditApply::Applied, 0x11223344},
-      {"last whole place", MapEdit{0xFFC, 0, 1, "y"}, false, EditApply::Applied, 0x11223344},
-      {"three bytes from the end", MapEdit{0xFFD, 0, 1, "z"}, false, EditApply::OutOfRange,
-       0x11223344},
-      {"wraps around", MapEdit{0xFFFFFFFE, 0, 1, "w"}, false, EditApply::OutOfRange, 0x11223344},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.revert ? RevertEdit(image, c.edit) : ApplyEdit(image, c.edit), c.result);
-    EXPECT_EQ(image.ReadMapDword(0x100), c.after);
-  }
-  EXPECT_EQ(image.ReadMapDword(0xFFC), 1u);
-  EXPECT_EQ(EditText("Carbine", "[Weapons] Sidearm", "[Vehicles] Rover"),
-            "Carbine: [Weapons] Sidearm -> [Vehicles] Rover");
-}
+// ---- The history on its own ---------------------------------------------------------------------
 
 TEST(EditHistoryTest, SavedValuesSurviveUndoPastTheSave) {
   EditHistory history;
-  history.Record({MapEdit{8, 1, 2, "a"}, 5});
+  history.Record({MapEdit{8, 1, 2}, "a", 5});
   history.MarkSaved();  // 8 holds 2 in the file
   history.Undone();     // 8 holds 1
   EXPECT_EQ(history.SavedValue(8, 1), 2u);
   EXPECT_TRUE(history.Modified());
-  history.Record({MapEdit{8, 1, 3, "b"}, 5});  // the saved point can no longer be redone
+  history.Record({MapEdit{8, 1, 3}, "b", 5});  // the saved point can no longer be redone
   EXPECT_EQ(history.NextRedo(), nullptr);
   EXPECT_EQ(history.SavedValue(8, 3), 2u);
   ASSERT_EQ(history.Changes().size(), 1u);
   EXPECT_EQ(history.Changes()[0].saved, 2u);
   EXPECT_EQ(history.Changes()[0].current, 3u);
-  history.Record({MapEdit{8, 3, 2, "c"}, 5});
+  history.Record({MapEdit{8, 3, 2}, "c", 5});
   EXPECT_FALSE(history.Modified());
   EXPECT_EQ(history.SavedValue(12, 7), 7u);  // untouched places hold what they hold
 }

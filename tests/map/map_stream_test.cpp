@@ -1,6 +1,7 @@
 // A plain map compressed while it is read must give exactly the file that a load, the same writes
 // and a compressed save give, whatever the file's length against the read pieces and wherever the
-// writes fall; and a failed read or write must leave the target as it was.
+// writes fall; and a failed read or write must leave the target as it was and say why as a load or
+// a save says it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,12 +17,12 @@ namespace {
 using test::Bytes;
 
 // What the ordinary way writes: load, write the dwords in order, save compressed.
-Bytes OrdinaryCompressedFile(const std::string& source, const std::vector<DwordPatch>& patches,
+Bytes OrdinaryCompressedFile(const std::string& source, const std::vector<MapEdit>& edits,
                              const DeflateOptions& options, const test::TempDir& dir) {
   MapImage image;
   EXPECT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
-  for (const DwordPatch& patch : patches)
-    image.WriteMapDword(patch.offset, patch.value);
+  for (const MapEdit& edit : edits)
+    image.WriteMapDword(edit.offset, edit.after);
   const std::string target = dir.File("ordinary.map");
   EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::Saved);
   Bytes file = test::ReadFileBytes(target);
@@ -34,20 +35,20 @@ TEST(PlainMapStream, GivesTheFileOfALoadTheWritesAndACompressedSave) {
   const struct {
     const char* what;
     std::uint32_t length;
-    std::vector<DwordPatch> patches;
+    std::vector<MapEdit> edits;  // what the places held plays no part
   } cases[] = {
-      {"within the first piece", 5000, {{2048, 0x01020304}, {4996, 0xA0B0C0D0}}},
-      {"first piece exactly", kMapIoChunk, {{kMapIoChunk - 4, 0x11223344}}},
+      {"within the first piece", 5000, {{2048, 0, 0x01020304}, {4996, 0, 0xA0B0C0D0}}},
+      {"first piece exactly", kMapIoChunk, {{kMapIoChunk - 4, 0, 0x11223344}}},
       {"small pieces, dwords across their ends",
        3 * kMapIoChunk + 5,
-       {{kMapIoChunk - 2, 0xDEADBEEF}, {2 * kMapIoChunk - 1, 0xCAFEF00D}}},
+       {{kMapIoChunk - 2, 0, 0xDEADBEEF}, {2 * kMapIoChunk - 1, 0, 0xCAFEF00D}}},
       {"large pieces, later writes over earlier ones",
        kBig,
-       {{kMapIoLargeChunk - 3, 0x01010101},
-        {kMapIoLargeChunk - 1, 0x02020202},
-        {kMapIoLargeChunk - 3, 0x03030303},
-        {kBig - 4, 0x04040404},
-        {100, 0x05050505}}},
+       {{kMapIoLargeChunk - 3, 0, 0x01010101},
+        {kMapIoLargeChunk - 1, 0, 0x02020202},
+        {kMapIoLargeChunk - 3, 0, 0x03030303},
+        {kBig - 4, 0, 0x04040404},
+        {100, 0, 0x05050505}}},
       {"no writes", kBig, {}},
   };
   std::vector<DeflateEngine> engines = {DeflateEngine::Zlib};
@@ -66,14 +67,14 @@ TEST(PlainMapStream, GivesTheFileOfALoadTheWritesAndACompressedSave) {
       options.blockSize = 65536;
       options.threads = 3;
       options.engine = engine;
-      const Bytes expected = OrdinaryCompressedFile(source, c.patches, options, dir);
+      const Bytes expected = OrdinaryCompressedFile(source, c.edits, options, dir);
 
       PlainMapStream stream;
       ASSERT_EQ(stream.Open(source), StreamOpen::Plain) << what;
       EXPECT_EQ(stream.Image().Size(), c.length) << what;
       EXPECT_EQ(stream.Image().MapName(), "stream") << what;
       const std::string target = dir.File("streamed.map");
-      ASSERT_EQ(stream.SaveCompressed(target, c.patches, options), StreamSave::Saved) << what;
+      ASSERT_EQ(stream.SaveCompressed(target, c.edits, options), StreamSave::Saved) << what;
       EXPECT_EQ(test::ReadFileBytes(target), expected) << what;
     }
   }
@@ -87,13 +88,34 @@ TEST(PlainMapStream, RefusesWhatTheOrdinarySaveRefuses) {
   test::WriteFileBytes(source, test::MakePlainMap("header", {}, 2));
   MapImage image;
   ASSERT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
-  EXPECT_EQ(SaveCompressedMapFile(image, dir.File("ordinary.map")), MapSaveResult::WriteFailed);
+  MapSaveReport ordinary;
+  EXPECT_EQ(SaveCompressedMapFile(image, dir.File("ordinary.map"), {}, &ordinary),
+            MapSaveResult::WriteFailed);
 
   PlainMapStream stream;
   ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
-  EXPECT_EQ(stream.SaveCompressed(dir.File("streamed.map"), {{40, 0x41424344}}),
-            StreamSave::Failed);
+  MapSaveReport streamed;
+  EXPECT_EQ(
+      stream.SaveCompressed(dir.File("streamed.map"), {{40, 0, 0x41424344}}, {}, {}, &streamed),
+      StreamSave::SaveFailed);
+  EXPECT_EQ(streamed.failure.reason, ordinary.failure.reason);
+  EXPECT_EQ(streamed.failure.figure, ordinary.failure.figure);
+  EXPECT_EQ(streamed.failure.path, dir.File("streamed.map"));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"source.map"}));
+}
+
+// A file held open for reading is never the target, under whatever name it is reached.
+TEST(PlainMapStream, NeverStreamsIntoTheFileItReads) {
+  test::TempDir dir;
+  const std::string source = dir.File("source.map");
+  test::WriteFileBytes(source, test::MakePlainMap("s", test::LevelLikeBody(5000, 1), 2));
+  test::WriteFileText(dir.File("other.map"), "other");
+  std::filesystem::create_hard_link(source, dir.File("link.map"));
+  EXPECT_FALSE(MayStreamInto(source, source));
+  EXPECT_FALSE(MayStreamInto(source, dir.File("link.map")));
+  EXPECT_FALSE(MayStreamInto(source, dir.Path().string() + "/./source.map"));
+  EXPECT_TRUE(MayStreamInto(source, dir.File("other.map")));
+  EXPECT_TRUE(MayStreamInto(source, dir.File("new.map")));
 }
 
 TEST(PlainMapStream, OnlyAPlainMapIsStreamed) {
@@ -127,12 +149,19 @@ TEST(PlainMapStream, FailedReadOrWriteLeavesTheTargetAsItWas) {
   const struct {
     const char* what;
     test::Op op;
-    int at;  // the call of that kind that fails, counted from 0 after Open
+    int at;             // the call of that kind that fails, counted from 0 after Open
+    bool movesNothing;  // the call succeeds having moved no byte instead of failing
+    StreamSave result;
+    MapFailure reason;  // as a load (of the source) or a save (of the target) gives it
   } cases[] = {
-      {"first read of the rest", test::Op::Read, 0},
-      {"a later read", test::Op::Read, 2},
-      {"a write of the stream", test::Op::Write, 3},
-      {"the flush", test::Op::Flush, 0},
+      {"first read of the rest", test::Op::Read, 0, false, StreamSave::ReadFailed,
+       MapFailure::ReadFailed},
+      {"a later read", test::Op::Read, 2, false, StreamSave::ReadFailed, MapFailure::ReadFailed},
+      {"the file ends early", test::Op::Read, 1, true, StreamSave::ReadFailed,
+       MapFailure::FileShrank},
+      {"a write of the stream", test::Op::Write, 3, false, StreamSave::SaveFailed,
+       MapFailure::WriteFailed},
+      {"the flush", test::Op::Flush, 0, false, StreamSave::SaveFailed, MapFailure::FlushFailed},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -145,16 +174,24 @@ TEST(PlainMapStream, FailedReadOrWriteLeavesTheTargetAsItWas) {
     ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
     test::ForwardingPlatform os;
     std::atomic<int> calls{0};
-    os.failWhen = [&](test::Op op) { return op == c.op && calls++ == c.at; };
+    const auto hit = [&](test::Op op) { return op == c.op && calls++ == c.at; };
+    if (c.movesNothing)
+      os.nothingWhen = hit;
+    else
+      os.failWhen = hit;
     DeflateOptions options;
     options.blockSize = 65536;
     options.threads = 2;
-    StreamSave result;
+    StreamSave result = StreamSave::Saved;
+    MapSaveReport report;
     {
       platform::ScopedPlatform scope(os);
-      result = stream.SaveCompressed(target, {}, options);
+      result = stream.SaveCompressed(target, {}, options, {}, &report);
     }
-    EXPECT_EQ(result, StreamSave::Failed) << c.what;
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(report.failure.reason, c.reason) << c.what;
+    EXPECT_EQ(report.failure.path, c.result == StreamSave::ReadFailed ? source : target) << c.what;
+    EXPECT_EQ(report.failure.systemError, c.movesNothing ? platform::kNoErrorCode : EIO) << c.what;
     EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
         << c.what;
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"source.map", "t.map"})) << c.what;

@@ -324,5 +324,43 @@ TEST_F(Win32Platform, StoredNameBecomesAFileNameThroughTheCodePage) {
                                                                     "uro"));
 }
 
+// Text from files as a console shows it: each character of the code page as itself, in single-
+// and double-byte code pages and UTF-8 alike; a byte that is no character there, or is a C1
+// control, as \xNN; nothing dropped.
+TEST_F(Win32Platform, CodePageTextIsShownCharacterByCharacter) {
+  const struct {
+    unsigned codePage;
+    std::string bytes;
+    std::wstring shown;
+  } cases[] = {
+      {1252, "Zo\xEB", L"Zo\x00EB"},
+      {1252, "\x80uro \xFF", L"\x20ACuro \x00FF"},
+      {1252, "a\x81z\x9D", L"a\\x81z\\x9D"},  // unassigned in 1252; a C1 control
+      {1252, "", L""},
+      {1252, "tab\\x09", L"tab\\x09"},             // what an escaped control byte already reads as
+      {932, "\x92\x6E\x90\x7D", L"\x5730\x56F3"},  // two double-byte characters
+      {932, "\x92\x6E\x92", L"\x5730\\x92"},       // a lead byte at the end
+      {932, "\x92 x", L"\\x92 x"},                 // a lead byte without its second
+      {932, "\xB1\x41", L"\xFF71\x41"},            // a half-width katakana
+      {936, "\xB5\xD8\xCD\xBC", L"\x5730\x56FE"},  // the same in GBK
+      {65001, "Zo\xC3\xAB \xE5\x9C\xB0", L"Zo\x00EB \x5730"},  // UTF-8 as the code page
+      {65001, "a\xC3", L"a\\xC3"},                             // a sequence cut short
+      {65001, "\xC2\x85", L"\\xC2\\x85"},                      // a C1 control
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::ShownFromCodePage(c.codePage, c.bytes), c.shown)
+        << c.codePage << ": " << c.bytes;
+  }
+}
+
+// The text layer's answer for the ANSI code page, which the tool's console output uses.
+TEST_F(Win32Platform, TextFromFilesIsShownAsUtf8) {
+  EXPECT_EQ(ShownFromText("canyon01"), "canyon01");
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the accented cases are written for code page 1252, this is " << GetACP();
+  EXPECT_EQ(ShownFromText("Zo\xEB"), "Zo\xC3\xAB");
+  EXPECT_EQ(ShownFromText("\x81"), "\\x81");
+}
+
 }  // namespace
 }  // namespace orvane::platform

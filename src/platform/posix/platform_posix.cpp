@@ -425,6 +425,10 @@ std::optional<std::string> FileNameFromText(std::string_view text) {
   return std::string(text);
 }
 
+std::string ShownFromText(std::string_view text) {
+  return std::string(text);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -488,12 +489,7 @@ class Win32Platform final : public Platform {
   }
 
   StreamKind StandardStreamKind(StandardStream stream) override {
-    const HANDLE handle = StandardHandle(stream);
-    DWORD mode = 0;
-    // A console answers GetConsoleMode; a redirected stream (file, pipe) does not.
-    const bool console = handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-                         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
-    return console ? StreamKind::Terminal : StreamKind::Other;
+    return IsConsole(StandardHandle(stream)) ? StreamKind::Terminal : StreamKind::Other;
   }
 
   FileResult WriteStandard(StandardStream stream, std::string_view text,
@@ -503,6 +499,8 @@ class Win32Platform final : public Platform {
       Report(error, ERROR_INVALID_HANDLE);
       return FileResult::Failed;
     }
+    if (IsConsole(handle))
+      return WriteConsoleText(handle, text, error);
     while (!text.empty()) {
       const auto count = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
       DWORD written = 0;
@@ -521,6 +519,48 @@ class Win32Platform final : public Platform {
   }
 
  private:
+  // A console answers GetConsoleMode; a redirected stream (file, pipe, NUL) does not.
+  static bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+  }
+
+  // UTF-8 to the console as UTF-16, in pieces the console takes at once (older consoles refuse
+  // one write of more than about 64 KiB); a piece never ends between the two halves of a pair.
+  static FileResult WriteConsoleText(HANDLE handle, std::string_view text, FileError* error) {
+    std::wstring wide;
+    if (!text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX)) {
+      const int length = static_cast<int>(text.size());
+      const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+      wide.resize(static_cast<std::size_t>(std::max(needed, 0)));
+      if (needed > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
+    } else if (!text.empty()) {
+      Report(error, ERROR_INVALID_PARAMETER);
+      return FileResult::Failed;
+    }
+    constexpr std::size_t kPiece = 8192;
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+      std::size_t count = std::min(rest.size(), kPiece);
+      if (count < rest.size() && IS_HIGH_SURROGATE(rest[count - 1]))
+        --count;
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, rest.data(), static_cast<DWORD>(count), &written, nullptr)) {
+        Report(error, GetLastError());
+        return FileResult::Failed;
+      }
+      if (written == 0) {
+        if (error != nullptr)
+          *error = FileError{};
+        return FileResult::Failed;
+      }
+      rest.remove_prefix(std::min<std::size_t>(written, rest.size()));
+    }
+    return FileResult::Ok;
+  }
+
   static HANDLE StandardHandle(StandardStream stream) {
     return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   }
@@ -533,6 +573,10 @@ std::optional<std::string> FileNameFromText(std::string_view text) {
   if (!wide)
     return std::nullopt;
   return Utf8FromWide(*wide);
+}
+
+std::string ShownFromText(std::string_view text) {
+  return Utf8FromWide(win32::ShownFromCodePage(CP_ACP, text));
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -5,6 +5,7 @@
 
 #include "platform/win32/text_win32.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace orvane::platform::win32 {
@@ -76,6 +77,60 @@ std::optional<std::string> AnsiFromWideExact(std::wstring_view text) {
   if (defaulted)
     return std::nullopt;
   return narrow;
+}
+
+namespace {
+
+bool HasC1Control(std::wstring_view text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x80 && c <= 0x9F; });
+}
+
+void AppendHexEscape(std::wstring& out, unsigned char byte) {
+  static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+  out += L"\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
+}
+
+}  // namespace
+
+std::wstring ShownFromCodePage(unsigned codePage, std::string_view text) {
+  // The common case, text that is all characters, in one conversion.
+  if (std::optional<std::wstring> whole = ToWide(codePage, text); whole && !HasC1Control(*whole))
+    return *whole;
+  CPINFO info;
+  const std::size_t longest = GetCPInfo(codePage, &info) ? std::max<UINT>(info.MaxCharSize, 1) : 1;
+  std::wstring shown;
+  shown.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      shown += static_cast<wchar_t>(byte);
+      ++i;
+      continue;
+    }
+    // The shortest run of bytes from here that is one character: no prefix of a longer
+    // character converts on its own, in a double-byte code page or in UTF-8.
+    std::size_t length = 0;
+    std::optional<std::wstring> character;
+    for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) {
+      character = ToWide(codePage, text.substr(i, n));
+      if (character) {
+        length = n;
+        break;
+      }
+    }
+    if (character && !HasC1Control(*character)) {
+      shown += *character;
+      i += length;
+      continue;
+    }
+    for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k)
+      AppendHexEscape(shown, static_cast<unsigned char>(text[i + k]));
+    i += std::max<std::size_t>(length, 1);
+  }
+  return shown;
 }
 
 }  // namespace orvane::platform::win32
