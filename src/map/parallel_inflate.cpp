@@ -26,6 +26,10 @@ namespace {
 
 constexpr std::uint32_t kZlibHeader = 2;
 constexpr std::uint32_t kTrailer = 4;  // the Adler-32 of the expanded bytes, big-endian
+// Where the first candidate is looked for. Orvane's blocks are at most 1 MiB of body, so the
+// first ends well inside this even when it is stored; a stream with no candidate this early is
+// someone else's, and is not searched to its end for one.
+constexpr std::uint32_t kFirstPieceSearch = 2 * 1024 * 1024;
 
 // The zlib header every inflater accepts: deflate, a window of at most 32 KiB, its check bits,
 // and no preset dictionary.
@@ -161,10 +165,11 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
 
   // The first piece runs from the stream's start, a real block start, to the first candidate.
   std::uint32_t firstEnd = 0;
-  ScanMarkers(data, 0, dataLength, dataLength, [&](std::uint32_t start) {
-    firstEnd = start;
-    return false;
-  });
+  ScanMarkers(data, 0, std::min(dataLength, kFirstPieceSearch), dataLength,
+              [&](std::uint32_t start) {
+                firstEnd = start;
+                return false;
+              });
   if (firstEnd == 0)
     return split;
   Inflater first;
