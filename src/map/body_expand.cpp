@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "map/parallel_inflate.h"
+#include "platform/platform.h"
 
 namespace orvane {
 
@@ -70,7 +71,17 @@ ExpandOutcome ExpandInOneGo(const std::uint8_t* source, std::uint32_t sourceLeng
 
 ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLength,
                             std::uint8_t* dest, std::uint32_t room) {
-  return ExpandMapBodyWith(source, sourceLength, dest, room, SplitOptions{});
+  SplitOptions options;
+#if ORVANE_HAVE_LIBDEFLATE
+  // The pieces are expanded with zlib, which takes more than twice libdeflate's time for the same
+  // bytes: on 2 and 5 busy cores the split lost to libdeflate in one go, on 15 it came level
+  // (bench/README.md). Below that many cores a build with libdeflate does not split.
+  constexpr unsigned kSplitOverLibdeflate = 12;
+  options.threads = std::max(1u, platform::Os().UsableProcessors());
+  if (options.threads < kSplitOverLibdeflate)
+    options.threads = 1;
+#endif
+  return ExpandMapBodyWith(source, sourceLength, dest, room, options);
 }
 
 ExpandOutcome ExpandMapBodyWith(const std::uint8_t* source, std::uint32_t sourceLength,
