@@ -33,10 +33,13 @@ class NoDialogs final : public orvane::ui::IUserDialogs {
   void Message(QWidget*, const QString& text) override {
     std::fprintf(stderr, "window_bench: unexpected message: %s\n", qPrintable(text));
   }
+  void Information(QWidget* parent, const QString& text) override { Message(parent, text); }
   orvane::editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString&) override {
     return orvane::editor::IPrompts::UnsavedChoice::Discard;
   }
-  std::optional<QString> CatalogueFileName(QWidget*) override { return std::nullopt; }
+  std::optional<QString> CatalogueFileName(QWidget*, const orvane::ui::FileRequest&) override {
+    return std::nullopt;
+  }
 };
 
 // A catalogue of `entries` lines in `sections` sections, the keys long as real names are.

@@ -88,10 +88,9 @@ ExitCode RunCheck(const Options& options) {
 
   const std::size_t errors = CountFindings(findings, FindingSeverity::Error);
   const std::size_t warnings = CountFindings(findings, FindingSeverity::Warning);
-  if (!findings.empty()) {
-    Diagnose(PrintablePath(options.catalogue) + ": " + Counted(errors, "error") + ", " +
-             Counted(warnings, "warning"));
-  }
+  // Counted even when there is nothing to count, so a clean check says it ran.
+  Diagnose(PrintablePath(options.catalogue) + ": " + Counted(errors, "error") + ", " +
+           Counted(warnings, "warning"));
   return errors > 0 ? ExitCode::Failed : ExitCode::Success;
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "cli/exit_code.h"
 #include "map/parallel_deflate.h"
@@ -14,9 +15,22 @@
 namespace orvane::cli {
 
 struct Command {
+  Command(CLI::App* commandApp, std::function<ExitCode()> runIt,
+          std::function<int(ExitCode)> statusOf = {})
+      : app(commandApp), run(std::move(runIt)), status(std::move(statusOf)) {}
+
   CLI::App* app = nullptr;
   std::function<ExitCode()> run;
+  // The process's status for what `run` (and writing its result) ended with; ToStatus when not
+  // given. diff and find answer by it under --exit-code.
+  std::function<int(ExitCode)> status;
 };
+
+// The --exit-code flag of a command that answers a question by its status (see AnswerStatus).
+inline void AddExitCodeFlag(CLI::App& app, bool& exitCode, const std::string& answers) {
+  app.add_flag("--exit-code", exitCode,
+               "exit " + answers + "; 2 when the command fails (without it: 0 done, 1 failed)");
+}
 
 // The check on every argument that names a file to write: an empty path names no file, so it is
 // a usage error before anything is read or written.
@@ -61,7 +75,8 @@ Command AddSetCommand(
 Command AddExpandCommand(CLI::App& parent);    // expand IN OUT
 Command AddCompressCommand(CLI::App& parent);  // compress IN OUT [--level L]
 Command AddCheckCommand(CLI::App& parent);     // check INI [--map MAP] [--json]
-Command AddFindCommand(CLI::App& parent);  // find MAP ID... [--aligned] [--catalogue INI] [--json]
-Command AddDiffCommand(CLI::App& parent);  // diff A B [--catalogue INI] [--json]
+// find MAP ID... [--aligned] [--catalogue INI] [--json] [--exit-code]
+Command AddFindCommand(CLI::App& parent);
+Command AddDiffCommand(CLI::App& parent);  // diff A B [--catalogue INI] [--json] [--exit-code]
 
 }  // namespace orvane::cli

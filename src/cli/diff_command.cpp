@@ -31,6 +31,8 @@ struct Options {
   std::string b;
   std::optional<std::string> catalogue;
   bool json = false;
+  bool exitCode = false;
+  Answer same = Answer::Yes;  // set by the run: No once any compared byte or the length differs
 };
 
 std::string TextField(const std::optional<std::string>& label) {
@@ -72,7 +74,7 @@ BothLoaded LoadBoth(MapImage& a, const std::string& pathA, MapImage& b, const st
                                                                               : BothLoaded::No;
 }
 
-ExitCode RunDiff(const Options& options) {
+ExitCode RunDiff(Options& options) {
   MapImage a;
   MapImage b;
   if (LoadBoth(a, options.a, b, options.b, ProgressModeFor(options.json)) != BothLoaded::Yes)
@@ -83,6 +85,7 @@ ExitCode RunDiff(const Options& options) {
 
   const std::uint32_t length = std::min(a.Size(), b.Size());
   if (a.Size() != b.Size()) {
+    options.same = Answer::No;
     Diagnose("the images differ in length (" + PrintablePath(options.a) + ": " +
              std::to_string(a.Size()) + " bytes, " + PrintablePath(options.b) + ": " +
              std::to_string(b.Size()) + " bytes); compared the first " + std::to_string(length) +
@@ -104,6 +107,7 @@ ExitCode RunDiff(const Options& options) {
   std::uint64_t places = 0;
   DifferingDwords(a.Data(), b.Data(), length, [&](std::uint32_t offset) {
     ++places;
+    options.same = Answer::No;
     out.clear();
     const std::uint32_t before = a.ReadMapDword(offset);
     const std::uint32_t after = b.ReadMapDword(offset);
@@ -132,6 +136,7 @@ ExitCode RunDiff(const Options& options) {
 
   const std::uint32_t tail = length % 4;
   if (tail != 0 && std::memcmp(a.Data() + length - tail, b.Data() + length - tail, tail) != 0) {
+    options.same = Answer::No;
     Diagnose("the last " + std::to_string(tail) + " compared bytes, from " +
              FormatOffsetText(length - tail) + ", differ too; they make no whole place");
   }
@@ -152,7 +157,11 @@ Command AddDiffCommand(CLI::App& parent) {
                   "the catalogue to use instead of looking for A's <map name>.ini");
   app->add_flag("--json", options->json,
                 "print one JSON object (the lengths and an array of places) instead of text");
-  return {app, [options] { return RunDiff(*options); }};
+  AddExitCodeFlag(*app, options->exitCode, "0 when the images are the same, 1 when they differ");
+  return {app, [options] { return RunDiff(*options); },
+          [options](ExitCode code) {
+            return options->exitCode ? AnswerStatus(code, options->same) : ToStatus(code);
+          }};
 }
 
 }  // namespace orvane::cli

@@ -27,6 +27,8 @@ struct Options {
   bool aligned = false;
   std::optional<std::string> catalogue;
   bool json = false;
+  bool exitCode = false;
+  Answer found = Answer::No;  // set by the run: Yes once any identifier is found
 };
 
 // An identifier as typed: "0x" or "0X" and one to eight hexadecimal digits, or the digits alone.
@@ -45,7 +47,7 @@ std::optional<std::uint32_t> ParseIdentifier(std::string_view text) {
   return value;
 }
 
-ExitCode RunFind(const Options& options) {
+ExitCode RunFind(Options& options) {
   std::vector<std::uint32_t> identifiers;
   for (const std::string& text : options.identifiers) {
     const std::uint32_t value = *ParseIdentifier(text);  // checked while parsing
@@ -96,6 +98,7 @@ ExitCode RunFind(const Options& options) {
   }
   if (options.json)
     WriteResult(any ? "\n]\n" : "]\n");
+  options.found = any ? Answer::Yes : Answer::No;
   return ExitCode::Success;
 }
 
@@ -118,13 +121,17 @@ Command AddFindCommand(CLI::App& parent) {
                                            "with or without 0x): " +
                                                QuotedArgument(text);
           },
-          "ID"));
+          "", ""));
   app->add_flag("--aligned", options->aligned, "keep only offsets divisible by 4");
   app->add_option("--catalogue", options->catalogue,
                   "the catalogue to use instead of looking for <map name>.ini");
   app->add_flag("--json", options->json,
                 "print one JSON array of hits (identifier, offset, item) instead of text");
-  return {app, [options] { return RunFind(*options); }};
+  AddExitCodeFlag(*app, options->exitCode, "0 when any identifier is found, 1 when none is");
+  return {app, [options] { return RunFind(*options); },
+          [options](ExitCode code) {
+            return options->exitCode ? AnswerStatus(code, options->found) : ToStatus(code);
+          }};
 }
 
 }  // namespace orvane::cli

@@ -76,7 +76,8 @@ int Run(int argc, char** argv) {
 
   for (const orvane::cli::Command& command : commands) {
     if (command.app->parsed()) {
-      return orvane::cli::ToStatus(orvane::cli::FinishResult(command.run()));
+      const ExitCode code = orvane::cli::FinishResult(command.run());
+      return command.status ? command.status(code) : orvane::cli::ToStatus(code);
     }
   }
   orvane::cli::Diagnose(

@@ -139,6 +139,24 @@ ExitCode RunSet(const Options& options) {
 
 }  // namespace
 
+// Help that shows EDIT as required, which TakeEdits makes it: CLI11 cannot be told so itself,
+// since the EDIT positional is never filled (see below).
+class SetHelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_usage(const CLI::Option* opt) const override {
+    return IsEdit(opt) ? make_option_name(opt, true) + "..."
+                       : CLI::Formatter::make_option_usage(opt);
+  }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    return CLI::Formatter::make_option_opts(opt) + (IsEdit(opt) ? " " + get_label("REQUIRED") : "");
+  }
+
+ private:
+  static bool IsEdit(const CLI::Option* opt) {
+    return opt->get_positional() && opt->get_name() == "EDIT";
+  }
+};
+
 // The EDITs are taken from the subcommand's leftover arguments, not through an option: CLI11
 // reads an option value that starts with "[" and ends with "]" as a list, strips the brackets
 // and splits it at commas, which would turn "[X] y=[A] z]" into another EDIT. The EDIT
@@ -164,6 +182,7 @@ Command AddSetCommand(CLI::App& parent) {
                   "item [S] K; applied in order")
       ->check(
           CLI::Validator([](const std::string&) { return std::string("taken whole"); }, "", ""));
+  app->formatter(std::make_shared<SetHelpFormatter>());
   app->validate_positionals();
   app->allow_extras();
   app->parse_complete_callback([app, options] { options->edits = TakeEdits(*app); });

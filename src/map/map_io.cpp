@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "map/body_expand.h"
 #include "map/map_transfer.h"
 
@@ -49,6 +51,8 @@ struct Problem {
   MapFailure reason = MapFailure::None;
   ErrorCode code = kNoErrorCode;
   std::uint64_t figure = 0;
+  std::uint64_t headerBodyLength = 0;  // see MapFailureDetail
+  std::uint64_t fileBodyLength = 0;
   bool Failed() const { return reason != MapFailure::None; }
 };
 
@@ -96,6 +100,33 @@ Problem ReadChunked(FileHandle file, std::uint8_t* into, std::uint32_t length, s
   return {};
 }
 
+// Why a body that did not expand stopped, found again with zlib: the fast expander says only that
+// it failed, and this runs on that failure alone. Damaged within its first `at` bytes, or cut
+// short when all `length` bytes were taken and the stream still wanted more.
+Problem WhereStreamStops(const std::uint8_t* source, std::uint32_t length) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return Fail(MapFailure::OutOfMemory);
+  // The output is thrown away: zlib keeps its own window for what later blocks refer back to.
+  std::uint8_t scratch[16384];
+  stream.next_in = const_cast<Bytef*>(source);
+  stream.avail_in = length;
+  int status = Z_OK;
+  do {
+    stream.next_out = scratch;
+    stream.avail_out = sizeof scratch;
+    status = inflate(&stream, Z_NO_FLUSH);
+    // Room left over with Z_OK means the input ran out: the stream wants more than the file has.
+  } while (status == Z_OK && stream.avail_out == 0);
+  const std::uint64_t at = stream.total_in;
+  inflateEnd(&stream);
+  if (status == Z_MEM_ERROR)
+    return Fail(MapFailure::OutOfMemory);
+  if ((status == Z_OK || status == Z_BUF_ERROR) && stream.avail_in == 0)
+    return Fail(MapFailure::StreamCutShort, kNoErrorCode, length);
+  return Fail(MapFailure::DamagedStream, kNoErrorCode, at);
+}
+
 // Expands the zlib stream at the start of `source` into at most `room` bytes and says in
 // `*consumed` where the stream ended: what follows it is the file's, and must not be lost. A
 // stream that is damaged, cut short or would overflow the room is a failure: a cut body would be
@@ -114,7 +145,7 @@ Problem ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::
     case ExpandStatus::Damaged:
       break;
   }
-  return Fail(MapFailure::DamagedStream);
+  return WhereStreamStops(source, sourceLength);
 }
 
 // The body of LoadMapFile; fills `report`'s form and trailing count on success only.
@@ -197,9 +228,13 @@ Problem Load(MapImage& image, const std::string& path, const ProgressFn& progres
   }
   std::memcpy(expanded.get(), first, kMapHeaderSize);
   std::uint32_t consumed = 0;
-  if (const Problem expand = ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,
-                                        imageLength - kMapHeaderSize, &consumed);
+  if (Problem expand = ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,
+                                  imageLength - kMapHeaderSize, &consumed);
       expand.Failed()) {
+    // The length alone made it compressed; a plain map cut short reads the same, so both
+    // readings are told.
+    expand.headerBodyLength = expandedLength - kMapHeaderSize;
+    expand.fileBodyLength = bodyLength;
     return expand;
   }
   std::vector<std::uint8_t> trailing;
@@ -225,6 +260,8 @@ MapFailureDetail DetailOf(const Problem& problem, const std::string& path,
   if (target != path)
     detail.target = target;
   detail.figure = problem.figure;
+  detail.headerBodyLength = problem.headerBodyLength;
+  detail.fileBodyLength = problem.fileBodyLength;
   return detail;
 }
 
@@ -295,6 +332,8 @@ Problem CreateProblem(const FileError& error) {
       return Fail(MapFailure::TargetWriteProtected, error.code);
     case platform::Refusal::LinkLoop:
       return Fail(MapFailure::TargetLinkLoop, error.code);
+    case platform::Refusal::UnsafeLink:
+      return Fail(MapFailure::TargetUnsafeLink);
     case platform::Refusal::InUse:
       return Fail(MapFailure::TargetInUse, error.code);
     case platform::Refusal::None:
@@ -466,6 +505,7 @@ MapSaveResult SaveResultFor(MapFailure reason) {
     case MapFailure::TargetNotRegularFile:
     case MapFailure::TargetWriteProtected:
     case MapFailure::TargetLinkLoop:
+    case MapFailure::TargetUnsafeLink:
     case MapFailure::TargetInUse:
       return MapSaveResult::OpenFailed;
     default:
@@ -500,6 +540,22 @@ std::string DirectoryOf(std::string_view path) {
 
 constexpr std::string_view kUnchanged = "; the file is unchanged";
 
+// How a user lets a write-protected file be replaced.
+#ifdef _WIN32
+constexpr const char* kAllowWriting =
+    "to allow it, clear its read-only attribute (attrib -r, or in its Properties) and save again";
+#else
+constexpr const char* kAllowWriting =
+    "to allow it, give it write permission (chmod u+w) and save again";
+#endif
+
+// The start of the reason for a body that does not expand: the file fits neither form.
+std::string BothReadings(const MapFailureDetail& detail) {
+  return "it is neither a plain map (the header gives " + std::to_string(detail.headerBodyLength) +
+         " bytes of body, the file has " + std::to_string(detail.fileBodyLength) +
+         ") nor a compressed one whose body expands (";
+}
+
 }  // namespace
 
 std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath) {
@@ -524,7 +580,11 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
     case MapFailure::UnknownSizeClass:
       return "its body is compressed but its size class " + figure + " is not 0, 1 or 2";
     case MapFailure::DamagedStream:
-      return "its compressed body is damaged or cut short";
+      return BothReadings(detail) + "the zlib stream is damaged within its first " + figure +
+             " bytes)";
+    case MapFailure::StreamCutShort:
+      return BothReadings(detail) + "the zlib stream stops unfinished where the file ends, after " +
+             figure + " bytes)";
     case MapFailure::StreamTooLong:
       return "its compressed body expands to more than the " + figure +
              " bytes its size class leaves after the header";
@@ -540,10 +600,17 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
     case MapFailure::TargetNotRegularFile:
       return "it is not a regular file (a directory, a device or a pipe), so it is not replaced";
     case MapFailure::TargetWriteProtected:
-      return "it is write-protected, so it is not replaced";
+      return std::string("it is write-protected, so it is not replaced; ") + kAllowWriting;
     case MapFailure::TargetLinkLoop:
       return "it is a symbolic link that loops or whose chain is too long to follow, so it is "
              "not replaced";
+    case MapFailure::TargetUnsafeLink:
+      return (detail.target.empty()
+                  ? std::string("it is a symbolic link")
+                  : "it leads through the symbolic link " + Shown(detail.target, showPath)) +
+             " that another user owns in a sticky directory everyone may write to, so the link "
+             "is not followed and nothing is replaced; save under another name, or have the "
+             "link removed";
     case MapFailure::TargetInUse:
       return "another program has it open and does not let it be replaced, so it is not "
              "replaced; close that program and save again" +

@@ -46,7 +46,9 @@ enum class MapFailure {
   TooShort,          // BadMagic: shorter than the 2048-byte header
   NoMagic,           // BadMagic: no "daeh" at offset 0
   UnknownSizeClass,  // BadMagic: compressed, size class (figure) not 0, 1 or 2
-  DamagedStream,     // ReadFailed: the compressed body is not a whole, sound zlib stream
+  DamagedStream,     // ReadFailed: the compressed body is no sound zlib stream (figure: within
+                     // how many of its bytes it goes wrong)
+  StreamCutShort,    // ReadFailed: the file ends before the compressed body's stream does
   StreamTooLong,     // ReadFailed: it expands to more than the room (figure) its size class gives
   OutOfMemory,       // ReadFailed: no memory for the image or the expansion
   // Saving: the target.
@@ -54,6 +56,8 @@ enum class MapFailure {
   TargetNotRegularFile,  // OpenFailed: a directory, a device, a FIFO is never replaced
   TargetWriteProtected,  // OpenFailed: this user may not write it (systemError)
   TargetLinkLoop,        // OpenFailed: a symbolic link loop, or too long a chain
+  TargetUnsafeLink,      // OpenFailed: a link another user owns in a shared sticky directory
+                         // (target: that link)
   TargetInUse,           // OpenFailed: another program holds it open (systemError)
   WriteFailed,           // WriteFailed: a write failed or wrote nothing (systemError or 0)
   FlushFailed,           // WriteFailed: pushing the file to the disk failed (systemError)
@@ -77,6 +81,11 @@ struct MapFailureDetail {
   std::string path;    // the path the caller gave
   std::string target;  // a save's real target when `path` is a symbolic link; else empty
   std::uint64_t figure = 0;
+  // For a body that does not expand (DamagedStream, StreamCutShort): the file read as a plain map
+  // too, which the length alone rules out: the bytes of body the header's expanded length gives,
+  // and those the file has.
+  std::uint64_t headerBodyLength = 0;
+  std::uint64_t fileBodyLength = 0;
 };
 
 // What a load tells beyond its outcome.
@@ -121,8 +130,10 @@ MapSaveResult SaveResultFor(MapFailure reason);
 //               `report->trailingBytes`.
 //   OpenFailed  the file cannot be opened (missing, no access, not a regular file).
 //   ReadFailed  a read failed, the file shrank, it is 4 GiB or longer, memory ran out, or its
-//               compressed body is damaged or does not expand whole into the room its size class
-//               leaves.
+//               compressed body is damaged, cut short or does not expand whole into the room its
+//               size class leaves. A file shorter than its header's expanded length is taken as
+//               compressed whatever it holds; when its body does not expand, the reason names
+//               both readings (a plain map cut short, a compressed body that stops).
 //   BadMagic    shorter than the header, no "daeh" at offset 0, or compressed with a size class
 //               other than 0, 1 or 2.
 // On every outcome but Loaded the image is exactly as it was. `report`, when given, says why in
@@ -136,8 +147,8 @@ MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const Progre
 // (RFC 1950) stream at zlib's default level, then the bytes kept after the loaded stream.
 //   Saved        the file at `path` (the file it links to, for a symbolic link) is the new one.
 //   OpenFailed   the temporary file beside the target cannot be created, or the target is not
-//                one to replace (not a regular file, write-protected, a symbolic link loop,
-//                held open by another program).
+//                one to replace (not a regular file, write-protected, a symbolic link loop or
+//                one not to follow, held open by another program).
 //   WriteFailed  a write, flush or rename failed, compression failed, or the file would not load
 //                back with the same header and body (and trailing bytes): it would be read as
 //                the other form, refused, or cut.

@@ -39,6 +39,8 @@ enum class Refusal {
                    // replacing one by a regular file would destroy it
   WriteProtected,  // a save target this user may not write; a rename would get round that
   LinkLoop,        // a save target that is a symbolic link loop or too long a chain to follow
+  UnsafeLink,      // a save target reached through a symbolic link the kernel's rule for shared
+                   // directories would not follow (POSIX: see CreateReplacement)
   InUse,           // a save target another program holds open without letting it be replaced
                    // (Windows); the system's code says how it is held
 };
@@ -100,8 +102,13 @@ class Platform {
   // bits: the existing target's, or, when there is none, the defaults for a new file. Returns a
   // Replacement whose handle is kNoFile on failure, with the reason in `error`: a Refusal when
   // the target is not a regular file, is write-protected, is a symbolic link loop (or too long
-  // a chain) or is held open by another program, else the system's code (no new file can be made in
-  // the directory, the name is too long). Nothing is left behind on failure.
+  // a chain), is reached through a link not to follow, or is held open by another program, else
+  // the system's code (no new file can be made in the directory, the name is too long). Nothing
+  // is left behind on failure. Write-protected is every user's refusal, root's too: on POSIX a
+  // file with no write permission bit, as a read-only file on Windows. On POSIX a link is
+  // followed only where the kernel's fs.protected_symlinks rule would follow it, whatever that
+  // setting is: the link is the caller's or its directory owner's, or its directory is not both
+  // sticky and writable by everyone; the refused link is then the Replacement's targetPath.
   virtual Replacement CreateReplacement(const std::string& target) = 0;
 
   // Writes at most `count` bytes at the current position; `*written` says how many went.
@@ -172,6 +179,14 @@ class Platform {
 // committed nor deleted yet. Async-signal-safe: a command-line tool calls it from its SIGINT and
 // SIGTERM handlers, so that an interrupted save leaves nothing behind.
 void RemovePendingReplacements() noexcept;
+
+// POSIX: has SIGINT, SIGTERM and SIGHUP first call RemovePendingReplacements, then end the
+// process as the signal would have; only a signal whose disposition is still the default is
+// taken (a program's own handler, or SIGHUP ignored under nohup, stays). The native
+// CreateReplacement calls it before its first temporary file, so every program that saves, a
+// window as much as a tool, leaves nothing behind when it is killed. Nothing on Windows, where a
+// console tool removes them from its control handler.
+void RemovePendingReplacementsOnSignals();
 
 // The path spelling of a file name held as 8-bit text in the system's code page, as names read
 // from files are (a map's stored name): the bytes themselves where paths are bytes (POSIX), the

@@ -53,7 +53,8 @@ TEST_F(CliCheck, CleanCatalogueHasNoFindingsAndExits0) {
     const CliResult result = Run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, json ? "[]\n" : "");
-    EXPECT_EQ(result.err, "");
+    // The counts say the check ran, also when there is nothing to count.
+    EXPECT_EQ(result.err, "orvane-cli: " + dir.File("clean.ini") + ": 0 errors, 0 warnings\n");
   }
   // The bundled example is clean against its map too.
   const TempDir exampleDir;

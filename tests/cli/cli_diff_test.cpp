@@ -137,5 +137,51 @@ TEST_F(CliDiff, NamedCatalogueAndFailures) {
   }
 }
 
+// --exit-code answers by the status, as diff does: 0 the same, 1 different (a place, the bytes
+// past the last whole place, the length), 2 a failure; the output is the same either way, and
+// without the option the statuses stay 0 done, 1 failed.
+TEST_F(CliDiff, ExitCodeAnswersWhetherTheImagesDiffer) {
+  Bytes place = before;
+  PutBe32(place, 0x0800, 0x00B20001);
+  Bytes longer = before;
+  longer.insert(longer.end(), 4, 0);
+  Bytes tailA = before;
+  tailA.resize(before.size() + 2, 0);
+  Bytes tailB = tailA;
+  tailB.back() = 1;
+  const std::string a = Write("a.map", before);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int withOption;
+    int without;
+  } cases[] = {
+      {"the same", {a, Write("same.map", before)}, 0, 0},
+      {"a place differs", {a, Write("place.map", place)}, 1, 0},
+      {"a place differs, as JSON", {a, Write("place.map", place), "--json"}, 1, 0},
+      {"only the lengths differ", {a, Write("longer.map", longer)}, 1, 0},
+      {"only the bytes past the last place differ",
+       {Write("ta.map", tailA), Write("tb.map", tailB)},
+       1,
+       0},
+      {"B does not load", {a, dir.File("none.map")}, 2, 1},
+      {"the catalogue cannot be read",
+       {a, Write("place.map", place), "--catalogue", dir.File("none.ini")},
+       2,
+       1},
+      {"a command line not understood", {a}, 2, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"diff"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult without = Run(args);
+    EXPECT_EQ(without.status, c.without) << c.what << ": " << without.err;
+    args.push_back("--exit-code");
+    const CliResult with = Run(args);
+    EXPECT_EQ(with.status, c.withOption) << c.what << ": " << with.err;
+    EXPECT_EQ(with.out, without.out) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvane::test

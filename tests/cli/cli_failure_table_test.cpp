@@ -58,9 +58,9 @@ TEST(CliFailureTable, EveryCaseThroughItsCommand) {
   WriteFileText(elsewhere.File("magic.ini"), kMagicCatalogue);
   for (const MapFailureCase& c : MapFailureCases()) {
     SCOPED_TRACE(c.name);
-    // Cases that need a failing system call are run in the process below; as root the scene of
-    // a write-protected target is no refusal, so it is one of them then.
-    if (c.injection && (!c.injectionOnlyAsRoot || geteuid() == 0))
+    // Cases that need a failing system call are run in the process below; so is a scene only
+    // root can build, when not run as root.
+    if (c.injection && (!c.injectionUnlessRoot || geteuid() != 0))
       continue;
 #if defined(ORVANE_TEST_UNDER_ASAN)
     if (c.addressSpaceLimit != 0)

@@ -112,5 +112,36 @@ TEST_F(CliFind, AMapThatDoesNotLoadFails) {
   EXPECT_NE(result.err.find("none.map"), std::string::npos);
 }
 
+// --exit-code answers by the status, as grep does: 0 when any identifier is found, 1 when none
+// is, 2 a failure; the output is the same either way, and without the option a search that finds
+// nothing still exits 0.
+TEST_F(CliFind, ExitCodeAnswersWhetherAnythingIsFound) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int withOption;
+    int without;
+  } cases[] = {
+      {"found", {SmallPath(), "0x00B20001"}, 0, 0},
+      {"found as JSON", {SmallPath(), "0x00B20001", "--json"}, 0, 0},
+      {"nothing found", {SmallPath(), "0x00C30001"}, 1, 0},
+      {"nothing found as JSON", {SmallPath(), "0x00C30001", "--json"}, 1, 0},
+      {"one of two found", {SmallPath(), "0x00C30001", "0x00B20001"}, 0, 0},
+      {"found only unaligned", {SmallPath(), "0x11111100", "--aligned"}, 1, 0},
+      {"the map does not load", {dir.File("none.map"), "0x1"}, 2, 1},
+      {"not an identifier", {SmallPath(), "0xG1"}, 2, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult without = Run(args);
+    EXPECT_EQ(without.status, c.without) << c.what << ": " << without.err;
+    args.push_back("--exit-code");
+    const CliResult with = Run(args);
+    EXPECT_EQ(with.status, c.withOption) << c.what << ": " << with.err;
+    EXPECT_EQ(with.out, without.out) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvane::test

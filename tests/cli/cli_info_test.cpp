@@ -141,7 +141,11 @@ TEST_F(CliInfo, LoadFailuresUseTheWindowsTextsAndAReason) {
            "or 2\n"},
       {dir.File("damaged.map"),
        "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("damaged.map") +
-           ": its compressed body is damaged or cut short\n"},
+           ": it is neither a plain map (the header gives 36698112 bytes of body, the file has " +
+           std::to_string(damaged.size() - kMapHeaderSize) +
+           ") nor a compressed one whose body expands (the zlib stream stops unfinished where "
+           "the file ends, after " +
+           std::to_string(damaged.size() - kMapHeaderSize) + " bytes)\n"},
   };
   for (const auto& c : cases) {
     for (const bool json : {false, true}) {

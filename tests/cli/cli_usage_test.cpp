@@ -84,12 +84,16 @@ TEST_F(CliUsage, HelpAtEveryLevel) {
       {{"-h"}, {"info", "items", "set"}},
       {{"info", "--help"}, {"MAP", "--json"}},
       {{"items", "--help"}, {"MAP", "--catalogue", "--json"}},
-      {{"set", "--help"}, {"MAP", "-o", "--compress", "--catalogue", "EDIT"}},
+      // EDIT is required, though CLI11 takes the EDITs as leftovers and so cannot see it.
+      {{"set", "--help"},
+       {"MAP", "-o", "--compress", "--catalogue", "EDIT", "[OPTIONS] MAP EDIT...\n",
+        "EDIT TEXT ... REQUIRED"}},
       {{"expand", "--help"}, {"IN", "OUT"}},
       {{"compress", "--help"}, {"IN", "OUT"}},
       {{"check", "--help"}, {"INI", "--map", "--json"}},
-      {{"find", "--help"}, {"MAP", "ID", "--aligned", "--catalogue", "--json"}},
-      {{"diff", "--help"}, {"A", "B", "--catalogue", "--json"}},
+      {{"find", "--help"},
+       {"MAP", "ID", "--aligned", "--catalogue", "--json", "--exit-code", "ID TEXT ... REQUIRED"}},
+      {{"diff", "--help"}, {"A", "B", "--catalogue", "--json", "--exit-code"}},
   };
   for (const auto& c : cases) {
     const CliResult result = Run(c.args);
@@ -98,6 +102,8 @@ TEST_F(CliUsage, HelpAtEveryLevel) {
     for (const std::string& word : c.mentions) {
       EXPECT_NE(result.out.find(word), std::string::npos) << c.args[0] << " lacks " << word;
     }
+    // A check's own name shown as a type ("TEXT:ID") tells the user nothing.
+    EXPECT_EQ(result.out.find("TEXT:"), std::string::npos) << result.out;
   }
 }
 

@@ -1,5 +1,5 @@
-// Fakes of the controls vocabulary that keep the window's contracts: the list sorts ignoring case
-// and its exact find ignores case, selecting from code raises nothing, setting a text raises
+// Fakes of the controls vocabulary that keep the window's contracts: the list sits on the editor's
+// choice model, as the windows' lists do, selecting from code raises nothing, setting a text raises
 // nothing, inserted items have no selected image. User actions (selecting an item, picking an
 // entry) are separate calls that then run the dialog's handler, as a window would.
 #pragma once
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <map>
 #include <optional>
@@ -15,17 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
 #include "editor/orvane_dlg.h"
 
 namespace orvane::editor::test {
-
-inline std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 class FakeTree : public IItemTree {
  public:
@@ -86,11 +79,33 @@ class FakeTree : public IItemTree {
       opened.insert(m_nodes.at(item).parent);
     ++codeSelections;
   }
+  void ClearSelection() override {
+    m_selected = kNoItem;
+    ++codeSelections;
+  }
+  // A filter's work: an item in `hidden`, or under a category in it, is out of sight.
+  bool IsItemShown(TreeItem item) override {
+    if (m_nodes.count(item) == 0 || hidden.count(item) != 0)
+      return false;
+    const TreeItem parent = m_nodes.at(item).parent;
+    return parent == kNoItem || hidden.count(parent) == 0;
+  }
+  bool IsExpanded(TreeItem item) override { return expanded.count(item) != 0; }
+  void SetExpanded(TreeItem item, bool on) override {
+    if (m_nodes.count(item) == 0 || m_nodes.at(item).parent != kNoItem)
+      return;
+    if (on)
+      expanded.insert(item);
+    else
+      expanded.erase(item);
+  }
   void DeleteAllItems() override {
     m_nodes.clear();
     m_roots.clear();
     tooltips.clear();
     opened.clear();
+    hidden.clear();
+    expanded.clear();
     m_selected = kNoItem;
     ++deletes;
   }
@@ -134,7 +149,9 @@ class FakeTree : public IItemTree {
   }
 
   std::set<TreeItem> unreadable;
-  std::set<TreeItem> opened;  // categories SelectItem opened
+  std::set<TreeItem> opened;    // categories SelectItem opened
+  std::set<TreeItem> hidden;    // what a filter hides
+  std::set<TreeItem> expanded;  // categories shown open
   int codeSelections = 0;
   std::map<TreeItem, std::string> tooltips;
   std::map<TreeItem, PlaceDetails> details;
@@ -155,46 +172,25 @@ class FakeTree : public IItemTree {
   TreeItem m_selected = kNoItem;
 };
 
-class FakeList : public IChoiceList {
+// The list on the editor's own model, as the windows' lists are: only the selection and what
+// the logic asked of it are the fake's.
+class FakeList : public ModelChoiceList {
  public:
   void ResetContent() override {
-    entries.clear();
-    refs.clear();
+    m_entries.Clear();
     selected = -1;
     ++resets;
   }
   void AddString(std::string_view text, EntryRef entry) override {
-    const std::string key = Lower(text);
-    const auto at =
-        std::upper_bound(entries.begin(), entries.end(), key,
-                         [](const std::string& k, const std::string& e) { return k < Lower(e); });
-    const auto index = static_cast<int>(at - entries.begin());
-    refs.insert(refs.begin() + index, entry);
-    entries.insert(at, std::string(text));
     // The selected entry stays selected when one is put before it, as in a real list.
-    if (selected >= index)
-      ++selected;
+    if (const std::optional<std::size_t> at = m_entries.Add(text, entry))
+      selected = ChoiceModel::SelectionAfterInsert(selected, *at);
   }
-  EntryRef GetEntry(int index) override {
-    if (index < 0 || static_cast<std::size_t>(index) >= refs.size())
-      return kNoEntry;
-    return refs[static_cast<std::size_t>(index)];
-  }
-  int FindStringExact(std::string_view text) override {
-    const std::string key = Lower(text);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (Lower(entries[i]) == key)
-        return static_cast<int>(i);
-    return -1;
-  }
-  void SetCurSel(int index) override {
-    selected = (index >= 0 && static_cast<std::size_t>(index) < entries.size()) ? index : -1;
-  }
+  void SetCurSel(int index) override { selected = m_entries.At(index) != nullptr ? index : -1; }
   int GetCurSel() override { return selected; }
   std::string GetText(int index) override {
-    if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
-      return {};
-    return entries[static_cast<std::size_t>(index)];
+    const auto shown = shownTexts.find(index);
+    return shown != shownTexts.end() ? shown->second : ModelChoiceList::GetText(index);
   }
   void SetRedraw(bool redraw) override { redraws.push_back(redraw); }
   void SetEnabled(bool on) override { enabled = on; }
@@ -209,14 +205,26 @@ class FakeList : public IChoiceList {
     dlg.OnChangeTo();
   }
   std::string SelectedText() { return GetText(selected); }
+  // Every entry's text, in the list's order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const ChoiceModel::Entry& entry : m_entries.Entries())
+      texts.push_back(entry.text);
+    return texts;
+  }
 
-  std::vector<std::string> entries;
-  std::vector<EntryRef> refs;  // beside `entries`, index for index
+  const ChoiceModel& Model() const { return m_entries; }
+
   int selected = -1;
   bool enabled = true;
   std::map<std::string, std::string> unusable;  // entry text -> reason
+  // Texts shown in place of an entry's own, by index: a list whose shown text and entry differ.
+  std::map<int, std::string> shownTexts;
   int resets = 0;
   std::vector<bool> redraws;
+
+ private:
+  void Settle() override {}  // nothing waits: every entry is placed as it comes
 };
 
 class FakeField : public ITextField {
@@ -254,6 +262,11 @@ class ScriptedPrompts : public IPrompts {
     return SavePath{*path, chosen};
   }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ShowInformation(std::string_view text) override {
+    messages.emplace_back(text);
+    informations.emplace_back(text);
+  }
+  void ClearFilter() override { ++filterClears; }
   UnsavedChoice AskSaveChanges(UnsavedContext context) override {
     ++unsavedAsks;
     unsavedContexts.push_back(context);
@@ -301,6 +314,8 @@ class ScriptedPrompts : public IPrompts {
   std::vector<std::string> statusMessages;
   std::vector<std::string> taskTitles;
   std::vector<std::pair<std::string, bool>> documents;
+  std::vector<std::string> informations;  // those of `messages` shown as information
+  int filterClears = 0;
   int openAsks = 0;
   int saveAsks = 0;
   int unsavedAsks = 0;

@@ -34,7 +34,7 @@ class FakeControls final : public ControlsUnderTest {
     m_lastItem = *(it + 1);
   }
   void UserStepsListDown() override {
-    if (m_list.selected + 1 >= static_cast<int>(m_list.entries.size()))
+    if (m_list.selected + 1 >= static_cast<int>(m_list.Model().Size()))
       return;
     ++m_list.selected;
     ++m_listEvents;

@@ -99,7 +99,7 @@ TEST_F(CommandsTest, OpenReportsAndKeepsTheFirstMap) {
                                 ": it is not a regular file (a directory, a device or a pipe)"}};
   h.Open(mapPath);
   const Lines tree = TreeTexts(h.tree);
-  const Lines list = h.list.entries;
+  const Lines list = h.list.Texts();
   const Bytes image(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -109,7 +109,7 @@ TEST_F(CommandsTest, OpenReportsAndKeepsTheFirstMap) {
     EXPECT_EQ(h.prompts.messages, (Lines{c.message}));
     EXPECT_EQ(h.prompts.repaints, repaints + 1);
     EXPECT_EQ(TreeTexts(h.tree), tree);
-    EXPECT_EQ(h.list.entries, list);
+    EXPECT_EQ(h.list.Texts(), list);
     EXPECT_EQ(h.mapName.text, "canyon01");
     EXPECT_EQ(h.dlg.MapFilePath(), mapPath);
     EXPECT_EQ(Bytes(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size()), image);
@@ -307,7 +307,7 @@ TEST(CatalogueLocationTest, AMissingCatalogueLeavesEmptyControlsAndTheMapSavable
   Harness h{dir.Path().string()};
   h.Open(dir.File("c.map"));
   EXPECT_EQ(h.tree.Count(), 0u);
-  EXPECT_TRUE(h.list.entries.empty());
+  EXPECT_TRUE(h.list.Texts().empty());
   EXPECT_EQ(h.mapName.text, "c");
   h.prompts.savePaths = {dir.File("out.map")};
   h.dlg.OnSaveMap();
@@ -328,7 +328,7 @@ TEST(CatalogueLocationTest, AMapNameWithAPathCharacterNamesNoCatalogue) {
     Harness h{dir.Path().string()};
     h.Open(dir.File("m.map"));
     EXPECT_EQ(h.tree.Count(), 0u);
-    EXPECT_TRUE(h.list.entries.empty());
+    EXPECT_TRUE(h.list.Texts().empty());
     EXPECT_TRUE(h.prompts.messages.empty());
     EXPECT_EQ(h.mapName.text, name);
   }
@@ -394,7 +394,7 @@ TEST(UnreadableCatalogueTest, IsToldAndTheMapStaysOpenUnlabelledAndSavable) {
     EXPECT_EQ(h.prompts.messages,
               (Lines{told + ".\nThe map is open without its labels and can be saved."}));
     EXPECT_EQ(h.tree.Count(), 0u);
-    EXPECT_TRUE(h.list.entries.empty());
+    EXPECT_TRUE(h.list.Texts().empty());
     EXPECT_EQ(h.tree.emptyText, told + ".\nFile > Open Catalogue... uses another one.");
     EXPECT_EQ(h.prompts.status.catalogue, "Catalogue unreadable: " + start.File("c.ini"));
     EXPECT_EQ(h.mapName.text, "c");

@@ -19,6 +19,14 @@
 namespace orvane::editor::test {
 namespace {
 
+// How the message tells a user to let a write-protected file be replaced, on each system.
+#ifdef _WIN32
+const std::string kAllowWriting =
+    "clear its read-only attribute (attrib -r, or in its Properties) and save again";
+#else
+const std::string kAllowWriting = "give it write permission (chmod u+w) and save again";
+#endif
+
 using orvane::test::ForwardingPlatform;
 using orvane::test::Op;
 using orvane::test::ReadFileBytes;
@@ -131,7 +139,11 @@ TEST_F(FilesTest, EveryFailedLoadShowsItsFixedLineThenTheFileAndWhy) {
            ": its body is compressed but its size class 7 is not 0, 1 or 2"},
       {"damaged stream", dir.File("damaged.map"), nullptr,
        "Failed to load Map.\n" + dir.File("damaged.map") +
-           ": its compressed body is damaged or cut short"},
+           ": it is neither a plain map (the header gives 36698112 bytes of body, the file has " +
+           std::to_string(damaged.size() - kMapHeaderSize) +
+           ") nor a compressed one whose body expands (the zlib stream stops unfinished where "
+           "the file ends, after " +
+           std::to_string(damaged.size() - kMapHeaderSize) + " bytes)"},
       {"stream too long", dir.File("long.map"), nullptr,
        "Failed to load Map.\n" + dir.File("long.map") +
            ": its compressed body expands to more than the " +
@@ -218,7 +230,7 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
            ": no new file can be created in its directory " + d + ": " + ioError},
       {"a write-protected target", plainPath, Dialog::Compressed, dir.File("p.map"), nullptr,
        "Open failed on input file.\n" + dir.File("p.map") +
-           ": it is write-protected, so it is not replaced",
+           ": it is write-protected, so it is not replaced; to allow it, " + kAllowWriting,
        platform::FileError{platform::Refusal::WriteProtected, EACCES}},
       {"would load back as compressed", dir.File("overstated.map"), Dialog::Plain,
        dir.File("o.map"), nullptr,
@@ -253,7 +265,7 @@ TEST_F(FilesTest, EveryFailedSaveShowsItsFixedLineThenTheFileAndWhy) {
     ASSERT_TRUE(fresh.prompts.messages.empty()) << fresh.prompts.messages.front();
     const TreeItem item = fresh.tree.GetChildItem(fresh.tree.GetRootItem());
     fresh.tree.Select(fresh.dlg, item);
-    fresh.list.Pick(fresh.dlg, fresh.list.entries.back());
+    fresh.list.Pick(fresh.dlg, fresh.list.Texts().back());
     fresh.prompts.savePaths = {c.target};
     MisleadingPlatform failing;
     failing.failWhen = c.fail;

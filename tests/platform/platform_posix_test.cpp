@@ -115,6 +115,94 @@ TEST(PosixPlatform, LinkLoopsAndOverlongChainsAreRefusedAndLeftAlone) {
   }
 }
 
+// A link is followed where the kernel's rule for shared directories would follow it, and only
+// there: in a sticky directory everyone may write to, a link of another user's (neither the
+// caller's nor the directory owner's) is refused, whether the save names it or reaches it
+// through links of its own; the file it points at is left as it was.
+TEST(PosixPlatform, LinksAreFollowedOnlyWhereTheKernelsSharedDirectoryRuleWould) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a link that another user owns";
+  constexpr uid_t kOther = 65534;
+  constexpr uid_t kThird = 65533;
+  const struct {
+    const char* what;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool throughOwnLink;  // the save names a link of the caller's that points at the other one
+    bool followed;
+  } cases[] = {
+      {"another user's link in a sticky shared directory", 01777, 0, kOther, false, false},
+      {"reached through a link of the caller's", 01777, 0, kOther, true, false},
+      {"the directory owner's link", 01777, kOther, kOther, false, true},
+      {"a third user's link in another user's shared directory", 01777, kOther, kThird, false,
+       false},
+      {"the caller's own link", 01777, kOther, 0, false, true},
+      {"another user's link in a shared directory that is not sticky", 0777, 0, kOther, false,
+       true},
+      {"another user's link in a sticky directory not everyone may write to", 01775, 0, kOther,
+       false, true},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string target = dir.File("private.map");
+    test::WriteFileText(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.dirMode), 0);
+    ASSERT_EQ(chown(shared.c_str(), c.dirOwner, c.dirOwner), 0);
+    const std::string link = shared + "/out.map";
+    std::filesystem::create_symlink("../private.map", link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    std::string named = link;
+    if (c.throughOwnLink) {
+      named = dir.File("mine.map");
+      std::filesystem::create_symlink(link, named);
+    }
+    Replacement r = Os().CreateReplacement(named);
+    if (c.followed) {
+      ASSERT_NE(r.handle, kNoFile) << c.what;
+      EXPECT_EQ(std::filesystem::weakly_canonical(r.targetPath), target) << c.what;
+      EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+      EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
+      continue;
+    }
+    EXPECT_EQ(r.handle, kNoFile) << c.what;
+    EXPECT_EQ(r.error.refusal, Refusal::UnsafeLink) << c.what;
+    EXPECT_EQ(r.targetPath, link) << c.what << ": the link refused";
+    EXPECT_EQ(test::ReadFileBytes(target), test::Bytes({'o', 'l', 'd'})) << c.what;
+    EXPECT_EQ(dir.Entries().size(), c.throughOwnLink ? 3u : 2u)
+        << c.what << ": nothing may be left behind";
+  }
+}
+
+// A file whose mode gives nobody write permission is refused to every user, root included; a
+// single write bit, anyone's, lets root replace it, as root may write it.
+TEST(PosixPlatform, FileWithoutAnyWriteBitIsWriteProtectedForEveryone) {
+  const struct {
+    mode_t mode;
+    bool refused;
+  } cases[] = {{0444, true},  {0400, true},           {0000, true},
+               {0644, false}, {0464, geteuid() != 0}, {0446, geteuid() != 0}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string target = dir.File("t.map");
+    test::WriteFileText(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    Replacement r = Os().CreateReplacement(target);
+    if (!c.refused) {
+      ASSERT_NE(r.handle, kNoFile) << std::oct << c.mode;
+      EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
+      EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
+      continue;
+    }
+    EXPECT_EQ(r.handle, kNoFile) << std::oct << c.mode;
+    EXPECT_EQ(r.error.refusal, Refusal::WriteProtected) << std::oct << c.mode;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  }
+}
+
 // The temporary file gets its final permission bits before it is handed back (so before the
 // rename): the target's own, whatever they are, or for a new file what the umask gives.
 TEST(PosixPlatform, TemporaryHasItsFinalModeBeforeTheRename) {

@@ -23,7 +23,6 @@ constexpr const char* kSaveFailed = "Failed to save Map.";
 constexpr const char* kNotRegular = "it is not a regular file (a directory, a device or a pipe)";
 constexpr const char* kTargetNotRegular =
     "it is not a regular file (a directory, a device or a pipe), so it is not replaced";
-constexpr const char* kDamaged = "its compressed body is damaged or cut short";
 constexpr const char* kTooShort = "it is shorter than the 2048-byte map header";
 constexpr const char* kLinkLoop =
     "it is a symbolic link that loops or whose chain is too long to follow, so it is not replaced";
@@ -31,6 +30,9 @@ constexpr const char* kWriteFailed = "writing the new file failed: {error}; the 
 constexpr const char* kLoadsAsPlain =
     "a compressed copy of this map would be read back as a plain map: its compressed body is not "
     "shorter than the expanded length the header gives";
+constexpr const char* kWriteProtected =
+    "it is write-protected, so it is not replaced; to allow it, give it write permission "
+    "(chmod u+w) and save again";
 constexpr const char* kLacksMagic =
     "a copy of this map would be refused on load: it does not begin with the map magic \"daeh\"";
 
@@ -170,8 +172,11 @@ std::vector<MapFailureCase> BuildCases() {
              return LoadOf(dir, file);
            },
        .reason = MapFailure::DamagedStream,
+       .figure = 104,
        .firstLine = kLoadFailed,
-       .reasonText = kDamaged});
+       .reasonText = "it is neither a plain map (the header gives 36698112 bytes of body, the "
+                     "file has 23778) nor a compressed one whose body expands (the zlib stream "
+                     "is damaged within its first 104 bytes)"});
   add({.name = "stream cut short",
        .act = MapAct::Load,
        .arrange =
@@ -180,9 +185,28 @@ std::vector<MapFailureCase> BuildCases() {
              file.resize(file.size() - 10);
              return LoadOf(dir, file);
            },
-       .reason = MapFailure::DamagedStream,
+       .reason = MapFailure::StreamCutShort,
+       .figure = 23768,
        .firstLine = kLoadFailed,
-       .reasonText = kDamaged});
+       .reasonText = "it is neither a plain map (the header gives 36698112 bytes of body, the "
+                     "file has 23768) nor a compressed one whose body expands (the zlib stream "
+                     "stops unfinished where the file ends, after 23768 bytes)"});
+  // The length alone makes a plain map cut short a compressed one; the reason says it is
+  // neither.
+  add({.name = "plain map cut short",
+       .act = MapAct::Load,
+       .arrange =
+           [](const TempDir& dir) {
+             Bytes file = MakePlainMap("cut", Body(1000000));
+             file.resize(524288);
+             return LoadOf(dir, file);
+           },
+       .reason = MapFailure::DamagedStream,
+       .figure = 2,
+       .firstLine = kLoadFailed,
+       .reasonText = "it is neither a plain map (the header gives 1000000 bytes of body, the "
+                     "file has 522240) nor a compressed one whose body expands (the zlib stream "
+                     "is damaged within its first 2 bytes)"});
   add({.name = "stream longer than its room",
        .act = MapAct::Load,
        .arrange =
@@ -259,12 +283,44 @@ std::vector<MapFailureCase> BuildCases() {
              chmod(target.c_str(), 0444);
              return target;
            },
-       .injection = Injection{Op::Create, 0, false, EACCES, platform::Refusal::WriteProtected},
-       .injectionOnlyAsRoot = true,
        .reason = MapFailure::TargetWriteProtected,
        .systemError = EACCES,
        .firstLine = kOpenFailed,
-       .reasonText = "it is write-protected, so it is not replaced"});
+       .reasonText = kWriteProtected});
+  // Root may write any file, but not one whose mode gives nobody write permission.
+  add({.name = "target write-protected for its owner alone",
+       .act = MapAct::SaveCompressed,
+       .arrange =
+           [](const TempDir& dir) {
+             const std::string target = OrdinarySave(dir);
+             chmod(target.c_str(), 0400);
+             return target;
+           },
+       .reason = MapFailure::TargetWriteProtected,
+       .systemError = EACCES,
+       .firstLine = kOpenFailed,
+       .reasonText = kWriteProtected});
+  // A link another user made in a shared directory (sticky, writable by everyone) is not
+  // followed, as the kernel would not follow it: it could point at any file of the caller's.
+  add({.name = "link planted by another user in a shared directory",
+       .act = MapAct::SavePlain,
+       .arrange =
+           [](const TempDir& dir) {
+             const std::string target = OrdinarySave(dir);
+             chmod(target.c_str(), 0600);
+             std::filesystem::create_directory(dir.Path() / "shared");
+             chmod(dir.File("shared").c_str(), 01777);
+             std::filesystem::create_symlink("../t.map", dir.Path() / "shared" / "out.map");
+             static_cast<void>(lchown(dir.File("shared/out.map").c_str(), 65534, 65534));
+             return dir.File("shared/out.map");
+           },
+       .injection = Injection{Op::Create, 0, false, 0, platform::Refusal::UnsafeLink},
+       .injectionUnlessRoot = true,
+       .reason = MapFailure::TargetUnsafeLink,
+       .firstLine = kOpenFailed,
+       .reasonText = "it is a symbolic link that another user owns in a sticky directory "
+                     "everyone may write to, so the link is not followed and nothing is "
+                     "replaced; save under another name, or have the link removed"});
   add({.name = "symbolic link loop",
        .act = MapAct::SavePlain,
        .arrange =
@@ -487,8 +543,8 @@ void ExpectEveryFailureCase(const FailureCheck& check) {
 #endif
     TempDir dir;
     const std::string path = c.arrange(dir);
-    // As root the scene alone may not be enough (root writes what is write-protected).
-    const bool inject = !c.injectionOnlyAsRoot || geteuid() == 0;
+    // A scene of another user's file is built only as root; otherwise the injection stands in.
+    const bool inject = !c.injectionUnlessRoot || geteuid() != 0;
     if (c.fileSizeLimit == 0 && c.addressSpaceLimit == 0) {
       EXPECT_EQ(check(c, dir, path, inject), "");
       continue;

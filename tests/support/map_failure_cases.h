@@ -45,8 +45,9 @@ struct MapFailureCase {
   // A call made to fail through a ForwardingPlatform; none where the scene alone is enough, in
   // any process.
   std::optional<Injection> injection = std::nullopt;
-  // The injection stands in for what the scene does to a user who is not root.
-  bool injectionOnlyAsRoot = false;
+  // The injection stands in for a scene only root can build (a file of another user's): as root
+  // the scene alone acts.
+  bool injectionUnlessRoot = false;
   // Limits on the process that acts (0: none): RLIMIT_FSIZE; RLIMIT_AS (never under ASan, whose
   // shadow memory needs more address space than any such limit leaves).
   std::uint64_t fileSizeLimit = 0;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -76,11 +78,28 @@ std::optional<std::string> ReadSmallTextFile(const std::string& path) {
   }
 }
 
+// Whether the kernel's fs.protected_symlinks rule lets this process follow the link `st` at
+// `path`: in a directory that is sticky and writable by everyone (/tmp), only a link of the
+// follower's own or of the directory's owner is followed, so that no other user can steer a save
+// onto a file of the follower's. The save follows links itself, so it applies the rule itself.
+enum class Follow { Allowed, Refused };
+
+Follow FollowRule(const std::string& path, const struct stat& link) {
+  if (link.st_uid == geteuid())
+    return Follow::Allowed;
+  struct stat dir;
+  if (stat(DirectoryOf(path).c_str(), &dir) != 0)
+    return Follow::Refused;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == dir.st_uid ? Follow::Allowed : Follow::Refused;
+}
+
 // Follows a chain of symbolic links to the file that would be replaced. A dangling link gives
 // the path it points to, so that saving through it creates that file. A loop, or a chain longer
 // than the system itself follows, is refused: replacing the link would put a regular file where
-// the user's link was.
-enum class Resolved { Ok, LinkLoop };
+// the user's link was. A link the rule above refuses ends the chain with that link in
+// `*resolved`.
+enum class Resolved { Ok, LinkLoop, UnsafeLink };
 
 Resolved ResolveTarget(const std::string& target, std::string* resolved) {
   constexpr int kMaxHops = 40;  // what Linux follows before ELOOP
@@ -90,6 +109,10 @@ Resolved ResolveTarget(const std::string& target, std::string* resolved) {
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       *resolved = path;
       return Resolved::Ok;
+    }
+    if (FollowRule(path, st) == Follow::Refused) {
+      *resolved = path;
+      return Resolved::UnsafeLink;
     }
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
@@ -127,6 +150,13 @@ mode_t NewFileMode() {
 }
 
 PendingFiles<char, PATH_MAX> g_pending;
+
+// Reset to the default on entry (SA_RESETHAND), so the signal raised again ends the process as it
+// would have without this handler once the handler returns.
+extern "C" void RemovePendingAndEnd(int signal) {
+  RemovePendingReplacements();
+  raise(signal);
+}
 
 std::string TempName() {
   static std::atomic<unsigned> counter{0};
@@ -217,8 +247,14 @@ class PosixPlatform final : public Platform {
       refused.error = FileError{refusal, code};
       return refused;
     };
-    if (ResolveTarget(target, &result.targetPath) != Resolved::Ok)
-      return refuse(ELOOP, Refusal::LinkLoop);
+    switch (ResolveTarget(target, &result.targetPath)) {
+      case Resolved::Ok:
+        break;
+      case Resolved::LinkLoop:
+        return refuse(ELOOP, Refusal::LinkLoop);
+      case Resolved::UnsafeLink:
+        return refuse(kNoErrorCode, Refusal::UnsafeLink);
+    }
     struct stat st;
     const bool exists = stat(result.targetPath.c_str(), &st) == 0;
     if (!exists && errno == ELOOP)
@@ -226,7 +262,10 @@ class PosixPlatform final : public Platform {
     if (exists && !S_ISREG(st.st_mode))
       return refuse(kNoErrorCode, Refusal::NotRegularFile);  // a directory, a device, a FIFO
     // A file this user may not write is not replaced either: the rename would get round the
-    // write protection that its owner put on it.
+    // write protection that its owner put on it. A file nobody may write is refused to root too,
+    // whom the access check lets through: its mode says it is not to be changed.
+    if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+      return refuse(EACCES, Refusal::WriteProtected);
     if (exists && faccessat(AT_FDCWD, result.targetPath.c_str(), W_OK, AT_EACCESS) != 0)
       return refuse(Errno(), Refusal::WriteProtected);
     const std::string dir = DirectoryOf(result.targetPath);
@@ -240,6 +279,7 @@ class PosixPlatform final : public Platform {
       return refuse(ENAMETOOLONG);
     }
     const mode_t finalMode = exists ? (st.st_mode & 07777) : NewFileMode();
+    RemovePendingReplacementsOnSignals();
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = dir + "/" + TempName();
       // Listed before it exists, so that no signal can come between its creation and its listing.
@@ -439,6 +479,24 @@ std::string TextFromArgument(std::string_view argument) {
 
 void RemovePendingReplacements() noexcept {
   g_pending.RemoveAll([](const char* path) { unlink(path); });
+}
+
+void RemovePendingReplacementsOnSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+          current.sa_handler != SIG_DFL) {
+        continue;
+      }
+      struct sigaction action {};
+      action.sa_handler = RemovePendingAndEnd;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = static_cast<int>(SA_RESETHAND);
+      sigaction(signal, &action, nullptr);
+    }
+  });
 }
 
 Platform& NativeOs() {

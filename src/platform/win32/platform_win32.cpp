@@ -603,6 +603,8 @@ void RemovePendingReplacements() noexcept {
   g_pending.RemoveAll([](const wchar_t* path) { DeleteFileW(path); });
 }
 
+void RemovePendingReplacementsOnSignals() {}
+
 Platform& NativeOs() {
   static Win32Platform instance;
   return instance;

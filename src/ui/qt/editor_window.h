@@ -11,11 +11,15 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/orvane_dlg.h"
 #include "ui/qt/pending_changes_dialog.h"
 #include "ui/qt/qt_controls.h"
@@ -65,6 +69,8 @@ class EditorWindow final : public QDialog {
   QMenu& EditMenu() { return *m_editMenu; }
   QMenu& ViewMenu() { return *m_viewMenu; }
   QMenu& RecentMenu() { return *m_recentMenu; }
+  QAction& ExpandAllAction() { return *m_expandAllAction; }      // View: every category open
+  QAction& CollapseAllAction() { return *m_collapseAllAction; }  // View: every category closed
   QCompleter& EntryCompleter() { return *m_entryCompleter; }
   // The commands of saving and of the edit history. Each is added to the window itself, so its
   // shortcut works wherever the focus is in it, menu or not; a menu shows these very actions.
@@ -90,6 +96,7 @@ class EditorWindow final : public QDialog {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Runs a handler unless long work is under way.
@@ -97,12 +104,20 @@ class EditorWindow final : public QDialog {
   void Command(Handler handler);
   void BuildMenus();
   void BuildHistoryActions();
-  // The history's actions enabled, and their texts, as the logic now stands; the pending changes
-  // shown afresh.
+  // An action of the window for `command` (editor/commands.h), running `handler`.
+  QAction* CommandAction(editor::CommandId command, std::function<void()> handler);
+  // `action`'s text, enabling and keys as the editor says they are for `command` now.
+  void ShowCommand(QAction& action, editor::CommandId command);
+  // Every command's action shown as the logic now stands; the pending changes shown afresh.
   void UpdateHistoryActions();
   void BuildStatusBar();
   void BuildSearch();
-  void RestoreSettings();
+  // True when a size the user chose was restored.
+  bool RestoreSettings();
+  // Until the user sizes the window itself: as wide as every column and the status bar need.
+  void FitFirstSize();
+  // The tree's shown selection handed to the logic, once per change.
+  void SelectionChanged();
   void SaveSettings();
   void AddRecent(const QString& path);
   // The recent maps as the editor's list rules take them, and the list they give back stored
@@ -144,9 +159,17 @@ class EditorWindow final : public QDialog {
   QAction* m_redoAction = nullptr;
   QAction* m_revertPlaceAction = nullptr;
   QAction* m_pendingChangesAction = nullptr;
+  QAction* m_expandAllAction = nullptr;
+  QAction* m_collapseAllAction = nullptr;
   PendingChangesDialog* m_pendingChanges = nullptr;
+  std::vector<std::pair<QAction*, editor::CommandId>> m_commandActions;
   QStringList m_recent;
   bool m_bFiltering = false;  // the filter is opening categories
+  bool m_bFilterActive = false;
+  // The categories open when filtering began, by their texts.
+  std::set<QByteArray> m_expandedBeforeFilter;
+  bool m_bUserSized = false;
+  bool m_bResizingItself = false;
 
   // The filter's copy of each place's texts, and whether it hides the place.
   struct FilterRow {
@@ -168,9 +191,6 @@ class EditorWindow final : public QDialog {
   std::uint64_t m_filterRowsOf = 0;  // the tree's Changes() they were read at
   bool m_bFilterRowsRead = false;
 };
-
-// Where the window keeps what it remembers between runs.
-std::unique_ptr<QSettings> Settings();
 
 // The version shown by Help > About.
 QString VersionText();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "editor/place_status.h"
+#include "editor/window_texts.h"
 #include "ui/qt/qt_controls.h"
 
 namespace orvane::ui {
@@ -52,10 +53,7 @@ void PendingChangesDialog::SetRows(const std::vector<editor::COrvaneDlg::Pending
     row->setText(3, DisplayText(change.to));
     row->setData(0, kItemRole, QVariant::fromValue(change.item));
   }
-  m_summary->setText(rows.empty() ? QStringLiteral("No place differs from the file.")
-                     : rows.size() == 1
-                         ? QStringLiteral("1 place differs from the file.")
-                         : QStringLiteral("%1 places differ from the file.").arg(rows.size()));
+  m_summary->setText(DisplayText(editor::PendingChangesSummary(rows.size())));
 }
 
 }  // namespace orvane::ui

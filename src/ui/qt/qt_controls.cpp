@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <iterator>
 
 Q_LOGGING_CATEGORY(lcOrvaneTrace, "orvane.trace", QtWarningMsg)
 
@@ -22,10 +21,24 @@ namespace orvane::ui {
 
 namespace {
 
-// Resource names in image-list order: arrow, projectile, equipment, weapon, vehicle, other. Each
-// has a twice-as-large drawing beside it, "<name>@2x.png".
-constexpr std::array<const char*, TreeImages::kCount> kTreeImageNames = {
-    "tree_arrow", "tree_bullet", "tree_triangle", "tree_pistol", "tree_vehicle", "tree_question"};
+// A picture's resource name; each has a twice-as-large drawing beside it, "<name>@2x.png".
+const char* ImageName(editor::TreePicture picture) {
+  switch (picture) {
+    case editor::TreePicture::Arrow:
+      return "tree_arrow";
+    case editor::TreePicture::Projectile:
+      return "tree_bullet";
+    case editor::TreePicture::Equipment:
+      return "tree_triangle";
+    case editor::TreePicture::Weapon:
+      return "tree_pistol";
+    case editor::TreePicture::Vehicle:
+      return "tree_vehicle";
+    case editor::TreePicture::Other:
+      return "tree_question";
+  }
+  return "tree_question";
+}
 
 QString ImageFile(const char* name, int scale) {
   const QString base = QStringLiteral(":/images/") + QString::fromLatin1(name);
@@ -56,9 +69,10 @@ QByteArray Bytes(std::string_view bytes) {
 TreeImages::TreeImages() {
   InitResources();
   std::array<QPixmap, kCount> large;
-  for (std::size_t i = 0; i < kTreeImageNames.size(); ++i) {
-    m_pictures[i] = QPixmap(ImageFile(kTreeImageNames[i], 1));
-    large[i] = QPixmap(ImageFile(kTreeImageNames[i], 2));
+  const auto order = editor::TreePicturesInOrder();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    m_pictures[i] = QPixmap(ImageFile(ImageName(order[i]), 1));
+    large[i] = QPixmap(ImageFile(ImageName(order[i]), 2));
   }
   // Both sizes in each icon: at 200 % the view asks for 32 device pixels and gets the large
   // drawing instead of a blurred enlargement.
@@ -227,7 +241,8 @@ editor::TreeItem QtItemTree::GetParentItem(editor::TreeItem handle) {
 }
 
 editor::TreeItem QtItemTree::GetSelectedItem() {
-  return Handle(m_widget.currentItem());
+  QTreeWidgetItem* current = m_widget.currentItem();
+  return current != nullptr && current->isSelected() ? Handle(current) : editor::kNoItem;
 }
 
 void QtItemTree::SelectItem(editor::TreeItem handle) {
@@ -238,7 +253,40 @@ void QtItemTree::SelectItem(editor::TreeItem handle) {
   if (QTreeWidgetItem* parent = item->parent())
     parent->setExpanded(true);
   m_widget.setCurrentItem(item);
+  item->setSelected(true);
   m_widget.scrollToItem(item);
+  m_told = handle;
+}
+
+void QtItemTree::ClearSelection() {
+  const QSignalBlocker blocker(m_widget);
+  m_widget.clearSelection();
+  m_widget.setCurrentItem(nullptr);
+  m_told = editor::kNoItem;
+}
+
+bool QtItemTree::IsItemShown(editor::TreeItem handle) {
+  const QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr || item->treeWidget() != &m_widget)
+    return false;
+  // A closed category keeps its current item: the view does not move it to the category.
+  if (item->parent() != nullptr && !item->parent()->isExpanded())
+    return false;
+  for (; item != nullptr; item = item->parent())
+    if (item->isHidden())
+      return false;
+  return true;
+}
+
+bool QtItemTree::IsExpanded(editor::TreeItem handle) {
+  const QTreeWidgetItem* item = Item(handle);
+  return item != nullptr && item->parent() == nullptr && item->isExpanded();
+}
+
+void QtItemTree::SetExpanded(editor::TreeItem handle, bool expanded) {
+  QTreeWidgetItem* item = Item(handle);
+  if (item != nullptr && item->parent() == nullptr)
+    item->setExpanded(expanded);
 }
 
 QtItemTree::~QtItemTree() {
@@ -255,6 +303,7 @@ void QtItemTree::DeleteAllItems() {
   m_pFirstRoot = m_pLastRoot = nullptr;
   m_nInserted = 0;
   m_widget.clear();
+  m_told = editor::kNoItem;
   ShowEmptyText();
 }
 
@@ -314,24 +363,24 @@ void QtItemTree::ShowEmptyText() {
 // row's texts are made only when a view asks for them.
 class QtChoiceList::Model final : public QAbstractListModel {
  public:
-  Model(const std::vector<Entry>& entries, QObject* parent)
+  Model(const editor::ChoiceModel& entries, QObject* parent)
       : QAbstractListModel(parent), m_entries(entries) {}
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.Size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_entries.size()))
+    const editor::ChoiceModel::Entry* entry = index.isValid() ? m_entries.At(index.row()) : nullptr;
+    if (entry == nullptr)
       return {};
-    const Entry& entry = m_entries[static_cast<std::size_t>(index.row())];
     switch (role) {
       case Qt::DisplayRole:
       case Qt::EditRole:
-        return DisplayText(entry.text);
+        return DisplayText(entry->text);
       case Qt::ToolTipRole:
-        return entry.unusable.empty() ? QVariant() : QVariant(DisplayText(entry.unusable));
+        return entry->unusable.empty() ? QVariant() : QVariant(DisplayText(entry->unusable));
       case Qt::ForegroundRole:
         // Greyed but still enabled: the user may pick it, and is told why it writes nothing.
-        return entry.unusable.empty()
+        return entry->unusable.empty()
                    ? QVariant()
                    : QVariant(QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
       default:
@@ -343,10 +392,15 @@ class QtChoiceList::Model final : public QAbstractListModel {
     change();
     endResetModel();
   }
+  void Insert(int row, const std::function<void()>& change) {
+    beginInsertRows(QModelIndex(), row, row);
+    change();
+    endInsertRows();
+  }
   void Changed(int row) { emit dataChanged(index(row), index(row)); }
 
  private:
-  const std::vector<Entry>& m_entries;
+  const editor::ChoiceModel& m_entries;
 };
 
 QtChoiceList::QtChoiceList(QComboBox& widget)
@@ -358,17 +412,14 @@ QtChoiceList::QtChoiceList(QComboBox& widget)
 
 void QtChoiceList::ResetContent() {
   const QSignalBlocker blocker(m_widget);
-  m_pModel->Reset([this] {
-    m_entries.clear();
-    m_pending.clear();
-  });
+  m_pModel->Reset([this] { m_entries.Clear(); });
   m_widget.setCurrentIndex(-1);
   if (m_bSelectionHeld)
     m_nHeldSelection = -1;
 }
 
 void QtChoiceList::Show(int index) {
-  if (m_bHeld) {
+  if (m_entries.Holding()) {
     m_bSelectionHeld = true;
     m_nHeldSelection = index;
     return;
@@ -378,78 +429,38 @@ void QtChoiceList::Show(int index) {
 }
 
 void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
-  m_pending.push_back(Entry{std::string(text), entry, std::string(), m_nSerial++});
-  if (!m_bHeld)
-    Merge();
-}
-
-void QtChoiceList::Merge() {
-  if (m_pending.empty())
+  if (m_entries.Holding()) {
+    m_entries.Add(text, entry);
     return;
-  const auto less = [](const Entry& a, const Entry& b) {
-    return editor::CompareChoiceTexts(a.text, b.text) < 0;
-  };
-  // Stable both ways: entries that compare equal keep the order they came in, and the earlier
-  // ones (already in the list) stay before the new ones.
-  std::stable_sort(m_pending.begin(), m_pending.end(), less);
-  const int selected = Current();
-  const std::uint64_t selectedSerial =
-      selected >= 0 ? m_entries[static_cast<std::size_t>(selected)].serial : 0;
-  const QSignalBlocker blocker(m_widget);
-  m_pModel->Reset([&] {
-    std::vector<Entry> merged;
-    merged.reserve(m_entries.size() + m_pending.size());
-    std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
-               std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
-               std::back_inserter(merged), less);
-    m_entries = std::move(merged);
-    m_pending.clear();
-  });
-  // A reset leaves the combo on some entry; the list selects only when told to.
-  int index = -1;
-  if (selected >= 0) {
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-      if (m_entries[i].serial == selectedSerial)
-        index = static_cast<int>(i);
   }
-  m_widget.setCurrentIndex(m_bSelectionHeld ? -1 : index);
-  if (m_bSelectionHeld)
-    m_nHeldSelection = index;
+  const int selected = Current();
+  const std::size_t at = m_entries.PlaceOf(text);
+  const QSignalBlocker blocker(m_widget);
+  m_pModel->Insert(static_cast<int>(at), [&] { m_entries.Add(text, entry); });
+  // The list selects only when told to: the selected entry stays the selected one.
+  m_widget.setCurrentIndex(editor::ChoiceModel::SelectionAfterInsert(selected, at));
 }
 
-int QtChoiceList::FindStringExact(std::string_view text) {
-  Merge();
-  // Entries equal but for case stand together in the sorted list; the first of them is sought.
-  const auto at = std::lower_bound(
-      m_entries.begin(), m_entries.end(), text,
-      [](const Entry& a, std::string_view b) { return editor::CompareChoiceTexts(a.text, b) < 0; });
-  if (at == m_entries.end() || editor::CompareChoiceTexts(at->text, text) != 0)
-    return -1;
-  return static_cast<int>(at - m_entries.begin());
+void QtChoiceList::Settle() {
+  if (!m_entries.HasWaiting())
+    return;
+  int selected = Current();
+  const QSignalBlocker blocker(m_widget);
+  m_pModel->Reset([&] { m_entries.Merge(selected); });
+  // A reset leaves the combo on some entry; the list selects only when told to.
+  m_widget.setCurrentIndex(m_bSelectionHeld ? -1 : selected);
+  if (m_bSelectionHeld)
+    m_nHeldSelection = selected;
 }
 
 void QtChoiceList::SetCurSel(int index) {
-  Merge();
-  Show(index >= 0 && static_cast<std::size_t>(index) < m_entries.size() ? index : -1);
+  Settle();
+  Show(m_entries.At(index) != nullptr ? index : -1);
 }
 
 int QtChoiceList::GetCurSel() {
-  Merge();
+  Settle();
   return Current();
-}
-
-std::string QtChoiceList::GetText(int index) {
-  Merge();
-  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
-    return {};
-  return m_entries[static_cast<std::size_t>(index)].text;
-}
-
-editor::EntryRef QtChoiceList::GetEntry(int index) {
-  Merge();
-  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
-    return editor::kNoEntry;
-  return m_entries[static_cast<std::size_t>(index)].entry;
 }
 
 void QtChoiceList::SetEnabled(bool enabled) {
@@ -457,17 +468,15 @@ void QtChoiceList::SetEnabled(bool enabled) {
 }
 
 void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
-  Merge();
-  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
-    return;
-  m_entries[static_cast<std::size_t>(index)].unusable = std::string(reason);
-  m_pModel->Changed(index);
+  Settle();
+  if (m_entries.SetUnusable(index, reason))
+    m_pModel->Changed(index);
 }
 
 void QtChoiceList::SetRedraw(bool redraw) {
-  m_bHeld = !redraw;
+  m_entries.Hold(!redraw);
   if (redraw)
-    Merge();
+    Settle();
   if (redraw && m_bSelectionHeld) {
     m_bSelectionHeld = false;
     const QSignalBlocker blocker(m_widget);

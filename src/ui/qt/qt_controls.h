@@ -19,7 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
+#include "editor/tree_pictures.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrvaneTrace)
 
@@ -47,7 +49,7 @@ enum TreeColumn : int {
 class TreeImages {
  public:
   TreeImages();
-  static constexpr int kCount = 6;
+  static constexpr int kCount = static_cast<int>(editor::kTreePictureCount);
   // The icon for image `index`, the arrow's for an index outside the list.
   const QIcon& Icon(int index) const;
   // The plain picture of image `index` (the arrow's for an index outside the list).
@@ -74,8 +76,15 @@ class QtItemTree final : public editor::IItemTree {
   editor::TreeItem GetNextSibling(editor::TreeItem item) override;
   editor::TreeItem GetChildItem(editor::TreeItem item) override;
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
+  // The current item while it shows highlighted: a click on empty space takes the highlight
+  // away and leaves no item selected.
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
+  void ClearSelection() override;
+  // Neither the item nor its category hidden (by the window's filter), and its category open.
+  bool IsItemShown(editor::TreeItem item) override;
+  bool IsExpanded(editor::TreeItem item) override;
+  void SetExpanded(editor::TreeItem item, bool expanded) override;
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
@@ -94,6 +103,10 @@ class QtItemTree final : public editor::IItemTree {
   std::uint64_t Changes() const { return m_nChanges; }
   // Counts the times the tree was emptied to be filled again.
   std::uint64_t Fills() const { return m_nFills; }
+  // The selection the logic last learnt of: from its own calls here, or from the window's
+  // handing on the user's (NoteSelectionTold), so each change reaches it once.
+  editor::TreeItem SelectionTold() const { return m_told; }
+  void NoteSelectionTold(editor::TreeItem item) { m_told = item; }
 
  private:
   // The order items were inserted in, which is the catalogue's, kept apart from the widget:
@@ -113,6 +126,7 @@ class QtItemTree final : public editor::IItemTree {
   int m_nInserted = 0;
   std::uint64_t m_nChanges = 0;
   std::uint64_t m_nFills = 0;
+  editor::TreeItem m_told = editor::kNoItem;
   bool m_bSortingWanted = false;
   bool m_bHeld = false;
   QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget
@@ -120,46 +134,31 @@ class QtItemTree final : public editor::IItemTree {
   QIcon m_problemIcon;
 };
 
-class QtChoiceList final : public editor::IChoiceList {
+class QtChoiceList final : public editor::ModelChoiceList {
  public:
   explicit QtChoiceList(QComboBox& widget);
 
   void ResetContent() override;
   void AddString(std::string_view text, editor::EntryRef entry) override;
-  int FindStringExact(std::string_view text) override;
   void SetCurSel(int index) override;
   int GetCurSel() override;
-  std::string GetText(int index) override;
-  editor::EntryRef GetEntry(int index) override;
   void SetRedraw(bool redraw) override;
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
 
-  struct Entry {
-    std::string text;  // the bytes as given
-    editor::EntryRef entry;
-    std::string unusable;  // why picking it writes nothing; empty when it is usable
-    std::uint64_t serial;  // the order it was added in
-  };
-
  private:
   class Model;
-  // Entries added while drawing is held back wait here and join the sorted list in one merge
-  // when it is next needed, so that filling the list is O(n log n), not O(n) per entry.
-  void Merge();
+  // The waiting entries merged in (see editor::ChoiceModel).
+  void Settle() override;
   // The selection as the logic sees it, and showing one: while drawing is held back it waits
   // here, since the fill selects once per place and each selection costs the combo a relayout.
   int Current() const { return m_bSelectionHeld ? m_nHeldSelection : m_widget.currentIndex(); }
   void Show(int index);
 
   QComboBox& m_widget;
-  Model* m_pModel;               // owned by the widget
-  std::vector<Entry> m_entries;  // in the combo's order
-  std::vector<Entry> m_pending;
-  bool m_bHeld = false;
+  Model* m_pModel;  // owned by the widget
   bool m_bSelectionHeld = false;
   int m_nHeldSelection = -1;
-  std::uint64_t m_nSerial = 0;
 };
 
 class QtTextField final : public editor::ITextField {

@@ -1,14 +1,12 @@
-// The prompts over Qt (see qt_prompts.h). Long work runs on a std::thread; the user-interface
-// thread only polls shared atomics, so the work's progress calls never touch a widget.
+// The prompts over Qt (see qt_prompts.h). Long work runs as the editor's long task says; this
+// window only waits in its event loop and shows the progress dialog.
 #include "ui/qt/qt_prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -16,13 +14,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
-#include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
 
-#include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
 
 namespace orvane::ui {
@@ -34,26 +27,11 @@ QString Caption() {
   return QCoreApplication::applicationName();
 }
 
-// What the worker shares with the user-interface thread.
-struct TaskState {
-  std::atomic<std::uint64_t> done{0};
-  std::atomic<std::uint64_t> total{0};
-  std::atomic<bool> finished{false};
-  std::exception_ptr error;  // written by the worker before `finished`, read after it
-
-  int Percent() const {
-    const std::uint64_t t = total.load(std::memory_order_relaxed);
-    const std::uint64_t d = done.load(std::memory_order_relaxed);
-    if (t == 0)
-      return 0;
-    const double percent = 100.0 * static_cast<double>(d) / static_cast<double>(t);
-    return percent >= 100.0 ? 100 : static_cast<int>(percent);
-  }
-};
-
-constexpr int kPollMs = 20;
-
 }  // namespace
+
+std::unique_ptr<QSettings> Settings() {
+  return std::make_unique<QSettings>(QStringLiteral("Orvane"), QStringLiteral("Orvane"));
+}
 
 std::string LocalPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
@@ -66,12 +44,16 @@ QString DisplayPath(std::string_view path) {
 
 // ---- Real dialogs ---------------------------------------------------------------------------
 
-QString QtUserDialogs::MapFileFilter() {
-  return QStringLiteral("Zephron Map File (*.map)");
-}
-
-QString QtUserDialogs::AllFilesFilter() {
-  return QStringLiteral("All files (*)");
+FileRequest QtFileRequest(const editor::FileRequest& request) {
+  FileRequest shown;
+  shown.title = QString::fromUtf8(request.title.c_str());
+  shown.directory = DisplayPath(request.directory);
+  shown.suggestedName = DisplayPath(request.suggestedName);
+  for (const editor::FileFilter& filter : request.filters)
+    shown.filters << QString::fromUtf8(filter.Label().c_str());
+  shown.selectedFilter = shown.filters.value(static_cast<qsizetype>(request.selectedFilter));
+  shown.defaultSuffix = QString::fromUtf8(request.defaultExtension.c_str());
+  return shown;
 }
 
 namespace {
@@ -85,11 +67,17 @@ void Prepare(QFileDialog& dialog, const FileRequest& request) {
     dialog.setDirectory(request.directory);
   if (!request.suggestedName.isEmpty())
     dialog.selectFile(request.suggestedName);
+  dialog.setDefaultSuffix(request.defaultSuffix);
 }
 
-// Where the next dialog starts when no map is open.
+// Where the next dialog starts when no map is open, kept between runs.
+QString LastDirectory() {
+  return Settings()->value(QStringLiteral("files/lastDirectory")).toString();
+}
+
 void RememberDirectory(const QString& chosen) {
-  Settings()->setValue(QStringLiteral("files/lastDirectory"), QFileInfo(chosen).absolutePath());
+  Settings()->setValue(QStringLiteral("files/lastDirectory"),
+                       DisplayPath(editor::RememberedDirectory(LocalPath(chosen))));
 }
 
 }  // namespace
@@ -105,9 +93,10 @@ std::optional<QString> QtUserDialogs::OpenFileName(QWidget* parent, const FileRe
   return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> QtUserDialogs::CatalogueFileName(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Open Catalogue"), QString(),
-                     QStringLiteral("Catalogue (*.ini);;All files (*)"));
+std::optional<QString> QtUserDialogs::CatalogueFileName(QWidget* parent,
+                                                        const FileRequest& request) {
+  QFileDialog dialog(parent);
+  Prepare(dialog, request);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -129,6 +118,11 @@ std::optional<FileAnswer> QtUserDialogs::SaveFileName(QWidget* parent, const Fil
 
 void QtUserDialogs::Message(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void QtUserDialogs::Information(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, Caption(), text, QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -177,60 +171,19 @@ int LongTaskDialog::Percent() const {
 // ---- Prompts --------------------------------------------------------------------------------
 
 QtPrompts::QtPrompts(QWidget& window, IUserDialogs& dialogs)
-    : m_window(window), m_dialogs(dialogs) {}
-
-namespace {
-
-// The directory a dialog starts in: the open map's, else the last one a dialog was accepted in.
-QString StartDirectory(std::string_view current) {
-  if (!current.empty())
-    return QFileInfo(DisplayPath(current)).absolutePath();
-  return Settings()->value(QStringLiteral("files/lastDirectory")).toString();
-}
-
-}  // namespace
-
-QString QtPrompts::FormFilter(MapForm form) {
-  return form == MapForm::Compressed ? QStringLiteral("Zephron Map File, compressed (*.map)")
-                                     : QStringLiteral("Zephron Map File, plain (*.map)");
-}
+    : m_window(window), m_dialogs(dialogs), m_runner(m_clock) {}
 
 FileRequest QtPrompts::OpenRequest(std::string_view current) {
-  return FileRequest{QStringLiteral("Open Map"),
-                     StartDirectory(current),
-                     QString(),
-                     {QtUserDialogs::MapFileFilter(), QtUserDialogs::AllFilesFilter()},
-                     QString()};
+  return QtFileRequest(editor::OpenMapRequest(current, LocalPath(LastDirectory())));
 }
 
 FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, MapForm form) {
-  FileRequest request;
-  request.directory = StartDirectory(current);
-  if (!current.empty())
-    request.suggestedName = QFileInfo(DisplayPath(current)).fileName();
-  request.filters = {QtUserDialogs::MapFileFilter(), QtUserDialogs::AllFilesFilter()};
-  switch (dialog) {
-    case SaveDialog::Plain:
-      request.title = QStringLiteral("Save Map (plain)");
-      break;
-    case SaveDialog::Compressed:
-      request.title = QStringLiteral("Compress: Save Map (compressed)");
-      break;
-    case SaveDialog::SaveAs:
-      // The form is chosen with the filter; "All files" keeps the one offered.
-      request.title = QStringLiteral("Save Map As");
-      request.filters = {FormFilter(MapForm::Plain), FormFilter(MapForm::Compressed),
-                         QtUserDialogs::AllFilesFilter()};
-      request.selectedFilter = FormFilter(form);
-      break;
-  }
-  return request;
+  return QtFileRequest(editor::SaveMapRequest(dialog, current, form, LocalPath(LastDirectory()),
+                                              editor::DialogStyle::Working));
 }
 
-QString QtPrompts::UnsavedQuestion(UnsavedContext context) {
-  return context == UnsavedContext::Opening
-             ? QStringLiteral("The map has unsaved changes. Save them before opening another map?")
-             : QStringLiteral("The map has unsaved changes. Save them before closing?");
+QString QtPrompts::UnsavedQuestion(UnsavedContext context) const {
+  return DisplayPath(editor::UnsavedChangesQuestion(context, m_document));
 }
 
 std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
@@ -244,17 +197,18 @@ std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
 std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dialog,
                                                                  std::string_view current,
                                                                  MapForm form) {
-  const std::optional<FileAnswer> answer =
-      m_dialogs.SaveFileName(&m_window, SaveRequest(dialog, current, form));
+  const editor::FileRequest request = editor::SaveMapRequest(
+      dialog, current, form, LocalPath(LastDirectory()), editor::DialogStyle::Working);
+  const FileRequest shown = QtFileRequest(request);
+  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(&m_window, shown);
   if (!answer || answer->path.isEmpty())
     return std::nullopt;
   RememberDirectory(answer->path);
-  MapForm chosen = form;
-  if (dialog == SaveDialog::SaveAs && answer->filter == FormFilter(MapForm::Plain))
-    chosen = MapForm::Plain;
-  else if (dialog == SaveDialog::SaveAs && answer->filter == FormFilter(MapForm::Compressed))
-    chosen = MapForm::Compressed;
-  return SavePath{LocalPath(answer->path), chosen};
+  const qsizetype chosen = shown.filters.indexOf(answer->filter);
+  return SavePath{
+      LocalPath(answer->path),
+      editor::ChosenForm(
+          request, chosen < 0 ? request.filters.size() : static_cast<std::size_t>(chosen), form)};
 }
 
 void QtPrompts::ShowMessage(std::string_view text) {
@@ -262,83 +216,67 @@ void QtPrompts::ShowMessage(std::string_view text) {
                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+void QtPrompts::ShowInformation(std::string_view text) {
+  m_dialogs.Information(&m_window,
+                        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtPrompts::ClearFilter() {
+  if (onClearFilter)
+    onClearFilter();
+}
+
 editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges(UnsavedContext context) {
   return m_dialogs.AskSaveChanges(&m_window, UnsavedQuestion(context));
 }
 
+namespace {
+
+// The window's side of a long task: its event loop, the user's input held back until the
+// progress dialog shows, and that dialog, modal, after.
+class QtLongTaskWindow final : public editor::ILongTaskWindow {
+ public:
+  explicit QtLongTaskWindow(QWidget& window) : m_window(window) {}
+
+  void Wait(std::chrono::milliseconds most) override {
+    const QEventLoop::ProcessEventsFlags flags =
+        m_pDialog != nullptr ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    if (most.count() == 0) {
+      QCoreApplication::processEvents(flags);
+      return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(most.count()), &loop, &QEventLoop::quit);
+    loop.exec(flags);
+  }
+  bool ShowProgress(std::string_view title) override {
+    m_pDialog = std::make_unique<LongTaskDialog>(&m_window, DisplayText(title));
+    m_pDialog->show();
+    return true;
+  }
+  void SetProgress(int percent) override { m_pDialog->SetPercent(percent); }
+  void HideProgress() override {
+    m_pDialog->hide();
+    m_pDialog.reset();
+  }
+
+ private:
+  QWidget& m_window;
+  std::unique_ptr<LongTaskDialog> m_pDialog;
+};
+
+}  // namespace
+
 void QtPrompts::RunLongTask(std::string_view title,
                             const std::function<void(const ProgressFn&)>& work) {
-  if (m_busy) {
-    // Work started from inside other work already sits behind the first one's dialog.
-    work(ProgressFn{});
-    return;
-  }
-  auto state = std::make_shared<TaskState>();
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(kPollMs);
-
-  std::thread worker;
-  try {
-    worker = std::thread([&work, state] {
-      const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
-        state->total.store(total, std::memory_order_relaxed);
-        state->done.store(done, std::memory_order_relaxed);
-      };
-      try {
-        work(progress);
-      } catch (...) {
-        state->error = std::current_exception();
-      }
-      state->finished.store(true, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the work runs here, the window waiting for it, rather than not
-    // at all or leaving the window busy for good.
-    work(ProgressFn{});
-    return;
-  }
-  m_busy = true;
-
-  // Phase one: up to the delay, events run but user input waits, so no command can start.
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (state->finished.load(std::memory_order_acquire) || clock.elapsed() >= kProgressDelayMs)
-      loop.quit();
-  });
-  poll.start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  poll.disconnect();
-
-  // Phase two: the work is still running; a modal dialog keeps every other command out.
-  if (!state->finished.load(std::memory_order_acquire)) {
-    LongTaskDialog dialog(&m_window, DisplayText(title));
-    dialog.SetPercent(state->Percent());
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      dialog.SetPercent(state->Percent());
-      if (state->finished.load(std::memory_order_acquire))
-        loop.quit();
-    });
-    dialog.show();
-    loop.exec();
-    poll.disconnect();
-    dialog.hide();
-  }
-  poll.stop();
-  worker.join();
-  m_busy = false;
-  if (state->error)
-    std::rethrow_exception(state->error);
+  QtLongTaskWindow window(m_window);
+  m_runner.Run(window, title, work);
 }
 
 void QtPrompts::SetDocument(std::string_view path, bool modified) {
-  if (path.empty()) {
-    m_window.setWindowTitle(QStringLiteral("Orvane"));
-  } else {
-    const QString name = QFileInfo(DisplayPath(path)).fileName();
-    m_window.setWindowTitle(name + QStringLiteral("[*] - Orvane"));
-  }
+  m_document = std::string(path);
+  // Qt draws the mark itself where the title holds "[*]", as the window's modified state says.
+  m_window.setWindowTitle(DisplayPath(editor::DocumentTitle(path, !path.empty(), "[*]")));
   m_window.setWindowModified(modified);
   if (onDocument && !path.empty())
     onDocument(DisplayPath(path));
@@ -349,9 +287,11 @@ void QtPrompts::Repaint() {
 }
 
 std::optional<std::string> QtPrompts::AskCataloguePath() {
-  const std::optional<QString> path = m_dialogs.CatalogueFileName(&m_window);
+  const std::optional<QString> path = m_dialogs.CatalogueFileName(
+      &m_window, QtFileRequest(editor::OpenCatalogueRequest(LocalPath(LastDirectory()))));
   if (!path || path->isEmpty())
     return std::nullopt;
+  RememberDirectory(*path);
   return LocalPath(*path);
 }
 

@@ -9,24 +9,31 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "editor/controls.h"
+#include "editor/file_requests.h"
+#include "editor/long_task.h"
 
 class QProgressBar;
+class QSettings;
 class QWidget;
 
 namespace orvane::ui {
 
-// What a file dialog is shown with: its title, where it starts, the name it suggests and its
-// filters, the first of them chosen unless `selectedFilter` names another.
+// What a file dialog is shown with (an editor::FileRequest in Qt's terms): its title, where it
+// starts, the name it suggests, its filters with the one chosen at first, and the extension a
+// name typed without one gets (empty: none).
 struct FileRequest {
   QString title;
   QString directory;
   QString suggestedName;
   QStringList filters;
   QString selectedFilter;
+  QString defaultSuffix;
 };
+FileRequest QtFileRequest(const editor::FileRequest& request);
 
 // A file chosen in a dialog and the filter it was chosen under.
 struct FileAnswer {
@@ -45,25 +52,24 @@ class IUserDialogs {
   virtual std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) = 0;
   // A message with one OK button and the warning icon.
   virtual void Message(QWidget* parent, const QString& text) = 0;
+  // The same with the information icon, for a note that tells of no fault.
+  virtual void Information(QWidget* parent, const QString& text) = 0;
   // Save / Discard / Cancel, asked with `question`.
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent,
                                                          const QString& question) = 0;
   // A catalogue file to use for the open map; nullopt when cancelled.
-  virtual std::optional<QString> CatalogueFileName(QWidget* parent) = 0;
+  virtual std::optional<QString> CatalogueFileName(QWidget* parent, const FileRequest& request) = 0;
 };
 
 // The real dialogs.
 class QtUserDialogs final : public IUserDialogs {
  public:
-  // The map filter of the file dialogs, and the one for any file.
-  static QString MapFileFilter();
-  static QString AllFilesFilter();
-
   std::optional<QString> OpenFileName(QWidget* parent, const FileRequest& request) override;
   std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) override;
   void Message(QWidget* parent, const QString& text) override;
+  void Information(QWidget* parent, const QString& text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent, const QString& question) override;
-  std::optional<QString> CatalogueFileName(QWidget* parent) override;
+  std::optional<QString> CatalogueFileName(QWidget* parent, const FileRequest& request) override;
 };
 
 // The modal progress dialog of long work: a caption, a percentage, no way to end it early.
@@ -89,20 +95,18 @@ class QtPrompts final : public editor::IPrompts {
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override;
   void ShowMessage(std::string_view text) override;
+  void ShowInformation(std::string_view text) override;
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
 
-  // The request a file dialog is shown with: it starts in `current`'s directory, else in the
-  // last directory a dialog was accepted in (kept between runs), and a save suggests `current`'s
-  // name. Save As offers a filter per form, the one of `form` chosen.
+  // The requests of the editor's file dialogs as this window asks them (editor/file_requests.h):
+  // a dialog starts beside `current`, else in the last directory a dialog was accepted in (kept
+  // between runs); a save suggests `current`'s name and adds ".map" to a name without extension.
   static FileRequest OpenRequest(std::string_view current);
   static FileRequest SaveRequest(SaveDialog dialog, std::string_view current, MapForm form);
-  // The question's words for `context`.
-  static QString UnsavedQuestion(UnsavedContext context);
-  // The Save As filters of the two forms.
-  static QString FormFilter(MapForm form);
-  // Runs `work` on a worker thread. For its first half second the window takes no input; after
-  // that a modal LongTaskDialog shows the progress until the work ends. Returns after it ended;
-  // an exception of `work` is raised again here.
+  // The question's words for `context`, about the open document.
+  QString UnsavedQuestion(UnsavedContext context) const;
+  // Runs `work` as editor::LongTaskRunner does: for its first half second the window takes no
+  // input; after that a modal LongTaskDialog shows the progress until the work ends.
   void RunLongTask(std::string_view title,
                    const std::function<void(const ProgressFn&)>& work) override;
   void SetDocument(std::string_view path, bool modified) override;
@@ -110,23 +114,29 @@ class QtPrompts final : public editor::IPrompts {
   std::optional<std::string> AskCataloguePath() override;
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
+  void ClearFilter() override;
 
   // Where the window shows the status bar's texts and the open document (for its recent list).
   std::function<void(const editor::StatusTexts&)> onStatus;
   std::function<void(const QString&)> onStatusMessage;
   std::function<void(const QString&)> onDocument;
+  std::function<void()> onClearFilter;
 
   // True while RunLongTask runs: the window starts no command then.
-  bool Busy() const { return m_busy; }
-
-  // How long work runs before its progress dialog shows, in milliseconds.
-  static constexpr int kProgressDelayMs = 500;
+  bool Busy() const { return m_runner.Busy(); }
+  // The clock long work is timed by from the next work on; for tests.
+  void SetClock(editor::IClock& clock) { m_runner.SetClock(clock); }
 
  private:
   QWidget& m_window;
   IUserDialogs& m_dialogs;
-  bool m_busy = false;
+  editor::SteadyClock m_clock;
+  editor::LongTaskRunner m_runner;
+  std::string m_document;  // the open map's file, as SetDocument last gave it
 };
+
+// Where the window keeps what it remembers between runs (the prompts keep the last directory).
+std::unique_ptr<QSettings> Settings();
 
 // A path as the platform's file functions take it, and back.
 std::string LocalPath(const QString& path);

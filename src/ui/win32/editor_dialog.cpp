@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "editor/commands.h"
+#include "editor/tree_pictures.h"
 #include "platform/win32/text_win32.h"
 #include "ui/win32/resource.h"
 
@@ -106,12 +107,34 @@ bool IsMapFileName(std::wstring_view path) {
          (tail[2] == L'a' || tail[2] == L'A') && (tail[3] == L'p' || tail[3] == L'P');
 }
 
+namespace {
+
+int BitmapOf(editor::TreePicture picture) {
+  switch (picture) {
+    case editor::TreePicture::Arrow:
+      return IDB_ARROW;
+    case editor::TreePicture::Projectile:
+      return IDB_PROJ;
+    case editor::TreePicture::Equipment:
+      return IDB_EQUI;
+    case editor::TreePicture::Weapon:
+      return IDB_WEAP;
+    case editor::TreePicture::Vehicle:
+      return IDB_VEHI;
+    case editor::TreePicture::Other:
+      return IDB_OTHER;
+  }
+  return IDB_OTHER;
+}
+
+}  // namespace
+
 HIMAGELIST CreateTreeImageList(HINSTANCE instance) {
   const HIMAGELIST list = ImageList_Create(16, 16, ILC_MASK, 5, 0);
   if (list == nullptr)
     return nullptr;
-  // In index order: 0 arrow, 1 projectile, 2 equipment, 3 weapon, 4 vehicle, 5 other.
-  for (const int id : {IDB_ARROW, IDB_PROJ, IDB_EQUI, IDB_WEAP, IDB_VEHI, IDB_OTHER}) {
+  for (const editor::TreePicture picture : editor::TreePicturesInOrder()) {
+    const int id = BitmapOf(picture);
     const HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(id));
     if (bitmap == nullptr)
       continue;
@@ -267,39 +290,24 @@ HMENU EditorDialog::MakeContextMenu() {
   const HMENU menu = CreatePopupMenu();
   if (menu == nullptr)
     return nullptr;
-  const auto add = [menu](UINT id, const std::wstring& text, bool enabled) {
-    const UINT flags = MF_STRING | (enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED});
+  const auto add = [menu, &dlg](UINT id, editor::CommandId command) {
+    const editor::CommandState state = editor::DescribeCommand(command, dlg);
+    std::wstring text = MessageText(state.label);
+    if (!state.shortcuts.empty())
+      text += L"\t" + MessageText(state.shortcuts.front().Text());
+    const UINT flags = MF_STRING | (state.enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED});
     AppendMenuW(menu, flags, id, text.c_str());
   };
-  // A step's text comes from the catalogue: a "&" in it is shown, never a mnemonic, and a tab
-  // would start the shortcut's column.
-  const auto withStep = [](const wchar_t* command, const std::string& step) {
-    std::wstring text = command;
-    if (step.empty())
-      return text;
-    text += L' ';
-    for (const wchar_t c : MessageText(step)) {
-      if (c == L'&')
-        text += L"&&";
-      else
-        text += c == L'\t' ? L' ' : c;
-    }
-    return text;
-  };
-  const std::wstring undo = withStep(L"&Undo", dlg.CanUndo() ? dlg.UndoText() : std::string());
-  const std::wstring redo = withStep(L"&Redo", dlg.CanRedo() ? dlg.RedoText() : std::string());
-  add(ID_EDIT_UNDO, undo + L"\tCtrl+Z", dlg.CanUndo());
-  add(ID_EDIT_REDO, redo + L"\tCtrl+Y", dlg.CanRedo());
-  add(ID_EDIT_REVERT, L"Re&vert Place", dlg.CanRevertPlace());
+  add(ID_EDIT_UNDO, editor::CommandId::Undo);
+  add(ID_EDIT_REDO, editor::CommandId::Redo);
+  add(ID_EDIT_REVERT, editor::CommandId::RevertPlace);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  // Both refuse with their message while no map is open, as the buttons do.
-  add(ID_FILE_SAVE, L"&Save\tCtrl+S", true);
-  add(ID_FILE_SAVE_AS, L"Save &As...\tCtrl+Shift+S", true);
+  add(ID_FILE_SAVE, editor::CommandId::Save);
+  add(ID_FILE_SAVE_AS, editor::CommandId::SaveAs);
   // Another catalogue, or the same read again, for the open map: the way out of an empty tree.
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  const bool mapOpen = dlg.Image().IsLoaded();
-  add(ID_CATALOGUE_OPEN, L"Open &Catalogue...", mapOpen);
-  add(ID_CATALOGUE_RELOAD, L"Re&load Catalogue\tF5", mapOpen);
+  add(ID_CATALOGUE_OPEN, editor::CommandId::OpenCatalogue);
+  add(ID_CATALOGUE_RELOAD, editor::CommandId::ReloadCatalogue);
   return menu;
 }
 

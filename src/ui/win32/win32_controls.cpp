@@ -3,7 +3,6 @@
 #include "ui/win32/win32_controls.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace orvane::ui::win32 {
 
@@ -145,6 +144,27 @@ void Win32ItemTree::SelectItem(editor::TreeItem item) {
   Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
 }
 
+void Win32ItemTree::ClearSelection() {
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+}
+
+bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+    return false;
+  return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle), TVIS_EXPANDED) &
+          TVIS_EXPANDED) != 0;
+}
+
+void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+    return;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
+}
+
 void Win32ItemTree::DeleteAllItems() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -195,23 +215,18 @@ bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
 void Win32ChoiceList::ResetContent() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_RESETCONTENT);
-  m_entries.clear();
-  m_pending.clear();
+  m_entries.Clear();
 }
 
 void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
-  if (m_holding)
-    m_pending.push_back(Entry{std::string(text), entry});
+  if (m_entries.Holding())
+    m_entries.Add(text, entry);
   else
     Insert(text, entry);
 }
 
 void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
-  // After every equal entry, so entries that compare equal keep the order they came in.
-  const auto at = std::upper_bound(
-      m_entries.begin(), m_entries.end(), text,
-      [](std::string_view a, const Entry& b) { return editor::CompareChoiceTexts(a, b.text) < 0; });
-  const auto index = static_cast<int>(at - m_entries.begin());
+  const std::size_t index = m_entries.PlaceOf(text);
   const int selected = GetCurSel();
   const std::wstring shown = ShownText(text);
   const FromCode guard(m_codeDepth);
@@ -221,101 +236,63 @@ void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
     return;
   Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(entry));
   // The selected entry stays the selected one, whatever the control does with the index.
-  const int want = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
+  const int want = editor::ChoiceModel::SelectionAfterInsert(selected, index);
   if (GetCurSel() != want)
     Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(want));
-  m_entries.insert(at, Entry{std::string(text), entry});
+  m_entries.Add(text, entry);
 }
 
-void Win32ChoiceList::Flush() {
-  if (m_pending.empty())
+void Win32ChoiceList::Settle() {
+  if (!m_entries.HasWaiting())
     return;
-  const auto before = [](const Entry& a, const Entry& b) {
-    return editor::CompareChoiceTexts(a.text, b.text) < 0;
-  };
-  // Stable: equal entries keep the order they came in, and those already in the list (added
-  // earlier) stay before them.
-  std::stable_sort(m_pending.begin(), m_pending.end(), before);
   const LRESULT selectedIndex = Send(m_hwnd, CB_GETCURSEL);
-  std::optional<std::size_t> newSelected;
-  if (selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < m_entries.size()) {
-    // Pending entries equal to the selected one go after it, so only the lesser ones count.
-    const Entry& selected = m_entries[static_cast<std::size_t>(selectedIndex)];
-    const auto ahead = std::lower_bound(m_pending.begin(), m_pending.end(), selected, before);
-    newSelected = static_cast<std::size_t>(selectedIndex) +
-                  static_cast<std::size_t>(ahead - m_pending.begin());
-  }
-  std::vector<Entry> merged;
-  merged.reserve(m_entries.size() + m_pending.size());
-  std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
-             std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
-             std::back_inserter(merged), before);
-  m_pending.clear();
+  int selected = selectedIndex < 0 ? -1 : static_cast<int>(selectedIndex);
+  m_entries.Merge(selected);
 
   std::size_t characters = 0;
-  for (const Entry& entry : merged)
+  for (const editor::ChoiceModel::Entry& entry : m_entries.Entries())
     characters += entry.text.size() + 1;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_RESETCONTENT);
-  Send(m_hwnd, CB_INITSTORAGE, merged.size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
-  m_entries.clear();
-  m_entries.reserve(merged.size());
-  for (Entry& entry : merged) {
+  Send(m_hwnd, CB_INITSTORAGE, m_entries.Size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
+  for (std::size_t i = 0; i < m_entries.Size();) {
+    const editor::ChoiceModel::Entry& entry = m_entries.Entries()[i];
     const std::wstring shown = ShownText(entry.text);
     // -1: at the end, which CB_INSERTSTRING never re-sorts.
     const LRESULT placed = Send(m_hwnd, CB_INSERTSTRING, static_cast<WPARAM>(-1),
                                 reinterpret_cast<LPARAM>(shown.c_str()));
-    if (placed < 0)
+    if (placed < 0) {
+      // Refused by the control: no longer in the list, and the selection after it moves up.
+      m_entries.Erase(i);
+      if (selected > static_cast<int>(i))
+        --selected;
+      else if (selected == static_cast<int>(i))
+        selected = -1;
       continue;
+    }
     Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(placed), static_cast<LPARAM>(entry.entry));
-    m_entries.push_back(std::move(entry));
+    ++i;
   }
-  if (newSelected && *newSelected < m_entries.size())
-    Send(m_hwnd, CB_SETCURSEL, *newSelected);
-}
-
-int Win32ChoiceList::FindStringExact(std::string_view text) {
-  Flush();
-  // Entries equal but for case stand together in the sorted list; the first of them is sought.
-  const auto at = std::lower_bound(
-      m_entries.begin(), m_entries.end(), text,
-      [](const Entry& a, std::string_view b) { return editor::CompareChoiceTexts(a.text, b) < 0; });
-  if (at == m_entries.end() || editor::CompareChoiceTexts(at->text, text) != 0)
-    return -1;
-  return static_cast<int>(at - m_entries.begin());
+  if (selected >= 0)
+    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
 void Win32ChoiceList::SetCurSel(int index) {
-  Flush();
-  const int count = static_cast<int>(m_entries.size());
+  Settle();
   const FromCode guard(m_codeDepth);
-  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index >= 0 && index < count ? index : -1));
+  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_entries.At(index) != nullptr ? index : -1));
 }
 
 int Win32ChoiceList::GetCurSel() {
-  Flush();
+  Settle();
   const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
   return index < 0 ? -1 : static_cast<int>(index);
 }
 
-std::string Win32ChoiceList::GetText(int index) {
-  Flush();
-  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
-    return {};
-  return m_entries[static_cast<std::size_t>(index)].text;
-}
-
-editor::EntryRef Win32ChoiceList::GetEntry(int index) {
-  Flush();
-  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
-    return editor::kNoEntry;
-  return m_entries[static_cast<std::size_t>(index)].entry;
-}
-
 void Win32ChoiceList::SetRedraw(bool redraw) {
-  m_holding = !redraw;
+  m_entries.Hold(!redraw);
   if (redraw)
-    Flush();
+    Settle();
   Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
     InvalidateRect(m_hwnd, nullptr, TRUE);

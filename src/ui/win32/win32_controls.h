@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
+#include "editor/choice_model.h"
 #include "editor/controls.h"
 
 namespace orvane::ui::win32 {
@@ -46,6 +46,11 @@ class Win32ItemTree final : public editor::IItemTree {
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
+  void ClearSelection() override;
+  // Every item of this tree is shown: orvane.exe has no filter.
+  bool IsItemShown(editor::TreeItem item) override { return Live(item) != nullptr; }
+  bool IsExpanded(editor::TreeItem item) override;
+  void SetExpanded(editor::TreeItem item, bool expanded) override;
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
@@ -73,17 +78,14 @@ class Win32ItemTree final : public editor::IItemTree {
   int m_codeDepth = 0;  // calls under way that can make the control notify on its own
 };
 
-class Win32ChoiceList final : public editor::IChoiceList {
+class Win32ChoiceList final : public editor::ModelChoiceList {
  public:
   explicit Win32ChoiceList(HWND combo) : m_hwnd(combo) {}
 
   void ResetContent() override;
   void AddString(std::string_view text, editor::EntryRef entry) override;
-  int FindStringExact(std::string_view text) override;
   void SetCurSel(int index) override;
   int GetCurSel() override;
-  std::string GetText(int index) override;
-  editor::EntryRef GetEntry(int index) override;
   void SetRedraw(bool redraw) override;
 
   // True when a WM_COMMAND's parameters are the user's change of this list's selection.
@@ -91,20 +93,13 @@ class Win32ChoiceList final : public editor::IChoiceList {
   HWND Handle() const { return m_hwnd; }
 
  private:
-  struct Entry {
-    std::string text;
-    editor::EntryRef entry;
-  };
-  // Puts the entries added while drawing was held back into their places, in one pass.
-  void Flush();
+  // Puts the entries added while drawing was held back (a whole catalogue, one at a time) into
+  // their places and the control, in one pass: placing each at once would cost a move of the
+  // entries after it, every time.
+  void Settle() override;
   void Insert(std::string_view text, editor::EntryRef entry);
 
   HWND m_hwnd;
-  std::vector<Entry> m_entries;  // in the control's order
-  // Added while drawing was held back (a whole catalogue, one at a time), in the order added:
-  // placing each at once would cost a move of the entries after it, every time.
-  std::vector<Entry> m_pending;
-  bool m_holding = false;
   int m_codeDepth = 0;  // as the tree's
 };
 

@@ -1,16 +1,11 @@
-// The prompts over Win32 (see win32_prompts.h). Long work runs on a std::thread; this thread
-// only reads shared atomics, so the work's progress calls never touch a window.
+// The prompts over Win32 (see win32_prompts.h). Long work runs as the editor's long task says;
+// this window only pumps its messages and shows the progress dialog.
 #include "ui/win32/win32_prompts.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/win32/text_win32.h"
@@ -35,20 +30,8 @@ std::optional<FileAnswer> AskFile(HWND owner, const FileRequest& request, bool s
   return FileAnswer{pw::Utf8FromWide(buffer.data()), dialog.nFilterIndex};
 }
 
-// The directory part of a path as wide characters; empty when it has none.
-std::wstring DirectoryOf(std::string_view utf8Path) {
-  const std::wstring path = pw::WideFromUtf8(utf8Path).value_or(std::wstring());
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos)
-    return {};
-  // "C:\" itself, not "C:", which would mean the drive's current directory.
-  return path.substr(0, slash > 0 && path[slash - 1] == L':' ? slash + 1 : slash);
-}
-
-std::wstring NameOf(std::string_view utf8Path) {
-  const std::wstring path = pw::WideFromUtf8(utf8Path).value_or(std::wstring());
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+std::wstring Wide(std::string_view utf8) {
+  return pw::WideFromUtf8(utf8).value_or(std::wstring());
 }
 
 bool IsUserInput(UINT message) {
@@ -56,22 +39,6 @@ bool IsUserInput(UINT message) {
          (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
          (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK) || message == WM_DROPFILES;
 }
-
-// What the worker shares with this thread.
-struct TaskState {
-  std::atomic<std::uint64_t> done{0};
-  std::atomic<std::uint64_t> total{0};
-  std::atomic<bool> finished{false};
-  std::exception_ptr error;  // written by the worker before `finished`, read after it
-
-  int Percent() const {
-    const std::uint64_t t = total.load(std::memory_order_relaxed);
-    const std::uint64_t d = done.load(std::memory_order_relaxed);
-    if (t == 0)
-      return 0;
-    return d >= t ? 100 : static_cast<int>(d * 100 / t);
-  }
-};
 
 INT_PTR CALLBACK ProgressProc(HWND, UINT message, WPARAM, LPARAM) {
   // Escape and the close box do nothing: the work cannot be stopped halfway.
@@ -117,13 +84,19 @@ std::wstring MessageText(std::string_view text) {
 }
 
 std::wstring DocumentTitle(std::string_view path, bool modified) {
-  if (path.empty())
-    return L"Orvane";
-  std::wstring name = MessageText(path);
-  const std::size_t slash = name.find_last_of(L"\\/");
-  if (slash != std::wstring::npos)
-    name.erase(0, slash + 1);
-  return name + (modified ? L"*" : L"") + L" - Orvane";
+  return MessageText(editor::DocumentTitle(path, modified));
+}
+
+FileRequest SystemFileRequest(const editor::FileRequest& request) {
+  FileRequest shown;
+  shown.title = Wide(request.title);
+  shown.directory = Wide(request.directory);
+  shown.suggestedName = Wide(request.suggestedName);
+  for (const editor::FileFilter& filter : request.filters)
+    shown.filters.emplace_back(Wide(filter.Label()), Wide(filter.pattern));
+  shown.selectedFilter = static_cast<DWORD>(request.selectedFilter + 1);
+  shown.defaultExtension = Wide(request.defaultExtension);
+  return shown;
 }
 
 FileDialogParts::FileDialogParts(const FileRequest& request)
@@ -131,6 +104,7 @@ FileDialogParts::FileDialogParts(const FileRequest& request)
       filter(FilterString(request.filters)),
       directory(request.directory),
       title(request.title),
+      defaultExtension(request.defaultExtension),
       selectedFilter(request.selectedFilter) {
   std::copy_n(request.suggestedName.begin(),
               std::min<std::size_t>(request.suggestedName.size(), kPathRoom - 1), file.begin());
@@ -147,6 +121,7 @@ OPENFILENAMEW FileDialogParts::Structure(HWND owner, bool save) {
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
   dialog.Flags = kFileDialogFlags | (save ? OFN_OVERWRITEPROMPT : 0);
   return dialog;
 }
@@ -164,51 +139,21 @@ std::wstring FilterString(const std::vector<std::pair<std::wstring, std::wstring
 }
 
 FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory) {
-  FileRequest request;
-  request.title = L"Open Map";
-  request.directory = current.empty() ? lastDirectory : DirectoryOf(current);
-  request.filters = {{kMapFilterName, L"*.map"}, {kAllFilesFilterName, L"*.*"}};
-  return request;
+  return SystemFileRequest(editor::OpenMapRequest(current, pw::Utf8FromWide(lastDirectory)));
 }
 
 FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
-                        const std::wstring& lastDirectory) {
-  using SaveDialog = editor::IPrompts::SaveDialog;
-  FileRequest request;
-  request.directory = current.empty() ? lastDirectory : DirectoryOf(current);
-  request.suggestedName = current.empty() ? std::wstring() : NameOf(current);
-  request.filters = {{kMapFilterName, L"*.map"}, {kAllFilesFilterName, L"*.*"}};
-  switch (dialog) {
-    case SaveDialog::Plain:
-      request.title = L"Save Map (plain)";
-      break;
-    case SaveDialog::Compressed:
-      request.title = L"Compress: Save Map (compressed)";
-      break;
-    case SaveDialog::SaveAs:
-      // The form is chosen with the filter.
-      request.title = L"Save Map As";
-      request.filters = {{kPlainFilterName, L"*.map"},
-                         {kCompressedFilterName, L"*.map"},
-                         {kAllFilesFilterName, L"*.*"}};
-      request.selectedFilter = form == MapForm::Compressed ? 2 : 1;
-      break;
-  }
-  return request;
+                        const std::wstring& lastDirectory, editor::DialogStyle style) {
+  return SystemFileRequest(
+      editor::SaveMapRequest(dialog, current, form, pw::Utf8FromWide(lastDirectory), style));
 }
 
 FileRequest CatalogueRequest(const std::wstring& lastDirectory) {
-  FileRequest request;
-  request.title = L"Open Catalogue";
-  request.directory = lastDirectory;
-  request.filters = {{L"Catalogue (*.ini)", L"*.ini"}, {kAllFilesFilterName, L"*.*"}};
-  return request;
+  return SystemFileRequest(editor::OpenCatalogueRequest(pw::Utf8FromWide(lastDirectory)));
 }
 
-std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context) {
-  return context == editor::IPrompts::UnsavedContext::Opening
-             ? L"The map has unsaved changes. Save them before opening another map?"
-             : L"The map has unsaved changes. Save them before closing?";
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context, std::string_view path) {
+  return MessageText(editor::UnsavedChangesQuestion(context, path));
 }
 
 // ---- System dialogs -------------------------------------------------------------------------
@@ -223,6 +168,10 @@ std::optional<FileAnswer> SystemDialogs::SaveFileName(HWND owner, const FileRequ
 
 void SystemDialogs::Message(HWND owner, std::string_view text) {
   MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void SystemDialogs::Information(HWND owner, std::string_view text) {
+  MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner,
@@ -247,24 +196,24 @@ std::optional<std::string> Win32Prompts::AskOpenPath(std::string_view current) {
       m_dialogs.OpenFileName(m_window, OpenRequest(current, m_lastDirectory));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = DirectoryOf(answer->path);
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
 std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog dialog,
                                                                     std::string_view current,
                                                                     MapForm form) {
-  const FileRequest request = SaveRequest(dialog, current, form, m_lastDirectory);
-  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(m_window, request);
+  const editor::FileRequest request =
+      editor::SaveMapRequest(dialog, current, form, pw::Utf8FromWide(m_lastDirectory), m_style);
+  const std::optional<FileAnswer> answer =
+      m_dialogs.SaveFileName(m_window, SystemFileRequest(request));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = DirectoryOf(answer->path);
-  MapForm chosen = form;
-  if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 1)
-    chosen = MapForm::Plain;
-  else if (dialog == SaveDialog::SaveAs && answer->chosenFilter == 2)
-    chosen = MapForm::Compressed;
-  return SavePath{answer->path, chosen};
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  // The system counts filters from 1; 0 is none chosen.
+  const std::size_t chosen =
+      answer->chosenFilter == 0 ? request.filters.size() : answer->chosenFilter - std::size_t{1};
+  return SavePath{answer->path, editor::ChosenForm(request, chosen, form)};
 }
 
 std::optional<std::string> Win32Prompts::AskCataloguePath() {
@@ -272,7 +221,7 @@ std::optional<std::string> Win32Prompts::AskCataloguePath() {
       m_dialogs.OpenFileName(m_window, CatalogueRequest(m_lastDirectory));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = DirectoryOf(answer->path);
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
@@ -280,103 +229,88 @@ void Win32Prompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(m_window, text);
 }
 
-editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
-  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context));
+void Win32Prompts::ShowInformation(std::string_view text) {
+  m_dialogs.Information(m_window, text);
 }
 
-void Win32Prompts::RunLongTask(std::string_view title,
-                               const std::function<void(const ProgressFn&)>& work) {
-  if (m_busy) {
-    // Work started from inside other work already sits behind the first one's dialog.
-    work(ProgressFn{});
-    return;
-  }
-  auto state = std::make_shared<TaskState>();
-  std::thread worker;
-  try {
-    worker = std::thread([&work, state] {
-      const ProgressFn progress = [state](std::uint64_t done, std::uint64_t total) {
-        state->total.store(total, std::memory_order_relaxed);
-        state->done.store(done, std::memory_order_relaxed);
-      };
-      try {
-        work(progress);
-      } catch (...) {
-        state->error = std::current_exception();
-      }
-      state->finished.store(true, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the work runs here, the window waiting for it, rather than not
-    // at all or leaving the window busy for good.
-    work(ProgressFn{});
-    return;
-  }
-  m_busy = true;
+editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
+  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context, m_document));
+}
 
-  const ULONGLONG start = GetTickCount64();
-  bool quit = false;
-  int quitCode = 0;
-  const auto pump = [&] {
+// The window's side of a long task: its messages pumped, the user's input dropped until the
+// progress dialog shows, and that dialog, with the editor dialog disabled, after.
+class Win32Prompts::LongTaskWindow final : public editor::ILongTaskWindow {
+ public:
+  explicit LongTaskWindow(Win32Prompts& prompts) : m_prompts(prompts) {}
+  ~LongTaskWindow() override {
+    // A quit seen while the work ran is the caller's to act on.
+    if (m_bQuit)
+      PostQuitMessage(m_nQuitCode);
+  }
+  LongTaskWindow(const LongTaskWindow&) = delete;
+  LongTaskWindow& operator=(const LongTaskWindow&) = delete;
+
+  void Wait(std::chrono::milliseconds most) override {
+    if (most.count() > 0)
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(most.count()), QS_ALLINPUT);
+    const HWND progress = m_prompts.m_progress;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
-        quit = true;
-        quitCode = static_cast<int>(msg.wParam);
+        m_bQuit = true;
+        m_nQuitCode = static_cast<int>(msg.wParam);
         continue;
       }
       // Before the progress dialog shows, the user's input is dropped: nothing may start.
-      if (m_progress == nullptr && IsUserInput(msg.message))
+      if (progress == nullptr && IsUserInput(msg.message))
         continue;
-      if (m_progress != nullptr && IsDialogMessageW(m_progress, &msg))
+      if (progress != nullptr && IsDialogMessageW(progress, &msg))
         continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-  };
-  for (bool finished = false; !finished;) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    finished = state->finished.load(std::memory_order_acquire);
-    // Once more after the end: what arrived while the work ran is taken as arriving then, so a
-    // command queued meanwhile does not run after it.
-    pump();
-    if (finished)
-      break;
-    if (m_progress == nullptr && GetTickCount64() - start >= kProgressDelayMs &&
-        !state->finished.load(std::memory_order_acquire)) {
-      m_progress =
-          CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_PROGRESS), m_window, ProgressProc, 0);
-      if (m_progress != nullptr) {
-        const std::wstring caption = MessageText(title);
-        SetWindowTextW(m_progress, caption.c_str());
-        SetDlgItemTextW(m_progress, IDC_PROGRESS_TEXT, (caption + L"...").c_str());
-        SendDlgItemMessageW(m_progress, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 100);
-        EnableWindow(m_window, FALSE);
-        ShowWindow(m_progress, SW_SHOW);
-        ++m_progressShown;
-      }
-    }
-    if (m_progress != nullptr) {
-      m_lastPercent = state->Percent();
-      SendDlgItemMessageW(m_progress, IDC_PROGRESS_BAR, PBM_SETPOS,
-                          static_cast<WPARAM>(m_lastPercent), 0);
-    }
   }
-  worker.join();
-  if (m_progress != nullptr) {
-    EnableWindow(m_window, TRUE);
-    DestroyWindow(m_progress);
-    m_progress = nullptr;
-    SetActiveWindow(m_window);
+  bool ShowProgress(std::string_view title) override {
+    const HWND progress = CreateDialogParamW(m_prompts.m_instance, MAKEINTRESOURCEW(IDD_PROGRESS),
+                                             m_prompts.m_window, ProgressProc, 0);
+    if (progress == nullptr)
+      return false;
+    const std::wstring caption = MessageText(title);
+    SetWindowTextW(progress, caption.c_str());
+    SetDlgItemTextW(progress, IDC_PROGRESS_TEXT, (caption + L"...").c_str());
+    SendDlgItemMessageW(progress, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 100);
+    EnableWindow(m_prompts.m_window, FALSE);
+    ShowWindow(progress, SW_SHOW);
+    m_prompts.m_progress = progress;
+    ++m_prompts.m_progressShown;
+    return true;
   }
-  m_busy = false;
-  if (quit)
-    PostQuitMessage(quitCode);
-  if (state->error)
-    std::rethrow_exception(state->error);
+  void SetProgress(int percent) override {
+    m_prompts.m_lastPercent = percent;
+    SendDlgItemMessageW(m_prompts.m_progress, IDC_PROGRESS_BAR, PBM_SETPOS,
+                        static_cast<WPARAM>(percent), 0);
+  }
+  void HideProgress() override {
+    EnableWindow(m_prompts.m_window, TRUE);
+    DestroyWindow(m_prompts.m_progress);
+    m_prompts.m_progress = nullptr;
+    SetActiveWindow(m_prompts.m_window);
+  }
+
+ private:
+  Win32Prompts& m_prompts;
+  bool m_bQuit = false;
+  int m_nQuitCode = 0;
+};
+
+void Win32Prompts::RunLongTask(std::string_view title,
+                               const std::function<void(const ProgressFn&)>& work) {
+  LongTaskWindow window(*this);
+  m_runner.Run(window, title, work);
 }
 
 void Win32Prompts::SetDocument(std::string_view path, bool modified) {
+  m_document = std::string(path);
   SetWindowTextW(m_window, DocumentTitle(path, modified).c_str());
 }
 

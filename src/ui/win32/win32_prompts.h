@@ -10,6 +10,7 @@
 
 #include <commdlg.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,17 +18,22 @@
 #include <vector>
 
 #include "editor/controls.h"
+#include "editor/file_requests.h"
+#include "editor/long_task.h"
 
 namespace orvane::ui::win32 {
 
-// One file dialog as the prompts ask for it. Filters are (description, pattern) pairs.
+// One file dialog as the prompts ask for it (an editor::FileRequest in the system's terms).
+// Filters are (description, pattern) pairs.
 struct FileRequest {
   std::wstring title;
   std::wstring directory;      // where it starts; empty: where the system chooses
   std::wstring suggestedName;  // the file name already typed in; empty: none
   std::vector<std::pair<std::wstring, std::wstring>> filters;
-  DWORD selectedFilter = 1;  // 1 for the first, as the system counts them
+  DWORD selectedFilter = 1;       // 1 for the first, as the system counts them
+  std::wstring defaultExtension;  // added to a name typed without one; empty: none
 };
+FileRequest SystemFileRequest(const editor::FileRequest& request);
 struct FileAnswer {
   std::string path;        // UTF-8
   DWORD chosenFilter = 1;  // the filter the dialog ended on
@@ -42,6 +48,8 @@ class IUserDialogs {
   virtual std::optional<FileAnswer> SaveFileName(HWND owner, const FileRequest& request) = 0;
   // One OK button, the warning icon, captioned with the program's name.
   virtual void Message(HWND owner, std::string_view text) = 0;
+  // The same with the information icon, for a note that tells of no fault.
+  virtual void Information(HWND owner, std::string_view text) = 0;
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner,
                                                          std::wstring_view question) = 0;
 };
@@ -52,14 +60,10 @@ class SystemDialogs final : public IUserDialogs {
   std::optional<FileAnswer> OpenFileName(HWND owner, const FileRequest& request) override;
   std::optional<FileAnswer> SaveFileName(HWND owner, const FileRequest& request) override;
   void Message(HWND owner, std::string_view text) override;
+  void Information(HWND owner, std::string_view text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner, std::wstring_view question) override;
 };
 
-// The map files' filter, every file's, and the two forms' for Save As.
-inline constexpr wchar_t kMapFilterName[] = L"Zephron Map File (*.map)";
-inline constexpr wchar_t kPlainFilterName[] = L"Zephron Map File, plain (*.map)";
-inline constexpr wchar_t kCompressedFilterName[] = L"Zephron Map File, compressed (*.map)";
-inline constexpr wchar_t kAllFilesFilterName[] = L"All files (*.*)";
 // The flags of both file dialogs; the save dialog adds the overwrite question.
 inline constexpr DWORD kFileDialogFlags = OFN_EXPLORER | OFN_HIDEREADONLY;
 // The filters as the system's dialog takes them: each description and pattern ended by a NUL,
@@ -78,16 +82,20 @@ struct FileDialogParts {
   std::wstring filter;
   std::wstring directory;
   std::wstring title;
+  std::wstring defaultExtension;
   DWORD selectedFilter;
 };
 
-// The dialogs the prompts ask for, and the question before unsaved edits are lost. `current` is
-// the open map's file (UTF-8, empty: none), `lastDirectory` where the last dialog ended.
+// The editor's requests (editor/file_requests.h) as this window asks them, `style` saying which
+// window it is. `current` is the open map's file (UTF-8, empty: none), `lastDirectory` where the
+// last dialog ended.
 FileRequest OpenRequest(std::string_view current, const std::wstring& lastDirectory);
 FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
-                        const std::wstring& lastDirectory);
+                        const std::wstring& lastDirectory,
+                        editor::DialogStyle style = editor::DialogStyle::Fixed);
 FileRequest CatalogueRequest(const std::wstring& lastDirectory);
-std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context);
+// The question names the open map's file `path` (UTF-8; empty: none).
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context, std::string_view path);
 
 // The executable's file name without its extension: the caption of every message box.
 std::wstring ProgramName();
@@ -98,46 +106,54 @@ std::wstring MessageText(std::string_view text);
 
 class Win32Prompts final : public editor::IPrompts {
  public:
-  // `window` is the editor dialog; `dialogs` outlives this object.
-  Win32Prompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs)
-      : m_window(window), m_instance(instance), m_dialogs(dialogs) {}
+  // `window` is the editor dialog; `dialogs` outlives this object; `style` says which window's
+  // file dialogs these are.
+  Win32Prompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs,
+               editor::DialogStyle style = editor::DialogStyle::Fixed)
+      : m_window(window), m_instance(instance), m_dialogs(dialogs), m_style(style) {}
 
-  // The dialogs start beside `current`, else where the last one ended; a save dialog suggests
-  // its name. Save As takes the form from the filter chosen ("All files": the one offered).
+  // The dialogs start beside `current`, else where the last one ended (in this run). Save As
+  // takes the form from the filter chosen ("All files": the one offered).
   std::optional<std::string> AskOpenPath(std::string_view current) override;
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override;
   void ShowMessage(std::string_view text) override;
+  void ShowInformation(std::string_view text) override;
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
   // Starts where the last dialog ended; offers catalogues and every file.
   std::optional<std::string> AskCataloguePath() override;
-  // Runs `work` on a worker thread while this thread keeps the windows painting. For its first
-  // half second the user's input is dropped; after that a progress dialog shows, and the editor
-  // dialog is disabled until the work ends. Returns after it ended; an exception of `work` is
-  // raised again here.
+  // Runs `work` as editor::LongTaskRunner does, this thread keeping the windows painting: for
+  // its first half second the user's input is dropped; after that a progress dialog shows, and
+  // the editor dialog is disabled until the work ends.
   void RunLongTask(std::string_view title,
                    const std::function<void(const ProgressFn&)>& work) override;
   void SetDocument(std::string_view path, bool modified) override;
   void Repaint() override;
 
   // True while RunLongTask runs: the window handles no command and no tree or list event then.
-  bool Busy() const { return m_busy; }
+  bool Busy() const { return m_runner.Busy(); }
+  // The clock long work is timed by from the next work on; for tests.
+  void SetClock(editor::IClock& clock) { m_runner.SetClock(clock); }
   // The progress dialog while it shows, else null.
   HWND ProgressDialog() const { return m_progress; }
-  // How often a progress dialog has shown, and the last percentage it showed.
-  int ProgressShownCount() const { return m_progressShown; }
+  // How often a progress dialog has shown (read from any thread), and the last percentage it
+  // showed.
+  int ProgressShownCount() const { return m_progressShown.load(); }
   int LastPercentShown() const { return m_lastPercent; }
 
-  static constexpr DWORD kProgressDelayMs = 500;
-
  private:
+  class LongTaskWindow;
+
   HWND m_window;
   HINSTANCE m_instance;
   IUserDialogs& m_dialogs;
+  editor::DialogStyle m_style;
   std::wstring m_lastDirectory;
-  bool m_busy = false;
+  editor::SteadyClock m_clock;
+  editor::LongTaskRunner m_runner{m_clock};
+  std::string m_document;  // the open map's file, as SetDocument last gave it
   HWND m_progress = nullptr;
-  int m_progressShown = 0;
+  std::atomic<int> m_progressShown{0};
   int m_lastPercent = -1;
 };
 

@@ -21,13 +21,15 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
   std::deque<std::optional<QString>> saveAnswers;
   std::deque<IPrompts::UnsavedChoice> unsavedAnswers;
   std::deque<std::optional<QString>> catalogueAnswers;
-  QStringList messages;
+  QStringList messages;      // every message, warnings and information alike
+  QStringList informations;  // those shown as information
   int opensAsked = 0;
   int savesAsked = 0;
   int unsavedAsked = 0;
 
   std::deque<QString> saveFilters;  // the filter each save answer was chosen under
   std::vector<orvane::ui::FileRequest> requests;
+  std::vector<orvane::ui::FileRequest> catalogueRequests;
   QStringList questions;
 
   std::optional<QString> OpenFileName(QWidget*, const orvane::ui::FileRequest& request) override {
@@ -51,7 +53,15 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
     return orvane::ui::FileAnswer{*path, filter};
   }
   void Message(QWidget*, const QString& text) override { messages << text; }
-  std::optional<QString> CatalogueFileName(QWidget*) override { return Next(catalogueAnswers); }
+  void Information(QWidget*, const QString& text) override {
+    messages << text;
+    informations << text;
+  }
+  std::optional<QString> CatalogueFileName(QWidget*,
+                                           const orvane::ui::FileRequest& request) override {
+    catalogueRequests.push_back(request);
+    return Next(catalogueAnswers);
+  }
   IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString& question) override {
     ++unsavedAsked;
     questions << question;

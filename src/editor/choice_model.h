@@ -1,0 +1,87 @@
+// The "Change To:" list's entries in the one order (CompareChoiceTexts), with the entry each
+// stands for and why it cannot be written, for every front end's list to sit on.
+//
+// A toolkit's list only shows what this holds: the Qt list's model reads these entries, the
+// Win32 combo box is given them at the index computed here, and the tests' fake answers from
+// them. So the order, the place an entry goes, the merge of a fill's entries and the exact find
+// are written once and cannot drift between the windows.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/controls.h"
+
+namespace orvane::editor {
+
+class ChoiceModel {
+ public:
+  struct Entry {
+    std::string text;  // the bytes as given
+    EntryRef entry = kNoEntry;
+    std::string unusable;  // why picking it writes nothing; empty when it can be written
+  };
+
+  // Empties the list, the waiting entries too.
+  void Clear();
+
+  // While holding, added entries wait and join the list in one Merge: a fill of n entries then
+  // costs one sort, not a move of the entries after each one.
+  void Hold(bool hold) { m_bHolding = hold; }
+  bool Holding() const { return m_bHolding; }
+  bool HasWaiting() const { return !m_waiting.empty(); }
+
+  // The index an entry with `text` would be placed at now: after every entry equal to it, so
+  // that equal entries keep the order they came in.
+  std::size_t PlaceOf(std::string_view text) const;
+  // Adds an entry: at PlaceOf(text) at once, returning that index; while holding it waits and
+  // nothing is returned.
+  std::optional<std::size_t> Add(std::string_view text, EntryRef entry);
+  // Places the waiting entries, as if each had been added at once in the order it came, and
+  // moves `selected` (an index, or -1 for none) to where its entry now stands. False when none
+  // waited (nothing changed).
+  bool Merge(int& selected);
+  // Takes entry `index` out (a front end whose control refused it).
+  void Erase(std::size_t index);
+
+  // The first placed entry equal to `text` with A-Z folded (the order's own equality); -1 when
+  // there is none. Waiting entries are not searched: merge first.
+  int Find(std::string_view text) const;
+
+  std::size_t Size() const { return m_entries.size(); }
+  // The placed entry at `index`; null outside the list.
+  const Entry* At(int index) const;
+  const std::vector<Entry>& Entries() const { return m_entries; }
+  // Marks entry `index` as one that cannot be written, `reason` saying why; false outside the
+  // list.
+  bool SetUnusable(int index, std::string_view reason);
+
+  // Where the selection `selected` (-1: none) goes when an entry is placed at `index`: it stays
+  // on its entry.
+  static int SelectionAfterInsert(int selected, std::size_t index);
+
+ private:
+  std::vector<Entry> m_entries;  // placed, in order
+  std::vector<Entry> m_waiting;  // added while holding, in the order added
+  bool m_bHolding = false;
+};
+
+// A list whose entries the model holds: the answers that come from the entries alone are given
+// here, the same for every front end; the front end keeps its control in step with the model.
+class ModelChoiceList : public IChoiceList {
+ public:
+  int FindStringExact(std::string_view text) override;
+  std::string GetText(int index) override;
+  EntryRef GetEntry(int index) override;
+
+ protected:
+  // Brings the waiting entries into the list and the control; called before every answer.
+  virtual void Settle() = 0;
+
+  ChoiceModel m_entries;
+};
+
+}  // namespace orvane::editor

@@ -1,0 +1,38 @@
+// Texts around the places (see window_texts.h).
+#include "editor/window_texts.h"
+
+namespace orvane::editor {
+
+std::string RecentMapLabel(std::size_t index, std::string_view shownPath) {
+  // The tenth row's mnemonic is its "0", as menus number them; past ten there is none.
+  std::string label = index < 9    ? "&" + std::to_string(index + 1)
+                      : index == 9 ? std::string("1&0")
+                                   : std::to_string(index + 1);
+  label += ' ';
+  for (const char c : shownPath) {
+    if (c == '&')
+      label += "&&";
+    else
+      label += c;
+  }
+  return label;
+}
+
+std::string MissingRecentMapText(std::string_view shownPath) {
+  return "The map " + std::string(shownPath) +
+         " is no longer there; it was removed from the recent maps.";
+}
+
+std::string PendingChangesSummary(std::size_t places) {
+  if (places == 0)
+    return "No place differs from the file.";
+  if (places == 1)
+    return "1 place differs from the file.";
+  return std::to_string(places) + " places differ from the file.";
+}
+
+std::string AboutText(std::string_view version) {
+  return "Orvane " + std::string(version) + "\n\nChanges which item a map places at a given spot.";
+}
+
+}  // namespace orvane::editor
