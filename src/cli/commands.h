@@ -51,7 +51,7 @@ inline CLI::Validator DeflateLevelName() {
                    ? std::string()
                    : "unknown level " + text + ": fast, default, small or 1 to 9";
       },
-      "fast|default|small|1..9", "");
+      "", "");
 }
 
 // The compressor's settings for the level `text` names (already checked by DeflateLevelName).

@@ -40,7 +40,9 @@ Command AddCompressCommand(CLI::App& parent) {
   app->add_option("OUT", options->out, "the file to write; may be IN itself")
       ->required()
       ->check(NonEmptyPath());
-  app->add_option("--level", options->level, kLevelHelp)->check(DeflateLevelName());
+  app->add_option("--level", options->level, kLevelHelp)
+      ->type_name("LEVEL")
+      ->check(DeflateLevelName());
   return {app, [options] { return RunCompress(options->in, options->out, options->level); }};
 }
 

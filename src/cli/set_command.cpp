@@ -173,6 +173,7 @@ Command AddSetCommand(CLI::App& parent) {
   CLI::Option* compress = app->add_flag("--compress", options->compress,
                                         "save with the body compressed (default plain)");
   app->add_option("--level", options->level, kLevelHelp)
+      ->type_name("LEVEL")
       ->check(DeflateLevelName())
       ->needs(compress);
   app->add_option("--catalogue", options->catalogue,
