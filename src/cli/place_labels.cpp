@@ -41,4 +41,12 @@ std::optional<std::string> PlaceLabels::EntryCarrying(std::uint32_t value) const
   return ChoiceLabel(section.name, *EntryLineKey(section.lines[at.line]));
 }
 
+std::vector<std::pair<std::uint32_t, std::string>> PlaceLabels::Places() const {
+  std::vector<std::pair<std::uint32_t, std::string>> places;
+  places.reserve(m_items.size());
+  for (const auto& [offset, item] : m_items)
+    places.emplace_back(offset, ChoiceLabel(item.section, item.key));
+  return places;
+}
+
 }  // namespace orvane::cli
