@@ -33,6 +33,7 @@ class NoDialogs final : public orvane::ui::IUserDialogs {
   void Message(QWidget*, const QString& text) override {
     std::fprintf(stderr, "window_bench: unexpected message: %s\n", qPrintable(text));
   }
+  void Information(QWidget* parent, const QString& text) override { Message(parent, text); }
   orvane::editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString&) override {
     return orvane::editor::IPrompts::UnsavedChoice::Discard;
   }

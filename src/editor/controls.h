@@ -61,10 +61,24 @@ class IItemTree {
   virtual TreeItem GetNextSibling(TreeItem item) = 0;
   virtual TreeItem GetChildItem(TreeItem item) = 0;
   virtual TreeItem GetParentItem(TreeItem item) = 0;
+  // The item shown selected; kNoItem when none is (a tree whose user can clear the highlight,
+  // by a click on empty space, answers kNoItem then, and raises the selection-changed event with
+  // kNoItem).
   virtual TreeItem GetSelectedItem() = 0;
   // Makes `item` the selected item, its category opened and the item scrolled into view. Never
   // raises the selection-changed event: the caller refreshes the item itself.
   virtual void SelectItem(TreeItem item) = 0;
+  // No item selected afterwards. Never raises the selection-changed event.
+  virtual void ClearSelection() {}
+  // Whether the user can see `item` in the tree: false for kNoItem, an item not in the tree, and
+  // one a filter hides or whose category is closed (a front end without a filter, whose tree
+  // moves the selection off the items of a category it closes, shows every item it has).
+  virtual bool IsItemShown(TreeItem item) { return item != kNoItem; }
+  // Whether a category shows its items, and opening or closing it (nothing for an item that is
+  // not a category of this tree). A front end whose categories cannot be told apart may answer
+  // false and ignore the change.
+  virtual bool IsExpanded(TreeItem /*item*/) { return false; }
+  virtual void SetExpanded(TreeItem /*item*/, bool /*expanded*/) {}
   virtual void DeleteAllItems() = 0;
   // false: hold back drawing; true: resume, then repaint the whole control at once.
   virtual void SetRedraw(bool redraw) = 0;
@@ -145,6 +159,8 @@ class IPrompts {
                                               MapForm form) = 0;
   // A modal message with one OK button; its text may run to more lines ("\n").
   virtual void ShowMessage(std::string_view text) = 0;
+  // The same for a note that tells of no fault (shown as information, not as a warning).
+  virtual void ShowInformation(std::string_view text) { ShowMessage(text); }
   enum class UnsavedChoice { Save, Discard, Cancel };
   // What the edits would be lost to.
   enum class UnsavedContext { Opening, Closing };
@@ -165,6 +181,9 @@ class IPrompts {
   virtual void ShowStatus(const StatusTexts& /*texts*/) {}
   // A passing note in the status bar (why a pick wrote nothing, a map without catalogue).
   virtual void ShowStatusMessage(std::string_view /*text*/) {}
+  // Another map was opened: the window's filter of places, if it has one, is emptied, with
+  // nothing left to undo in its field.
+  virtual void ClearFilter() {}
 };
 
 // Where the editor's trace lines go; each line is whole and ends in "\n".

@@ -4,22 +4,43 @@
 #include <utility>
 
 namespace orvane::editor {
+namespace {
+
+// Byte `k` (0 the most significant) of a big-endian dword.
+std::uint8_t ByteOf(std::uint32_t value, std::uint32_t k) {
+  return static_cast<std::uint8_t>(value >> (24 - 8 * k));
+}
+
+}  // namespace
 
 void EditHistory::Reset() {
   m_steps.clear();
   m_done = 0;
-  m_places.clear();
+  MarkSaved();
 }
 
 void EditHistory::MarkSaved() {
+  m_bytes.clear();
+  m_nDiffering = 0;
   m_places.clear();
 }
 
 void EditHistory::Touch(std::uint32_t offset, std::uint32_t from, std::uint32_t to, TreeItem item) {
-  // The first touch since the save learns what the place held then.
-  Place& place = m_places.try_emplace(offset, Place{from, from, item}).first->second;
-  place.current = to;
-  place.item = item;
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    // The first write since the save learns what the byte held then: until that write, only
+    // steps change bytes, so it still holds it.
+    const auto [it, first] =
+        m_bytes.try_emplace(offset + k, Byte{ByteOf(from, k), ByteOf(from, k)});
+    Byte& byte = it->second;
+    const bool differed = byte.saved != byte.current;
+    byte.current = ByteOf(to, k);
+    const bool differs = byte.saved != byte.current;
+    if (differs && !differed)
+      ++m_nDiffering;
+    else if (differed && !differs)
+      --m_nDiffering;
+  }
+  m_places[offset] = item;
 }
 
 void EditHistory::Record(Step step) {
@@ -52,23 +73,47 @@ void EditHistory::Redone() {
 }
 
 std::uint32_t EditHistory::SavedValue(std::uint32_t offset, std::uint32_t current) const {
-  const auto it = m_places.find(offset);
-  return it == m_places.end() ? current : it->second.saved;
+  std::uint32_t saved = 0;
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    const auto it = m_bytes.find(offset + k);
+    const std::uint8_t byte = it == m_bytes.end() ? ByteOf(current, k) : it->second.saved;
+    saved = saved << 8 | byte;
+  }
+  return saved;
+}
+
+bool EditHistory::Differs(std::uint32_t offset) const {
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    const auto it = m_bytes.find(offset + k);
+    if (it != m_bytes.end() && it->second.saved != it->second.current)
+      return true;
+  }
+  return false;
 }
 
 std::vector<EditHistory::Change> EditHistory::Changes() const {
   std::vector<Change> changes;
-  for (const auto& [offset, place] : m_places)
-    if (place.saved != place.current)
-      changes.push_back(Change{offset, place.saved, place.current, place.item});
+  for (const auto& [offset, item] : m_places) {
+    if (!Differs(offset))
+      continue;
+    Change change{offset, 0, 0, item};
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const Byte& byte = m_bytes.at(offset + k);  // a written place has all four
+      change.saved = change.saved << 8 | byte.saved;
+      change.current = change.current << 8 | byte.current;
+    }
+    changes.push_back(change);
+  }
   return changes;
 }
 
-bool EditHistory::Modified() const {
-  for (const auto& entry : m_places)
-    if (entry.second.saved != entry.second.current)
-      return true;
-  return false;
+std::vector<std::uint32_t> EditHistory::DifferingBytes() const {
+  std::vector<std::uint32_t> bytes;
+  bytes.reserve(m_nDiffering);
+  for (const auto& [offset, byte] : m_bytes)
+    if (byte.saved != byte.current)
+      bytes.push_back(offset);
+  return bytes;
 }
 
 std::vector<TreeItem> EditHistory::Items() const {
@@ -76,7 +121,7 @@ std::vector<TreeItem> EditHistory::Items() const {
   for (const Step& step : m_steps)
     items.insert(step.item);
   for (const auto& entry : m_places)
-    items.insert(entry.second.item);
+    items.insert(entry.second);
   items.erase(kNoItem);
   return {items.begin(), items.end()};
 }
@@ -85,7 +130,7 @@ void EditHistory::RemapItems(const std::function<TreeItem(TreeItem)>& map) {
   for (Step& step : m_steps)
     step.item = map(step.item);
   for (auto& entry : m_places)
-    entry.second.item = map(entry.second.item);
+    entry.second = map(entry.second);
 }
 
 }  // namespace orvane::editor

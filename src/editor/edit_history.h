@@ -1,9 +1,11 @@
 // The edits made since a map was opened, as steps that can be undone and redone, and what every
-// place held at the last open or save.
+// byte they wrote held at the last open or save.
 //
-// The history knows each changed place's identifier at the last open or save and now, so the
-// modified mark, the pending changes and "revert place" need neither the file nor a copy of the
-// image: a map of hundreds of megabytes costs nothing more than its edits.
+// The history knows each written byte as it was at the last open or save and as it is now, so
+// the modified mark, the pending changes and "revert place" need neither the file nor a copy of
+// the image: a map of hundreds of megabytes costs nothing more than its edits. It keeps bytes,
+// not places: places may overlap, and a place's four bytes may have been written through
+// several places, so a place's saved value is only ever put together from its bytes.
 #pragma once
 
 #include <cstddef>
@@ -28,17 +30,17 @@ class EditHistory {
     std::string text;
     TreeItem item = kNoItem;
   };
-  // A place whose identifier differs from the last open or save.
+  // A place a step wrote whose four bytes differ from the last open or save.
   struct Change {
     std::uint32_t offset = 0;
     std::uint32_t saved = 0;    // at the last open or save
     std::uint32_t current = 0;  // now
-    TreeItem item = kNoItem;    // the item of the last step that changed the place
+    TreeItem item = kNoItem;    // the item of the last step that wrote the place
   };
 
-  // A map was opened: no steps, every place as in the file.
+  // A map was opened: no steps, every byte as in the file.
   void Reset();
-  // The image was saved: the steps stay; every place counts as saved as it is now.
+  // The image was saved: the steps stay; every byte counts as saved as it is now.
   void MarkSaved();
 
   // Records a step already applied to the image. Any steps that were undone are dropped.
@@ -52,34 +54,42 @@ class EditHistory {
   void Undone();
   void Redone();
 
-  // The identifier `offset` held at the last open or save, when a step has changed it since;
-  // otherwise `current` (the place holds what it held then).
+  // The four bytes from `offset` as the file last opened or saved holds them, big-endian: each
+  // byte a step has written since then as it was before that write, the others as in `current`
+  // (what the image holds there now: those bytes are as they were).
   std::uint32_t SavedValue(std::uint32_t offset, std::uint32_t current) const;
+  // True when one of the four bytes from `offset` differs from the last open or save.
+  bool Differs(std::uint32_t offset) const;
 
-  // Every place that differs from the last open or save, by offset.
+  // Every place a step wrote whose bytes differ from the last open or save, by offset.
   std::vector<Change> Changes() const;
-  // True when some place differs from the last open or save.
-  bool Modified() const;
+  // True when some byte differs from the last open or save.
+  bool Modified() const { return m_nDiffering != 0; }
+  // Every byte that differs from the last open or save, in order.
+  std::vector<std::uint32_t> DifferingBytes() const;
 
   std::size_t StepCount() const { return m_steps.size(); }
 
-  // Every tree item the steps and changed places name, each once.
+  // Every tree item the steps and written places name, each once.
   std::vector<TreeItem> Items() const;
   // After the tree was filled anew: each item named becomes `map(item)` (kNoItem: gone).
   void RemapItems(const std::function<TreeItem(TreeItem)>& map);
 
  private:
-  struct Place {
-    std::uint32_t saved = 0;
-    std::uint32_t current = 0;
-    TreeItem item = kNoItem;
+  struct Byte {
+    std::uint8_t saved = 0;
+    std::uint8_t current = 0;
   };
-  // Notes that `offset` goes from `from` to `to` through `item`.
+  // Notes that the four bytes from `offset` go from `from` to `to` through `item`.
   void Touch(std::uint32_t offset, std::uint32_t from, std::uint32_t to, TreeItem item);
 
   std::vector<Step> m_steps;
-  std::size_t m_done = 0;                   // steps [0, m_done) are applied
-  std::map<std::uint32_t, Place> m_places;  // every place a step touched since the last save
+  std::size_t m_done = 0;  // steps [0, m_done) are applied
+  // Every byte a step wrote since the last open or save, and how many of them differ.
+  std::map<std::uint32_t, Byte> m_bytes;
+  std::size_t m_nDiffering = 0;
+  // Every place a step wrote since then, with the item of the last step that wrote it.
+  std::map<std::uint32_t, TreeItem> m_places;
 };
 
 }  // namespace orvane::editor

@@ -65,7 +65,7 @@ FileRequest SaveMapRequest(IPrompts::SaveDialog dialog, std::string_view current
       request.title = "Save Map (plain)";
       break;
     case SaveDialog::Compressed:
-      request.title = "Compress: Save Map (compressed)";
+      request.title = "Save Map (compressed)";
       break;
     case SaveDialog::SaveAs:
       // The form is chosen with the filter; "All files" keeps the one offered.
@@ -123,10 +123,15 @@ std::string DocumentTitle(std::string_view path, bool modified, std::string_view
   return title + " - Orvane";
 }
 
-std::string UnsavedQuestion(IPrompts::UnsavedContext context) {
-  return context == IPrompts::UnsavedContext::Opening
-             ? "The map has unsaved changes. Save them before opening another map?"
-             : "The map has unsaved changes. Save them before closing?";
+std::string UnsavedChangesQuestion(IPrompts::UnsavedContext context, std::string_view path) {
+  // The file's name, as Windows and POSIX paths alike end in it.
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  std::string text = name.empty() ? std::string("The map") : "The map " + std::string(name);
+  text += context == IPrompts::UnsavedContext::Opening
+              ? " has unsaved changes. Save them before opening another map?"
+              : " has unsaved changes. Save them before closing?";
+  return text;
 }
 
 }  // namespace orvane::editor

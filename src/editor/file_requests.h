@@ -78,7 +78,8 @@ std::string PathFileName(std::string_view path, PathStyle style = kSystemPathSty
 // " - Orvane".
 std::string DocumentTitle(std::string_view path, bool modified, std::string_view mark = "*");
 
-// The question asked before unsaved edits would be lost to `context`.
-std::string UnsavedQuestion(IPrompts::UnsavedContext context);
+// The question asked before unsaved edits to the map file `path` would be lost to `context` (its
+// name is given; empty: "The map").
+std::string UnsavedChangesQuestion(IPrompts::UnsavedContext context, std::string_view path);
 
 }  // namespace orvane::editor

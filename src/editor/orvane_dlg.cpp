@@ -7,6 +7,7 @@
 // run as long tasks, and their outcome is turned into a message only once they have returned.
 #include "editor/orvane_dlg.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -158,11 +159,14 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
     const std::string name(m_image.MapName());
     PopulateTree(name);
     m_controls.mapName.SetText(name);
+    // A filter typed for the map before has no meaning for this one.
+    m_controls.prompts.ClearFilter();
     if (m_status.cataloguePath.empty() && m_status.unreadablePath.empty())
       m_controls.prompts.ShowStatusMessage(
           "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
+    // Nothing is wrong: the bytes are kept.
     if (report.trailingBytes > 0)
-      m_controls.prompts.ShowMessage(TrailingBytesKeptMessage(report.trailingBytes));
+      m_controls.prompts.ShowInformation(TrailingBytesKeptMessage(report.trailingBytes));
   } else {
     std::string message = FailureMessage(LoadResultMessage(result), report.failure);
     // The edits the user let go are still there, since a failed load changes nothing.
@@ -204,6 +208,8 @@ COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form
     m_form = form;
     SetCurrentFile(path, false);
     m_status.form = FormText(m_form);
+    // The check's counts are those of the file now on disk.
+    CountCheckFindings();
     PublishStatus();
     if (report.trailingBytesLeftOut > 0)
       m_controls.prompts.ShowMessage(
@@ -306,6 +312,7 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   m_entries.clear();
   m_repeatedKey.clear();
   m_problem.clear();
+  m_placeItems.clear();
   m_status.problems = 0;
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
@@ -332,10 +339,15 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       FixEntry(child);
-      if (const std::optional<PlaceDetails> details = DescribeItem(child))
+      std::optional<std::uint32_t> offset;
+      if (const std::optional<PlaceDetails> details = DescribeItem(child, &offset))
         ShowDetails(child, *details);
+      if (offset)
+        m_placeItems.emplace_back(*offset, child);
     }
   }
+  std::stable_sort(m_placeItems.begin(), m_placeItems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 
   // Entries that cannot be written stay listed, as the catalogue has them, marked as such.
   for (int index = 0;; ++index) {
@@ -368,15 +380,20 @@ void COrvaneDlg::CheckCatalogueInUse() {
   m_remarks.assign(m_entries.size(), {});
   m_status.checkErrors = 0;
   m_status.checkWarnings = 0;
+  m_checkedText.clear();
   std::string text;
   if (m_status.cataloguePath.empty() || ReadProfileText(m_strIniPath, &text) != ProfileRead::Read)
     return;
   const NoCaseEqual sameName;
-  for (const CatalogueFinding& finding : CheckCatalogue(text, &m_image)) {
-    // What the places' own verdicts say is counted among the problems, as they change.
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(text, &m_image);
+  // Every finding is counted, as the command-line check counts them; only the remarks leave out
+  // what the places' own verdicts say.
+  m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
+  m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
+  m_checkedText = std::move(text);
+  for (const CatalogueFinding& finding : findings) {
     if (!ShownAsRemark(finding.code))
       continue;
-    ++(finding.severity == FindingSeverity::Error ? m_status.checkErrors : m_status.checkWarnings);
     if (!finding.item || *finding.item >= m_entries.size())
       continue;
     // The file is read a second time here; should it have changed since the tree was filled,
@@ -389,14 +406,24 @@ void COrvaneDlg::CheckCatalogueInUse() {
   }
 }
 
+void COrvaneDlg::CountCheckFindings() {
+  if (m_status.cataloguePath.empty())
+    return;
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(m_checkedText, &m_image);
+  m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
+  m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
+}
+
 void COrvaneDlg::PublishStatus() {
+  m_status.checkOfSavedMap = m_modified;
   m_controls.prompts.ShowStatus(DescribeStatus(m_status));
 }
 
 void COrvaneDlg::ShowDetails(TreeItem item, const PlaceDetails& details) {
   m_controls.tree.SetItemToolTip(item, details.ToolTip());
   m_controls.tree.SetItemDetails(item, details);
-  CountProblem(m_controls.tree.GetItemEntry(item), details.HasProblem());
+  // The count is of the verdicts; the check's own findings are counted apart.
+  CountProblem(m_controls.tree.GetItemEntry(item), details.status != PlaceStatus::Ok);
 }
 
 void COrvaneDlg::CountProblem(EntryRef entry, bool problem) {
@@ -521,9 +548,13 @@ void COrvaneDlg::OnItemSelected(TreeItem newItem) {
 void COrvaneDlg::ShowPlace(TreeItem item) {
   const std::optional<PlaceDetails> details = DescribeItem(item);
   IChoiceList& list = m_controls.list;
-  if (!details) {
+  // A place the user cannot see takes no pick, though its text stays.
+  if (!details || !m_controls.tree.IsItemShown(item)) {
     list.SetCurSel(-1);
     list.SetEnabled(false);
+    if (details)
+      ShowDetails(item, *details);
+    PublishStatus();
     return;
   }
   ShowDetails(item, *details);
@@ -545,8 +576,49 @@ std::string COrvaneDlg::LookupEntryValue(std::string key, std::string section) {
   return m_profile.LookupValue(key, section);
 }
 
-void COrvaneDlg::OnChangeTo() {
+bool COrvaneDlg::SelectShown(TreeItem item) {
+  m_controls.tree.SelectItem(item);
+  if (m_controls.tree.IsItemShown(item))
+    return true;
+  m_controls.tree.ClearSelection();
+  return false;
+}
+
+void COrvaneDlg::OnShownPlacesChanged() {
   const TreeItem item = GetSelectedItem();
+  if (item == kNoItem || m_controls.tree.IsItemShown(item))
+    return;
+  m_controls.tree.ClearSelection();
+  ShowPlace(kNoItem);
+  m_controls.prompts.ShowStatusMessage("The selected place is out of sight: none is selected.");
+}
+
+void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
+  const TreeItem item = GetSelectedItem();
+  if (!m_controls.tree.IsItemShown(item))
+    return;
+  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (place == nullptr)
+    return;
+  if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
+    const std::uint32_t before = m_image.ReadMapDword(*offset);
+    if (before != identifier) {
+      Perform(MakeEdit(m_image, *offset, identifier),
+              EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)), item);
+    }
+  } else {
+    m_controls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
+                                         " has no place inside the map: nothing was written.");
+  }
+  FixEntry(item);
+  ShowPlace(item);
+}
+
+void COrvaneDlg::OnChangeTo() {
+  TreeItem item = GetSelectedItem();
+  // A place out of sight is no place to write to: the pick is handled as with none selected.
+  if (!m_controls.tree.IsItemShown(item))
+    item = kNoItem;
   m_strKeyName = GetItemName(item);
   m_strSectionName = GetParentName(item);
   m_strKeyName = std::string(RecoverItemName(m_strKeyName));
@@ -560,6 +632,7 @@ void COrvaneDlg::OnChangeTo() {
       place != nullptr ? m_profile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
 
   const EntryValue placeValue = ScanEntryValue(m_strKeyValue);
+  std::optional<std::uint32_t> written;
   if (place != nullptr && placeValue.Usable() && m_image.HoldsDword(placeValue.offset)) {
     const int index = m_controls.list.GetCurSel();
     if (index == -1)
@@ -584,10 +657,12 @@ void COrvaneDlg::OnChangeTo() {
                 EditText(place->key, IdentifierLabel(before),
                          ChoiceLabel(picked->section, picked->key)),
                 item);
+        written = placeValue.offset;
       }
     }
   }
   FixEntry(item);
+  RelabelWrite(item, written);
   ShowPlace(item);
 }
 
@@ -618,8 +693,10 @@ void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before) {
 }
 
 void COrvaneDlg::UpdateModifiedMark() {
-  if (m_history.Modified() != m_modified)
+  if (m_history.Modified() != m_modified) {
     SetCurrentFile(m_mapPath, m_history.Modified());
+    PublishStatus();  // the check's counts are said to be the saved file's, or no longer
+  }
 }
 
 void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
@@ -629,16 +706,69 @@ void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
   UpdateModifiedMark();
 }
 
-void COrvaneDlg::ShowEditedItem(TreeItem item) {
-  // An item the catalogue in use no longer has: the image changed, nothing is shown.
-  if (item == kNoItem) {
-    UpdateModifiedMark();
-    return;
+void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
+  // An item the catalogue in use no longer has: the image changed, only the places it touched
+  // are shown anew.
+  if (item != kNoItem) {
+    SelectShown(item);  // a place the filter hides is written, but not left selected
+    FixEntry(item);
   }
-  m_controls.tree.SelectItem(item);
-  FixEntry(item);
-  ShowPlace(item);
+  RelabelWrite(item, offset);
+  if (item != kNoItem)
+    ShowPlace(item);
+  else
+    PublishStatus();
   UpdateModifiedMark();
+}
+
+void COrvaneDlg::RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset) {
+  // The edited item first: its label may name an entry that no longer carries its value.
+  RelabelPlace(item);
+  if (offset) {
+    for (const auto& [place, touched] : PlacesOverlapping(*offset))
+      if (touched != item)
+        RelabelPlace(touched);
+  }
+}
+
+void COrvaneDlg::RelabelPlace(TreeItem item) {
+  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+  if (entry == nullptr || m_controls.tree.GetParentItem(item) == kNoItem)
+    return;
+  const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
+  if (!offset)
+    return;
+  // The label FixEntry gives: the first carrier the list has, else the last one tried.
+  std::string label = entry->key;
+  const std::vector<ChoiceParts> carriers =
+      EntriesCarrying(m_profile, m_image.ReadMapDword(*offset));
+  if (!carriers.empty()) {
+    const std::string name(
+        RecoverItemName(m_controls.tree.GetItemText(item).value_or(std::string())));
+    for (const ChoiceParts& carrier : carriers) {
+      const std::string choice = ChoiceLabel(carrier.section, carrier.key);
+      label = name + std::string(kLabelArrow) + choice;
+      if (m_controls.list.FindStringExact(choice) >= 0)
+        break;
+    }
+  }
+  if (m_controls.tree.GetItemText(item) != label)
+    m_controls.tree.SetItemText(item, label);
+  if (const std::optional<PlaceDetails> details = DescribeItem(item))
+    ShowDetails(item, *details);
+}
+
+std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlapping(
+    std::uint32_t offset) const {
+  // A place overlaps when it starts less than four bytes before or after `offset`.
+  const std::uint32_t first = offset < 3 ? 0 : offset - 3;
+  const std::uint64_t last = std::uint64_t{offset} + 3;
+  auto it = std::lower_bound(m_placeItems.begin(), m_placeItems.end(), first,
+                             [](const auto& place, std::uint32_t at) { return place.first < at; });
+  std::vector<std::pair<std::uint32_t, TreeItem>> places;
+  for (; it != m_placeItems.end() && it->first <= last; ++it)
+    places.push_back(*it);
+  return places;
 }
 
 void COrvaneDlg::OnUndo() {
@@ -646,8 +776,9 @@ void COrvaneDlg::OnUndo() {
   // A step always meets its place as it left it, since only the history writes places.
   if (step != nullptr && RevertEdit(m_image, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
+    const std::uint32_t offset = step->edit.offset;
     m_history.Undone();
-    ShowEditedItem(item);
+    ShowEditedItem(item, offset);
   }
 }
 
@@ -655,8 +786,9 @@ void COrvaneDlg::OnRedo() {
   const EditHistory::Step* step = m_history.NextRedo();
   if (step != nullptr && ApplyEdit(m_image, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
+    const std::uint32_t offset = step->edit.offset;
     m_history.Redone();
-    ShowEditedItem(item);
+    ShowEditedItem(item, offset);
   }
 }
 
@@ -675,6 +807,7 @@ void COrvaneDlg::OnRevertPlace() {
   Perform(MakeEdit(m_image, *offset, saved),
           EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)), item);
   FixEntry(item);
+  RelabelWrite(item, *offset);
   ShowPlace(item);
 }
 
@@ -698,8 +831,22 @@ std::string COrvaneDlg::RedoText() const {
 }
 
 std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
+  // Places a step wrote, then every other place whose bytes those writes reached.
+  std::map<std::uint32_t, EditHistory::Change> changes;
+  for (const EditHistory::Change& change : m_history.Changes())
+    changes.emplace(change.offset, change);
+  for (const std::uint32_t byte : m_history.DifferingBytes()) {
+    for (const auto& [offset, item] : PlacesOverlapping(byte)) {
+      // Only places that hold the byte itself, each once.
+      if (offset > byte || changes.count(offset) != 0)
+        continue;
+      const std::uint32_t current = m_image.ReadMapDword(offset);
+      changes.emplace(offset, EditHistory::Change{offset, m_history.SavedValue(offset, current),
+                                                  current, item});
+    }
+  }
   std::vector<PendingChange> rows;
-  for (const EditHistory::Change& change : m_history.Changes()) {
+  for (const auto& [offset, change] : changes) {
     PendingChange row;
     row.item = change.item;
     if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(change.item)))
@@ -715,8 +862,7 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
 void COrvaneDlg::SelectPlace(TreeItem item) {
   if (m_controls.tree.GetItemEntry(item) == kNoEntry)
     return;
-  m_controls.tree.SelectItem(item);
-  OnItemSelected(item);
+  OnItemSelected(SelectShown(item) ? item : kNoItem);
 }
 
 const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
@@ -726,6 +872,11 @@ const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
 // ---- Place details ------------------------------------------------------------------------
 
 std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
+  return DescribeItem(item, nullptr);
+}
+
+std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item,
+                                                     std::optional<std::uint32_t>* heldAt) {
   if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
   const EntryRef ref = m_controls.tree.GetItemEntry(item);
@@ -734,8 +885,11 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
     return std::nullopt;
   const EntryValue value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
   std::optional<std::uint32_t> held;
-  if (value.Usable() && m_image.HoldsDword(value.offset))
+  if (value.Usable() && m_image.HoldsDword(value.offset)) {
     held = m_image.ReadMapDword(value.offset);
+    if (heldAt != nullptr)
+      *heldAt = value.offset;
+  }
   const bool carried = held && !EntriesCarrying(m_profile, *held).empty();
   PlaceDetails details = DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
   if (ref < m_remarks.size())
@@ -767,7 +921,17 @@ void COrvaneDlg::OnReloadCatalogue() {
   std::optional<ChoiceParts> selected;
   if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem())))
     selected = *entry;
+  // The categories the user opened stay open, found again by name as the reader matches them.
+  IItemTree& tree = m_controls.tree;
+  std::unordered_set<std::string, NoCaseHash, NoCaseEqual> opened;
+  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
+    if (tree.IsExpanded(root))
+      opened.insert(tree.GetItemText(root).value_or(std::string()));
   PopulateTree(m_image.MapName());
+  if (!opened.empty())
+    for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
+      if (opened.count(tree.GetItemText(root).value_or(std::string())) != 0)
+        tree.SetExpanded(root, true);
   m_controls.prompts.ShowStatusMessage(
       !m_status.cataloguePath.empty()    ? "Catalogue read: " + m_status.cataloguePath
       : !m_status.unreadablePath.empty() ? "Catalogue unreadable: " + m_status.unreadablePath
@@ -778,8 +942,8 @@ void COrvaneDlg::OnReloadCatalogue() {
   const auto found = items.find(NameOf(*selected));
   if (found == items.end())
     return;
-  m_controls.tree.SelectItem(found->second);  // raises no event: the refresh follows here
-  OnItemSelected(found->second);
+  // Raises no event: the refresh follows here.
+  OnItemSelected(SelectShown(found->second) ? found->second : kNoItem);
 }
 
 }  // namespace orvane::editor

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -43,10 +44,21 @@ class COrvaneDlg {
   void OnSaveAs();
   void OnChangeTo();                      // the user picked an entry of the "Change To:" list
   void OnItemSelected(TreeItem newItem);  // the tree's selection changed
+  // The user entered a raw identifier for the selected place (one no entry need carry): written
+  // as a pick of an entry carrying it would be, one step that can be undone. Nothing without a
+  // selected place the user can see.
+  void OnChangeToIdentifier(std::uint32_t identifier);
+  // The window has just hidden or shown places (a filter, a category closed). A selected place
+  // now out of sight is selected no longer, so the list shows nothing and takes no pick: no edit
+  // reaches a place the user cannot see.
+  void OnShownPlacesChanged();
 
   // The edit history. Undo writes the last step's old identifier back, redo its new one again;
   // either selects the edited item (its category opened) and refreshes it as a pick refreshes
   // the selected item, trace lines included. Each does nothing when there is no such step.
+  // After every write (a pick, undo, redo, revert) each place whose four bytes it touched shows
+  // what the map now holds: its label (the bare key when no entry carries its value), columns
+  // and tooltip; the edited item's refresh keeps its trace lines, the others write none.
   void OnUndo();
   void OnRedo();
   // Puts the selected item's place back to what it held at the last open or save, as one step
@@ -60,9 +72,10 @@ class COrvaneDlg {
   std::string UndoText() const;
   std::string RedoText() const;
 
-  // A place whose identifier differs from the last open or save. `place` is the choice label of
-  // the item the place was last edited through; `from` and `to` are the choice labels of the
-  // identifiers (or their value texts when no entry carries them).
+  // A place whose four bytes differ from the last open or save: one a step wrote, or one whose
+  // bytes a step wrote through an overlapping place. `place` is the choice label of the item the
+  // place was last edited through (else of its first item); `from` and `to` are the choice
+  // labels of the identifiers (or their value texts when no entry carries them).
   struct PendingChange {
     TreeItem item = kNoItem;
     std::string place;
@@ -133,8 +146,21 @@ class COrvaneDlg {
   // Applies `edit`, made through `item`, to the image as one step of the history, `text` its
   // words.
   void Perform(const MapEdit& edit, std::string text, TreeItem item);
-  // Selects an item undo or redo changed and refreshes it.
-  void ShowEditedItem(TreeItem item);
+  // Selects an item undo or redo changed and shows the write at `offset` (RelabelWrite).
+  void ShowEditedItem(TreeItem item, std::uint32_t offset);
+  // After a write at `offset` (nullopt: none) through `item`, FixEntry having refreshed `item`
+  // already: `item` and every place whose four bytes the write touched relabelled as the map
+  // now holds them (RelabelPlace).
+  void RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset);
+  // An item's label, columns and tooltip as the map now holds its place, without trace lines or
+  // touching the list: what FixEntry would label it, or its bare key when no entry carries its
+  // value. A category, an item without a usable place or one outside the image is left as it is.
+  void RelabelPlace(TreeItem item);
+  // DescribeItem, and the item's place in `*heldAt` when its four bytes lie inside the image.
+  std::optional<PlaceDetails> DescribeItem(TreeItem item, std::optional<std::uint32_t>* heldAt);
+  // The items whose places' four bytes overlap the four from `offset`, with their places'
+  // offsets, in offset order.
+  std::vector<std::pair<std::uint32_t, TreeItem>> PlacesOverlapping(std::uint32_t offset) const;
   // The choice label of the first entry carrying `identifier`, else its value text.
   std::string IdentifierLabel(std::uint32_t identifier);
   // The place of an item's entry, when its value is usable and inside the image.
@@ -144,6 +170,11 @@ class COrvaneDlg {
   // place holds (no entry when no entry carries it; disabled for a category or no item), and the
   // counts in the status bar.
   void ShowPlace(TreeItem item);
+  // Selects `item` as undo, redo or a chosen row does; when the user cannot see it (a filter
+  // hides it) the tree is left with no selection instead. True when it is selected and shown.
+  bool SelectShown(TreeItem item);
+  // The catalogue check's counts of the catalogue text last checked, against the image now.
+  void CountCheckFindings();
   // `details` on the tree (tooltip, columns) and in the problem count.
   void ShowDetails(TreeItem item, const PlaceDetails& details);
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
@@ -172,6 +203,10 @@ class COrvaneDlg {
   // Every entry of the current catalogue, in file order; EntryRef numbers index it.
   std::vector<ChoiceParts> m_entries;
   EditHistory m_history;
+  // Every item with a usable place inside the image, by offset (tree order among equal ones),
+  // as the catalogue gave them when the tree was filled: how a write finds the places it
+  // touched.
+  std::vector<std::pair<std::uint32_t, TreeItem>> m_placeItems;
   // Per entry: its key repeats an earlier one of its section (the reader gives the first's value),
   // and whether its place was last counted as a problem.
   std::vector<bool> m_repeatedKey;
@@ -179,6 +214,8 @@ class COrvaneDlg {
   // Per entry: the catalogue check's remarks on it (FindingRemark), as the catalogue was when
   // the tree was filled.
   std::vector<std::vector<std::string>> m_remarks;
+  // The catalogue's text as the check last read it (for its counts after a save).
+  std::string m_checkedText;
   std::string m_chosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_status;
   std::string m_mapPath;            // the file the image was loaded from or last saved to

@@ -85,12 +85,13 @@ std::string PlaceDetails::StatusColumnText() const {
 
 std::string PlaceDetails::ToolTip() const {
   std::string text;
+  // The two forms differ only in the case of their "x": each is named.
   if (offsetText.empty())
     text = "No usable value in the catalogue";
   else if (valueText.empty())
     text = "Offset " + offsetText + ": out of range";
   else
-    text = "Offset " + offsetText + ": " + valueText;
+    text = "Offset " + offsetText + ", raw value " + valueText;
   if (!problem.empty())
     text += "\n" + problem;
   for (const std::string& finding : findings)
@@ -159,14 +160,40 @@ StatusTexts DescribeStatus(const CatalogueStatus& status) {
     texts.catalogue = "Catalogue unreadable: " + status.unreadablePath;
   else
     texts.catalogue = "No catalogue: " + CatalogueLookedIn(status);
-  texts.counts = Count(status.places, "place", "places") + ", " +
-                 Count(status.problems, "problem", "problems");
-  if (status.checkErrors + status.checkWarnings > 0) {
-    texts.counts += "; catalogue check: " + Count(status.checkErrors, "error", "errors") + ", " +
+  texts.counts =
+      Count(status.places, "place", "places") + ", " + std::to_string(status.problems) + " not ok";
+  if (!status.cataloguePath.empty()) {
+    texts.counts +=
+        status.checkOfSavedMap ? "; catalogue check of the saved map: " : "; catalogue check: ";
+    texts.counts += Count(status.checkErrors, "error", "errors") + ", " +
                     Count(status.checkWarnings, "warning", "warnings");
   }
   texts.form = status.form.empty() ? std::string() : status.form + " map";
   return texts;
+}
+
+std::optional<std::uint32_t> ParseIdentifierEntry(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+    return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text.substr(2)) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    else
+      return std::nullopt;
+    value = value << 4 | digit;
+  }
+  return value;
 }
 
 std::string UnreadableCatalogueText(const CatalogueStatus& status) {

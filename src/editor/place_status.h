@@ -66,11 +66,14 @@ struct CatalogueStatus {
   std::string mapName;                  // the name stored in the map
   std::vector<std::string> candidates;  // where it was looked for when none was found
   std::size_t places = 0;
+  // The places whose verdict is not "ok" (the status column's verdicts; remarks not counted).
   std::size_t problems = 0;
-  // The catalogue check's findings on the catalogue in use, on items or not, but for those the
-  // places' verdicts give (ShownAsRemark).
+  // The catalogue check's findings on the catalogue in use against the map as last opened or
+  // saved: every finding, counted as the command-line check counts them.
   std::size_t checkErrors = 0;
   std::size_t checkWarnings = 0;
+  // The map holds edits since, so the check's counts are those of the saved file.
+  bool checkOfSavedMap = false;
   std::string form;  // "plain" or "compressed"; empty without a map
 };
 
@@ -81,6 +84,10 @@ bool ShownAsRemark(FindingCode code);
 
 // A finding as one remark line: "Line 4, error: the value ...".
 std::string FindingRemark(const CatalogueFinding& finding);
+
+// A raw identifier typed where a list entry is asked for: "0x" or "0X" and one to eight
+// hexadecimal digits, blanks around it ignored; nullopt for anything else.
+std::optional<std::uint32_t> ParseIdentifierEntry(std::string_view text);
 
 // The three parts of the status bar: the catalogue (path, or the names and directories looked
 // in), the counts, the file's form. Each empty when there is nothing to say.

@@ -234,6 +234,35 @@ TEST_F(ControlsContract, TreeChangesFromCodeRaiseNoSelectionEvent) {
   EXPECT_EQ(C().TreeEvents(), 0);
 }
 
+// The logic takes the selection away from a place out of sight, and asks what is shown.
+TEST_F(ControlsContract, ClearingTheSelectionRaisesNothingAndItemsAreShown) {
+  const TreeItem root = Tree().InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+  const TreeItem a = Tree().InsertItem(root, "Carbine", 3, 0);
+  Tree().SelectItem(a);
+  EXPECT_TRUE(Tree().IsItemShown(a));
+  EXPECT_TRUE(Tree().IsItemShown(root));
+  EXPECT_FALSE(Tree().IsItemShown(kNoItem));
+  Tree().ClearSelection();
+  EXPECT_EQ(Tree().GetSelectedItem(), kNoItem);
+  EXPECT_EQ(C().TreeEvents(), 0);
+  Tree().DeleteAllItems();
+  EXPECT_FALSE(Tree().IsItemShown(a));
+}
+
+// A category opened or closed by code is reported so; an item is no category.
+TEST_F(ControlsContract, CategoriesOpenAndCloseFromCode) {
+  const TreeItem root = Tree().InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+  const TreeItem a = Tree().InsertItem(root, "Carbine", 3, 0);
+  EXPECT_FALSE(Tree().IsExpanded(root));
+  Tree().SetExpanded(root, true);
+  EXPECT_TRUE(Tree().IsExpanded(root));
+  Tree().SetExpanded(a, true);
+  EXPECT_FALSE(Tree().IsExpanded(a));
+  Tree().SetExpanded(root, false);
+  EXPECT_FALSE(Tree().IsExpanded(root));
+  EXPECT_EQ(C().TreeEvents(), 0);
+}
+
 TEST_F(ControlsContract, UserStepInTheTreeIsOneEventCarryingTheItem) {
   const TreeItem root = Tree().InsertItem(kNoItem, "Weapons", 3, kNoEntry);
   const TreeItem a = Tree().InsertItem(root, "Carbine", 3, 0);

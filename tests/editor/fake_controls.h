@@ -79,11 +79,33 @@ class FakeTree : public IItemTree {
       opened.insert(m_nodes.at(item).parent);
     ++codeSelections;
   }
+  void ClearSelection() override {
+    m_selected = kNoItem;
+    ++codeSelections;
+  }
+  // A filter's work: an item in `hidden`, or under a category in it, is out of sight.
+  bool IsItemShown(TreeItem item) override {
+    if (m_nodes.count(item) == 0 || hidden.count(item) != 0)
+      return false;
+    const TreeItem parent = m_nodes.at(item).parent;
+    return parent == kNoItem || hidden.count(parent) == 0;
+  }
+  bool IsExpanded(TreeItem item) override { return expanded.count(item) != 0; }
+  void SetExpanded(TreeItem item, bool on) override {
+    if (m_nodes.count(item) == 0 || m_nodes.at(item).parent != kNoItem)
+      return;
+    if (on)
+      expanded.insert(item);
+    else
+      expanded.erase(item);
+  }
   void DeleteAllItems() override {
     m_nodes.clear();
     m_roots.clear();
     tooltips.clear();
     opened.clear();
+    hidden.clear();
+    expanded.clear();
     m_selected = kNoItem;
     ++deletes;
   }
@@ -127,7 +149,9 @@ class FakeTree : public IItemTree {
   }
 
   std::set<TreeItem> unreadable;
-  std::set<TreeItem> opened;  // categories SelectItem opened
+  std::set<TreeItem> opened;    // categories SelectItem opened
+  std::set<TreeItem> hidden;    // what a filter hides
+  std::set<TreeItem> expanded;  // categories shown open
   int codeSelections = 0;
   std::map<TreeItem, std::string> tooltips;
   std::map<TreeItem, PlaceDetails> details;
@@ -238,6 +262,11 @@ class ScriptedPrompts : public IPrompts {
     return SavePath{*path, chosen};
   }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ShowInformation(std::string_view text) override {
+    messages.emplace_back(text);
+    informations.emplace_back(text);
+  }
+  void ClearFilter() override { ++filterClears; }
   UnsavedChoice AskSaveChanges(UnsavedContext context) override {
     ++unsavedAsks;
     unsavedContexts.push_back(context);
@@ -285,6 +314,8 @@ class ScriptedPrompts : public IPrompts {
   std::vector<std::string> statusMessages;
   std::vector<std::string> taskTitles;
   std::vector<std::pair<std::string, bool>> documents;
+  std::vector<std::string> informations;  // those of `messages` shown as information
+  int filterClears = 0;
   int openAsks = 0;
   int saveAsks = 0;
   int unsavedAsks = 0;

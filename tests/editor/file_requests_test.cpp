@@ -55,13 +55,13 @@ TEST(FileRequests, SaveDialogsByWindowAndCommand) {
       {"orvane.exe, Save Map", SD::Plain, DialogStyle::Fixed, kMap, MapForm::Plain,
        "Save Map (plain)", kMapDir, "", "", map, 0},
       {"orvane.exe, Compress", SD::Compressed, DialogStyle::Fixed, kMap, MapForm::Plain,
-       "Compress: Save Map (compressed)", kMapDir, "", "", map, 0},
+       "Save Map (compressed)", kMapDir, "", "", map, 0},
       {"orvane.exe, Save As", SD::SaveAs, DialogStyle::Fixed, kMap, MapForm::Compressed,
        "Save Map As", kMapDir, "canyon01.map", "", forms, 1},
       {"working window, Save Map", SD::Plain, DialogStyle::Working, kMap, MapForm::Plain,
        "Save Map (plain)", kMapDir, "canyon01.map", "map", map, 0},
       {"working window, Compress", SD::Compressed, DialogStyle::Working, kMap, MapForm::Plain,
-       "Compress: Save Map (compressed)", kMapDir, "canyon01.map", "map", map, 0},
+       "Save Map (compressed)", kMapDir, "canyon01.map", "map", map, 0},
       {"working window, Save As", SD::SaveAs, DialogStyle::Working, kMap, MapForm::Plain,
        "Save Map As", kMapDir, "canyon01.map", "map", forms, 0},
       {"no map open: the last directory, no name", SD::Plain, DialogStyle::Working, "",
@@ -145,9 +145,19 @@ TEST(FileRequests, TitleAndUnsavedQuestion) {
   EXPECT_EQ(DocumentTitle(kMap, false), "canyon01.map - Orvane");
   EXPECT_EQ(DocumentTitle(kMap, true), "canyon01.map* - Orvane");
   EXPECT_EQ(DocumentTitle(kMap, true, "[*]"), "canyon01.map[*] - Orvane");
-  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Opening),
+  EXPECT_EQ(UnsavedChangesQuestion(IPrompts::UnsavedContext::Opening, ""),
             "The map has unsaved changes. Save them before opening another map?");
-  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing),
+  EXPECT_EQ(UnsavedChangesQuestion(IPrompts::UnsavedContext::Closing, ""),
+            "The map has unsaved changes. Save them before closing?");
+}
+
+TEST(UnsavedQuestionTest, NamesTheFile) {
+  using C = IPrompts::UnsavedContext;
+  EXPECT_EQ(UnsavedChangesQuestion(C::Closing, "/maps/canyon01.map"),
+            "The map canyon01.map has unsaved changes. Save them before closing?");
+  EXPECT_EQ(UnsavedChangesQuestion(C::Opening, "C:\\maps\\canyon02.map"),
+            "The map canyon02.map has unsaved changes. Save them before opening another map?");
+  EXPECT_EQ(UnsavedChangesQuestion(C::Closing, ""),
             "The map has unsaved changes. Save them before closing?");
 }
 

@@ -153,12 +153,14 @@ TEST_F(EntryTest, EachItemIsLabelledFromItsOwnPlace) {
   EXPECT_EQ(h.tree.Text(items[1]), "Gun -> [Weapons] Gun ->Heavy");
   EXPECT_EQ(h.tree.Text(items[2]), "Gun -> [Weapons] Gun -> [Weapons] Gun");
   // Each tooltip adds the catalogue check's remark on such a key.
-  EXPECT_EQ(h.tree.tooltips.at(items[1]).rfind("Offset 0x00000104: 0X00A10002\nLine 3, error: "
-                                               "the key \"Gun ->Heavy\" holds \" ->\"",
-                                               0),
-            0u)
+  EXPECT_EQ(
+      h.tree.tooltips.at(items[1]).rfind("Offset 0x00000104, raw value 0X00A10002\nLine 3, error: "
+                                         "the key \"Gun ->Heavy\" holds \" ->\"",
+                                         0),
+      0u)
       << h.tree.tooltips.at(items[1]);
-  EXPECT_EQ(h.tree.tooltips.at(items[2]).rfind("Offset 0x00000108: 0X00A10003\nLine 4, error: ", 0),
+  EXPECT_EQ(h.tree.tooltips.at(items[2]).rfind(
+                "Offset 0x00000108, raw value 0X00A10003\nLine 4, error: ", 0),
             0u)
       << h.tree.tooltips.at(items[2]);
 }

@@ -93,11 +93,12 @@ TEST_F(CheckTest, RemarksGoOnThePlacesTheyConcern) {
 
 TEST_F(CheckTest, StatusBarCountsTheFindings) {
   Open(kCatalogue);
-  // Errors: Upper's value, Half's overlap, the line without "="; the repeated key is among the
-  // problems instead. Warnings: Short's form, Half's alignment, Rover's identifier.
-  EXPECT_EQ(h.dlg.Status().checkErrors, 3u);
-  EXPECT_EQ(h.dlg.Status().checkWarnings, 3u);
-  EXPECT_NE(DescribeStatus(h.dlg.Status()).counts.find("catalogue check: 3 errors, 3 warnings"),
+  // Every finding counts, as the command-line check counts them. Errors: Upper's value, Half's
+  // overlap, the line without "=", the repeated key. Warnings: Short's form, Half's alignment,
+  // Rover's identifier, and what Short's, Half's and Rover's places hold (no entry carries it).
+  EXPECT_EQ(h.dlg.Status().checkErrors, 4u);
+  EXPECT_EQ(h.dlg.Status().checkWarnings, 6u);
+  EXPECT_NE(DescribeStatus(h.dlg.Status()).counts.find("catalogue check: 4 errors, 6 warnings"),
             std::string::npos)
       << DescribeStatus(h.dlg.Status()).counts;
 }
@@ -106,8 +107,12 @@ TEST_F(CheckTest, ACleanCatalogueHasNoRemarksAndNoCount) {
   Open("[Weapons]\nCarbine=0x00000100, 0x00A10001\nSidearm=0x00000104, 0x00A10002\n");
   for (const TreeItem item : Items())
     EXPECT_EQ(Remarks(item), std::vector<std::string>{});
-  EXPECT_EQ(h.dlg.Status().checkErrors + h.dlg.Status().checkWarnings, 0u);
-  EXPECT_EQ(DescribeStatus(h.dlg.Status()).counts.find("catalogue check"), std::string::npos);
+  // Sidearm's place holds what no entry carries: the check counts that, and the place says it
+  // as its verdict, not as a remark.
+  EXPECT_EQ(h.dlg.Status().checkErrors, 0u);
+  EXPECT_EQ(h.dlg.Status().checkWarnings, 1u);
+  EXPECT_NE(DescribeStatus(h.dlg.Status()).counts.find("catalogue check: 0 errors, 1 warning"),
+            std::string::npos);
 }
 
 TEST_F(CheckTest, ReloadChecksTheCatalogueAgain) {

@@ -99,12 +99,13 @@ TEST_F(WorkedExampleTest, PopulationTracesFourteenLinesPerItem) {
 }
 
 TEST_F(WorkedExampleTest, TooltipsShowOffsetAndRawValue) {
-  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Carbine")), "Offset 0x0004F120: 0X00A10002");
+  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Carbine")),
+            "Offset 0x0004F120, raw value 0X00A10002");
   EXPECT_EQ(h.tree.tooltips.count(h.tree.Root("Weapons")), 0u);
   const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
   h.tree.Select(h.dlg, carbine);
   h.list.Pick(h.dlg, "[Vehicles] Rover");
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00B20001");
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00B20001");
 }
 
 TEST_F(WorkedExampleTest, SecondMapReplacesEverythingOfTheFirst) {
@@ -226,8 +227,8 @@ TEST_F(RefreshTest, TooltipsSayWhyThereIsNoValue) {
   const std::vector<Case> cases = {
       {"Far", "Offset 0x00000FFD: out of range", "do not lie inside the map (4096 bytes)"},
       {"OneNumber", "No usable value in the catalogue", "Correct the line in the catalogue"},
-      {"Orphan", "Offset 0x00000110: 0XDEADBEEF", "add an entry for 0XDEADBEEF"},
-      {"Carbine", "Offset 0x00000100: 0X00A10002", ""},
+      {"Orphan", "Offset 0x00000110, raw value 0XDEADBEEF", "add an entry for 0XDEADBEEF"},
+      {"Carbine", "Offset 0x00000100, raw value 0X00A10002", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

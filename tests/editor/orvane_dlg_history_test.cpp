@@ -119,12 +119,12 @@ TEST_F(HistoryTest, UndoSelectsTheEditedItemAndRefreshesItAsAPickDoes) {
   EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
   EXPECT_EQ(h.tree.opened, (std::set<TreeItem>{h.tree.Root("Weapons")}));
   EXPECT_EQ(h.trace.lines, kRefreshLines);
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00A10002");
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00A10002");
 
   h.trace.lines.clear();
   h.dlg.OnRedo();
   EXPECT_EQ(h.trace.lines, kRefreshLines);
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120: 0X00B20001");
+  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00B20001");
 }
 
 TEST_F(HistoryTest, PickingWhatThePlaceHoldsIsNoStep) {
@@ -303,6 +303,34 @@ TEST(EditHistoryTest, SavedValuesSurviveUndoPastTheSave) {
   history.Record({MapEdit{8, 3, 2}, "c", 5});
   EXPECT_FALSE(history.Modified());
   EXPECT_EQ(history.SavedValue(12, 7), 7u);  // untouched places hold what they hold
+}
+
+// Places two bytes apart: each place's saved value is put together from its bytes as they were
+// before any step wrote them, never from a neighbour's unsaved edit.
+TEST(EditHistoryTest, SavedValuesAreKeptPerByte) {
+  EditHistory history;
+  history.Record({MapEdit{0x1002, 0x22223333, 0x55556666}, "b", 2});
+  history.Record({MapEdit{0x1000, 0x11115555, 0x66664444}, "a", 1});  // over two bytes of b
+  EXPECT_EQ(history.SavedValue(0x1000, 0x66664444), 0x11112222u);
+  EXPECT_EQ(history.SavedValue(0x1002, 0x44446666), 0x22223333u);
+  EXPECT_EQ(history.SavedValue(0x1004, 0x66664444), 0x33334444u);  // two bytes never written
+  ASSERT_EQ(history.Changes().size(), 2u);
+  EXPECT_EQ(history.Changes()[0].saved, 0x11112222u);
+  EXPECT_EQ(history.Changes()[1].saved, 0x22223333u);
+  EXPECT_EQ(history.Changes()[1].current, 0x44446666u);
+  EXPECT_EQ(history.DifferingBytes(),
+            (std::vector<std::uint32_t>{0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005}));
+  // b's place put back as saved: a's first two bytes still differ.
+  history.Record({MapEdit{0x1002, 0x44446666, 0x22223333}, "revert b", 2});
+  EXPECT_TRUE(history.Modified());
+  EXPECT_TRUE(history.Differs(0x1000));
+  EXPECT_FALSE(history.Differs(0x1002));
+  history.Record({MapEdit{0x1000, 0x66662222, 0x11112222}, "revert a", 1});
+  EXPECT_FALSE(history.Modified());
+  EXPECT_TRUE(history.Changes().empty());
+  history.Undone();
+  EXPECT_TRUE(history.Modified());
+  EXPECT_EQ(history.DifferingBytes(), (std::vector<std::uint32_t>{0x1000, 0x1001}));
 }
 
 }  // namespace

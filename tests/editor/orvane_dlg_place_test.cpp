@@ -75,7 +75,7 @@ TEST_F(PlaceTest, EachItemCarriesItsVerdict) {
   }
   EXPECT_EQ(h.dlg.Status().places, 6u);
   EXPECT_EQ(h.dlg.Status().problems, 4u);
-  EXPECT_EQ(h.prompts.status.counts.substr(0, 20), "6 places, 4 problems");
+  EXPECT_EQ(h.prompts.status.counts.substr(0, 18), "6 places, 4 not ok");
   EXPECT_EQ(h.prompts.status.form, "plain map");
   EXPECT_EQ(h.prompts.status.catalogue, "Catalogue: " + dir.File("kinds.ini"));
 }

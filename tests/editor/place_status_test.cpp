@@ -67,7 +67,8 @@ TEST(PlaceStatusTest, RemarksMakeAProblemAndAreCounted) {
   d.findings = {"Line 3, warning: a", "Line 9, error: b"};
   EXPECT_TRUE(d.HasProblem());
   EXPECT_EQ(d.StatusColumnText(), "ok (2 remarks)");
-  EXPECT_EQ(d.ToolTip(), "Offset 0x00000010: 0X00000001\nLine 3, warning: a\nLine 9, error: b");
+  EXPECT_EQ(d.ToolTip(),
+            "Offset 0x00000010, raw value 0X00000001\nLine 3, warning: a\nLine 9, error: b");
 }
 
 TEST(PlaceStatusTest, StatusBarWithAndWithoutCatalogue) {
@@ -83,7 +84,7 @@ TEST(PlaceStatusTest, StatusBarWithAndWithoutCatalogue) {
   status.form = "compressed";
   StatusTexts texts = DescribeStatus(status);
   EXPECT_EQ(texts.catalogue, "Catalogue: /maps/canyon01.ini");
-  EXPECT_EQ(texts.counts, "1 place, 0 problems");
+  EXPECT_EQ(texts.counts, "1 place, 0 not ok; catalogue check: 0 errors, 0 warnings");
   EXPECT_EQ(texts.form, "compressed map");
   EXPECT_EQ(NoCatalogueText(status), "");
   status.chosenByUser = true;
@@ -96,7 +97,7 @@ TEST(PlaceStatusTest, StatusBarWithAndWithoutCatalogue) {
   status.form = "plain";
   texts = DescribeStatus(status);
   EXPECT_EQ(texts.catalogue, "No catalogue: looked for canyon01.ini in /start and /maps");
-  EXPECT_EQ(texts.counts, "0 places, 0 problems");
+  EXPECT_EQ(texts.counts, "0 places, 0 not ok");  // no catalogue: no check
   EXPECT_NE(NoCatalogueText(status).find("looked for canyon01.ini in /start and /maps"),
             std::string::npos);
   // One directory looked in twice is named once.

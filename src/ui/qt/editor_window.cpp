@@ -15,11 +15,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <vector>
 
 #include "editor/window_texts.h"
@@ -91,7 +94,7 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
           editor::Controls{*m_tree, *m_list, *m_mapName, m_prompts, m_trace},
           std::move(startDir))) {
   setWindowIcon(AppIcon());
-  // The window opens at the original dialog's size, which is also the least it can be.
+  // The original dialog's size is the least the window can be; it opens wider (FitFirstSize).
   setMinimumSize(kMinimumSize);
   resize(kMinimumSize);
   setSizeGripEnabled(false);  // the status bar has its own
@@ -126,6 +129,12 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
     if (!m_bFiltering)
       FitLabelColumn();
   });
+  // A category closed over the selected place leaves it out of sight.
+  connect(tree, &QTreeWidget::itemCollapsed, this, [this, tree](QTreeWidgetItem* category) {
+    const QTreeWidgetItem* current = tree->currentItem();
+    if (!m_bFiltering && current != nullptr && current->parent() == category)
+      Command([this] { m_dlg->OnShownPlacesChanged(); });
+  });
   tree->setSortingEnabled(true);
   tree->sortByColumn(kOrderColumn, Qt::AscendingOrder);
 
@@ -151,10 +160,14 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
               const QSignalBlocker blocker(m_ui->itemTree);
               current->setSelected(true);
             }
-            Command([this, current] { m_dlg->OnItemSelected(QtItemTree::Handle(current)); });
+            SelectionChanged();
           });
+  // A click on empty space takes the highlight away without changing the current item; a click
+  // on that item again brings it back. Either way the logic learns what is shown selected.
+  connect(tree, &QTreeWidget::itemSelectionChanged, this, &EditorWindow::SelectionChanged);
   connect(m_ui->filterEdit, &QLineEdit::textChanged, this, &EditorWindow::ApplyFilter);
   m_ui->filterEdit->installEventFilter(this);
+  m_ui->mapNameEdit->installEventFilter(this);
 
   m_prompts.onStatus = [this](const editor::StatusTexts& texts) {
     m_catalogueLabel->setText(DisplayPath(texts.catalogue));
@@ -166,9 +179,62 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
     m_statusBar->showMessage(text, kStatusMessageMs);
   };
   m_prompts.onDocument = [this](const QString& path) { AddRecent(path); };
+  m_prompts.onClearFilter = [this] {
+    // Set, not cleared: a cleared field could undo back to the old map's filter. The new map's
+    // tree is filled unfiltered, its categories as the fill gives them.
+    m_expandedBeforeFilter.clear();
+    m_bFilterActive = false;
+    const QSignalBlocker blocker(m_ui->filterEdit);
+    m_ui->filterEdit->setText(QString());
+  };
 
-  RestoreSettings();
+  if (!RestoreSettings())
+    FitFirstSize();
   m_ui->openMapButton->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorWindow::SelectionChanged() {
+  const editor::TreeItem shown = m_tree->GetSelectedItem();
+  if (shown == m_tree->SelectionTold())
+    return;
+  Command([this, shown] {
+    m_tree->NoteSelectionTold(shown);
+    m_dlg->OnItemSelected(shown);
+  });
+}
+
+void EditorWindow::FitFirstSize() {
+  // Wide enough for every column of the tree beside the buttons, and for the status bar's texts,
+  // within the screen.
+  QTreeWidget* tree = m_ui->itemTree;
+  int columns = 0;
+  for (int column = 0; column < tree->columnCount(); ++column)
+    if (!tree->header()->isSectionHidden(column))
+      columns += tree->columnWidth(column);
+  columns += 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int treeNow = tree->width() > 0 ? tree->width() : tree->sizeHint().width();
+  const int aroundTree = std::max(0, layout()->sizeHint().width() - treeNow);
+  int wanted = std::max(width(), columns + aroundTree);
+  int status = 0;
+  for (QLabel* label : {m_catalogueLabel, m_countLabel, m_formLabel})
+    if (!label->text().isEmpty())
+      status += label->fontMetrics().horizontalAdvance(label->text()) + 16;
+  status += 2 * layout()->contentsMargins().left() + 24;  // the size grip and the margins
+  wanted = std::max(wanted, status);
+  if (const QScreen* screen = this->screen())
+    wanted = std::min(wanted, screen->availableGeometry().width());
+  if (wanted > width()) {
+    m_bResizingItself = true;
+    resize(wanted, height());
+    m_bResizingItself = false;
+  }
+}
+
+void EditorWindow::resizeEvent(QResizeEvent* event) {
+  // Once the user has sized the window, it keeps that size.
+  if (!m_bResizingItself && isVisible() && event->spontaneous())
+    m_bUserSized = true;
+  QDialog::resizeEvent(event);
 }
 
 EditorWindow::~EditorWindow() = default;
@@ -212,6 +278,18 @@ void EditorWindow::BuildMenus() {
 
   m_viewMenu = m_menuBar->addMenu(QStringLiteral("&View"));
   m_viewMenu->addAction(m_pendingChangesAction);
+  m_viewMenu->addSeparator();
+  m_expandAllAction = m_viewMenu->addAction(QStringLiteral("&Expand All"));
+  connect(m_expandAllAction, &QAction::triggered, this, [this] {
+    m_ui->itemTree->expandAll();
+    FitLabelColumn();
+  });
+  m_collapseAllAction = m_viewMenu->addAction(QStringLiteral("C&ollapse All"));
+  connect(m_collapseAllAction, &QAction::triggered, this, [this] {
+    m_ui->itemTree->collapseAll();
+    Command([this] { m_dlg->OnShownPlacesChanged(); });
+  });
+  m_viewMenu->addSeparator();
   QMenu* columns = m_viewMenu->addMenu(QStringLiteral("&Columns"));
   QHeaderView* header = m_ui->itemTree->header();
   for (const int column : {kOffsetColumn, kValueColumn, kStatusColumn}) {
@@ -334,6 +412,16 @@ void EditorWindow::BuildSearch() {
   // Typing on the list searches it instead of jumping to an entry, which would write.
   m_ui->changeToCombo->installEventFilter(this);
   m_ui->entrySearchEdit->installEventFilter(this);
+  // A raw identifier typed there and entered is written as such: a way to try an item no
+  // catalogue names. Anything else entered is only a search.
+  connect(m_ui->entrySearchEdit, &QLineEdit::returnPressed, this, [this] {
+    const std::optional<std::uint32_t> identifier =
+        editor::ParseIdentifierEntry(LocalPath(m_ui->entrySearchEdit->text()));
+    if (!identifier)
+      return;
+    Command([this, identifier] { m_dlg->OnChangeToIdentifier(*identifier); });
+    m_ui->entrySearchEdit->clear();
+  });
 }
 
 void EditorWindow::PickEntry(int index) {
@@ -346,6 +434,22 @@ void EditorWindow::PickEntry(int index) {
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // A text field takes Undo and Redo only while it has an edit of its own to undo or redo;
+    // otherwise they are the map's, wherever the focus is.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (edit != nullptr) {
+      const bool undo = key->matches(QKeySequence::Undo);
+      const bool redo = key->matches(QKeySequence::Redo) ||
+                        key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+      const bool fieldHasIt = !edit->isReadOnly() && ((undo && edit->isUndoAvailable()) ||
+                                                      (redo && edit->isRedoAvailable()));
+      if ((undo || redo) && !fieldHasIt)
+        return true;  // not accepted: the window's shortcut runs
+    }
+    return QDialog::eventFilter(watched, event);
+  }
   if (event->type() != QEvent::KeyPress)
     return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
@@ -405,6 +509,17 @@ void EditorWindow::ApplyFilter(const QString& text) {
   QTreeWidget* tree = m_ui->itemTree;
   const QByteArray needle = QByteArray::fromStdString(LocalPath(text));
   const std::string_view wanted(needle.constData(), static_cast<std::size_t>(needle.size()));
+  // The categories the user had open before filtering are open again, and only those, once the
+  // filter is cleared (found by name: a reload meanwhile makes new items).
+  if (!wanted.empty() && !m_bFilterActive) {
+    m_expandedBeforeFilter.clear();
+    for (int r = 0; r < tree->topLevelItemCount(); ++r)
+      if (tree->topLevelItem(r)->isExpanded())
+        m_expandedBeforeFilter.insert(
+            tree->topLevelItem(r)->data(kLabelColumn, kTextBytesRole).toByteArray());
+  }
+  const bool restoreExpanded = wanted.empty() && m_bFilterActive;
+  m_bFilterActive = !wanted.empty();
   // The texts are read from the items once and kept until the tree changes, so a keystroke
   // only compares.
   ReadFilterRows();
@@ -451,7 +566,20 @@ void EditorWindow::ApplyFilter(const QString& text) {
     if (opened)
       FitLabelColumn();
   }
+  if (restoreExpanded) {
+    // The category of a place selected while filtering stays open, so the place stays in sight.
+    const QTreeWidgetItem* current = tree->currentItem();
+    const QTreeWidgetItem* keep = current != nullptr ? current->parent() : nullptr;
+    m_bFiltering = true;
+    for (const FilterRoot& root : m_filterRoots)
+      root.item->setExpanded(root.item == keep || m_expandedBeforeFilter.count(root.section) != 0);
+    m_bFiltering = false;
+    m_expandedBeforeFilter.clear();
+    FitLabelColumn();
+  }
   tree->setUpdatesEnabled(true);
+  // A selected place the filter now hides is selected no longer.
+  m_dlg->OnShownPlacesChanged();
   if (QTreeWidgetItem* current = tree->currentItem())
     tree->scrollToItem(current);
 }
@@ -469,11 +597,11 @@ void EditorWindow::ShowAbout() {
                      DisplayText(editor::AboutText(VersionText().toStdString())));
 }
 
-void EditorWindow::RestoreSettings() {
+bool EditorWindow::RestoreSettings() {
   const std::unique_ptr<QSettings> settings = Settings();
   const QByteArray geometry = settings->value(QStringLiteral("window/geometry")).toByteArray();
-  if (!geometry.isEmpty())
-    restoreGeometry(geometry);
+  const bool restored = !geometry.isEmpty() && restoreGeometry(geometry);
+  m_bUserSized = restored;
   const QByteArray header = settings->value(QStringLiteral("window/columns")).toByteArray();
   if (!header.isEmpty())
     m_ui->itemTree->header()->restoreState(header);
@@ -484,6 +612,7 @@ void EditorWindow::RestoreSettings() {
   }
   m_recent = settings->value(QStringLiteral("recent/maps")).toStringList();
   FillRecentMenu();
+  return restored;
 }
 
 void EditorWindow::SaveSettings() {
@@ -548,11 +677,20 @@ void EditorWindow::Command(Handler handler) {
   if (m_prompts.Busy())
     return;
   const std::uint64_t fills = m_tree->Fills();
+  const std::uint64_t changes = m_tree->Changes();
   handler();
+  // The logic's own selections (undo, a reload) are what it knows of.
+  m_tree->NoteSelectionTold(m_tree->GetSelectedItem());
   // A tree filled afresh (another map, another catalogue, a reload) is filtered as the field
   // still asks; a relabelled place stays shown until the filter next changes.
   if (m_tree->Fills() != fills && !m_ui->filterEdit->text().isEmpty())
     ApplyFilter(m_ui->filterEdit->text());
+  // Every label changed is shown whole, not only after a fill.
+  if (m_tree->Changes() != changes)
+    FitLabelColumn();
+  // Until the user sizes the window, it grows to show what the status bar now says.
+  if (!m_bUserSized)
+    FitFirstSize();
   UpdateHistoryActions();
 }
 

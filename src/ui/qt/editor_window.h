@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,8 @@ class EditorWindow final : public QDialog {
   QMenu& EditMenu() { return *m_editMenu; }
   QMenu& ViewMenu() { return *m_viewMenu; }
   QMenu& RecentMenu() { return *m_recentMenu; }
+  QAction& ExpandAllAction() { return *m_expandAllAction; }      // View: every category open
+  QAction& CollapseAllAction() { return *m_collapseAllAction; }  // View: every category closed
   QCompleter& EntryCompleter() { return *m_entryCompleter; }
   // The commands of saving and of the edit history. Each is added to the window itself, so its
   // shortcut works wherever the focus is in it, menu or not; a menu shows these very actions.
@@ -93,6 +96,7 @@ class EditorWindow final : public QDialog {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Runs a handler unless long work is under way.
@@ -108,7 +112,12 @@ class EditorWindow final : public QDialog {
   void UpdateHistoryActions();
   void BuildStatusBar();
   void BuildSearch();
-  void RestoreSettings();
+  // True when a size the user chose was restored.
+  bool RestoreSettings();
+  // Until the user sizes the window itself: as wide as every column and the status bar need.
+  void FitFirstSize();
+  // The tree's shown selection handed to the logic, once per change.
+  void SelectionChanged();
   void SaveSettings();
   void AddRecent(const QString& path);
   // The recent maps as the editor's list rules take them, and the list they give back stored
@@ -150,10 +159,17 @@ class EditorWindow final : public QDialog {
   QAction* m_redoAction = nullptr;
   QAction* m_revertPlaceAction = nullptr;
   QAction* m_pendingChangesAction = nullptr;
+  QAction* m_expandAllAction = nullptr;
+  QAction* m_collapseAllAction = nullptr;
   PendingChangesDialog* m_pendingChanges = nullptr;
   std::vector<std::pair<QAction*, editor::CommandId>> m_commandActions;
   QStringList m_recent;
   bool m_bFiltering = false;  // the filter is opening categories
+  bool m_bFilterActive = false;
+  // The categories open when filtering began, by their texts.
+  std::set<QByteArray> m_expandedBeforeFilter;
+  bool m_bUserSized = false;
+  bool m_bResizingItself = false;
 
   // The filter's copy of each place's texts, and whether it hides the place.
   struct FilterRow {

@@ -7,8 +7,8 @@ namespace orvane::ui {
 
 class COrvaneApp {
  public:
-  // Runs the program: `orvane [MAP]`. Returns the process's exit status: 0 when the window
-  // ended, 2 for a command line it cannot use.
+  // Runs the program: `orvane [MAP]`, `orvane --help`, `orvane --version`. Returns the process's
+  // exit status: 0 when the window ended, 2 for a command line it cannot use.
   static int Run(int argc, char** argv);
 };
 

@@ -323,7 +323,8 @@ editor::TreeItem QtItemTree::GetParentItem(editor::TreeItem handle) {
 }
 
 editor::TreeItem QtItemTree::GetSelectedItem() {
-  return Handle(m_widget.currentItem());
+  QTreeWidgetItem* current = m_widget.currentItem();
+  return current != nullptr && current->isSelected() ? Handle(current) : editor::kNoItem;
 }
 
 void QtItemTree::SelectItem(editor::TreeItem handle) {
@@ -334,7 +335,40 @@ void QtItemTree::SelectItem(editor::TreeItem handle) {
   if (QTreeWidgetItem* parent = item->parent())
     parent->setExpanded(true);
   m_widget.setCurrentItem(item);
+  item->setSelected(true);
   m_widget.scrollToItem(item);
+  m_told = handle;
+}
+
+void QtItemTree::ClearSelection() {
+  const QSignalBlocker blocker(m_widget);
+  m_widget.clearSelection();
+  m_widget.setCurrentItem(nullptr);
+  m_told = editor::kNoItem;
+}
+
+bool QtItemTree::IsItemShown(editor::TreeItem handle) {
+  const QTreeWidgetItem* item = Item(handle);
+  if (item == nullptr || item->treeWidget() != &m_widget)
+    return false;
+  // A closed category keeps its current item: the view does not move it to the category.
+  if (item->parent() != nullptr && !item->parent()->isExpanded())
+    return false;
+  for (; item != nullptr; item = item->parent())
+    if (item->isHidden())
+      return false;
+  return true;
+}
+
+bool QtItemTree::IsExpanded(editor::TreeItem handle) {
+  const QTreeWidgetItem* item = Item(handle);
+  return item != nullptr && item->parent() == nullptr && item->isExpanded();
+}
+
+void QtItemTree::SetExpanded(editor::TreeItem handle, bool expanded) {
+  QTreeWidgetItem* item = Item(handle);
+  if (item != nullptr && item->parent() == nullptr)
+    item->setExpanded(expanded);
 }
 
 QtItemTree::~QtItemTree() {
@@ -351,6 +385,7 @@ void QtItemTree::DeleteAllItems() {
   ++m_nGeneration;
   m_pFirstRoot = m_pLastRoot = nullptr;
   m_widget.clear();
+  m_told = editor::kNoItem;
   ShowEmptyText();
 }
 

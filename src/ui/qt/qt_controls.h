@@ -81,8 +81,15 @@ class QtItemTree final : public editor::IItemTree {
   editor::TreeItem GetNextSibling(editor::TreeItem item) override;
   editor::TreeItem GetChildItem(editor::TreeItem item) override;
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
+  // The current item while it shows highlighted: a click on empty space takes the highlight
+  // away and leaves no item selected.
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
+  void ClearSelection() override;
+  // Neither the item nor its category hidden (by the window's filter), and its category open.
+  bool IsItemShown(editor::TreeItem item) override;
+  bool IsExpanded(editor::TreeItem item) override;
+  void SetExpanded(editor::TreeItem item, bool expanded) override;
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;
@@ -101,6 +108,10 @@ class QtItemTree final : public editor::IItemTree {
   std::uint64_t Changes() const { return m_nChanges; }
   // Counts the times the tree was emptied to be filled again.
   std::uint64_t Fills() const { return m_nFills; }
+  // The selection the logic last learnt of: from its own calls here, or from the window's
+  // handing on the user's (NoteSelectionTold), so each change reaches it once.
+  editor::TreeItem SelectionTold() const { return m_told; }
+  void NoteSelectionTold(editor::TreeItem item) { m_told = item; }
 
  private:
   class PlaceItem;
@@ -125,6 +136,7 @@ class QtItemTree final : public editor::IItemTree {
   PlaceItem* m_pLastRoot = nullptr;
   std::uint64_t m_nChanges = 0;
   std::uint64_t m_nFills = 0;
+  editor::TreeItem m_told = editor::kNoItem;
   bool m_bSortingWanted = false;
   bool m_bHeld = false;
   QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget

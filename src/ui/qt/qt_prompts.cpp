@@ -121,6 +121,11 @@ void QtUserDialogs::Message(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void QtUserDialogs::Information(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, Caption(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent,
                                                               const QString& question) {
   QMessageBox box(QMessageBox::Warning, Caption(), question,
@@ -177,8 +182,8 @@ FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, 
                                               editor::DialogStyle::Working));
 }
 
-QString QtPrompts::UnsavedQuestion(UnsavedContext context) {
-  return QString::fromUtf8(editor::UnsavedQuestion(context).c_str());
+QString QtPrompts::UnsavedQuestion(UnsavedContext context) const {
+  return DisplayPath(editor::UnsavedChangesQuestion(context, m_document));
 }
 
 std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
@@ -209,6 +214,16 @@ std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dial
 void QtPrompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(&m_window,
                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtPrompts::ShowInformation(std::string_view text) {
+  m_dialogs.Information(&m_window,
+                        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtPrompts::ClearFilter() {
+  if (onClearFilter)
+    onClearFilter();
 }
 
 editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges(UnsavedContext context) {
@@ -259,6 +274,7 @@ void QtPrompts::RunLongTask(std::string_view title,
 }
 
 void QtPrompts::SetDocument(std::string_view path, bool modified) {
+  m_document = std::string(path);
   // Qt draws the mark itself where the title holds "[*]", as the window's modified state says.
   m_window.setWindowTitle(DisplayPath(editor::DocumentTitle(path, !path.empty(), "[*]")));
   m_window.setWindowModified(modified);

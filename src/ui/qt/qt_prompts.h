@@ -52,6 +52,8 @@ class IUserDialogs {
   virtual std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) = 0;
   // A message with one OK button and the warning icon.
   virtual void Message(QWidget* parent, const QString& text) = 0;
+  // The same with the information icon, for a note that tells of no fault.
+  virtual void Information(QWidget* parent, const QString& text) = 0;
   // Save / Discard / Cancel, asked with `question`.
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent,
                                                          const QString& question) = 0;
@@ -65,6 +67,7 @@ class QtUserDialogs final : public IUserDialogs {
   std::optional<QString> OpenFileName(QWidget* parent, const FileRequest& request) override;
   std::optional<FileAnswer> SaveFileName(QWidget* parent, const FileRequest& request) override;
   void Message(QWidget* parent, const QString& text) override;
+  void Information(QWidget* parent, const QString& text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent, const QString& question) override;
   std::optional<QString> CatalogueFileName(QWidget* parent, const FileRequest& request) override;
 };
@@ -92,6 +95,7 @@ class QtPrompts final : public editor::IPrompts {
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override;
   void ShowMessage(std::string_view text) override;
+  void ShowInformation(std::string_view text) override;
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
 
   // The requests of the editor's file dialogs as this window asks them (editor/file_requests.h):
@@ -99,8 +103,8 @@ class QtPrompts final : public editor::IPrompts {
   // between runs); a save suggests `current`'s name and adds ".map" to a name without extension.
   static FileRequest OpenRequest(std::string_view current);
   static FileRequest SaveRequest(SaveDialog dialog, std::string_view current, MapForm form);
-  // The question's words for `context`.
-  static QString UnsavedQuestion(UnsavedContext context);
+  // The question's words for `context`, about the open document.
+  QString UnsavedQuestion(UnsavedContext context) const;
   // Runs `work` as editor::LongTaskRunner does: for its first half second the window takes no
   // input; after that a modal LongTaskDialog shows the progress until the work ends.
   void RunLongTask(std::string_view title,
@@ -110,11 +114,13 @@ class QtPrompts final : public editor::IPrompts {
   std::optional<std::string> AskCataloguePath() override;
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
+  void ClearFilter() override;
 
   // Where the window shows the status bar's texts and the open document (for its recent list).
   std::function<void(const editor::StatusTexts&)> onStatus;
   std::function<void(const QString&)> onStatusMessage;
   std::function<void(const QString&)> onDocument;
+  std::function<void()> onClearFilter;
 
   // True while RunLongTask runs: the window starts no command then.
   bool Busy() const { return m_runner.Busy(); }
@@ -126,6 +132,7 @@ class QtPrompts final : public editor::IPrompts {
   IUserDialogs& m_dialogs;
   editor::SteadyClock m_clock;
   editor::LongTaskRunner m_runner;
+  std::string m_document;  // the open map's file, as SetDocument last gave it
 };
 
 // Where the window keeps what it remembers between runs (the prompts keep the last directory).

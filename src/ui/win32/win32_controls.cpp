@@ -213,6 +213,27 @@ void Win32ItemTree::SelectItem(editor::TreeItem item) {
   Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
 }
 
+void Win32ItemTree::ClearSelection() {
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+}
+
+bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+    return false;
+  return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle), TVIS_EXPANDED) &
+          TVIS_EXPANDED) != 0;
+}
+
+void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
+  const HTREEITEM handle = Live(item);
+  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+    return;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
+}
+
 void Win32ItemTree::DeleteAllItems() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));

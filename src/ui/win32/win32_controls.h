@@ -55,6 +55,11 @@ class Win32ItemTree final : public editor::IItemTree {
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
+  void ClearSelection() override;
+  // Every item of this tree is shown: orvane.exe has no filter.
+  bool IsItemShown(editor::TreeItem item) override { return Live(item) != nullptr; }
+  bool IsExpanded(editor::TreeItem item) override;
+  void SetExpanded(editor::TreeItem item, bool expanded) override;
   void DeleteAllItems() override;
   void SetRedraw(bool redraw) override;
   void SetItemToolTip(editor::TreeItem item, std::string_view text) override;

@@ -152,6 +152,10 @@ FileRequest CatalogueRequest(const std::wstring& lastDirectory) {
   return SystemFileRequest(editor::OpenCatalogueRequest(pw::Utf8FromWide(lastDirectory)));
 }
 
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context, std::string_view path) {
+  return MessageText(editor::UnsavedChangesQuestion(context, path));
+}
+
 // ---- System dialogs -------------------------------------------------------------------------
 
 std::optional<FileAnswer> SystemDialogs::OpenFileName(HWND owner, const FileRequest& request) {
@@ -164,6 +168,10 @@ std::optional<FileAnswer> SystemDialogs::SaveFileName(HWND owner, const FileRequ
 
 void SystemDialogs::Message(HWND owner, std::string_view text) {
   MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void SystemDialogs::Information(HWND owner, std::string_view text) {
+  MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner,
@@ -221,8 +229,12 @@ void Win32Prompts::ShowMessage(std::string_view text) {
   m_dialogs.Message(m_window, text);
 }
 
+void Win32Prompts::ShowInformation(std::string_view text) {
+  m_dialogs.Information(m_window, text);
+}
+
 editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
-  return m_dialogs.AskSaveChanges(m_window, Wide(editor::UnsavedQuestion(context)));
+  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context, m_document));
 }
 
 // The window's side of a long task: its messages pumped, the user's input dropped until the
@@ -298,6 +310,7 @@ void Win32Prompts::RunLongTask(std::string_view title,
 }
 
 void Win32Prompts::SetDocument(std::string_view path, bool modified) {
+  m_document = std::string(path);
   SetWindowTextW(m_window, DocumentTitle(path, modified).c_str());
 }
 

@@ -48,6 +48,8 @@ class IUserDialogs {
   virtual std::optional<FileAnswer> SaveFileName(HWND owner, const FileRequest& request) = 0;
   // One OK button, the warning icon, captioned with the program's name.
   virtual void Message(HWND owner, std::string_view text) = 0;
+  // The same with the information icon, for a note that tells of no fault.
+  virtual void Information(HWND owner, std::string_view text) = 0;
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner,
                                                          std::wstring_view question) = 0;
 };
@@ -58,6 +60,7 @@ class SystemDialogs final : public IUserDialogs {
   std::optional<FileAnswer> OpenFileName(HWND owner, const FileRequest& request) override;
   std::optional<FileAnswer> SaveFileName(HWND owner, const FileRequest& request) override;
   void Message(HWND owner, std::string_view text) override;
+  void Information(HWND owner, std::string_view text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner, std::wstring_view question) override;
 };
 
@@ -91,6 +94,8 @@ FileRequest SaveRequest(editor::IPrompts::SaveDialog dialog, std::string_view cu
                         const std::wstring& lastDirectory,
                         editor::DialogStyle style = editor::DialogStyle::Fixed);
 FileRequest CatalogueRequest(const std::wstring& lastDirectory);
+// The question names the open map's file `path` (UTF-8; empty: none).
+std::wstring UnsavedQuestion(editor::IPrompts::UnsavedContext context, std::string_view path);
 
 // The executable's file name without its extension: the caption of every message box.
 std::wstring ProgramName();
@@ -113,6 +118,7 @@ class Win32Prompts final : public editor::IPrompts {
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override;
   void ShowMessage(std::string_view text) override;
+  void ShowInformation(std::string_view text) override;
   UnsavedChoice AskSaveChanges(UnsavedContext context) override;
   // Starts where the last dialog ended; offers catalogues and every file.
   std::optional<std::string> AskCataloguePath() override;
@@ -145,6 +151,7 @@ class Win32Prompts final : public editor::IPrompts {
   std::wstring m_lastDirectory;
   editor::SteadyClock m_clock;
   editor::LongTaskRunner m_runner{m_clock};
+  std::string m_document;  // the open map's file, as SetDocument last gave it
   HWND m_progress = nullptr;
   std::atomic<int> m_progressShown{0};
   int m_lastPercent = -1;

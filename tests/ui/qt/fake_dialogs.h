@@ -21,7 +21,8 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
   std::deque<std::optional<QString>> saveAnswers;
   std::deque<IPrompts::UnsavedChoice> unsavedAnswers;
   std::deque<std::optional<QString>> catalogueAnswers;
-  QStringList messages;
+  QStringList messages;      // every message, warnings and information alike
+  QStringList informations;  // those shown as information
   int opensAsked = 0;
   int savesAsked = 0;
   int unsavedAsked = 0;
@@ -52,6 +53,10 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
     return orvane::ui::FileAnswer{*path, filter};
   }
   void Message(QWidget*, const QString& text) override { messages << text; }
+  void Information(QWidget*, const QString& text) override {
+    messages << text;
+    informations << text;
+  }
   std::optional<QString> CatalogueFileName(QWidget*,
                                            const orvane::ui::FileRequest& request) override {
     catalogueRequests.push_back(request);

@@ -2,6 +2,8 @@
 // map and its catalogue, FakeDialogs, and the window shown on it.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QString>
 #include <QTest>
 #include <QTreeWidget>
@@ -35,8 +37,9 @@ class WindowFixture {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   }
-  // For each test's init(): the scene set up anew.
+  // For each test's init(): the scene set up anew, nothing remembered from an earlier test or run.
   void MakeScene() {
+    orvane::ui::Settings()->clear();
     m_dir = std::make_unique<orvane::test::TempDir>();
     for (const char* name : {"canyon01.map", "canyon01.ini"})
       std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
@@ -62,6 +65,16 @@ class WindowFixture {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       QPoint(std::max(rect.left(), 0) + 40, rect.center().y()));
     QCOMPARE(tree->currentItem(), item);
+  }
+  // Picks list entry `index` as the user does: the list dropped, the entry clicked.
+  void PickByMouse(int index) {
+    QComboBox* combo = W().changeToCombo;
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QRect rect = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTRY_VERIFY(!view->isVisible());
   }
 };
 

@@ -118,17 +118,38 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     W().itemTree->expandAll();
   }
 
-  void PickByMouse(int index) {
-    QComboBox* combo = W().changeToCombo;
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    const QRect rect = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    QTRY_VERIFY(!view->isVisible());
-  }
-
   int CountTrace(const QString& line) const { return static_cast<int>(g_traceLines.count(line)); }
+
+  // Three places two bytes apart and one on the middle one's offset, over a map whose bytes
+  // 0x1000..0x1007 are 11 11 22 22 33 33 44 44, and entries elsewhere carrying what the outer two
+  // read once the middle one holds X: opened through "Open Map". Returns the file's bytes.
+  orvane::test::Bytes OpenOverlappingPlaces() {
+    orvane::test::WriteFileText(m_dir->File("ov.ini"),
+                                "[Near]\nA=0x00001000, 0x11112222\nB=0x00001002, 0x22223333\n"
+                                "C=0x00001004, 0x33334444\nTwin=0x00001002, 0x77777777\n"
+                                "[Far]\nX=0x00000800, 0x55556666\nY=0x00000810, 0x11115555\n"
+                                "Z=0x00000820, 0x66664444\n");
+    orvane::test::Bytes file =
+        orvane::test::MakePlainMap("ov", orvane::test::Bytes(0x2000 - 2048, 0));
+    orvane::test::PutBe32(file, 0x1000, 0x11112222);
+    orvane::test::PutBe32(file, 0x1004, 0x33334444);
+    orvane::test::WriteFileBytes(m_dir->File("ov.map"), file);
+    m_dialogs->openAnswers.push_back(Q(m_dir->File("ov.map")));
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    W().itemTree->expandAll();
+    return file;
+  }
+  // The labels of the first root's places.
+  QStringList NearLabels() {
+    QStringList labels;
+    for (int c = 0; c < W().itemTree->topLevelItem(0)->childCount(); ++c)
+      labels << Child(0, c)->text(0);
+    return labels;
+  }
+  orvane::test::Bytes ImageBytes() {
+    const orvane::MapImage& image = m_window->Dialog().Image();
+    return orvane::test::Bytes(image.Data(), image.Data() + image.Size());
+  }
 
  private slots:
   void initTestCase() {
@@ -152,9 +173,11 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(m_window->windowTitle(), QString("Orvane"));
     QVERIFY(!m_window->isWindowModified());
     QTRY_COMPARE(QApplication::focusWidget(), W().openMapButton);
-    // Opens at the original size, which is its least; no OK or Cancel button.
+    // The original size is its least; it opens wider, to show every column. No OK or Cancel
+    // button.
     QCOMPARE(m_window->minimumSize(), QSize(545, 375));
-    QCOMPARE(m_window->size(), QSize(545, 375));
+    QVERIFY(m_window->width() > 545);
+    QCOMPARE(m_window->height(), 375);
     QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(m_window->findChildren<QDialogButtonBox*>().size(), 0);
@@ -547,7 +570,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(m_dialogs->savesAsked, 0);  // "Save" saves the open file in place
     if (edited)
       QCOMPARE(m_dialogs->questions,
-               QStringList{"The map has unsaved changes. Save them before closing?"});
+               QStringList{"The map canyon01.map has unsaved changes. Save them before closing?"});
     const bool saved = edited && choice == int(IPrompts::UnsavedChoice::Save) && !writeFails;
     orvane::MapImage loaded;
     orvane::MapLoadReport report;
@@ -721,6 +744,34 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(buttons, 1);
   }
 
+  // The note on bytes after the body tells of no fault: information, captioned as the others.
+  void realInformationBoxLooksRight() {
+    orvane::ui::QtUserDialogs dialogs;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr)
+        return;
+      title = box->windowTitle();
+      icon = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.Information(m_window.get(), "This map file holds 3 bytes after its compressed body.");
+    QCOMPARE(title, QCoreApplication::applicationName());
+    QCOMPARE(icon, QMessageBox::Information);
+  }
+
+  void trailingBytesNoteIsInformation() {
+    QFile file(MapCopy());
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write("abc", 3), qint64(3));
+    file.close();
+    m_window->OpenMapPath(MapCopy());
+    QCOMPARE(m_dialogs->informations.size(), 1);
+    QVERIFY(m_dialogs->informations[0].startsWith("This map file holds 3 bytes after its "));
+  }
+
   void realUnsavedQuestion_data() {
     QTest::addColumn<int>("button");  // QMessageBox::StandardButton; 0: Escape
     QTest::addColumn<int>("choice");
@@ -851,6 +902,23 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(two.exitCode(), 2);
   }
 
+  // As the command-line tool's: the name and version on standard output, exit 0, and no
+  // display needed.
+  void versionIsPrinted() {
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");  // would fail, were a window made
+    editor.setProcessEnvironment(env);
+    editor.start(ORVANE_EDITOR_EXE, {"--version"});
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(editor.readAllStandardOutput(), QByteArray("orvane " ORVANE_VERSION_TEXT "\n"));
+    QCOMPARE(editor.readAllStandardError(), QByteArray());
+  }
+
   // ---- Saving in place, Save As and the file dialogs ----------------------------------------
 
   void ctrlSKeepsACompressedMapCompressed() {
@@ -927,7 +995,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(r.size(), std::size_t(5));
     QCOMPARE(r[2].title, QString("Open Map"));
     QCOMPARE(r[3].title, QString("Save Map (plain)"));
-    QCOMPARE(r[4].title, QString("Compress: Save Map (compressed)"));
+    QCOMPARE(r[4].title, QString("Save Map (compressed)"));  // titled as the others are
     for (std::size_t i = 2; i < 5; ++i) {
       QCOMPARE(r[i].directory, mapDir);
       QCOMPARE(r[i].filters, QStringList({"Zephron Map File (*.map)", "All files (*)"}));
@@ -1017,7 +1085,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     m_dialogs->openAnswers.push_back(Q(m_dir->File("missing.map")));
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     QCOMPARE(m_dialogs->questions,
-             QStringList{"The map has unsaved changes. Save them before opening another map?"});
+             QStringList{"The map canyon01.map has unsaved changes. Save them before opening "
+                         "another map?"});
     QCOMPARE(m_dialogs->messages.size(), 1);
     QVERIFY2(m_dialogs->messages[0].endsWith(
                  "\nThe map that was open is still open, with its unsaved changes."),
@@ -1081,6 +1150,82 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(Child(1, 0)->isSelected());
   }
 
+  // The example without its Sidearm line: Carbine's place holds what no entry carries, and after
+  // an undo or a revert it shows so again, everywhere the window shows it.
+  void undoAndRevertShowABarePlaceAsTheMapHoldsIt() {
+    const orvane::test::Bytes catalogue = orvane::test::ReadFileBytes(m_dir->File("canyon01.ini"));
+    std::string text(catalogue.begin(), catalogue.end());
+    const std::size_t line = text.find("Sidearm=");
+    text.erase(line, text.find('\n', line) + 1 - line);
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), text);
+    m_dialogs->openAnswers.push_back(MapCopy());
+    QTest::mouseClick(W().openMapButton, Qt::LeftButton);
+    W().itemTree->expandAll();
+    QTreeWidgetItem* carbine = Child(0, 0);
+    QCOMPARE(carbine->text(0), QString("Carbine"));
+    ClickItem(carbine);
+    const QString bareTip = carbine->toolTip(0);
+    QVERIFY2(bareTip.contains("0X00A10002"), qPrintable(bareTip));
+    for (QAction* back : {&m_window->UndoAction(), &m_window->RevertPlaceAction()}) {
+      PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+      QCOMPARE(carbine->text(0), QString("Carbine -> [Vehicles] Rover"));
+      QCOMPARE(carbine->text(3), QString("ok"));
+      back->trigger();
+      QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+      QCOMPARE(carbine->text(0), QString("Carbine"));
+      QCOMPARE(carbine->text(2), QString("0X00A10002"));
+      QCOMPARE(carbine->text(3), QString("no match"));
+      QCOMPARE(carbine->toolTip(0), bareTip);
+      QCOMPARE(W().changeToCombo->currentIndex(), -1);
+    }
+  }
+
+  // A pick for the middle place changes the bytes of both neighbours: all of them, and the place
+  // on the same offset, show what they now hold; Pending Changes counts the three places; undo
+  // brings back every label and the mark goes.
+  void aWriteRelabelsEveryPlaceItTouches() {
+    const QStringList opened = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C",
+                                "Twin -> [Near] B"};
+    OpenOverlappingPlaces();
+    QCOMPARE(NearLabels(), opened);
+    ClickItem(Child(0, 1));
+    PickByMouse(W().changeToCombo->findText("[Far] X"));
+    QCOMPARE(NearLabels(),
+             (QStringList{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z", "Twin -> [Far] X"}));
+    QCOMPARE(Child(0, 0)->text(2), QString("0X11115555"));
+    QCOMPARE(Child(0, 2)->text(2), QString("0X66664444"));
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Far] X"));
+    m_window->PendingChangesAction().trigger();
+    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 3);
+    QVERIFY(m_window->isWindowModified());
+
+    m_window->UndoAction().trigger();
+    QCOMPARE(NearLabels(), opened);
+    QCOMPARE(Child(0, 0)->text(2), QString("0X11112222"));
+    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 0);
+    QVERIFY(!m_window->isWindowModified());
+  }
+
+  // Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: the mark
+  // stays until every byte is as in the file, and then the window closes without a question.
+  void theMarkStaysUntilEveryByteIsBack() {
+    const orvane::test::Bytes file = OpenOverlappingPlaces();
+    ClickItem(Child(0, 1));
+    PickByMouse(W().changeToCombo->findText("[Far] X"));
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Far] Z"));
+    ClickItem(Child(0, 1));
+    m_window->RevertPlaceAction().trigger();
+    QVERIFY(m_window->isWindowModified());
+    ClickItem(Child(0, 0));
+    QVERIFY(m_window->RevertPlaceAction().isEnabled());
+    m_window->RevertPlaceAction().trigger();
+    QVERIFY(ImageBytes() == file);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(m_window->close());
+    QVERIFY(m_dialogs->questions.isEmpty());
+  }
+
   void pendingChangesListAndChooseTheirPlaces() {
     OpenExample();
     m_window->PendingChangesAction().trigger();
@@ -1102,6 +1247,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(pending.Table().topLevelItem(1)->text(0), QString("[Equipment] Medkit"));
 
     W().itemTree->collapseAll();
+    // Closing the selected place's category is a command: the rows were shown afresh.
+    first = pending.Table().topLevelItem(0);
     const QRect rect = pending.Table().visualItemRect(first);
     QTest::mouseClick(pending.Table().viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(W().itemTree->currentItem(), Child(0, 0));

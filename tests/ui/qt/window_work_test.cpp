@@ -21,8 +21,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "catalogue/catalogue_check.h"
 #include "map/map_io.h"
 #include "support/test_support.h"
 #include "ui/qt/editor_window.h"
@@ -89,18 +91,17 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   }
 
  private slots:
-  void init() {
-    orvane::ui::Settings()->clear();
-    MakeScene();
-  }
+  void init() { MakeScene(); }
   void cleanup() { EndScene(); }
 
   void growsAndRemembersItsGeometry() {
-    QCOMPARE(m_window->size(), QSize(545, 375));
+    QVERIFY(m_window->width() > 545);  // first wider than its least (see opensShowingEveryColumn)
+    QCOMPARE(m_window->height(), 375);
     const QSize treeBefore = W().itemTree->size();
     const int comboBefore = W().changeToCombo->width();
-    m_window->resize(900, 700);
-    QTRY_COMPARE(m_window->size(), QSize(900, 700));
+    const QSize larger(m_window->width() + 400, 700);
+    m_window->resize(larger);
+    QTRY_COMPARE(m_window->size(), larger);
     QVERIFY(W().itemTree->width() > treeBefore.width() + 300);
     QVERIFY(W().itemTree->height() > treeBefore.height() + 250);
     QVERIFY(W().changeToCombo->width() > comboBefore + 300);
@@ -167,7 +168,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       if (problem)
         QVERIFY2(item->toolTip(0).contains(rows[i].advice), qPrintable(item->toolTip(0)));
     }
-    QVERIFY(m_window->CountStatus().text().startsWith("7 places, 4 problems"));
+    QVERIFY(m_window->CountStatus().text().startsWith("7 places, 4 not ok; catalogue check: "));
 
     // Sortable: by offset, then back to the catalogue's order.
     tree->sortByColumn(orvane::ui::kOffsetColumn, Qt::AscendingOrder);
@@ -208,6 +209,117 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(tree->horizontalScrollBar()->maximum() > 0);  // reached by scrolling
   }
 
+  // Not only after a fill: a pick that makes a label longer widens the column to show it whole.
+  void longLabelsAreShownWholeAfterAPick() {
+    const std::string key(150, 'K');
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+                                "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n"
+                                "[Vehicles]\n" +
+                                    key + "=0x00051A00, 0x00B20001\n");
+    m_window->OpenMapPath(MapCopy());  // both categories closed: nothing long shown yet
+    QTreeWidget* tree = W().itemTree;
+    tree->topLevelItem(0)->setExpanded(true);
+    const int before = tree->columnWidth(0);
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] " + Q(key)));
+    const QString label = Child(0, 0)->text(0);
+    QVERIFY(label.endsWith(" -> [Vehicles] " + Q(key)));
+    const int needed = tree->fontMetrics().horizontalAdvance(label);
+    QVERIFY2(tree->columnWidth(0) > needed,
+             qPrintable(
+                 QString("%1 (was %2) for %3").arg(tree->columnWidth(0)).arg(before).arg(needed)));
+  }
+
+  // The first size shows every column whole beside the buttons, and the status bar's texts once
+  // a map is open; the original size stays the least.
+  void opensShowingEveryColumnAndTheStatusBar() {
+    QTreeWidget* tree = W().itemTree;
+    int columns = 0;
+    for (int column = 0; column < tree->columnCount(); ++column)
+      if (!tree->header()->isSectionHidden(column))
+        columns += tree->columnWidth(column);
+    QVERIFY2(tree->viewport()->width() >= columns,
+             qPrintable(QString("%1 < %2").arg(tree->viewport()->width()).arg(columns)));
+    QCOMPARE(m_window->minimumSize(), QSize(545, 375));
+    m_window->OpenMapPath(MapCopy());
+    for (QLabel* label :
+         {&m_window->CatalogueStatus(), &m_window->CountStatus(), &m_window->FormStatus()}) {
+      QVERIFY(!label->text().isEmpty());
+      QTRY_VERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                   qPrintable(label->text()));
+    }
+  }
+
+  // A reload and a cleared filter leave open what the user had open; another map opens closed.
+  void categoriesKeepTheirStateOverReloadAndFilter() {
+    m_window->OpenMapPath(MapCopy());
+    QTreeWidget* tree = W().itemTree;
+    const auto opened = [tree] {
+      QStringList names;
+      for (int r = 0; r < tree->topLevelItemCount(); ++r)
+        if (tree->topLevelItem(r)->isExpanded())
+          names << tree->topLevelItem(r)->text(0);
+      return names;
+    };
+    QCOMPARE(opened(), QStringList());
+    tree->topLevelItem(1)->setExpanded(true);  // Vehicles
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QCOMPARE(opened(), QStringList({"Vehicles"}));
+    QTest::keyClicks(W().filterEdit, "medkit");  // opens Equipment to show it
+    QVERIFY2(opened().contains("Equipment"), qPrintable(opened().join(",")));
+    QTest::keyClick(m_window.get(), Qt::Key_F5);  // a reload while filtering
+    W().filterEdit->clear();
+    QCOMPARE(opened(), QStringList({"Vehicles"}));
+    // A place selected while filtering keeps its category open, and its selection.
+    QTest::keyClicks(W().filterEdit, "medkit");
+    ClickItem(Child(3, 0));
+    W().filterEdit->clear();
+    QCOMPARE(opened(), QStringList({"Vehicles", "Equipment"}));
+    QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::ui::QtItemTree::Handle(Child(3, 0)));
+    QVERIFY(W().changeToCombo->isEnabled());
+    tree->topLevelItem(3)->setExpanded(false);
+    m_window->OpenMapPath(MapCopy());
+    QCOMPARE(opened(), QStringList());
+    // View > Expand All and Collapse All.
+    m_window->ExpandAllAction().trigger();
+    QCOMPARE(opened().size(), tree->topLevelItemCount());
+    m_window->CollapseAllAction().trigger();
+    QCOMPARE(opened(), QStringList());
+  }
+
+  // The status bar's check counts are the command-line check's for the same files.
+  void statusCountsAreTheChecks() {
+    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), kKindsCatalogue);
+    m_window->OpenMapPath(MapCopy());
+    orvane::MapImage image;
+    QCOMPARE(orvane::LoadMapFile(image, m_dir->File("canyon01.map"), {}, nullptr),
+             orvane::MapLoadResult::Loaded);
+    const auto findings = orvane::CheckCatalogue(kKindsCatalogue, &image);
+    const auto count = [](std::size_t n, const char* what) {
+      return QString("%1 %2%3").arg(n).arg(what).arg(n == 1 ? "" : "s");
+    };
+    const QString expected =
+        "7 places, 4 not ok; catalogue check: " +
+        count(orvane::CountFindings(findings, orvane::FindingSeverity::Error), "error") + ", " +
+        count(orvane::CountFindings(findings, orvane::FindingSeverity::Warning), "warning");
+    QCOMPARE(m_window->CountStatus().text(), expected);
+  }
+
+  // A hex identifier entered in the list's search is written to the selected place.
+  void aRawIdentifierEnteredInTheSearchIsWritten() {
+    Open(MapCopy());
+    ClickItem(Child(0, 0));  // Carbine
+    W().entrySearchEdit->setFocus();
+    QTest::keyClicks(W().entrySearchEdit, "0x00C30099");
+    QTest::keyClick(W().entrySearchEdit, Qt::Key_Return);
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00C30099u);
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(Child(0, 0)->text(orvane::ui::kValueColumn), QString("0X00C30099"));
+    QCOMPARE(W().entrySearchEdit->text(), QString());
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
+  }
+
   void filterNarrowsAndClearingKeepsTheSelection() {
     Open(MapCopy());
     ClickItem(Child(1, 1));  // Transport
@@ -217,22 +329,136 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       const char* text;
       QStringList shown;
     };
+    // Each keeps Transport shown, and with it the selection.
     const Case cases[] = {
-        {"SIDE", {"Weapons", "  Carbine", "  Sidearm"}},  // Carbine's label holds Sidearm
         {"vehic", {"Vehicles", "  Rover", "  Transport"}},
         {"51a8", {"Vehicles", "  Transport"}},
-        {"no such thing", {}},
     };
     for (const Case& c : cases) {
       W().filterEdit->clear();
       QTest::keyClicks(W().filterEdit, c.text);
       QCOMPARE(Visible(), c.shown);
+      QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
+      QVERIFY(W().changeToCombo->isEnabled());
     }
     QTest::keyClick(W().filterEdit, Qt::Key_Escape);
     QCOMPARE(W().filterEdit->text(), QString());
     QCOMPARE(Visible().size(), 12);
     QVERIFY(m_window->isVisible());  // Escape cleared the field; it did not close the window
     QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
+  }
+
+  // A filter that hides the selected place takes the selection with it: the list is disabled and
+  // no pick reaches the place out of sight, also when the filter is cleared again.
+  void filterHidingTheSelectionClearsIt() {
+    Open(MapCopy());
+    ClickItem(Child(1, 1));  // Transport
+    QVERIFY(W().changeToCombo->isEnabled());
+    const struct {
+      const char* text;
+      QStringList shown;
+    } cases[] = {
+        {"SIDE", {"Weapons", "  Carbine", "  Sidearm"}},  // Carbine's label holds Sidearm
+        {"no such thing", {}},
+    };
+    for (const auto& c : cases) {
+      ClickItem(Child(1, 1));
+      W().filterEdit->clear();
+      QTest::keyClicks(W().filterEdit, c.text);
+      QCOMPARE(Visible(), c.shown);
+      QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::editor::kNoItem);
+      QVERIFY(!W().changeToCombo->isEnabled());
+      QCOMPARE(W().changeToCombo->currentIndex(), -1);
+      W().filterEdit->clear();
+    }
+    // A pick forced through the list and a raw identifier entered both write nothing.
+    W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
+    emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
+    W().entrySearchEdit->setText("0x12345678");
+    QTest::keyClick(W().entrySearchEdit, Qt::Key_Return);
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(0x00051A80), 0x00B20002u);
+  }
+
+  // A click on empty space takes the highlight away, and with it the list; a click on the place
+  // again gives both back.
+  void clickOnEmptySpaceLeavesNoPlaceToWrite() {
+    m_window->OpenMapPath(MapCopy());
+    W().itemTree->topLevelItem(0)->setExpanded(true);
+    ClickItem(Child(0, 0));  // Carbine
+    QVERIFY(W().changeToCombo->isEnabled());
+    QTreeWidget* tree = W().itemTree;
+    const QPoint below(20, tree->viewport()->height() - 5);
+    QVERIFY(tree->itemAt(below) == nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, below);
+    QVERIFY(tree->selectedItems().isEmpty());
+    QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::editor::kNoItem);
+    QVERIFY(!W().changeToCombo->isEnabled());
+    // Even a pick that reaches the handler writes nothing.
+    W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
+    emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
+    ClickItem(Child(0, 0));
+    QVERIFY(Child(0, 0)->isSelected());
+    QVERIFY(W().changeToCombo->isEnabled());
+    QCOMPARE(W().changeToCombo->currentText(), QString("[Weapons] Sidearm"));
+  }
+
+  // Closing the category of the selected place, however it is closed, leaves no place out of
+  // sight selected, and the list takes no pick.
+  void closingTheSelectedPlacesCategoryLeavesNoHiddenSelection() {
+    m_window->OpenMapPath(MapCopy());
+    QTreeWidget* tree = W().itemTree;
+    const std::function<void()> closes[] = {
+        [tree] { tree->collapseItem(tree->topLevelItem(0)); },  // its button, as the view does
+        [this] { m_window->CollapseAllAction().trigger(); },
+        [tree] {
+          tree->setFocus();
+          QTest::keyClick(tree, Qt::Key_Left);  // to the category
+          QTest::keyClick(tree, Qt::Key_Left);  // closes it
+        },
+    };
+    for (const auto& close : closes) {
+      tree->topLevelItem(0)->setExpanded(true);
+      ClickItem(Child(0, 0));
+      QVERIFY(W().changeToCombo->isEnabled());
+      close();
+      QVERIFY(!tree->topLevelItem(0)->isExpanded());
+      QVERIFY(!W().changeToCombo->isEnabled());
+      W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
+      emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
+      QVERIFY(!m_window->isWindowModified());
+    }
+  }
+
+  // In a text field with nothing of its own to undo, Ctrl+Z is the map's; with its own edit,
+  // the field's. Another map empties the filter, with nothing to undo back to.
+  void undoInTheFilterFieldIsTheMapsUnlessTheFieldHasAnEdit() {
+    Open(MapCopy());
+    QTest::keyClicks(W().filterEdit, "rov");
+    QCOMPARE(Visible(), QStringList({"Vehicles", "  Rover"}));
+    Open(MapCopy());  // the same map again: another open
+    QCOMPARE(W().filterEdit->text(), QString());
+    QCOMPARE(Visible().size(), 12);
+    QVERIFY(!W().filterEdit->isUndoAvailable());
+    ClickItem(Child(0, 0));
+    PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
+    W().filterEdit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), W().filterEdit);
+    QTest::keyClick(W().filterEdit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
+    QCOMPARE(W().filterEdit->text(), QString());
+    QCOMPARE(Visible().size(), 12);
+    // Redo too.
+    QTest::keyClick(W().filterEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
+    // Text typed in the field is the field's to undo.
+    QTest::keyClicks(W().filterEdit, "x");
+    QTest::keyClick(W().filterEdit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(W().filterEdit->text(), QString());
+    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
   }
 
   // The filter compares what the tree shows now: after a pick relabels a place, and after the
@@ -346,7 +572,8 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     Open(MapCopy());
     QCOMPARE(m_window->CatalogueStatus().text(),
              "Catalogue: " + QDir::toNativeSeparators(Q(m_dir->File("canyon01.ini"))));
-    QCOMPARE(m_window->CountStatus().text(), QString("7 places, 0 problems"));
+    QCOMPARE(m_window->CountStatus().text(),
+             QString("7 places, 0 not ok; catalogue check: 0 errors, 0 warnings"));
     QCOMPARE(m_window->FormStatus().text(), QString("compressed map"));
 
     std::filesystem::remove(m_dir->File("canyon01.ini"));
@@ -356,7 +583,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(m_window->CatalogueStatus().text(), "No catalogue: " + lookedIn);
     QCOMPARE(m_window->StatusBar().currentMessage(),
              "This map has no catalogue: " + lookedIn + ".");
-    QCOMPARE(m_window->CountStatus().text(), QString("0 places, 0 problems"));
+    QCOMPARE(m_window->CountStatus().text(), QString("0 places, 0 not ok"));
     QLabel& empty = m_window->Tree().EmptyLabel();
     QVERIFY(empty.isVisible());
     QVERIFY2(empty.text().contains(lookedIn), qPrintable(empty.text()));
@@ -397,7 +624,8 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QTest::keyClick(m_window.get(), Qt::Key_F5);
     QCOMPARE(W().itemTree->topLevelItemCount(), 2);
     QCOMPARE(W().itemTree->currentItem()->text(0), QString("Rover -> [Vehicles] Rover"));
-    QCOMPARE(m_window->CountStatus().text(), QString("2 places, 0 problems"));
+    QCOMPARE(m_window->CountStatus().text(),
+             QString("2 places, 0 not ok; catalogue check: 0 errors, 0 warnings"));
 
     // Another map: the search again.
     Open(MapCopy());
@@ -482,7 +710,8 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
              QStringList({"Open Map...", "Open Recent", "Save", "Save As...", "Save Map (plain)...",
                           "Compress...", "Open Catalogue...", "Reload Catalogue", "Quit"}));
     QCOMPARE(texts(m_window->EditMenu()), QStringList({"Undo", "Redo", "Revert Place", "Find"}));
-    QCOMPARE(texts(m_window->ViewMenu()), QStringList({"Pending Changes...", "Columns"}));
+    QCOMPARE(texts(m_window->ViewMenu()),
+             QStringList({"Pending Changes...", "Expand All", "Collapse All", "Columns"}));
     // The menus show the window's own actions, so shortcut, enabling and text are one.
     struct Shown {
       QMenu* menu;

@@ -116,6 +116,10 @@ class ScriptedDialogs final : public IUserDialogs {
     return FileAnswer{*path, filter};
   }
   void Message(HWND, std::string_view text) override { messages.emplace_back(text); }
+  void Information(HWND, std::string_view text) override {
+    messages.emplace_back(text);
+    informations.emplace_back(text);
+  }
   IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view question) override {
     ++unsavedAsks;
     questions.emplace_back(question);
@@ -134,7 +138,8 @@ class ScriptedDialogs final : public IUserDialogs {
   std::deque<IPrompts::UnsavedChoice> choices;
   std::vector<FileRequest> requests;
   std::vector<std::wstring> questions;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;      // warnings and information alike
+  std::vector<std::string> informations;  // those shown as information
   int unsavedAsks = 0;
 
  private:
@@ -478,11 +483,54 @@ TEST_F(WindowTest, ADroppedMapOpens) {
   EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
+// orvane.exe's tree always shows its selection: a click on empty space below the items leaves
+// the selected place selected and highlighted, so a pick writes to the place the user sees.
+TEST_F(WindowTest, AClickOnEmptyTreeSpaceKeepsTheSelectionShown) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  UserSelects(carbine);
+  RECT client{};
+  GetClientRect(m_shown.tree, &client);
+  TVHITTESTINFO hit{};
+  hit.pt = POINT{10, client.bottom - 4};
+  SendMessageW(m_shown.tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  ASSERT_EQ(hit.hItem, nullptr);  // empty space
+  const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+  SendMessageW(m_shown.tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(m_shown.tree, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(m_shown.tree, TVM_GETNEXTITEM, TVGN_CARET, 0)),
+            carbine);
+  EXPECT_NE(SendMessageW(m_shown.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(carbine),
+                         TVIS_SELECTED) &
+                TVIS_SELECTED,
+            0);
+  UserPicks("[Weapons] Carbine");
+  EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
+  EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
+}
+
+// The note on bytes after the compressed body tells of no fault: it is information.
+TEST_F(WindowTest, TheTrailingBytesNoteIsInformation) {
+  const std::string copy = ExampleCopy();
+  {
+    std::ofstream file(std::filesystem::path(pw::WideFromUtf8(copy).value()),
+                       std::ios::binary | std::ios::app);
+    file << "abc";
+  }
+  m_dialogs.openPaths.push_back(copy);
+  Click(IDC_OPENMAP);
+  ASSERT_EQ(m_dialogs.informations.size(), 1u);
+  EXPECT_EQ(m_dialogs.informations[0].rfind("This map file holds 3 bytes after its ", 0), 0u);
+  EXPECT_EQ(m_dialogs.messages, m_dialogs.informations);  // and nothing as a warning
+}
+
 TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
   m_dialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
   const std::vector<std::pair<HTREEITEM, std::string>> cases = {
-      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120: 0X00A10002"},
+      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120, raw value 0X00A10002"},
       {m_shown.Roots().front(), ""},  // a category has none
   };
   for (const auto& [item, text] : cases) {
@@ -540,8 +588,11 @@ TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
   EXPECT_EQ(WindowText(m_hwnd), "canyon01.map* - Orvane");
   EXPECT_TRUE(m_dialogs.messages.empty());
   ASSERT_EQ(m_dialogs.questions.size(), 1u);
+  // The question names the file it is about.
   EXPECT_EQ(m_dialogs.questions.front(),
-            L"The map has unsaved changes. Save them before opening another map?");
+            L"The map canyon01.map has unsaved changes. Save them before opening another map?");
+  EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing, "C:\\maps\\b\u00e9\u00e9.map"),
+            L"The map b\u00e9\u00e9.map has unsaved changes. Save them before closing?");
 }
 
 TEST_F(WindowTest, FailuresAreMessages) {
@@ -892,18 +943,17 @@ TEST(WindowParts, SaveDialogsStartBesideTheMap) {
   // orvane.exe's Save Map and Compress suggest no name and complete none; its Save As and the
   // workbench's dialogs suggest the map's name, and the workbench's add ".map".
   const std::vector<RequestCase> cases = {
-      {"plain, no map", SD::Plain, "", MapForm::Plain, kFixed, L"Save Map (plain)", last, L"", 2, 1,
-       L""},
-      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
-       L"Compress: Save Map (compressed)", L"C:\\maps", L"", 2, 1, L""},
-      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
-       L"Save Map As", L"C:\\maps", L"canyon01.map", 3, 1, L""},
-      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed, kFixed,
-       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2, L""},
+      {"plain, no map", SD::Plain, "", MapForm::Plain, L"Save Map (plain)", last, L"", 2, 1},
+      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
+       L"Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
+      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"Save Map As",
+       L"C:\\maps", L"canyon01.map", 3, 1},
+      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed,
+       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2},
       {"a name held as UTF-8", SD::Plain, "C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", MapForm::Plain,
        kWorking, L"Save Map (plain)", L"C:\\Zo\x00EB", L"\x5730.map", 2, 1, L"map"},
       {"the workbench's compress", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
-       kWorking, L"Compress: Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1, L"map"},
+       kWorking, L"Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1, L"map"},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1016,6 +1066,137 @@ TEST(WindowParts, CommandLineNamesAtMostOneMap) {
     EXPECT_EQ(request.kind, kind);
     EXPECT_EQ(request.path, path);
   }
+}
+
+// ---- What every write shows --------------------------------------------------------------------
+
+// The tooltip the window gives the item, asked for as the tree asks.
+std::string ToolTipOf(HWND window, HWND tree, HTREEITEM item) {
+  std::vector<wchar_t> buffer(INFOTIPSIZE, L'\0');
+  NMTVGETINFOTIPW request{};
+  request.hdr.hwndFrom = tree;
+  request.hdr.idFrom = IDC_ITEMTREE;
+  request.hdr.code = TVN_GETINFOTIPW;
+  request.pszText = buffer.data();
+  request.cchTextMax = static_cast<int>(buffer.size());
+  request.hItem = item;
+  SendMessageW(window, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&request));
+  return pw::Utf8FromWide(buffer.data());
+}
+
+void WriteText(const std::string& utf8Path, const std::string& text) {
+  std::ofstream(std::filesystem::path(pw::WideFromUtf8(utf8Path).value()), std::ios::binary)
+      << text;
+}
+
+// A plain map of 0x2000 bytes named "ov" whose bytes 0x1000..0x1007 are 11 11 22 22 33 33 44 44,
+// written to `path` with its catalogue beside it: three places two bytes apart, one more on the
+// middle one's offset, and entries elsewhere carrying what the outer two read once the middle
+// one holds X. Returns the file's bytes.
+Bytes WriteOverlappingPlaces(const ScratchDir& dir) {
+  Bytes file(0x2000, 0);
+  const auto put = [&](std::uint32_t at, std::uint32_t value, bool bigEndian) {
+    for (std::uint32_t k = 0; k < 4; ++k)
+      file[at + k] = static_cast<std::uint8_t>(value >> (bigEndian ? 24 - 8 * k : 8 * k));
+  };
+  std::memcpy(file.data(), "daeh", 4);
+  put(kExpandedLengthOffset, 0x2000, false);
+  std::memcpy(file.data() + kMapNameOffset, "ov", 2);
+  put(kSizeClassOffset, 2, false);
+  put(0x1000, 0x11112222, true);
+  put(0x1004, 0x33334444, true);
+  std::ofstream(std::filesystem::path(pw::WideFromUtf8(dir.File("ov.map")).value()),
+                std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  WriteText(dir.File("ov.ini"),
+            "[Near]\nA=0x00001000, 0x11112222\nB=0x00001002, 0x22223333\n"
+            "C=0x00001004, 0x33334444\nTwin=0x00001002, 0x77777777\n"
+            "[Far]\nX=0x00000800, 0x55556666\nY=0x00000810, 0x11115555\n"
+            "Z=0x00000820, 0x66664444\n");
+  return file;
+}
+
+// The example's Carbine place holds what no entry of this catalogue carries: after an undo or a
+// revert it shows so again, bare, with no list entry and its raw value in the tooltip.
+TEST_F(WindowTest, UndoAndRevertShowABarePlaceAsTheMapHoldsIt) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  const std::string catalogue = m_out.File("nosidearm.ini");
+  WriteText(
+      catalogue,
+      "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n[Vehicles]\nRover=0x00051A00, 0x00B20001\n");
+  m_dialogs.openPaths.push_back(catalogue);
+  Command(ID_CATALOGUE_OPEN);
+  HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  ASSERT_EQ(m_shown.ItemText(carbine), "Carbine");
+  UserSelects(carbine);
+  const std::string bareTip = ToolTipOf(m_hwnd, m_shown.tree, carbine);
+  EXPECT_EQ(bareTip.rfind("Offset 0x0004F120: 0X00A10002", 0), 0u) << bareTip;
+  for (const int back : {ID_EDIT_UNDO, ID_EDIT_REVERT}) {
+    SCOPED_TRACE(back);
+    UserPicks("[Vehicles] Rover");
+    EXPECT_EQ(m_shown.ItemText(carbine), "Carbine -> [Vehicles] Rover");
+    Command(back);
+    EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+    EXPECT_EQ(m_shown.ItemText(carbine), "Carbine");
+    EXPECT_EQ(m_shown.SelectedEntry(), "(none)");
+    EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, carbine), bareTip);
+  }
+}
+
+// A pick for the middle place changes both neighbours' bytes: they, and the place on the same
+// offset, show what they now hold; undo brings every label back and the mark goes.
+TEST_F(WindowTest, AWriteRelabelsEveryPlaceItTouches) {
+  WriteOverlappingPlaces(m_out);
+  m_dialogs.openPaths.push_back(m_out.File("ov.map"));
+  Click(IDC_OPENMAP);
+  ASSERT_TRUE(m_dialogs.messages.empty());
+  const auto labels = [&] {
+    std::vector<std::string> shown;
+    for (HTREEITEM item : m_shown.Children(m_shown.Roots().front()))
+      shown.push_back(m_shown.ItemText(item));
+    return shown;
+  };
+  const std::vector<std::string> opened = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C",
+                                           "Twin -> [Near] B"};
+  EXPECT_EQ(labels(), opened);
+  UserSelects(m_shown.Find("Near", "B"));
+  UserPicks("[Far] X");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z",
+                                                "Twin -> [Far] X"}));
+  EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, m_shown.Find("Near", "A"))
+                .rfind("Offset 0x00001000: 0X11115555", 0),
+            0u);
+  EXPECT_EQ(m_shown.SelectedEntry(), "[Far] X");
+  EXPECT_EQ(m_window->Dialog()->PendingChanges().size(), 3u);
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map* - Orvane");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(labels(), opened);
+  EXPECT_TRUE(m_window->Dialog()->PendingChanges().empty());
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map - Orvane");
+}
+
+// Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: the mark
+// stays until every byte is as in the file, and the window then ends without a question.
+TEST_F(WindowTest, TheMarkStaysUntilEveryByteIsBack) {
+  const Bytes file = WriteOverlappingPlaces(m_out);
+  m_dialogs.openPaths.push_back(m_out.File("ov.map"));
+  Click(IDC_OPENMAP);
+  UserSelects(m_shown.Find("Near", "B"));
+  UserPicks("[Far] X");
+  UserSelects(m_shown.Find("Near", "A"));
+  UserPicks("[Far] Z");
+  UserSelects(m_shown.Find("Near", "B"));
+  Command(ID_EDIT_REVERT);
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map* - Orvane");
+  UserSelects(m_shown.Find("Near", "A"));
+  Command(ID_EDIT_REVERT);
+  EXPECT_EQ(ImageBytes(m_window->Dialog()->Image()), file);
+  EXPECT_EQ(WindowText(m_hwnd), "ov.map - Orvane");
+  SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindow(m_hwnd));
+  EXPECT_EQ(m_dialogs.unsavedAsks, 0);
 }
 
 TEST(WindowParts, MessageBoxesAreCaptionedWithTheProgramsName) {
