@@ -220,7 +220,7 @@ void Win32ItemTree::ClearSelection() {
 
 bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
   const HTREEITEM handle = Live(item);
-  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+  if (handle == nullptr || m_nodes.at(handle).parent != nullptr)
     return false;
   return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle), TVIS_EXPANDED) &
           TVIS_EXPANDED) != 0;
@@ -228,7 +228,7 @@ bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
 
 void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
   const HTREEITEM handle = Live(item);
-  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+  if (handle == nullptr || m_nodes.at(handle).parent != nullptr)
     return;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
