@@ -571,8 +571,9 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeTheWindowEnds) {
   EXPECT_FALSE(IsWindow(m_hwnd));
   EXPECT_EQ(m_window->Hwnd(), nullptr);
   EXPECT_EQ(m_dialogs.questions,
-            (std::vector<std::wstring>{L"The map has unsaved changes. Save them before closing?",
-                                       L"The map has unsaved changes. Save them before closing?"}));
+            (std::vector<std::wstring>{
+                L"The map canyon01.map has unsaved changes. Save them before closing?",
+                L"The map canyon01.map has unsaved changes. Save them before closing?"}));
 }
 
 TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
@@ -943,13 +944,14 @@ TEST(WindowParts, SaveDialogsStartBesideTheMap) {
   // orvane.exe's Save Map and Compress suggest no name and complete none; its Save As and the
   // workbench's dialogs suggest the map's name, and the workbench's add ".map".
   const std::vector<RequestCase> cases = {
-      {"plain, no map", SD::Plain, "", MapForm::Plain, L"Save Map (plain)", last, L"", 2, 1},
-      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
-       L"Save Map (compressed)", L"C:\\maps", L"canyon01.map", 2, 1},
-      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, L"Save Map As",
-       L"C:\\maps", L"canyon01.map", 3, 1},
-      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed,
-       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2},
+      {"plain, no map", SD::Plain, "", MapForm::Plain, kFixed, L"Save Map (plain)", last, L"", 2, 1,
+       L""},
+      {"compressed", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
+       L"Save Map (compressed)", L"C:\\maps", L"", 2, 1, L""},
+      {"save as, plain first", SD::SaveAs, "C:\\maps\\canyon01.map", MapForm::Plain, kFixed,
+       L"Save Map As", L"C:\\maps", L"canyon01.map", 3, 1, L""},
+      {"save as, compressed first", SD::SaveAs, "C:\\canyon01.map", MapForm::Compressed, kFixed,
+       L"Save Map As", L"C:\\", L"canyon01.map", 3, 2, L""},
       {"a name held as UTF-8", SD::Plain, "C:\\Zo\xC3\xAB\\\xE5\x9C\xB0.map", MapForm::Plain,
        kWorking, L"Save Map (plain)", L"C:\\Zo\x00EB", L"\x5730.map", 2, 1, L"map"},
       {"the workbench's compress", SD::Compressed, "C:\\maps\\canyon01.map", MapForm::Plain,
@@ -1131,7 +1133,7 @@ TEST_F(WindowTest, UndoAndRevertShowABarePlaceAsTheMapHoldsIt) {
   ASSERT_EQ(m_shown.ItemText(carbine), "Carbine");
   UserSelects(carbine);
   const std::string bareTip = ToolTipOf(m_hwnd, m_shown.tree, carbine);
-  EXPECT_EQ(bareTip.rfind("Offset 0x0004F120: 0X00A10002", 0), 0u) << bareTip;
+  EXPECT_EQ(bareTip.rfind("Offset 0x0004F120, raw value 0X00A10002", 0), 0u) << bareTip;
   for (const int back : {ID_EDIT_UNDO, ID_EDIT_REVERT}) {
     SCOPED_TRACE(back);
     UserPicks("[Vehicles] Rover");
@@ -1165,7 +1167,7 @@ TEST_F(WindowTest, AWriteRelabelsEveryPlaceItTouches) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z",
                                                 "Twin -> [Far] X"}));
   EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, m_shown.Find("Near", "A"))
-                .rfind("Offset 0x00001000: 0X11115555", 0),
+                .rfind("Offset 0x00001000, raw value 0X11115555", 0),
             0u);
   EXPECT_EQ(m_shown.SelectedEntry(), "[Far] X");
   EXPECT_EQ(m_window->Dialog()->PendingChanges().size(), 3u);
