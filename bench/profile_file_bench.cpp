@@ -1,7 +1,8 @@
 // Google Benchmark cases for the catalogue reader: the three reads on a generated catalogue of
-// 10,000 entries in 200 sections, with the file unchanged (the cached parse, checked by one stat)
-// and after a change on disk (a new modification time before each read forces a parse), and
-// labelling every place of a map against it. Files go to $ORVANE_BENCH_DIR (default /tmp).
+// 10,000 entries in 200 sections, with the file unchanged (every read reads the file and, finding
+// the bytes it parsed, keeps the parse) and after a change on disk (one byte of a comment
+// changed before each read forces a parse), and labelling every place of a map against it.
+// Files go to $ORVANE_BENCH_DIR (default /tmp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_check.h"
 #include "catalogue/item_report.h"
 #include "catalogue/profile_file.h"
 #include "map/map_image.h"
@@ -55,7 +57,7 @@ const std::string& CataloguePathOnDisk() {
       std::abort();
     static const ScratchDir scratch{pattern};
     const std::string file = std::string(pattern).append("/bench.ini");
-    std::string text;
+    std::string text = ";0\n";  // the comment Change() rewrites
     char value[32];
     for (int s = 0; s < kSections; ++s) {
       text.append("[").append(SectionName(s)).append("]\n");
@@ -91,12 +93,15 @@ const MapImage& Map() {
   return image;
 }
 
-// Gives the file a new modification time, so that the next read must parse it again.
-void Touch(const std::string& path) {
-  static long tick = 0;
-  const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000 + (++tick), 0}};
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+// Changes one byte of the file's first line, a comment, so that the next read must parse it
+// again; its size and time alone would no longer make it.
+void Change(const std::string& path) {
+  static char digit = '0';
+  digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0 || pwrite(fd, &digit, 1, 1) != 1)
     std::abort();
+  close(fd);
 }
 
 enum class Disk { Unchanged, Changed };
@@ -111,7 +116,7 @@ void BeforeRead(benchmark::State& state, Disk disk) {
   if (disk == Disk::Unchanged)
     return;
   state.PauseTiming();
-  Touch(CataloguePathOnDisk());
+  Change(CataloguePathOnDisk());
   state.ResumeTiming();
 }
 
@@ -171,12 +176,13 @@ BENCHMARK_CAPTURE(BM_ReportItems, unchanged, Disk::Unchanged)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ReportItems, changed, Disk::Changed)->Unit(benchmark::kMillisecond);
 
 // The editor's way of labelling a freshly filled tree: one lookup and one carrier query per
-// place, every one of them checked against the disk.
+// place, all of them one operation that reads the file once (a Hold, as the fill holds one).
 void BM_LabelEveryPlace(benchmark::State& state) {
   CProfileFile profile;
   Prepare(profile);
   const MapImage& map = Map();
   for (auto _ : state) {
+    const CProfileFile::Hold hold(profile);
     std::size_t labelled = 0;
     for (int i = 0; i < kEntries; ++i) {
       const EntryValue value =
@@ -191,6 +197,26 @@ void BM_LabelEveryPlace(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_LabelEveryPlace)->Unit(benchmark::kMillisecond);
+
+// check against a map where every item names one place: the findings stay one per offset, so
+// the time grows with the catalogue (compare the two sizes), never with its square.
+void BM_CheckOnePlaceForAll(benchmark::State& state) {
+  const auto items = static_cast<int>(state.range(0));
+  const MapImage& map = Map();
+  char value[32];
+  std::snprintf(value, sizeof value, "=0x00001000, 0x%08X\n",
+                static_cast<unsigned>(map.ReadMapDword(0x1000)));  // what the place holds
+  std::string text = "[Weapons]\n";
+  for (int i = 0; i < items; ++i)
+    text.append("Item").append(std::to_string(i)).append(value);
+  for (auto _ : state) {
+    const std::vector<CatalogueFinding> findings = CheckCatalogue(text, &map);
+    if (findings.size() != 1)
+      std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_CheckOnePlaceForAll)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvane::bench

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -69,7 +70,7 @@ void CheckScanRoundTrip(std::string_view text) {
 }
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 std::string Fold(std::string_view text) {
@@ -107,12 +108,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   orvane::CProfileFile profile;
   profile.SetPath("/fuzz/cat.ini");
+  // A byte-order mark the reader does not take is a failure, never an empty catalogue; any
+  // other file reads, and reads as the parse of its decoded text.
+  const orvane::ProfileRead read = profile.Refresh();
+  const std::optional<std::string> decoded = orvane::DecodeProfileText(text);
+  ORVANE_FUZZ_CHECK(decoded.has_value() == (read == orvane::ProfileRead::Read));
+  ORVANE_FUZZ_CHECK(decoded.has_value() ==
+                    (orvane::DetectEncoding(text) != orvane::TextEncoding::Unsupported));
   const std::vector<std::string> sections = profile.ListSections();
+  if (decoded) {
+    const orvane::ParsedProfile parsed = orvane::ParseProfile(*decoded);
+    ORVANE_FUZZ_CHECK(parsed.sections.size() == sections.size());
+  } else {
+    ORVANE_FUZZ_CHECK(sections.empty());
+  }
   for (const std::string& section : sections) {
     ORVANE_FUZZ_CHECK(!section.empty());
-    // A header's name runs to its line's last "]", so it may hold "]" but never a line break,
-    // and it comes trimmed.
-    ORVANE_FUZZ_CHECK(section.find('\n') == std::string::npos);
+    // A header's name runs to its line's last "]", so it may hold "]" but never a line break
+    // (LF, or a CR, which ends a line on its own), and it comes trimmed.
+    ORVANE_FUZZ_CHECK(section.find_first_of("\r\n") == std::string::npos);
     ORVANE_FUZZ_CHECK(!IsBlank(section.front()) && !IsBlank(section.back()));
     const int image = orvane::CategoryImage(section);
     ORVANE_FUZZ_CHECK(image >= orvane::g_nImageProjectile && image <= orvane::g_nImageOther);
@@ -121,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> seen;
     for (const std::string& line : lines) {
       ORVANE_FUZZ_CHECK(!line.empty());
+      ORVANE_FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
       const auto key = orvane::EntryLineKey(line);
       if (!key)
         continue;

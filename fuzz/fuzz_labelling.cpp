@@ -2,12 +2,15 @@
 // many bytes of catalogue, and the rest as the map image, so offsets point anywhere, inside,
 // across and past its end. Each row of the report is checked against a plain walk of the same
 // catalogue: the value its key looks up, what the image holds there read byte by byte, and the
-// first line in catalogue order that carries it.
+// first line in catalogue order that carries it, where a line carries only what a lookup of its
+// key answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/item_report.h"
@@ -26,7 +29,17 @@ orvane::fuzz::MemoryPlatform& Os() {
 
 struct Line {
   std::string section, line;
+  bool repeated;  // an earlier line of the section has the same key, letter case ignored
 };
+
+std::string Fold(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
 
 }  // namespace
 
@@ -56,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Line> lines;
   const std::vector<std::string> sections = profile.ListSections();
   for (const std::string& section : sections) {
+    std::set<std::string> keys;
     for (const std::string& line : profile.ListSectionLines(section)) {
-      if (orvane::EntryLineKey(line))
-        lines.push_back({section, line});
+      if (const auto key = orvane::EntryLineKey(line))
+        lines.push_back({section, line, !keys.insert(Fold(*key)).second});
     }
   }
   ORVANE_FUZZ_CHECK(rows.size() == lines.size());
@@ -69,32 +83,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const orvane::EntryValue value =
         orvane::ScanEntryValue(profile.LookupValue(row.key, row.section));
     ORVANE_FUZZ_CHECK(row.value.count == value.count);
+    // A repeated key is told first, whatever else holds; the rest of the row is as for its
+    // key's first line.
+    const auto status = [&](ItemStatus otherwise) {
+      return lines[i].repeated ? ItemStatus::DuplicateKey : otherwise;
+    };
     if (!value.Usable()) {
-      ORVANE_FUZZ_CHECK(row.status == ItemStatus::NoValue && !row.current && !row.match);
+      ORVANE_FUZZ_CHECK(row.status == status(ItemStatus::NoValue) && !row.current && !row.match);
       continue;
     }
     ORVANE_FUZZ_CHECK(row.value.offset == value.offset);
     ORVANE_FUZZ_CHECK(row.value.identifier == value.identifier);
     const std::uint64_t end = std::uint64_t{value.offset} + 4;
     if (end > imageSize) {
-      ORVANE_FUZZ_CHECK(row.status == ItemStatus::OutOfRange && !row.current && !row.match);
+      ORVANE_FUZZ_CHECK(row.status == status(ItemStatus::OutOfRange) && !row.current && !row.match);
       continue;
     }
     const std::uint8_t* at = bytes + value.offset;
     const std::uint32_t held = orvane::ReadBe32(at);
     ORVANE_FUZZ_CHECK(row.current && *row.current == held);
+    // The carrier is the first line whose key's lookup answers `held`: a repeated key's line
+    // carries nothing of its own.
     const Line* first = nullptr;
     for (const Line& line : lines) {
-      if (orvane::EntryLineCarries(line.line, held)) {
+      if (!line.repeated && orvane::EntryLineCarries(line.line, held)) {
         first = &line;
         break;
       }
     }
     if (first == nullptr) {
-      ORVANE_FUZZ_CHECK(row.status == ItemStatus::NoMatch && !row.match);
+      ORVANE_FUZZ_CHECK(row.status == status(ItemStatus::NoMatch) && !row.match);
       continue;
     }
-    ORVANE_FUZZ_CHECK(row.status == ItemStatus::Ok && row.match);
+    const orvane::EntryValue answered = orvane::ScanEntryValue(
+        profile.LookupValue(*orvane::EntryLineKey(first->line), first->section));
+    ORVANE_FUZZ_CHECK(answered.Usable() && answered.identifier == held);
+    ORVANE_FUZZ_CHECK(row.status == status(ItemStatus::Ok) && row.match);
     ORVANE_FUZZ_CHECK(row.match->section == first->section);
     ORVANE_FUZZ_CHECK(row.match->key == *orvane::EntryLineKey(first->line));
     const std::vector<orvane::ChoiceParts> carrying = orvane::EntriesCarrying(profile, held);

@@ -431,32 +431,78 @@ class Checker {
     }
   }
 
+  // One finding for each offset that several items name, and one for each pair of offsets
+  // whose places overlap, however many items name them: the findings and their text grow with
+  // the catalogue, never with the square of the items sharing a place.
   void CheckOverlaps(std::vector<Place> places) {
-    std::stable_sort(places.begin(), places.end(),
-                     [](const Place& a, const Place& b) { return a.offset < b.offset; });
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+      return a.offset != b.offset ? a.offset < b.offset : a.record->number < b.record->number;
+    });
+    struct Group {
+      std::size_t begin, end;  // in `places`, in line order
+    };
+    std::vector<Group> groups;
     for (std::size_t i = 0; i < places.size(); ++i) {
-      for (std::size_t j = i + 1; j < places.size() && places[j].offset - places[i].offset < 4;
-           ++j) {
-        const bool iFirst = places[i].record->number < places[j].record->number;
-        const Place& earlier = iFirst ? places[i] : places[j];
-        const Place& later = iFirst ? places[j] : places[i];
-        const std::string other =
-            Label(*earlier.record) + " (line " + Number(earlier.record->number) + ")";
-        if (earlier.offset == later.offset) {
-          Add(*later.record, FindingCode::SamePlace,
-              "the place " + FormatOffsetText(later.offset) + " is also the place of " + other +
-                  ": both items read and write the same four bytes",
-              true);
-        } else {
-          Add(*later.record, FindingCode::Overlap,
-              "the place " + FormatOffsetText(later.offset) + " shares " +
-                  Number(4 - (places[j].offset - places[i].offset)) +
-                  " of its four bytes with the place " + FormatOffsetText(earlier.offset) + " of " +
-                  other + ": writing either changes the other",
-              true);
-        }
+      if (groups.empty() || places[groups.back().begin].offset != places[i].offset)
+        groups.push_back(Group{i, i});
+      groups.back().end = i + 1;
+    }
+    for (const Group& group : groups)
+      SamePlace(places, group.begin, group.end);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      for (std::size_t h = g + 1; h < groups.size(); ++h) {
+        const Place& low = places[groups[g].begin];
+        const Place& high = places[groups[h].begin];
+        if (high.offset - low.offset >= 4)
+          break;
+        const bool lowFirst = low.record->number < high.record->number;
+        const Group& other = lowFirst ? groups[g] : groups[h];
+        const Place& earlier = lowFirst ? low : high;
+        const Place& later = lowFirst ? high : low;
+        std::string message = "the place " + FormatOffsetText(later.offset) + " shares " +
+                              Number(4 - (high.offset - low.offset)) +
+                              " of its four bytes with the place " +
+                              FormatOffsetText(earlier.offset) + " of " + LineLabel(earlier);
+        const std::size_t others = other.end - other.begin - 1;
+        if (others > 0)
+          message += " and of " + Count(others, "other item", "other items");
+        message += ": writing either changes the other";
+        Add(*later.record, FindingCode::Overlap, std::move(message), true);
       }
     }
+  }
+
+  // The items of places[begin, end), all at one offset, as one finding on the second of them in
+  // line order: the first that names a place named before.
+  void SamePlace(const std::vector<Place>& places, std::size_t begin, std::size_t end) {
+    constexpr std::size_t kNamed = 5;  // further items are counted, not named
+    if (end - begin < 2)
+      return;
+    const Place& first = places[begin];
+    const Place& second = places[begin + 1];
+    std::string message = "the place " + FormatOffsetText(second.offset) +
+                          " is also the place of " + LineLabel(first);
+    const std::size_t after = end - begin - 2;
+    if (after == 0) {
+      message += ": both items read and write the same four bytes";
+    } else {
+      message += " and of " + Count(after, "more item", "more items") + ": ";
+      const std::size_t named = std::min(after, kNamed);
+      for (std::size_t i = 0; i < named; ++i)
+        message += (i > 0 ? ", " : "") + LineLabel(places[begin + 2 + i]);
+      if (after > named)
+        message += " and " + Number(after - named) + " more";
+      message += "; all " + Number(end - begin) + " items read and write the same four bytes";
+    }
+    Add(*second.record, FindingCode::SamePlace, std::move(message), true);
+  }
+
+  std::string LineLabel(const Place& place) const {
+    return Label(*place.record) + " (line " + Number(place.record->number) + ")";
+  }
+
+  static std::string Count(std::size_t n, std::string_view one, std::string_view many) {
+    return Number(n) + " " + std::string(n == 1 ? one : many);
   }
 
   void CheckAlignment(const std::vector<Place>& places) {

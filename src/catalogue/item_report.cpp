@@ -37,7 +37,9 @@ CarrierIndex IndexCarriers(const std::vector<ProfileSection>& sections) {
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const std::vector<std::string>& lines = sections[s].lines;
     for (std::size_t l = 0; l < lines.size(); ++l) {
-      if (!EntryLineKey(lines[l]))
+      // A repeated key's line carries nothing: every lookup of its key gives the first line's
+      // value, which that line carries already.
+      if (!EntryLineKey(lines[l]) || sections[s].KeyRepeats(l))
         continue;
       const EntryValue scanned = ScanEntryValue(ListedLineValue(lines[l]));
       if (!scanned.Usable())
@@ -58,27 +60,28 @@ std::vector<ItemReport> ReportItems(const std::vector<ProfileSection>& sections,
                                     const CarrierIndex& index, const MapImage& image) {
   std::vector<ItemReport> rows;
   for (const ProfileSection& section : sections) {
-    for (const std::string& line : section.lines) {
-      const std::optional<std::string_view> key = EntryLineKey(line);
+    for (std::size_t l = 0; l < section.lines.size(); ++l) {
+      const std::optional<std::string_view> key = EntryLineKey(section.lines[l]);
       if (!key)
         continue;
       ItemReport row{section.name, std::string(*key), {},
                      std::nullopt, std::nullopt,      ItemStatus::NoValue};
       if (const std::string* value = section.FindValue(*key))
         row.value = ScanEntryValue(*value);
-      if (!row.value.Usable()) {
-        row.status = ItemStatus::NoValue;
-      } else if (!image.HoldsDword(row.value.offset)) {
-        row.status = ItemStatus::OutOfRange;
-      } else {
+      if (row.value.Usable() && image.HoldsDword(row.value.offset)) {
         row.current = image.ReadMapDword(row.value.offset);
         const auto found = index.find(*row.current);
-        if (found == index.end()) {
-          row.status = ItemStatus::NoMatch;
-        } else {
+        if (found != index.end())
           row.match = PartsAt(sections, found->second.front());
-          row.status = ItemStatus::Ok;
-        }
+      }
+      if (section.KeyRepeats(l)) {
+        row.status = ItemStatus::DuplicateKey;
+      } else if (!row.value.Usable()) {
+        row.status = ItemStatus::NoValue;
+      } else if (!row.current) {
+        row.status = ItemStatus::OutOfRange;
+      } else {
+        row.status = row.match ? ItemStatus::Ok : ItemStatus::NoMatch;
       }
       rows.push_back(std::move(row));
     }
@@ -89,9 +92,10 @@ std::vector<ItemReport> ReportItems(const std::vector<ProfileSection>& sections,
 ItemsByOffset IndexItemsByOffset(const std::vector<ProfileSection>& sections) {
   ItemsByOffset items;
   for (const ProfileSection& section : sections) {
-    for (const std::string& line : section.lines) {
-      const std::optional<std::string_view> key = EntryLineKey(line);
-      if (!key)
+    for (std::size_t l = 0; l < section.lines.size(); ++l) {
+      // A repeated key names its first line's place, which that line named before it.
+      const std::optional<std::string_view> key = EntryLineKey(section.lines[l]);
+      if (!key || section.KeyRepeats(l))
         continue;
       const std::string* value = section.FindValue(*key);
       const EntryValue scanned = value != nullptr ? ScanEntryValue(*value) : EntryValue{};

@@ -19,10 +19,13 @@
 namespace orvane {
 
 enum class ItemStatus {
-  Ok,          // the place holds `current`, the identifier of the entry `match`
-  NoMatch,     // the place holds `current`, which no entry carries
-  OutOfRange,  // the four bytes at the entry's offset do not lie wholly inside the map
-  NoValue,     // the entry's value does not scan to two numbers
+  DuplicateKey,  // the key was given before in its section: every lookup of it gives the first
+                 // line's value, so the row shows that line's place, and a pick of the entry
+                 // writes that line's identifier
+  Ok,            // the place holds `current`, the identifier of the entry `match`
+  NoMatch,       // the place holds `current`, which no entry carries
+  OutOfRange,    // the four bytes at the entry's offset do not lie wholly inside the map
+  NoValue,       // the entry's value does not scan to two numbers
 };
 
 struct ItemReport {
@@ -36,6 +39,7 @@ struct ItemReport {
 // One row per entry line (EntryLineKey non-null) of each section, in catalogue order: the value
 // as LookupValue gives it for the row's key (so of two equal keys the first's value), what the
 // map holds at its offset, and the first entry in catalogue order (any category) carrying that.
+// The status is the worst that applies, in the order of ItemStatus.
 // The catalogue is read once, as it is at the moment of the call.
 std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image);
 
@@ -47,7 +51,9 @@ struct EntryPosition {
 };
 
 // Every identifier a usable entry line carries (EntryLineCarries), with the lines carrying it
-// in catalogue order: the first of them is the entry a place holding it is labelled with.
+// in catalogue order: the first of them is the entry a place holding it is labelled with. Only
+// what a lookup answers is carried: a line whose key was given before in its section carries
+// nothing (a lookup of its key gives the first line's value).
 using CarrierIndex = std::unordered_map<std::uint32_t, std::vector<EntryPosition>>;
 CarrierIndex IndexCarriers(const std::vector<ProfileSection>& sections);
 

@@ -1,17 +1,19 @@
 // The INI reader behind CProfileFile.
 //
-// The editor makes thousands of reads while it labels a map, and every read must see the file as
-// it is on disk at that moment. Parsing the file for each read would be quadratic, so one parse
-// is kept together with the stamp (device, inode, size, modification time) the file had just
-// before it was read; every read stats the file and parses it again only when the stamp differs.
-// Stamping before reading means a change made while the file is read shows as a new stamp on
-// the next read, never as a stale parse. Nothing is cut: every name, line and value is whole.
+// Every operation that reads the catalogue reads the file, so what it sees is the file's content
+// at that moment, never a guess from its size or time (a file corrected within one clock tick,
+// or copied with its time kept, has the stamp of the old one). Parsing is what costs, and the
+// editor makes thousands of reads while it labels a map, so one parse is kept together with the
+// bytes it was made from: a read whose bytes are those bytes uses it, any other parses anew. A
+// Hold makes one operation's many reads one read of the file. Nothing is cut: every name, line
+// and value is whole.
 //
 // The INI rules are those of Windows' own profile functions, which the catalogues were written
 // for (a test compares the two on Windows):
 //   - section names and keys match ignoring ASCII letter case and come back as first written;
-//   - white space (blank, tab, CR, VT, FF) around names, around "=" and around a line is trimmed,
-//     and so is a name given to a value lookup (not a section name given to a list read);
+//   - white space (blank, tab, CR, VT, FF, and Ctrl-Z, an old end-of-file mark) around names,
+//     around "=" and around a line is trimmed, and so is a name given to a value lookup (not a
+//     section name given to a list read);
 //   - a line whose first non-blank character is ";" is a comment ("#" is not: Windows lists such
 //     a line, and one holding "=" is an entry); blank lines are skipped;
 //   - "[name]" opens a section, the name ending at the line's last "]" (text after it is
@@ -24,14 +26,18 @@
 //     a line that begins with "=" is found under the empty key;
 //   - a looked-up value wrapped in one pair of matching double or single quotes loses them;
 //   - of two equal keys in a section the first is found;
-//   - CR LF and LF both end a line; a UTF-8 byte-order mark at the start is skipped; every other
-//     byte passes through unchanged.
-// Two choices differ from Windows on purpose:
+//   - LF, CR LF and a lone CR each end a line;
+//   - a file that begins with the byte-order mark of UTF-16 (either byte order) or UTF-8 is
+//     Unicode text, converted to the code page texts are shown in (TextFromUtf16/TextFromUtf8);
+//     a file without one is 8-bit text whose bytes pass through unchanged.
+// Three choices differ from Windows on purpose:
 //   - nothing is cut: Windows fills the caller's buffer and drops the rest without a word (the
 //     editor's buffers would hold 2000 characters of a list and 254 of a value);
 //   - a section that occurs twice is listed once, under its first spelling, with the lines of
 //     both occurrences in file order: Windows lists it twice but reads only the first, so the
-//     lines under the second header would be listed and never found.
+//     lines under the second header would be listed and never found;
+//   - a file that begins with the byte-order mark of another encoding (UTF-32, UTF-7, ...) is a
+//     failure to read, where Windows reads it as an empty file without a word.
 #include "catalogue/profile_file.h"
 
 #include <algorithm>
@@ -51,7 +57,7 @@ char FoldAscii(char c) {
 }
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 std::string_view Trim(std::string_view text) {
@@ -70,7 +76,7 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-// Reads the whole file into `*text`, to its end however long it has grown since it was stamped.
+// Reads the whole file into `*text`, to its end however long it has grown since it was opened.
 // Missing only when the file cannot be examined at all; once it is there, every failure to
 // read it is Failed.
 ProfileRead ReadWholeFile(const std::string& path, std::string* text, platform::FileError* error) {
@@ -120,7 +126,31 @@ std::int32_t PackedLength(const std::vector<std::string>& list) {
   return static_cast<std::int32_t>(std::min<std::uint64_t>(total, INT32_MAX));
 }
 
+struct ByteOrderMark {
+  std::string_view bytes;
+  TextEncoding encoding;
+};
+
+// Longest first: the UTF-32 little-endian mark begins with the UTF-16 one.
+constexpr ByteOrderMark kMarks[] = {
+    {std::string_view("\xFF\xFE\x00\x00", 4), TextEncoding::Unsupported},  // UTF-32LE
+    {std::string_view("\x00\x00\xFE\xFF", 4), TextEncoding::Unsupported},  // UTF-32BE
+    {std::string_view("\xDD\x73\x66\x73", 4), TextEncoding::Unsupported},  // UTF-EBCDIC
+    {std::string_view("\x84\x31\x95\x33", 4), TextEncoding::Unsupported},  // GB 18030
+    {std::string_view("\x2B\x2F\x76", 3), TextEncoding::Unsupported},      // UTF-7
+    {std::string_view("\xF7\x64\x4C", 3), TextEncoding::Unsupported},      // UTF-1
+    {std::string_view("\x0E\xFE\xFF", 3), TextEncoding::Unsupported},      // SCSU
+    {std::string_view("\xFB\xEE\x28", 3), TextEncoding::Unsupported},      // BOCU-1
+    {std::string_view("\xEF\xBB\xBF", 3), TextEncoding::Utf8},
+    {std::string_view("\xFF\xFE", 2), TextEncoding::Utf16Le},
+    {std::string_view("\xFE\xFF", 2), TextEncoding::Utf16Be},
+};
+
 }  // namespace
+
+std::string_view TrimProfileBlanks(std::string_view text) {
+  return Trim(text);
+}
 
 std::string_view ListedLineValue(std::string_view line) {
   const std::size_t eq = line.find('=');
@@ -129,11 +159,58 @@ std::string_view ListedLineValue(std::string_view line) {
   return Unquote(Trim(line.substr(eq + 1)));
 }
 
+TextEncoding DetectEncoding(std::string_view bytes) {
+  for (const ByteOrderMark& mark : kMarks) {
+    if (bytes.starts_with(mark.bytes))
+      return mark.encoding;
+  }
+  return TextEncoding::Ansi;
+}
+
+std::optional<std::string> DecodeProfileText(std::string_view bytes) {
+  const TextEncoding encoding = DetectEncoding(bytes);
+  switch (encoding) {
+    case TextEncoding::Ansi:
+      return std::string(bytes);
+    case TextEncoding::Unsupported:
+      return std::nullopt;
+    case TextEncoding::Utf8:
+      return platform::TextFromUtf8(bytes.substr(3));
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+      break;
+  }
+  bytes.remove_prefix(2);
+  const bool littleEndian = encoding == TextEncoding::Utf16Le;
+  std::u16string units((bytes.size() + 1) / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    // A last odd byte is read with a zero byte after it, as Windows reads it.
+    const std::uint32_t first = static_cast<unsigned char>(bytes[2 * i]);
+    const std::uint32_t second =
+        2 * i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[2 * i + 1]) : 0u;
+    units[i] = static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second);
+  }
+  return platform::TextFromUtf16(units);
+}
+
 ProfileRead ReadProfileText(const std::string& path, std::string* text,
                             platform::FileError* error) {
   if (path.empty())
     return ProfileRead::Missing;
-  return ReadWholeFile(path, text, error);
+  std::string bytes;
+  ProfileRead read = ProfileRead::Read;
+  try {
+    read = ReadWholeFile(path, &bytes, error);
+    if (read != ProfileRead::Read)
+      return read;
+    std::optional<std::string> decoded = DecodeProfileText(bytes);
+    if (!decoded)
+      return ProfileRead::UnknownEncoding;
+    text->append(*decoded);
+  } catch (const std::bad_alloc&) {
+    return ProfileRead::OutOfMemory;
+  }
+  return read;
 }
 
 std::string ProfileReadReason(ProfileRead read, const platform::FileError& error) {
@@ -142,6 +219,9 @@ std::string ProfileReadReason(ProfileRead read, const platform::FileError& error
       return {};
     case ProfileRead::OutOfMemory:
       return "memory ran out while reading it";
+    case ProfileRead::UnknownEncoding:
+      return "it begins with the byte-order mark of a text encoding catalogues cannot be in "
+             "(UTF-32, UTF-7 or another): save it as ANSI, UTF-8 or UTF-16";
     case ProfileRead::Missing:
     case ProfileRead::Failed:
       break;
@@ -189,20 +269,24 @@ const ProfileSection* ParsedProfile::Find(std::string_view name) const {
 
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines) {
   ParsedProfile parsed;
-  if (text.starts_with("\xEF\xBB\xBF"))
-    text.remove_prefix(3);
   // Only a record asks where a section was opened and where a key was first given.
   std::vector<std::uint32_t> openedAt;
   std::vector<std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>> keyAt;
+  // The listed line that answers a lookup of each key, by section.
+  std::vector<std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>> firstLine;
   ProfileSection* current = nullptr;
   std::size_t currentIndex = ProfileLineRecord::kNone;
   bool beforeFirstHeader = true;
   std::uint32_t number = 0;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
+    const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    line = Trim(line);  // takes the CR of a CR LF with it
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+        text[next] == '\n')
+      ++next;  // CR LF is one line end
+    text.remove_prefix(next);
+    line = Trim(line);
     ProfileLineRecord record;
     record.number = ++number;
     record.text = line;
@@ -222,7 +306,8 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
         const auto [slot, added] =
             parsed.byName.try_emplace(std::string(name), parsed.sections.size());
         if (added) {
-          parsed.sections.push_back(ProfileSection{std::string(name), {}, {}});
+          parsed.sections.push_back(ProfileSection{std::string(name), {}, {}, {}});
+          firstLine.emplace_back();
           if (lines != nullptr) {
             openedAt.push_back(number);
             keyAt.emplace_back();
@@ -253,6 +338,7 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
       record.section = currentIndex;
       record.listed = current->lines.size();
       const std::size_t eq = line.find('=');
+      current->answeredBy.push_back(current->lines.size());
       if (eq == std::string_view::npos) {
         record.use = ProfileLineUse::NoEquals;
         current->lines.emplace_back(line);
@@ -271,6 +357,9 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
           const bool first =
               current->values.try_emplace(std::string(key), ListedLineValue(listed)).second;
           record.use = first ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
+          const auto answer = firstLine[currentIndex].try_emplace(key, current->lines.size());
+          if (!answer.second)
+            current->answeredBy.back() = answer.first->second;
           if (lines != nullptr) {
             const auto [at, added] = keyAt[currentIndex].try_emplace(key, number);
             if (!added)
@@ -287,7 +376,7 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
 }
 
 struct CProfileFile::Parsed {
-  platform::FileStamp stamp;
+  std::string bytes;  // the file as read, before decoding
   ParsedProfile profile;
 };
 
@@ -297,8 +386,8 @@ CProfileFile::~CProfileFile() {
   delete m_parsed;
 }
 
-// The cached parse may stay: its stamp names the file it came from, so a path to another file
-// never matches it.
+// The cached parse may stay: it is used again only for a file of the very same bytes, which
+// parses to the very same catalogue whatever its path.
 void CProfileFile::SetPath(std::string path) {
   m_strPath = std::move(path);
   m_heldChecked = false;
@@ -331,39 +420,34 @@ const CProfileFile::Parsed* CProfileFile::Current() {
 }
 
 const CProfileFile::Parsed* CProfileFile::CheckFile() {
-  platform::FileStamp stamp;
-  const bool present =
-      !m_strPath.empty() && platform::Os().StatFile(m_strPath, &stamp) == platform::FileResult::Ok;
-  if (present && m_parsed != nullptr && m_parsed->stamp == stamp) {
-    m_lastRead = ProfileRead::Read;
-    return m_parsed;
-  }
-
-  Drop();
   m_lastReadError = {};
-  if (!present) {
+  if (m_strPath.empty()) {
+    Drop();
     m_lastRead = ProfileRead::Missing;
-    if (!m_strPath.empty()) {
-      // Only to learn why it is not there, for the face that reports it.
-      platform::Platform& os = platform::Os();
-      const platform::FileHandle file = os.OpenForRead(m_strPath, &m_lastReadError);
-      if (file != platform::kNoFile) {
-        os.Close(file, nullptr);
-        m_lastReadError = {};
-      }
-    }
     return nullptr;
   }
   try {
-    std::string text;
-    m_lastRead = ReadWholeFile(m_strPath, &text, &m_lastReadError);
-    if (m_lastRead != ProfileRead::Read)
+    std::string bytes;
+    m_lastRead = ReadWholeFile(m_strPath, &bytes, &m_lastReadError);
+    if (m_lastRead != ProfileRead::Read) {
+      Drop();
       return nullptr;
+    }
+    // The same bytes parse to the same catalogue: the parse and what was derived from it stay.
+    if (m_parsed != nullptr && m_parsed->bytes == bytes)
+      return m_parsed;
+    Drop();
+    std::optional<std::string> text = DecodeProfileText(bytes);
+    if (!text) {
+      m_lastRead = ProfileRead::UnknownEncoding;
+      return nullptr;
+    }
     auto parsed = std::make_unique<Parsed>();
-    parsed->stamp = stamp;
-    parsed->profile = ParseProfile(text);
+    parsed->profile = ParseProfile(*text);
+    parsed->bytes = std::move(bytes);
     m_parsed = parsed.release();
   } catch (const std::bad_alloc&) {
+    Drop();
     m_lastRead = ProfileRead::OutOfMemory;
     return nullptr;
   }

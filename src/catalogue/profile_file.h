@@ -1,14 +1,15 @@
 // CProfileFile: a read-only view of one INI-syntax file, bound to one path at a time.
 //
 // It answers three questions: which sections the file has, which entry lines one section has,
-// and what value one key of one section has. Every read sees the file as it is at that moment;
-// one parsed copy is kept and checked on every read against the file's identity, size and
-// modification time, and parsed again only when one of them changed.
+// and what value one key of one section has. Every read reads the file, so it sees the file as
+// it is at that moment; one parsed copy is kept with the bytes it came from and used again only
+// when the file's bytes are those bytes. A Hold makes one operation's reads one read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,9 +38,19 @@ struct ProfileSection {
   std::string name;
   std::vector<std::string> lines;
   std::unordered_map<std::string, std::string, NoCaseHash, NoCaseEqual> values;
+  // Beside `lines`, index for index: the line whose value a lookup of the line's key gives. A
+  // line's own index, but for a key given before in the section (letter case ignored): then the
+  // line that gave it first.
+  std::vector<std::size_t> answeredBy;
 
   // The value LookupValue gives for `key` in this section, or null when the key is missing.
   const std::string* FindValue(std::string_view key) const;
+  // The line a lookup of line `line`'s key answers from: `line` itself unless its key repeats.
+  std::size_t AnsweredBy(std::size_t line) const {
+    return line < answeredBy.size() ? answeredBy[line] : line;
+  }
+  // Line `line`'s key was given before in the section, so a lookup never gives this line's value.
+  bool KeyRepeats(std::size_t line) const { return AnsweredBy(line) != line; }
 };
 
 // The whole of a profile file as the reader sees it: its sections in file order (ListSections'
@@ -74,7 +85,7 @@ enum class ProfileLineUse {
 };
 
 struct ProfileLineRecord {
-  std::uint32_t number = 0;  // from 1; a line ends at LF (a CR before it is trimmed)
+  std::uint32_t number = 0;  // from 1; a line ends at LF, CR LF or a lone CR
   ProfileLineUse use = ProfileLineUse::Blank;
   std::string_view text;  // the line, trimmed
   // Headers: the name as read (up to the line's last "]", trimmed) and in `rest` what follows
@@ -93,24 +104,41 @@ struct ProfileLineRecord {
   std::uint32_t earlier = 0;
 };
 
-// Parses profile text by the reader's rules (the comment at the top of profile_file.cpp). When
-// `lines` is given it receives one record per line of the text, in order; the views in the
-// records point into `text`.
+// Parses profile text by the reader's rules (the comment at the top of profile_file.cpp): the
+// text as DecodeProfileText gives it. When `lines` is given it receives one record per line of
+// the text, in order; the views in the records point into `text`.
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines = nullptr);
 
 // What a read found of the file itself.
 enum class ProfileRead {
-  Read,         // the file was read whole
-  Missing,      // there is no file at the path (or the path is empty): it reads as empty, which
-                // is no failure, as for a map without a catalogue
-  Failed,       // the file is there but could not be opened or read (not a regular file, no
-                // access, a read error): a failure, never an empty catalogue
-  OutOfMemory,  // the file is there but memory ran out while it was read or parsed
+  Read,             // the file was read whole
+  Missing,          // there is no file at the path (or the path is empty): it reads as empty, which
+                    // is no failure, as for a map without a catalogue
+  Failed,           // the file is there but could not be opened or read (not a regular file, no
+                    // access, a read error): a failure, never an empty catalogue
+  OutOfMemory,      // the file is there but memory ran out while it was read or parsed
+  UnknownEncoding,  // the file begins with the byte-order mark of an encoding the reader does
+                    // not read (UTF-32, UTF-7, ...): a failure, never an empty catalogue
 };
 
-// ReadProfileText: reads the whole file at `path` into `*text` (appended), through the platform
-// layer. For Missing and Failed, `*error` (when given) says why: the system's code or a refusal
-// of the platform layer; for Missing it may be empty.
+// How a file's bytes are text, told by its first bytes.
+enum class TextEncoding {
+  Ansi,         // no byte-order mark: 8-bit text, read as it is
+  Utf8,         // EF BB BF
+  Utf16Le,      // FF FE (but not FF FE 00 00, UTF-32)
+  Utf16Be,      // FE FF
+  Unsupported,  // the mark of UTF-32, UTF-7, UTF-1, UTF-EBCDIC, SCSU, BOCU-1 or GB 18030
+};
+TextEncoding DetectEncoding(std::string_view bytes);
+
+// A file's bytes as the text the reader parses: 8-bit text unchanged; Unicode text without its
+// byte-order mark, converted to the code page texts are shown in (a last odd byte of UTF-16 is
+// read with a zero byte after it, as Windows reads it). nullopt for an Unsupported encoding.
+std::optional<std::string> DecodeProfileText(std::string_view bytes);
+
+// ReadProfileText: reads the whole file at `path` and appends it to `*text` as DecodeProfileText
+// gives it, through the platform layer. For Missing and Failed, `*error` (when given) says why:
+// the system's code or a refusal of the platform layer; for Missing it may be empty.
 ProfileRead ReadProfileText(const std::string& path, std::string* text,
                             platform::FileError* error = nullptr);
 
@@ -118,6 +146,10 @@ ProfileRead ReadProfileText(const std::string& path, std::string* text,
 // the system's text ("Input/output error"), "it is not a regular file", "memory ran out while
 // reading it"; empty for Read.
 std::string ProfileReadReason(ProfileRead read, const platform::FileError& error);
+
+// `text` without the white space the reader trims around names, lines and values (blank, tab,
+// CR, VT, FF and Ctrl-Z): what a lookup matches of a name it is given.
+std::string_view TrimProfileBlanks(std::string_view text);
 
 // The value of a listed entry line in the form LookupValue gives it (for the first line of each
 // key, exactly what it gives): the text after the first "=", trimmed of white space, with one
@@ -149,8 +181,8 @@ class CProfileFile {
   // The value of `key` in `section`, or "" when the file, the section or the key is missing.
   std::string LookupValue(std::string_view key, std::string_view section);
 
-  // Refresh: checks the file now, as every read does (parsing it again when it changed), and
-  // says what that found. Faces call it once after SetPath, so that a catalogue that is there
+  // Refresh: reads the file now, as every read does (parsing it again when its bytes changed),
+  // and says what that found. Faces call it once after SetPath, so that a catalogue that is there
   // but cannot be read is reported instead of showing as an empty one.
   ProfileRead Refresh();
 
@@ -159,13 +191,14 @@ class CProfileFile {
   ProfileRead LastRead() const { return m_lastRead; }
   const platform::FileError& LastReadError() const { return m_lastReadError; }
 
-  // The whole file as parsed at this moment (checked against the disk like every read); empty
+  // The whole file as parsed at this moment (read from the disk like every read); empty
   // when there is no file. The sections that ListSections lists, in that order. Valid until the
   // next read of any kind, which may parse the file again.
   const std::vector<ProfileSection>& ParsedSections();
 
-  // Changes every time the reader parses the file anew or finds it gone; never repeats for one
-  // reader. Callers that derive data from ParsedSections compare it to know when to rebuild.
+  // Changes every time the reader parses the file anew or finds it gone or unreadable; a read
+  // of the same bytes keeps it. Never repeats for one reader. Callers that derive data from
+  // ParsedSections compare it to know when to rebuild.
   std::uint64_t ParseGeneration() const { return m_generation; }
 
   // A cache derived from the current parse by code outside the reader. It is dropped whenever
@@ -178,11 +211,11 @@ class CProfileFile {
   Derived* DerivedCache() const { return m_derived.get(); }
   void SetDerivedCache(std::unique_ptr<Derived> derived) { m_derived = std::move(derived); }
 
-  // While a Hold lives, every read after the first uses the state of the file that the first
-  // one checked, without asking the file system again: one operation (filling a tree with a
-  // catalogue of many entries, several reads per entry) sees one state of the file and costs one
-  // check. Once the last Hold ends, reads check the file again. Holds nest; SetPath inside one
-  // makes the next read check the new path.
+  // While a Hold lives, every read after the first uses what the first one read, without
+  // reading the file again: one operation (filling a tree with a catalogue of many entries,
+  // several reads per entry; a pick and its relabelling) sees one state of the file and costs
+  // one read. Once the last Hold ends, every read reads the file again. Holds nest; SetPath
+  // inside one makes the next read read the new path.
   class Hold {
    public:
     explicit Hold(CProfileFile& profile);
@@ -215,7 +248,7 @@ class CProfileFile {
   ProfileRead m_lastRead = ProfileRead::Missing;
   platform::FileError m_lastReadError;
   int m_holds = 0;
-  bool m_heldChecked = false;  // a read under the current holds has checked the file
+  bool m_heldChecked = false;  // a read under the current holds has read the file
 };
 
 }  // namespace orvane

@@ -49,6 +49,7 @@ Command AddCompressCommand(CLI::App& parent);  // compress IN OUT
 Command AddCheckCommand(CLI::App& parent);     // check INI [--map MAP] [--json]
 // find MAP ID... [--aligned] [--catalogue INI] [--json] [--exit-code]
 Command AddFindCommand(CLI::App& parent);
-Command AddDiffCommand(CLI::App& parent);  // diff A B [--catalogue INI] [--json] [--exit-code]
+Command AddDiffCommand(CLI::App& parent);   // diff A B [--catalogue INI] [--json] [--exit-code]
+Command AddPatchCommand(CLI::App& parent);  // patch make|apply|show|check ...
 
 }  // namespace orvane::cli

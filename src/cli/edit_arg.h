@@ -1,5 +1,6 @@
 // The EDIT argument of `set`: "[S] K=[S2] K2", the item [S] K and the entry whose identifier is
-// written at that item's offset.
+// written at that item's offset, or "[S] K=0x<identifier>", a raw identifier no entry needs to
+// carry (for trying an item the catalogue does not name yet).
 //
 // The form is checked before the map is even opened, so that a typing error costs nothing; whether
 // the names exist is the catalogue's business (ResolveEdit, against an EntryIndex built once).
@@ -21,16 +22,22 @@
 namespace orvane::cli {
 
 struct EditArg {
-  std::string text;    // the argument as given, for messages
-  ChoiceParts item;    // [S] K
-  ChoiceParts target;  // [S2] K2
+  std::string text;  // the argument as given, for messages
+  ChoiceParts item;  // [S] K
+  // The target: the entry [S2] K2, or a raw identifier; exactly one is set.
+  std::optional<ChoiceParts> target;
+  std::optional<std::uint32_t> identifier;
+  // The target as the messages name it: the label "[S2] K2" (names trimmed) or the value text
+  // "0X%08X" of the identifier.
   std::string targetLabel;
 };
 
-// ParseEdit: the section runs from after the leading "[" to the first "]", which a blank
-// follows; the key from after that blank to the first "="; the rest is the target label, which
-// must itself be a choice label "[S2] K2" (it is split by the catalogue's own rule and must
-// rebuild to the same text). nullopt when the text does not have this form.
+// ParseEdit: blanks count as the catalogue reader counts them: around the whole text, around the
+// names and around "=" they are dropped, and none is needed after a "]". The item's section runs
+// from after the leading "[" to the first "]", its key from after that "]" to the first "=".
+// After the "=" comes a choice label, split as the window splits one (its section to the first
+// "]", its key the rest), or "0x" (or "0X") and one to eight hexadecimal digits. nullopt when the
+// text does not have this form or a name is empty (a catalogue has no empty names).
 std::optional<EditArg> ParseEdit(std::string_view text);
 
 enum class EntryFind { Found, Missing, Repeated };
@@ -38,7 +45,7 @@ enum class EntryFind { Found, Missing, Repeated };
 struct FoundEntry {
   EntryFind find = EntryFind::Missing;
   std::size_t occurrences = 0;
-  std::string value;  // the value as the reader looks it up
+  std::string value;  // the value as the reader looks it up: for a repeated key, its first line's
 };
 
 // The parsed catalogue indexed by section and key once, so that finding an EDIT's two entries
@@ -60,11 +67,13 @@ class EntryIndex {
   std::unordered_map<std::string, Keys, NoCaseHash, NoCaseEqual> m_sections;
 };
 
-// ResolveEdit: one EDIT as an edit of `image`: its place and the identifier it gets. What the
-// place holds (`before`) and the text are left to whoever applies it, since only then is the
-// place read (by MakeEdit); `image` is asked only for its size. nullopt after a
-// diagnostic naming the EDIT when its item or entry is missing or listed twice, lacks a usable
-// value, or the item's four bytes do not lie inside `image`.
+// ResolveEdit: one EDIT as an edit of `image`: its place and the identifier it gets. A key listed
+// more than once in its section is what the window makes of it: every lookup gives its first
+// line's value, so that line's place is written, or that line's identifier; a note on standard
+// error says so. What the place holds (`before`) and the text are left to whoever applies it,
+// since only then is the place read (by MakeEdit); `image` is asked only for its size. nullopt
+// after a diagnostic naming the EDIT when its item or entry is missing, lacks a usable value, or
+// the item's four bytes do not lie inside `image`.
 std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
                                    const MapImage& image);
 

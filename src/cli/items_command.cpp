@@ -2,7 +2,9 @@
 //
 // Text output is one line per item, six tab-separated fields: section, key, offset ("0x%08X"),
 // value ("0X%08X"), the label of the matching entry, status; "-" stands for a field that has no
-// value. Tabs keep sections with blanks ("Spawn Points") in one field for cut and awk.
+// value. Tabs keep sections with blanks ("Spawn Points") in one field for cut and awk. A key
+// given twice in its section is "duplicate-key", as the window calls it, with the place and
+// value of its first line, which every lookup of the key gives.
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,8 @@ struct Options {
 
 std::string_view StatusName(ItemStatus status) {
   switch (status) {
+    case ItemStatus::DuplicateKey:
+      return "duplicate-key";
     case ItemStatus::Ok:
       return "ok";
     case ItemStatus::NoMatch:
@@ -78,6 +82,8 @@ ExitCode RunItems(const Options& options) {
     return ExitCode::Failed;
   }
   CProfileFile profile;
+  // One command is one operation: it reads the catalogue once, however often it asks it.
+  const CProfileFile::Hold hold(profile);
   const CatalogueLocation catalogue =
       LocateCatalogue(options.catalogue, options.map, image.MapName(), &profile);
   std::vector<ItemReport> reports;

@@ -1,10 +1,5 @@
-// A small JSON writer for the tool's --json output.
-//
-// Names, keys and paths are 8-bit text from strangers' files, so every string goes through one
-// escaping routine that yields valid JSON for any bytes at all: text that is valid UTF-8 passes
-// through (quotes, backslashes and control characters escaped); text that is not is taken as
-// Latin-1, each byte its own code point, because such text comes from an 8-bit code page, not
-// from broken UTF-8. Nothing is ever dropped or replaced.
+// A small JSON writer for the tool's --json output. Every string goes through the core's one
+// escaping routine (map/json_text.h), which yields valid JSON for any bytes at all.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "map/json_text.h"
+
 namespace orvane::cli {
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past
-// U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
-// Appends `bytes` to `out` as one JSON string literal, quotes included, by the rule above.
-void AppendJsonString(std::string& out, std::string_view bytes);
+// The escaping lives in the core, which the patch files share.
+using orvane::AppendJsonString;
+using orvane::IsValidUtf8;
 
 // One JSON object built member by member, in the order the members are added.
 class JsonObject {
@@ -27,6 +21,9 @@ class JsonObject {
   JsonObject& String(std::string_view key, std::string_view value);
   JsonObject& Number(std::string_view key, std::uint64_t value);
   JsonObject& Null(std::string_view key);
+  JsonObject& Bool(std::string_view key, bool value);
+  // `json`, text that is JSON already (an array built elsewhere), as the member's value.
+  JsonObject& Raw(std::string_view key, std::string_view json);
   // String when `value` holds one, else Null: the form of every member that may be absent.
   JsonObject& StringOrNull(std::string_view key, const std::optional<std::string>& value);
   // The object's text, "{...}".

@@ -53,6 +53,7 @@ int Run(int argc, char** argv) {
       orvane::cli::AddSetCommand(app),      orvane::cli::AddExpandCommand(app),
       orvane::cli::AddCompressCommand(app), orvane::cli::AddCheckCommand(app),
       orvane::cli::AddFindCommand(app),     orvane::cli::AddDiffCommand(app),
+      orvane::cli::AddPatchCommand(app),
   };
 
   try {
@@ -81,7 +82,7 @@ int Run(int argc, char** argv) {
     }
   }
   orvane::cli::Diagnose(
-      "a command is required: info, items, set, expand, compress, check, find or diff");
+      "a command is required: info, items, set, expand, compress, check, find, diff or patch");
   orvane::cli::Diagnose("see 'orvane-cli --help'");
   return orvane::cli::ToStatus(ExitCode::Usage);
 }

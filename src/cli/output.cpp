@@ -113,6 +113,10 @@ std::string Printable(std::string_view bytes) {
   return Marked(Escaped(bytes, QuoteMark::AsIs, Backslash::Escaped));
 }
 
+std::string PrintableUtf8(std::string_view text) {
+  return Escaped(text, QuoteMark::AsIs, Backslash::Escaped);
+}
+
 std::string PrintablePath(std::string_view path) {
   return Escaped(path, QuoteMark::AsIs,
                  platform::kPathSeparator == '\\' ? Backslash::AsIs : Backslash::Escaped);

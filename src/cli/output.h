@@ -39,6 +39,9 @@ std::string StreamForm(std::string_view text, platform::StreamKind kind);
 // U+009F) in UTF-8, the two bytes 0xC2 0x80 to 0xC2 0x9F, is a control too: each byte as \xNN.
 std::string Printable(std::string_view bytes);
 
+// Printable for text that is UTF-8 on every system (a patch file's names), not code-page text.
+std::string PrintableUtf8(std::string_view text);
+
 // A path for a message or a result: Printable, except that the system's directory separator is
 // shown as itself, so that a Windows path reads (and can be copied) as the user typed it. No
 // file name there holds a control byte or a "\", so nothing is ambiguous.

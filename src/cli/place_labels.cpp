@@ -11,6 +11,8 @@ namespace orvane::cli {
 LabelsOpen PlaceLabels::Open(const std::optional<std::string>& given, const std::string& mapPath,
                              std::string_view mapName) {
   CProfileFile profile;
+  // One command is one operation: it reads the catalogue once, however often it asks it.
+  const CProfileFile::Hold hold(profile);
   const CatalogueLocation location = LocateCatalogue(given, mapPath, mapName, &profile);
   if (location.lookup != CatalogueLookup::Found) {
     Diagnose(DescribeMissingCatalogue(location, mapName));
@@ -37,6 +39,14 @@ std::optional<std::string> PlaceLabels::EntryCarrying(std::uint32_t value) const
   const EntryPosition at = found->second.front();
   const ProfileSection& section = m_sections[at.section];
   return ChoiceLabel(section.name, *EntryLineKey(section.lines[at.line]));
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> PlaceLabels::Places() const {
+  std::vector<std::pair<std::uint32_t, std::string>> places;
+  places.reserve(m_items.size());
+  for (const auto& [offset, item] : m_items)
+    places.emplace_back(offset, ChoiceLabel(item.section, item.key));
+  return places;
 }
 
 }  // namespace orvane::cli

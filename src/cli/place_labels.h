@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "catalogue/item_report.h"
 
@@ -28,6 +30,8 @@ class PlaceLabels {
   std::optional<std::string> ItemAt(std::uint32_t offset) const;
   // The label of the entry a place holding `value` is labelled with, or nullopt.
   std::optional<std::string> EntryCarrying(std::uint32_t value) const;
+  // Every item's place, as offset and label "[S] K", in no particular order.
+  std::vector<std::pair<std::uint32_t, std::string>> Places() const;
 
  private:
   std::vector<ProfileSection> m_sections;

@@ -64,7 +64,8 @@ ExitCode RunSet(const Options& options) {
     const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
     if (!edit) {
-      Diagnose("EDIT " + QuotedArgument(argument) + " is not of the form \"[S] K=[S2] K2\"");
+      Diagnose("EDIT " + QuotedArgument(argument) +
+               " is not of the form \"[S] K=[S2] K2\" or \"[S] K=0x<identifier>\"");
       malformed = true;
       continue;
     }
@@ -83,6 +84,8 @@ ExitCode RunSet(const Options& options) {
   // Only the header and the size are used until the save: all a stream has read so far.
   const MapImage& image = streaming ? stream.Image() : loaded;
   CProfileFile profile;
+  // One command is one operation: it reads the catalogue once, however often it asks it.
+  const CProfileFile::Hold hold(profile);
   const CatalogueLocation catalogue =
       LocateCatalogue(options.catalogue, options.map, image.MapName(), &profile);
   if (catalogue.lookup != CatalogueLookup::Found) {
@@ -168,8 +171,9 @@ Command AddSetCommand(CLI::App& parent) {
   app->add_option("--catalogue", options->catalogue,
                   "the catalogue to use instead of looking for <map name>.ini");
   app->add_option("EDIT", options->unusedEditSlot,
-                  "\"[S] K=[S2] K2\": write the identifier of entry [S2] K2 at the offset of "
-                  "item [S] K; applied in order")
+                  "\"[S] K=[S2] K2\": write the identifier of entry [S2] K2 (or a raw "
+                  "identifier, \"[S] K=0x00B20001\") at the offset of item [S] K; applied in "
+                  "order")
       ->check(
           CLI::Validator([](const std::string&) { return std::string("taken whole"); }, "", ""));
   app->formatter(std::make_shared<SetHelpFormatter>());

@@ -29,12 +29,12 @@ std::size_t ChoiceModel::PlaceOf(std::string_view text) const {
 
 std::optional<std::size_t> ChoiceModel::Add(std::string_view text, EntryRef entry) {
   if (m_bHolding) {
-    m_waiting.push_back(Entry{std::string(text), entry, {}});
+    m_waiting.push_back(Entry{std::string(text), entry, {}, {}});
     return std::nullopt;
   }
   const std::size_t index = PlaceOf(text);
   m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index),
-                   Entry{std::string(text), entry, {}});
+                   Entry{std::string(text), entry, {}, {}});
   return index;
 }
 
@@ -88,6 +88,19 @@ bool ChoiceModel::SetUnusable(int index, std::string_view reason) {
     return false;
   m_entries[static_cast<std::size_t>(index)].unusable = std::string(reason);
   return true;
+}
+
+bool ChoiceModel::SetNote(int index, std::string_view note) {
+  if (At(index) == nullptr)
+    return false;
+  m_entries[static_cast<std::size_t>(index)].note = std::string(note);
+  return true;
+}
+
+std::string ChoiceModel::ToolTip(const Entry& entry) {
+  if (entry.note.empty() || entry.unusable.empty())
+    return entry.note + entry.unusable;
+  return entry.note + "\n" + entry.unusable;
 }
 
 int ChoiceModel::SelectionAfterInsert(int selected, std::size_t index) {

@@ -23,6 +23,7 @@ class ChoiceModel {
     std::string text;  // the bytes as given
     EntryRef entry = kNoEntry;
     std::string unusable;  // why picking it writes nothing; empty when it can be written
+    std::string note;      // a remark for its tooltip (a repeated key); empty for none
   };
 
   // Empties the list, the waiting entries too.
@@ -58,6 +59,10 @@ class ChoiceModel {
   // Marks entry `index` as one that cannot be written, `reason` saying why; false outside the
   // list.
   bool SetUnusable(int index, std::string_view reason);
+  // Gives entry `index` the remark `note`; false outside the list.
+  bool SetNote(int index, std::string_view note);
+  // What an entry's tooltip says: its note, then why it cannot be written; empty for neither.
+  static std::string ToolTip(const Entry& entry);
 
   // Where the selection `selected` (-1: none) goes when an entry is placed at `index`: it stays
   // on its entry.

@@ -128,6 +128,9 @@ class IChoiceList {
   // Shows entry `index` as one that cannot be written (still selectable), `reason` in its
   // tooltip; a front end may ignore it.
   virtual void SetEntryUnusable(int /*index*/, std::string_view /*reason*/) {}
+  // Shows `note` in entry `index`'s tooltip, the entry otherwise as it is (a repeated key); a
+  // front end may ignore it.
+  virtual void SetEntryNote(int /*index*/, std::string_view /*note*/) {}
 };
 
 // The read-only map-name field.

@@ -314,18 +314,23 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   m_problem.clear();
   m_placeItems.clear();
   m_status.problems = 0;
+  std::vector<std::string> notes;  // by entry: a repeated key's note for its list entry
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
     const int image = CategoryImage(m_strSectionName);
     const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image, kNoEntry);
     // Keys match ignoring case, as the reader looks them up; only the first of equal ones counts.
-    std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual> keys;
+    std::unordered_map<std::string_view, std::string_view, NoCaseHash, NoCaseEqual> keys;
     for (const std::string& line : m_profile.ListSectionLines(m_strSectionName)) {
       const std::optional<std::string_view> key = EntryLineKey(line);
       if (!key)
         continue;
       const auto entry = static_cast<EntryRef>(m_entries.size());
-      m_repeatedKey.push_back(!keys.insert(*key).second);
+      const auto first = keys.try_emplace(*key, *key);
+      m_repeatedKey.push_back(!first.second);
+      notes.push_back(first.second
+                          ? std::string()
+                          : RepeatedKeyNote(ChoiceLabel(m_strSectionName, first.first->second)));
       m_problem.push_back(false);
       m_entries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
       tree.InsertItem(root, *key, image, entry);
@@ -358,6 +363,8 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
     if (const std::optional<std::string> reason =
             UnusableEntryReason(ScanEntryValue(m_profile.LookupValue(parts.key, parts.section))))
       list.SetEntryUnusable(index, *reason);
+    if (!notes[entry].empty())
+      list.SetEntryNote(index, notes[entry]);
   }
   // No place is selected yet, so the list shows none and takes no pick.
   list.SetCurSel(-1);
@@ -653,10 +660,12 @@ void COrvaneDlg::OnChangeTo() {
       if (pickedValue.Usable() &&
           m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier) {
         const std::uint32_t before = m_image.ReadMapDword(placeValue.offset);
-        Perform(MakeEdit(m_image, placeValue.offset, pickedValue.identifier),
-                EditText(place->key, IdentifierLabel(before),
-                         ChoiceLabel(picked->section, picked->key)),
-                item);
+        // Both sides as the tree labels them: a repeated key's pick writes, and so reads as,
+        // its first line.
+        Perform(
+            MakeEdit(m_image, placeValue.offset, pickedValue.identifier),
+            EditText(place->key, IdentifierLabel(before), IdentifierLabel(pickedValue.identifier)),
+            item);
         written = placeValue.offset;
       }
     }

@@ -133,6 +133,13 @@ PlaceDetails DescribePlace(const EntryValue& value, bool repeatedKey, std::uint3
   return details;
 }
 
+std::string RepeatedKeyNote(std::string_view firstLabel) {
+  return "Duplicate key: this key is given again in its category and only its first line, " +
+         std::string(firstLabel) +
+         ", counts, so picking this writes that line's identifier. Rename or remove the "
+         "repeated line in the catalogue.";
+}
+
 std::optional<std::string> UnusableEntryReason(const EntryValue& value) {
   if (value.Usable())
     return std::nullopt;

@@ -52,6 +52,10 @@ PlaceDetails DescribePlace(const EntryValue& value, bool repeatedKey, std::uint3
 // The offset text "0x%08X".
 std::string OffsetText(std::uint32_t offset);
 
+// The tooltip of a list entry whose key was given before in its category: only the first line,
+// `firstLabel`, counts, and picking the entry writes that line's identifier.
+std::string RepeatedKeyNote(std::string_view firstLabel);
+
 // The reason a list entry cannot be written, or nullopt when its value is usable.
 std::optional<std::string> UnusableEntryReason(const EntryValue& value);
 

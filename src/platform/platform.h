@@ -211,6 +211,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // written in UTF-8.
 std::string TextFromArgument(std::string_view argument);
 
+// Unicode text read from a file (a catalogue saved as UTF-16 or UTF-8 with its byte-order mark)
+// as 8-bit text in the code page every other text read from files is in, the one texts are shown
+// in: UTF-8 on POSIX, where the bytes of UTF-8 text stay as they are; on Windows the ANSI code
+// page, a character it lacks becoming its default character ("?"), as Windows' own profile
+// functions convert such a file. An unpaired surrogate or a malformed UTF-8 sequence becomes
+// U+FFFD first.
+std::string TextFromUtf16(std::u16string_view text);
+std::string TextFromUtf8(std::string_view text);
+
 // The implementation in use: the native one unless a test has put another in place.
 Platform& Os();
 

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/profile_file.h"
 #include "example_map.h"
 #include "map/map_image.h"
 
@@ -64,7 +66,10 @@ TEST(CheckCatalogue, WhatTheReaderAcceptsIsClean) {
       "   \r\n"
       "[ Vehicles ] trailing words\r\n"
       "Rover=0x00051A00, 0x00B20001\r\n";
-  EXPECT_EQ(Describe(CheckCatalogue(text)), "");
+  // The check takes the text as the reader decodes the file.
+  const std::optional<std::string> decoded = DecodeProfileText(text);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(Describe(CheckCatalogue(*decoded)), "");
 }
 
 struct Case {
@@ -404,6 +409,68 @@ TEST(CheckCatalogue, AgainstAMap) {
       continue;
     EXPECT_EQ(f.section.value_or(""), "Weapons");
     EXPECT_TRUE(f.key.has_value());
+  }
+}
+
+// Many items at one offset, and at offsets overlapping it: one finding per offset that several
+// items share and one per pair of overlapping offsets, each naming a few items and counting the
+// rest, so the findings grow with the catalogue and not with the square of the items.
+TEST(CheckCatalogue, SharedPlacesGiveOneFindingPerOffset) {
+  const MapImage image = ImageWith(0x400, {});
+  for (const std::size_t many : {std::size_t{3}, std::size_t{8}, std::size_t{3000}}) {
+    SCOPED_TRACE(many);
+    std::string text = "[W]\n";
+    for (std::size_t i = 0; i < many; ++i)
+      text += "A" + std::to_string(i) + "=0x00000100, 0x00000000\n";  // lines 2 to many + 1
+    for (std::size_t i = 0; i < many; ++i)
+      text += "B" + std::to_string(i) + "=0x00000102, 0x00000000\n";
+    text += "C=0x00000200, 0x00000000\nD=0x00000200, 0x00000000\n";
+    const std::vector<CatalogueFinding> findings = CheckCatalogue(text, &image);
+    std::vector<const CatalogueFinding*> same, overlap;
+    std::size_t characters = 0;
+    for (const CatalogueFinding& f : findings) {
+      characters += f.message.size();
+      if (f.code == FindingCode::SamePlace)
+        same.push_back(&f);
+      else if (f.code == FindingCode::Overlap)
+        overlap.push_back(&f);
+      else if (f.code != FindingCode::Unaligned)
+        ADD_FAILURE() << f.message;
+    }
+    ASSERT_EQ(same.size(), 3u) << Describe(findings);
+    ASSERT_EQ(overlap.size(), 1u) << Describe(findings);
+    EXPECT_LT(characters, 400 * (2 * many + 2)) << "the text grows with the square";
+    // On the second item of each offset, naming the first and the rest.
+    const auto Number = [](std::size_t n) { return std::to_string(n); };
+    const std::string more = Number(many - 2);
+    EXPECT_EQ(same[0]->line, 3u);
+    EXPECT_EQ(same[0]->key, "A1");
+    EXPECT_NE(
+        same[0]->message.find("0x00000100 is also the place of [W] A0 (line 2) and of " + more +
+                              (many == 3 ? " more item: " : " more items: ") + "[W] A2 (line 4)"),
+        std::string::npos)
+        << same[0]->message;
+    EXPECT_NE(same[0]->message.find("all " + Number(many) + " items read and write"),
+              std::string::npos);
+    if (many > 7) {
+      EXPECT_NE(same[0]->message.find("[W] A6 (line 8) and " + Number(many - 7) + " more;"),
+                std::string::npos)
+          << same[0]->message;
+      EXPECT_EQ(same[0]->message.find("[W] A7 "), std::string::npos);
+    }
+    EXPECT_EQ(same[1]->key, "B1");
+    EXPECT_EQ(same[2]->key, "D");
+    EXPECT_NE(same[2]->message.find("also the place of [W] C (line " + Number(2 * many + 2) +
+                                    "): both items read and write the same four bytes"),
+              std::string::npos)
+        << same[2]->message;
+    // The overlap of 0x100 and 0x102: on the first item at the later offset.
+    EXPECT_EQ(overlap[0]->key, "B0");
+    EXPECT_NE(overlap[0]->message.find("the place 0x00000102 shares 2 of its four bytes with the "
+                                       "place 0x00000100 of [W] A0 (line 2) and of " +
+                                       Number(many - 1) + " other items"),
+              std::string::npos)
+        << overlap[0]->message;
   }
 }
 

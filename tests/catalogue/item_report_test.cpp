@@ -154,9 +154,53 @@ TEST_F(ItemReportTest, RepeatedKeyUsesTheFirstValueAsTheEditorDoes) {
   for (const ItemReport& row : rows) {
     EXPECT_EQ(row.value.offset, 0x10u) << row.key;
     EXPECT_EQ(row.current, 2u) << row.key;
-    EXPECT_EQ(row.match->key, "gun") << row.key;  // the second line still carries its own
+    // A lookup of "gun" gives the first line, so nothing answers 2: the second line labels
+    // no place.
+    EXPECT_FALSE(row.match.has_value()) << row.key;
   }
+  EXPECT_EQ(rows[0].status, ItemStatus::NoMatch);
   EXPECT_EQ(rows[1].key, "gun");
+  EXPECT_EQ(rows[1].status, ItemStatus::DuplicateKey);
+  EXPECT_TRUE(EntriesCarrying(profile, 2).empty());
+  EXPECT_EQ(Labels(EntriesCarrying(profile, 1)), (std::vector<std::string>{"[W] Gun"}));
+
+  // Where the first line's identifier is there, both rows name it; the repeat still says so.
+  const MapImage first = ImageWith(0x100, {{0x10, 1}});
+  const std::vector<ItemReport> again = ReportItems(profile, first);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].status, ItemStatus::Ok);
+  EXPECT_EQ(again[1].status, ItemStatus::DuplicateKey);
+  for (const ItemReport& row : again)
+    EXPECT_EQ(ChoiceLabel(row.match->section, row.match->key), "[W] Gun") << row.key;
+}
+
+// The identifier index holds only what lookups answer: a shadowed line, whatever its letter
+// case, its section's occurrence or its value, carries nothing; its key's first line does.
+TEST_F(ItemReportTest, AShadowedLineCarriesNothing) {
+  Use("[A]\n"
+      "X=0x00000010, 0x11111111\n"
+      "x=0x00000020, 0xAABBCCDD\n"
+      "[B]\n"
+      "Y=0x00000030, 0x22222222\n"
+      "[a]\n"
+      "X=0x00000040, 0x33333333\n");
+  EXPECT_TRUE(EntriesCarrying(profile, 0xAABBCCDD).empty());
+  EXPECT_TRUE(EntriesCarrying(profile, 0x33333333).empty());
+  EXPECT_EQ(Labels(EntriesCarrying(profile, 0x11111111)), (std::vector<std::string>{"[A] X"}));
+  const MapImage image = ImageWith(0x100, {{0x10, 0xAABBCCDD}, {0x30, 0x11111111}});
+  const std::vector<ItemReport> rows = ReportItems(profile, image);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].status, ItemStatus::NoMatch);  // holds the shadowed line's identifier
+  EXPECT_FALSE(rows[0].match.has_value());
+  // The merged section's lines come first: X, x, X, then [B] Y.
+  EXPECT_EQ(rows[1].status, ItemStatus::DuplicateKey);
+  EXPECT_EQ(rows[2].status, ItemStatus::DuplicateKey);
+  ASSERT_TRUE(rows[3].match.has_value());
+  EXPECT_EQ(ChoiceLabel(rows[3].match->section, rows[3].match->key), "[A] X");
+  const ItemsByOffset items = IndexItemsByOffset(profile.ParsedSections());
+  EXPECT_EQ(items.count(0x20), 0u);
+  EXPECT_EQ(items.count(0x40), 0u);
+  EXPECT_EQ(items.at(0x10).key, "X");
 }
 
 TEST_F(ItemReportTest, IndexFollowsTheCatalogueOnDisk) {
@@ -193,7 +237,7 @@ TEST_F(ItemReportTest, ReportReadsTheCatalogueOnce) {
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   EXPECT_EQ(ReportItems(profile, image).size(), 3u);
-  EXPECT_EQ(os.stats, 1);
+  EXPECT_EQ(os.stats, 0);  // its content is read, never its stamp
   EXPECT_EQ(os.opens, 1);
 }
 

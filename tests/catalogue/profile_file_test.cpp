@@ -123,6 +123,12 @@ constexpr char kChoices[] =
     "[Open bracket\n"
     "Cart=0xf, 0x10\n";
 
+// The "Bytes" value as the reader gives it: the file says it is UTF-8, so its text is in the code
+// page texts are shown in (on POSIX, the bytes themselves).
+std::string BytesValue() {
+  return platform::TextFromUtf8("caf\xC3\xA9\x80\t\x01 ; r\xE9mark");
+}
+
 TEST_F(ProfileFileTest, SectionsAreListedOnceUnderTheFirstSpelling) {
   Open(kChoices);
   // "[Open bracket" has no "]": no header, a line of the section above.
@@ -134,8 +140,8 @@ TEST_F(ProfileFileTest, LinesAreTrimmedKeepQuotesAndMergeRepeatedSections) {
   EXPECT_EQ(profile.ListSectionLines("weapons"),
             (Lines{"# another comment", "Pistol=0x1, 0x2", "Rifle=\"0x3, 0x4\"", "Knife='0x5, 0x6'",
                    "Odd=\"0x7, 0x8'", "Lone=\"", "pistol=0xdead, 0xbeef", "no equals sign here",
-                   "=0x9, 0xa", "Inner=a=b", "Bytes=caf\xC3\xA9\x80\t\x01 ; r\xE9mark",
-                   "Empty=", "Sword=0xd, 0xe", "[Open bracket", "Cart=0xf, 0x10"}));
+                   "=0x9, 0xa", "Inner=a=b", "Bytes=" + BytesValue(), "Empty=", "Sword=0xd, 0xe",
+                   "[Open bracket", "Cart=0xf, 0x10"}));
   EXPECT_EQ(profile.ListSectionLines("VEHICLES"), (Lines{"Rover=0xb, 0xc"}));
   EXPECT_EQ(profile.ListSectionLines("  vehicles\t"), Lines{});  // list reads take names as given
   EXPECT_EQ(profile.ListSectionLines(""), (Lines{"orphan=before any section"}));
@@ -192,17 +198,17 @@ TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
   struct Case {
     const char* key;
     const char* section;
-    const char* value;
+    std::string value;
   };
   const Case cases[] = {
-      {"Pistol", "Weapons", "0x1, 0x2"},  // blanks around key, "=" and value trimmed
-      {"PISTOL", "wEAPONS", "0x1, 0x2"},  // letter case ignored; the first key wins
-      {"Rifle", "Weapons", "0x3, 0x4"},   // double quotes removed
-      {"Knife", "Weapons", "0x5, 0x6"},   // single quotes removed
-      {"Odd", "Weapons", "\"0x7, 0x8'"},  // quotes that do not match stay
-      {"Lone", "Weapons", "\""},          // a lone quote stays
-      {"Inner", "Weapons", "a=b"},        // the key ends at the first "="
-      {"Bytes", "Weapons", "caf\xC3\xA9\x80\t\x01 ; r\xE9mark"},  // bytes pass unchanged
+      {"Pistol", "Weapons", "0x1, 0x2"},   // blanks around key, "=" and value trimmed
+      {"PISTOL", "wEAPONS", "0x1, 0x2"},   // letter case ignored; the first key wins
+      {"Rifle", "Weapons", "0x3, 0x4"},    // double quotes removed
+      {"Knife", "Weapons", "0x5, 0x6"},    // single quotes removed
+      {"Odd", "Weapons", "\"0x7, 0x8'"},   // quotes that do not match stay
+      {"Lone", "Weapons", "\""},           // a lone quote stays
+      {"Inner", "Weapons", "a=b"},         // the key ends at the first "="
+      {"Bytes", "Weapons", BytesValue()},  // on POSIX the bytes pass unchanged
       {"Empty", "Weapons", ""},
       {"Sword", "weapons", "0xd, 0xe"},  // the second occurrence of the section
       {"Rover", "vehicles", "0xb, 0xc"},
@@ -319,7 +325,7 @@ TEST_F(ProfileFileTest, UnreadableFileGivesNothingAndIsReadAgainLater) {
   const std::string path = Write(kWorkedExample);
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
-  for (const test::Op failing : {test::Op::Stat, test::Op::Open, test::Op::Read}) {
+  for (const test::Op failing : {test::Op::Open, test::Op::Read}) {
     CProfileFile reader;
     reader.SetPath(path);
     os.failWhen = [failing](test::Op op) { return op == failing; };
@@ -330,17 +336,21 @@ TEST_F(ProfileFileTest, UnreadableFileGivesNothingAndIsReadAgainLater) {
   }
 }
 
-TEST_F(ProfileFileTest, FileThatCanNoLongerBeStatedIsGone) {
+// What the file system says of a file (its stamp) plays no part: a file is read for its bytes.
+TEST_F(ProfileFileTest, AFileIsReadWhatItsStampSays) {
   Open(kWorkedExample);
   ASSERT_EQ(profile.ListSections().size(), 5u);
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   os.failWhen = [](test::Op op) { return op == test::Op::Stat; };
-  EXPECT_TRUE(profile.ListSections().empty());
+  EXPECT_EQ(profile.ListSections().size(), 5u);
+  EXPECT_EQ(profile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
 }
 
-TEST_F(ProfileFileTest, UnchangedFileIsParsedOnce) {
+TEST_F(ProfileFileTest, UnchangedFileIsReadEveryTimeAndParsedOnce) {
   Open(kWorkedExample);
+  profile.ListSections();
+  const std::uint64_t generation = profile.ParseGeneration();
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   for (int i = 0; i < 50; ++i) {
@@ -348,11 +358,12 @@ TEST_F(ProfileFileTest, UnchangedFileIsParsedOnce) {
     profile.ListSectionLines("Vehicles");
     EXPECT_EQ(profile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
   }
-  EXPECT_EQ(os.opens, 1);
-  EXPECT_EQ(os.stats, 150);  // yet every read looked at the file
+  EXPECT_EQ(os.opens, 150);                          // every read read the file
+  EXPECT_EQ(profile.ParseGeneration(), generation);  // and found the bytes it had parsed
 }
 
-// Each way a file can change on disk, the size kept the same so only the stamp tells.
+// Each way a file can change on disk, the size kept the same; the last keeps its whole stamp
+// (the same size and time, in place: a FAT clock tick, cp -p), so only its bytes tell.
 TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
   const std::string before = "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n";
   const std::string after = "[Weapons]\nCarbine=0x0004F120, 0x00A10009\n";
@@ -362,10 +373,12 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
     InPlaceOneNanosecondLater,
     RenamedOverSameMtime,
     InPlaceGrown,
-    DeletedThenBack
+    DeletedThenBack,
+    InPlaceSameStamp
   };
-  for (const How how : {How::InPlaceNewMtime, How::InPlaceOneNanosecondLater,
-                        How::RenamedOverSameMtime, How::InPlaceGrown, How::DeletedThenBack}) {
+  for (const How how :
+       {How::InPlaceNewMtime, How::InPlaceOneNanosecondLater, How::RenamedOverSameMtime,
+        How::InPlaceGrown, How::DeletedThenBack, How::InPlaceSameStamp}) {
     const std::string path = Write(before);
     SetMtime(path, 1'000'000'000);
     CProfileFile reader;
@@ -398,15 +411,19 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
         EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), "");
         test::WriteFileText(path, after);
         break;
+      case How::InPlaceSameStamp:
+        test::WriteFileText(path, after);
+        SetMtime(path, 1'000'000'000);
+        break;
     }
     EXPECT_EQ(reader.LookupValue("Carbine", "Weapons"), expected) << static_cast<int>(how);
     EXPECT_NE(reader.ParseGeneration(), generation);
   }
 }
 
-// Under a hold the file is checked once; a change made meanwhile is seen after the last hold
-// ends, a new path at once, and a file missing at the check stays missing for the hold.
-TEST_F(ProfileFileTest, HoldChecksTheFileOnce) {
+// Under a hold the file is read once; a change made meanwhile is seen after the last hold
+// ends, a new path at once, and a file missing at the read stays missing for the hold.
+TEST_F(ProfileFileTest, HoldReadsTheFileOnce) {
   const std::string path = Write("[Weapons]\nCarbine=0x1, 0x2\n");
   profile.SetPath(path);
   test::ForwardingPlatform os;
@@ -420,10 +437,10 @@ TEST_F(ProfileFileTest, HoldChecksTheFileOnce) {
       EXPECT_EQ(profile.ListSectionLines("Weapons"), (Lines{"Carbine=0x1, 0x2"}));
     }
     EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");  // the outer one holds
-    EXPECT_EQ(os.stats, 1);
+    EXPECT_EQ(os.opens, 1);
   }
   EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x3");
-  EXPECT_EQ(os.stats, 2);
+  EXPECT_EQ(os.opens, 2);
 
   const std::string other = Write("[B]\nk=2\n", "b.ini");
   {
@@ -464,7 +481,15 @@ TEST_F(ProfileFileTest, DerivedCacheLivesExactlyAsLongAsTheParse) {
   EXPECT_EQ(profile.LookupValue("k", "A"), "2");
   EXPECT_EQ(profile.DerivedCache(), nullptr);
 
+  // The same bytes written again, with a new time: the parse, and what was derived from it, stay.
   profile.SetDerivedCache(std::make_unique<Marker>());
+  const std::uint64_t generation = profile.ParseGeneration();
+  test::WriteFileText(path, "[A]\nk=2\n");
+  SetMtime(path, 1'000'000'009);
+  EXPECT_EQ(profile.LookupValue("k", "A"), "2");
+  EXPECT_NE(profile.DerivedCache(), nullptr);
+  EXPECT_EQ(profile.ParseGeneration(), generation);
+
   std::filesystem::remove(path);
   profile.ListSections();
   EXPECT_EQ(profile.DerivedCache(), nullptr);
@@ -502,10 +527,102 @@ TEST_F(ProfileFileTest, LongCatalogueIsDeliveredWhole) {
 
 TEST_F(ProfileFileTest, FileWithoutFinalLineEndOrWithOnlyCr) {
   Open("[A]\rk=1\r\n[B]\nlast=2");
-  // A lone CR ends no line: "[A]\rk=1" is one header line, whose name ends at the "]".
+  // A lone CR ends a line, as on Windows: "[A]" and "k=1" are two.
   EXPECT_EQ(profile.ListSections(), (Lines{"A", "B"}));
-  EXPECT_TRUE(profile.ListSectionLines("A").empty());
+  EXPECT_EQ(profile.ListSectionLines("A"), (Lines{"k=1"}));
   EXPECT_EQ(profile.LookupValue("last", "B"), "2");
+}
+
+// Line ends and Ctrl-Z as Windows reads them: LF, CR LF and a lone CR each end one line (a CR
+// inside an LF file no longer merges the next entry into a value), and Ctrl-Z is white space
+// (a header after one is still a header).
+TEST_F(ProfileFileTest, LineEndsAndCtrlZ) {
+  const struct {
+    const char* what;
+    std::string text;
+    Lines sections;
+    Lines linesOfA;
+  } cases[] = {
+      {"only CR",
+       "[A]\rk=0x1, 0x2\rj=0x3, 0x4\r[B]\rb=1\r",
+       {"A", "B"},
+       {"k=0x1, 0x2", "j=0x3, 0x4"}},
+      {"a stray CR in an LF file",
+       "[A]\nk=0x1, 0x2\rj=0x3, 0x4\nl=5\n",
+       {"A"},
+       {"k=0x1, 0x2", "j=0x3, 0x4", "l=5"}},
+      {"CR CR LF", "[A]\r\r\nk=1\r\r\n", {"A"}, {"k=1"}},
+      {"Ctrl-Z before a header", "[A]\nk=1\n\x1A[B]\nb=2\n", {"A", "B"}, {"k=1"}},
+      {"Ctrl-Z around names and values",
+       "[A]\n\x1Ak\x1A=\x1A"
+       "1\x1A\n\x1A\n",
+       {"A"},
+       {"k=1"}},
+      {"Ctrl-Z inside a name stays", "[A]\nk\x1Az=1\n", {"A"}, {"k\x1Az=1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.text);
+    EXPECT_EQ(profile.ListSections(), c.sections);
+    EXPECT_EQ(profile.ListSectionLines("A"), c.linesOfA);
+  }
+  Open("[A]\nk=0x1, 0x2\rj=0x3, 0x4\n");
+  EXPECT_EQ(profile.LookupValue("k", "A"), "0x1, 0x2");
+  EXPECT_EQ(profile.LookupValue("\x1Aj ", "A"), "0x3, 0x4");
+}
+
+// A catalogue saved as UTF-16 (with its byte-order mark, either byte order) or UTF-8 with its
+// mark reads as its text; the mark of an encoding the reader does not take is a failure to
+// read, never an empty catalogue.
+TEST_F(ProfileFileTest, UnicodeFilesAndByteOrderMarks) {
+  const auto utf16 = [](std::string_view ascii, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : ascii) {
+      bytes += little ? c : '\0';
+      bytes += little ? '\0' : c;
+    }
+    return bytes;
+  };
+  const std::string text = "[Weapons]\r\nCarbine=0x0004F120, 0x00A10001\r\n";
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "UTF-16LE" : "UTF-16BE");
+    Open(utf16(text, little));
+    EXPECT_EQ(profile.Refresh(), ProfileRead::Read);
+    EXPECT_EQ(profile.ListSections(), (Lines{"Weapons"}));
+    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x0004F120, 0x00A10001");
+    std::string read;
+    EXPECT_EQ(ReadProfileText(profile.Path(), &read), ProfileRead::Read);
+    EXPECT_EQ(read, text);
+  }
+  // Beyond ASCII: converted to the code page texts are shown in, UTF-8 on POSIX.
+  Open(std::string("\xFF\xFE[\0A\0]\0\n\0k\0=\0\xE9\0\x2D\x4E\n\0x\0=\0\x00\xD8", 26));
+  EXPECT_EQ(profile.LookupValue("k", "A"), platform::TextFromUtf16(u"\u00E9\u4E2D"));
+  EXPECT_EQ(profile.LookupValue("x", "A"), platform::TextFromUtf16(std::u16string(1, u'\xD800')));
+  Open("\xEF\xBB\xBF[A]\nk=\xC3\xA9\n");
+  EXPECT_EQ(profile.LookupValue("k", "A"), platform::TextFromUtf8("\xC3\xA9"));
+#ifndef _WIN32
+  EXPECT_EQ(platform::TextFromUtf16(u"\u00E9\u4E2D"), "\xC3\xA9\xE4\xB8\xAD");
+  EXPECT_EQ(platform::TextFromUtf16(u"\U0001F600"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(platform::TextFromUtf16(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+  EXPECT_EQ(platform::TextFromUtf8("\xC3\xA9\xFF"), "\xC3\xA9\xFF");
+#endif
+  // A last odd byte of UTF-16 is read with a zero byte after it.
+  Open(utf16("[A]\nk=1\n", true) + "j");
+  EXPECT_EQ(profile.ListSectionLines("A"), (Lines{"k=1", "j"}));
+
+  for (const std::string& mark : {std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4),
+                                  std::string("+/v8"), std::string("\x84\x31\x95\x33")}) {
+    SCOPED_TRACE(mark);
+    Open(mark + "[A]\nk=1\n");
+    EXPECT_EQ(profile.Refresh(), ProfileRead::UnknownEncoding);
+    EXPECT_TRUE(profile.ListSections().empty());
+    EXPECT_EQ(profile.LastRead(), ProfileRead::UnknownEncoding);
+    EXPECT_NE(
+        ProfileReadReason(profile.LastRead(), profile.LastReadError()).find("byte-order mark"),
+        std::string::npos);
+    std::string read;
+    EXPECT_EQ(ReadProfileText(profile.Path(), &read), ProfileRead::UnknownEncoding);
+  }
 }
 
 }  // namespace

@@ -3,19 +3,22 @@
 // what GetPrivateProfileSectionNamesA, GetPrivateProfileSectionA and GetPrivateProfileStringA
 // give, read with buffers large enough that nothing is cut.
 //
-// Two differences are ours on purpose, and checked as ours:
+// Three differences are ours on purpose, and checked as ours:
 //   - nothing is cut: Windows' reads stop at the caller's buffer without a word, and the
 //     editor's buffers (2000 characters for a list, 254 for a value) would drop entries and cut
 //     values;
 //   - a section that occurs twice is one section with the lines of both occurrences: Windows
 //     lists it twice and reads only its first occurrence, so the entries under the second header
-//     would be listed in the tree and never found, and places would go unlabelled silently.
+//     would be listed in the tree and never found, and places would go unlabelled silently;
+//   - a file that begins with the byte-order mark of an encoding neither reads (UTF-32, UTF-7)
+//     is a failure to read for us, where Windows reads it as an empty file without a word.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/profile_file.h"
@@ -109,6 +112,22 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 }
 
 // A list of names with each later repetition (letter case ignored) left out.
+// ASCII text as UTF-16 with its byte-order mark; `wide` characters (UTF-16 units) may follow.
+std::string Utf16(std::string_view ascii, bool littleEndian, std::u16string_view wide = {}) {
+  std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  const auto put = [&](char16_t unit) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += littleEndian ? low : high;
+    bytes += littleEndian ? high : low;
+  };
+  for (const char c : ascii)
+    put(static_cast<unsigned char>(c));
+  for (const char16_t unit : wide)
+    put(unit);
+  return bytes;
+}
+
 Strings FirstOccurrences(const Strings& names) {
   Strings out;
   for (const std::string& name : names) {
@@ -154,6 +173,31 @@ const std::vector<Case>& Corpus() {
       {"empty section names", "[]\nk=v\n[ ]\nz=1\n[A]\na=1\n", {{"", "k"}}},
       {"sections without entries", "[Empty]\n[A]\nk=v\n[AlsoEmpty]\n; only a comment\n", {}},
       {"line ends", "[A]\r\nk=v\r\nj=w\r\n[B]\r\nb=1", {}},
+      {"only CR", "[A]\rk=0x1, 0x2\rj=0x3, 0x4\r[B]\rb=1\r", {}},
+      {"a stray CR in an LF file", "[A]\nk=0x1, 0x2\rj=0x3, 0x4\nl=5\n[B]\rb=1", {}},
+      {"CR CR LF and LF CR", "[A]\r\r\nk=1\r\r\n\n\rj=2\n\r[B]\n\rb=3\r\n", {}},
+      {"Ctrl-Z",
+       "[A]\nk=1\n\x1A[B]\nb=2\nc=\x1A"
+       "3\x1A\n\x1A\n\x1A\x1A[C]\x1A\n\x1A"
+       "d\x1A=4\n",
+       {{"B",
+         "\x1A"
+         "c"},
+        {"C", "d\x1A"}}},
+      {"Ctrl-Z inside names",
+       "[A\x1A"
+       "B]\nk\x1Az=1\n",
+       {}},
+      {"UTF-16LE",
+       Utf16("[Weapons]\r\nCarbine=0x0004F120, 0x00A10001\r\nk=v\n[B]\rb=1\r", true),
+       {{"Weapons", "Carbine"}}},
+      {"UTF-16BE",
+       Utf16("[Weapons]\r\nCarbine=0x0004F120, 0x00A10001\r\nk=v\n[B]\rb=1\r", false),
+       {{"Weapons", "Carbine"}}},
+      {"UTF-16 beyond ASCII", Utf16("[A]\nk=", true, u"\u00E9\u00FC \u4E2D\U0001F600\n"), {}},
+      {"UTF-16 with an odd last byte", Utf16("[A]\nk=1\n", true) + "j", {}},
+      {"UTF-16 with an unpaired surrogate", Utf16("[A]\nk=x", true, u"\xD800y\n"), {}},
+      {"UTF-8 beyond ASCII", "\xEF\xBB\xBF[A]\nk=\xC3\xA9\xC3\xBC\n", {}},
       {"white space other than blanks", "[A]\n\vk\v=\vv\v\n\fx=y\f\n", {}},
       {"eight-bit bytes", "[Caf\xE9]\nk\xE9y=v\xE9\n\xC4rger=\xFC\n", {}},
       {"long section", "[Big]\n" + ManyLines(400), {}},
@@ -240,6 +284,19 @@ TEST_F(ProfileAgainstWindows, ARepeatedSectionIsReadWhole) {
   EXPECT_EQ(ours.ListSectionLines("A"), (Strings{"a=1", "shared=first", "c=2", "shared=second"}));
   EXPECT_EQ(ours.LookupValue("c", "A"), "2");
   EXPECT_EQ(ours.LookupValue("shared", "A"), WindowsValue(path, "A", "shared"));
+}
+
+// What Windows does not read at all it reads as nothing; for us a byte-order mark we do not take
+// is a failure to read, so a catalogue saved as UTF-32 is never shown as an empty one.
+TEST_F(ProfileAgainstWindows, AByteOrderMarkNeitherReadsIsAFailureForUs) {
+  for (const std::string& mark : {std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4)}) {
+    const std::string path = Write(mark + std::string("[\0\0\0A\0\0\0]\0\0\0", 12));
+    CProfileFile ours;
+    ours.SetPath(path);
+    EXPECT_EQ(WindowsSections(path), Strings{});
+    EXPECT_EQ(ours.Refresh(), ProfileRead::UnknownEncoding);
+    EXPECT_EQ(ours.ListSections(), Strings{});
+  }
 }
 
 TEST_F(ProfileAgainstWindows, AMissingFileGivesNothingEither) {

@@ -70,6 +70,25 @@ TEST_F(CliItems, JsonRowsHaveTheKeysAndTypesOfTheirStatus) {
   EXPECT_EQ(far.at("status"), "out-of-range");
 }
 
+// The issue's own case: the second "axe" reads the first Axe's place and value (the reader's
+// answer) and says its key is repeated, as the window's status does; the place holding the
+// shadowed line's identifier is no match, since no lookup answers it.
+TEST_F(CliItems, ARepeatedKeyIsNamedSo) {
+  WriteFileText(dir.File("canyon01.ini"),
+                "[Weapons]\nAxe=0x0004F120, 0x00A10002\nSword=0x00051A00, 0x00A10003\n"
+                "axe=0x00051A80, 0x00B20002\n");
+  const CliResult result = Run({"items", MapPath()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Weapons\tAxe\t0x0004F120\t0X00A10002\t[Weapons] Axe\tok\n"
+            "Weapons\tSword\t0x00051A00\t0X00B20001\t-\tno-match\n"
+            "Weapons\taxe\t0x0004F120\t0X00A10002\t[Weapons] Axe\tduplicate-key\n");
+  const CliResult json = Run({"items", MapPath(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json(json).at(2).at("status"), "duplicate-key");
+  EXPECT_EQ(Json(json).at(2).at("offset"), 0x0004F120);
+}
+
 TEST_F(CliItems, NoCatalogueListsNothingAndSaysWhereItLooked) {
   std::filesystem::remove(dir.File("canyon01.ini"));
   for (const bool json : {false, true}) {

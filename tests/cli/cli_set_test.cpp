@@ -197,9 +197,8 @@ TEST_F(CliSet, TheLastFourBytesOfTheImageCanBeWritten) {
 }
 
 TEST_F(CliSet, ABadEditWritesNothingAndIsNamed) {
-  WriteFileText(
-      dir.File("canyon01.ini"),
-      std::string(kFixtureCatalogue) + "[Twice]\nSame=0x00060010, 0x5\nSame=0x00060014, 0x6\n");
+  WriteFileText(dir.File("canyon01.ini"), std::string(kFixtureCatalogue) +
+                                              "[Twice]\nSame=0x60010, 5\nSame=0x00060014, 0x6\n");
   const struct {
     std::string edit, why;
   } cases[] = {
@@ -214,11 +213,10 @@ TEST_F(CliSet, ABadEditWritesNothingAndIsNamed) {
        "\"0x<offset>, 0x<identifier>\")"},
       {"[Spawn Points] Far=[Vehicles] Rover",
        "the offset 0x00060FFD of [Spawn Points] Far lies outside the map image of 397312 bytes"},
+      // A repeated key is no failure of its own (below), but its first line's value still is.
       {"[Twice] Same=[Vehicles] Rover",
-       "the item [Twice] Same is listed 2 times in its section, so its place is ambiguous"},
-      {"[Weapons] Carbine=[Twice] Same",
-       "the entry [Twice] Same is listed 2 times in its section, so its identifier is "
-       "ambiguous"},
+       "the item [Twice] Same has no usable value (\"0x60010, 5\" is not "
+       "\"0x<offset>, 0x<identifier>\")"},
   };
   WriteFileText(dir.File("out.map"), "old content");
   for (const auto& c : cases) {
@@ -297,13 +295,54 @@ TEST_F(CliSet, NoCatalogueIsAFailure) {
 
 TEST_F(CliSet, MalformedEditIsAUsageErrorBeforeTheMapIsRead) {
   const CliResult result = Run({"set", dir.File("missing.map"), "-o", dir.File("out.map"),
-                                "[Weapons] Carbine=Rover", "[Weapons]Carbine=[Vehicles] Rover"});
+                                "[Weapons] Carbine=Rover", "[Weapons] Carbine=0x123456789"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
-            "orvane-cli: EDIT \"[Weapons] Carbine=Rover\" is not of the form \"[S] K=[S2] K2\"\n"
-            "orvane-cli: EDIT \"[Weapons]Carbine=[Vehicles] Rover\" is not of the form \"[S] "
-            "K=[S2] K2\"\n");
+            "orvane-cli: EDIT \"[Weapons] Carbine=Rover\" is not of the form \"[S] K=[S2] K2\" "
+            "or \"[S] K=0x<identifier>\"\n"
+            "orvane-cli: EDIT \"[Weapons] Carbine=0x123456789\" is not of the form \"[S] "
+            "K=[S2] K2\" or \"[S] K=0x<identifier>\"\n");
   EXPECT_FALSE(FileExists(dir.File("out.map")));
+}
+
+// An EDIT is read as the catalogue is: blanks around names and "=" dropped, none needed after a
+// "]"; and the target may be a raw identifier that no entry carries.
+TEST_F(CliSet, BlanksAsInTheCatalogueAndRawIdentifiers) {
+  const CliResult result =
+      Run({"set", MapPath(), "-o", dir.File("out.map"), "[Weapons]Carbine=[Vehicles]Rover",
+           " [Weapons]  Sidearm = [Equipment] Medkit ", "[Vehicles] Rover=0x0BADF00D",
+           "[Vehicles]Transport = 0XB20001"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  Bytes expected = MakeFixtureMap();
+  PutBe32(expected, 0x0004F120, 0x00B20001);
+  PutBe32(expected, 0x0004F1C0, 0x00C30001);
+  PutBe32(expected, 0x00051A00, 0x0BADF00D);
+  PutBe32(expected, 0x00051A80, 0x00B20001);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.map")), expected);
+}
+
+// A key listed twice in its section is one thing for every face: the reader's answer, its first
+// line's value, is the place written and the identifier written, as the window writes a pick of
+// it; a note says so.
+TEST_F(CliSet, ARepeatedKeyIsItsFirstLine) {
+  WriteFileText(dir.File("canyon01.ini"),
+                std::string(kFixtureCatalogue) +
+                    "[Twice]\nSame=0x00060010, 0x00000005\nsame=0x00060014, 0x00000006\n");
+  const CliResult result = Run({"set", MapPath(), "-o", dir.File("out.map"),
+                                "[Twice] same=[Vehicles] Rover", "[Weapons] Carbine=[Twice] same"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "orvane-cli: EDIT \"[Twice] same=[Vehicles] Rover\": note: the item [Twice] same is "
+            "listed 2 times in its section; every lookup gives its first line, so that line's "
+            "place 0x00060010 is used\n"
+            "orvane-cli: EDIT \"[Weapons] Carbine=[Twice] same\": note: the entry [Twice] same is "
+            "listed 2 times in its section; every lookup gives its first line, so that line's "
+            "identifier 0x00000005 is used\n");
+  Bytes expected = MakeFixtureMap();
+  PutBe32(expected, 0x00060010, 0x00B20001);
+  PutBe32(expected, 0x0004F120, 0x00000005);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.map")), expected);
 }
 
 TEST_F(CliSet, AQuoteInAMalformedEditIsEscapedInItsMessage) {
@@ -312,7 +351,7 @@ TEST_F(CliSet, AQuoteInAMalformedEditIsEscapedInItsMessage) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "orvane-cli: EDIT \"[Weapons] \\\"Carbine=Rover\\\"\" is not of the form "
-            "\"[S] K=[S2] K2\"\n");
+            "\"[S] K=[S2] K2\" or \"[S] K=0x<identifier>\"\n");
 }
 
 #ifndef _WIN32  // a file size limit is a POSIX means

@@ -62,6 +62,12 @@ steps=(
   "compress plain.map again.map"
   "info plain.map"
   "items missing.map"
+  "set canyon01.map -o rovers.map --compress|[Weapons] Carbine=[Vehicles] Rover"
+  "patch make canyon01.map rovers.map -o rovers.orvpatch --title|Rovers instead of carbines"
+  "patch show rovers.orvpatch"
+  "patch check canyon01.map rovers.orvpatch"
+  "patch apply canyon01.map rovers.orvpatch -o modded.map --compress"
+  "patch apply modded.map rovers.orvpatch -o back.map --reverse --json"
 )
 
 failed=0
@@ -81,7 +87,7 @@ for i in "${!steps[@]}"; do
   done
 done
 
-for file in edited.map after.map plain.map again.map; do
+for file in edited.map after.map plain.map again.map rovers.orvpatch modded.map back.map; do
   if [ ! -f "$work/linux/$file" ]; then
     echo "the Linux build wrote no $file" >&2
     failed=1

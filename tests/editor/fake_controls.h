@@ -197,6 +197,9 @@ class FakeList : public ModelChoiceList {
   void SetEntryUnusable(int index, std::string_view reason) override {
     unusable[GetText(index)] = std::string(reason);
   }
+  void SetEntryNote(int index, std::string_view note) override {
+    notes[GetText(index)] = std::string(note);
+  }
 
   // The user picks the entry `text`; the window then runs the handler.
   void Pick(COrvaneDlg& dlg, std::string_view text) {
@@ -218,6 +221,7 @@ class FakeList : public ModelChoiceList {
   int selected = -1;
   bool enabled = true;
   std::map<std::string, std::string> unusable;  // entry text -> reason
+  std::map<std::string, std::string> notes;     // entry text -> note
   // Texts shown in place of an entry's own, by index: a list whose shown text and entry differ.
   std::map<int, std::string> shownTexts;
   int resets = 0;

@@ -4,6 +4,8 @@
 // and a catalogue chosen by the user or read again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,53 @@ TEST_F(PlaceTest, TheListShowsWhatThePlaceHolds) {
   EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
   EXPECT_EQ(h.tree.details.at(Nth("Weapons", 2)).status, PlaceStatus::Ok);
   EXPECT_EQ(h.dlg.Status().problems, 3u);
+}
+
+// A repeated key is one thing in the window as in the command-line tool: a pick of its entry
+// writes what the reader answers for it, its first line's identifier; the undo text, the label
+// and the list all name that line; the list's entry and the place say the key is repeated.
+TEST_F(PlaceTest, ARepeatedKeyIsItsFirstLineEverywhere) {
+  ASSERT_EQ(h.list.notes.size(), 1u);
+  ASSERT_EQ(h.list.notes.count("[Weapons] carbine"), 1u);
+  EXPECT_NE(h.list.notes.at("[Weapons] carbine").find("Duplicate key"), std::string::npos);
+  EXPECT_NE(h.list.notes.at("[Weapons] carbine").find("its first line, [Weapons] Carbine,"),
+            std::string::npos);
+  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 5)).status, PlaceStatus::DuplicateKey);
+
+  const TreeItem sidearm = Nth("Weapons", 1);
+  h.tree.Select(h.dlg, sidearm);
+  // Picked by its place in the list: the list's own search ignores letter case.
+  const std::vector<std::string> texts = h.list.Texts();
+  const auto repeated = std::find(texts.begin(), texts.end(), "[Weapons] carbine");
+  ASSERT_NE(repeated, texts.end());
+  h.list.selected = static_cast<int>(repeated - texts.begin());
+  h.dlg.OnChangeTo();
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10001u);
+  EXPECT_EQ(h.dlg.UndoText(), "Sidearm: [Weapons] Sidearm -> [Weapons] Carbine");
+  EXPECT_EQ(h.tree.GetItemText(sidearm).value_or(""), "Sidearm -> [Weapons] Carbine");
+  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+}
+
+// A catalogue corrected on disk to the same length, its time kept (cp -p, a FAT clock tick):
+// Reload Catalogue reads what the file now says, and the next pick writes at the new offset.
+TEST_F(PlaceTest, ReloadReadsTheFileWhateverItsStamp) {
+  const std::string path = dir.File("kinds.ini");
+  const auto time = std::filesystem::last_write_time(path);
+  std::string corrected = kKinds;
+  const std::size_t at = corrected.find("Sidearm=0x00000104");
+  ASSERT_NE(at, std::string::npos);
+  corrected.replace(at, 18, "Sidearm=0x00000108");
+  WriteFileText(path, corrected);
+  std::filesystem::last_write_time(path, time);
+  ASSERT_EQ(std::filesystem::file_size(path), std::string(kKinds).size());
+
+  h.dlg.OnReloadCatalogue();
+  const TreeItem sidearm = Nth("Weapons", 1);
+  h.tree.Select(h.dlg, sidearm);
+  EXPECT_EQ(h.tree.details.at(sidearm).offsetText, "0x00000108");
+  h.list.Pick(h.dlg, "[Weapons] Orphan");
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x108), 0x00A10003u);
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10002u);
 }
 
 TEST_F(PlaceTest, UnusableEntriesAreMarkedAndPickingOneSaysWhy) {

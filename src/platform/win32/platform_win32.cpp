@@ -599,6 +599,26 @@ std::string TextFromArgument(std::string_view argument) {
   return text ? *text : std::string(argument);
 }
 
+std::string TextFromUtf16(std::u16string_view text) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  return win32::AnsiFromWide(
+      std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
+}
+
+std::string TextFromUtf8(std::string_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
+    return {};
+  // Not the strict conversion of paths: a malformed sequence becomes U+FFFD, as the profile
+  // functions read one.
+  const int length = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0)
+    return {};
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
+  return win32::AnsiFromWide(wide);
+}
+
 void RemovePendingReplacements() noexcept {
   g_pending.RemoveAll([](const wchar_t* path) { DeleteFileW(path); });
 }

@@ -452,8 +452,10 @@ class QtChoiceList::Model final : public QAbstractListModel {
       case Qt::DisplayRole:
       case Qt::EditRole:
         return DisplayText(entry->text);
-      case Qt::ToolTipRole:
-        return entry->unusable.empty() ? QVariant() : QVariant(DisplayText(entry->unusable));
+      case Qt::ToolTipRole: {
+        const std::string tip = editor::ChoiceModel::ToolTip(*entry);
+        return tip.empty() ? QVariant() : QVariant(DisplayText(tip));
+      }
       case Qt::ForegroundRole:
         // Greyed but still enabled: the user may pick it, and is told why it writes nothing.
         return entry->unusable.empty()
@@ -546,6 +548,12 @@ void QtChoiceList::SetEnabled(bool enabled) {
 void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
   Settle();
   if (m_entries.SetUnusable(index, reason))
+    m_pModel->Changed(index);
+}
+
+void QtChoiceList::SetEntryNote(int index, std::string_view note) {
+  Settle();
+  if (m_entries.SetNote(index, note))
     m_pModel->Changed(index);
 }
 

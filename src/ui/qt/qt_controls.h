@@ -154,6 +154,7 @@ class QtChoiceList final : public editor::ModelChoiceList {
   void SetRedraw(bool redraw) override;
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
+  void SetEntryNote(int index, std::string_view note) override;
 
  private:
   class Model;

@@ -559,6 +559,15 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(combo->itemData(broken, Qt::ForegroundRole).isValid());
     QVERIFY(combo->itemData(broken, Qt::ToolTipRole).toString().contains("writes nothing"));
     QVERIFY(combo->model()->flags(combo->model()->index(broken, 0)) & Qt::ItemIsEnabled);
+    // A repeated key's entry: usable, not greyed, its tooltip saying the key is repeated and
+    // which line a pick of it writes; its first line's entry has none.
+    const int repeated = combo->findText("[Weapons] carbine");
+    QVERIFY(repeated >= 0);
+    QVERIFY(!combo->itemData(repeated, Qt::ForegroundRole).isValid());
+    const QString note = combo->itemData(repeated, Qt::ToolTipRole).toString();
+    QVERIFY2(note.contains("Duplicate key") && note.contains("[Weapons] Carbine"),
+             qPrintable(note));
+    QVERIFY(!combo->itemData(combo->findText("[Weapons] Carbine"), Qt::ToolTipRole).isValid());
     ClickItem(Child(0, 1));  // Sidearm
     combo->setCurrentIndex(broken);
     emit combo->activated(broken);

@@ -1,0 +1,198 @@
+// patch make ORIGINAL EDITED -o PATCH [--catalogue INI] [--title T] [--all]
+//
+// Without --catalogue the patch holds every 4-byte-aligned place where the two images differ,
+// as `diff` finds them, labelled from ORIGINAL's catalogue when one is found. With --catalogue it
+// holds only the catalogue's places, and a differing byte outside them refuses the patch (unless
+// --all takes it too): a catalogue author who names the catalogue means to share only its edits,
+// and a stray difference is most often a second, unmeant edit. Maps of different classes or
+// lengths are refused: their offsets do not mean the same places.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/map_access.h"
+#include "cli/output.h"
+#include "cli/patch_common.h"
+#include "cli/place_labels.h"
+#include "map/map_io.h"
+
+namespace orvane::cli {
+namespace {
+
+struct Options {
+  std::string original;
+  std::string edited;
+  std::string out;
+  std::optional<std::string> catalogue;
+  std::string title;
+  bool all = false;
+};
+
+// A label as a patch holds it: UTF-8, and none with a control character (no reader takes one).
+std::optional<std::string> PatchLabel(const std::optional<std::string>& label,
+                                      std::size_t* dropped) {
+  if (!label)
+    return std::nullopt;
+  std::string text = PatchTextFromCodePage(*label);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      ++*dropped;
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+// Why the patch file could not be written, in the words a map's save uses for the same failure.
+std::string WriteReason(PatchWriteResult result, const platform::FileError& error,
+                        const std::string& path) {
+  MapFailureDetail detail;
+  detail.path = path;
+  detail.systemError = error.code;
+  detail.reason = MapFailure::WriteFailed;
+  if (result == PatchWriteResult::OpenFailed) {
+    switch (error.refusal) {
+      case platform::Refusal::NotRegularFile:
+        detail.reason = MapFailure::TargetNotRegularFile;
+        break;
+      case platform::Refusal::WriteProtected:
+        detail.reason = MapFailure::TargetWriteProtected;
+        break;
+      case platform::Refusal::LinkLoop:
+        detail.reason = MapFailure::TargetLinkLoop;
+        break;
+      case platform::Refusal::UnsafeLink:
+        detail.reason = MapFailure::TargetUnsafeLink;
+        break;
+      case platform::Refusal::InUse:
+        detail.reason = MapFailure::TargetInUse;
+        break;
+      case platform::Refusal::None:
+        detail.reason = MapFailure::CreateFailed;
+        break;
+    }
+  }
+  return MapFailureLine(detail, PrintablePath);
+}
+
+ExitCode RunMake(const Options& options) {
+  const std::string title = options.title;
+  for (const char ch : title) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      Diagnose("the title " + QuotedArgument(title) +
+               " holds a control character, which a name may "
+               "not hold");
+      return ExitCode::Usage;
+    }
+  }
+  const ProgressMode progress = ProgressModeFor(false);
+  MapImage original;
+  MapImage edited;
+  if (LoadMap(original, options.original, progress) != MapLoadResult::Loaded ||
+      LoadMap(edited, options.edited, progress) != MapLoadResult::Loaded) {
+    Diagnose("nothing was written");
+    return ExitCode::Failed;
+  }
+  PlaceLabels labels;
+  const LabelsOpen opened = labels.Open(options.catalogue, options.original, original.MapName());
+  if (opened == LabelsOpen::Failed) {
+    Diagnose("nothing was written");
+    return ExitCode::Failed;
+  }
+
+  std::vector<PatchPlace> places;
+  PatchScope scope = PatchScope::AllDifferences;
+  if (options.catalogue) {
+    scope = options.all ? PatchScope::PlacesAndOthers : PatchScope::PlacesOnly;
+    for (auto& [offset, label] : labels.Places())
+      places.push_back({offset, 4, std::move(label)});
+  }
+  Patch patch;
+  patch.title = title;
+  PatchMakeReport report;
+  switch (MakePatch(original, edited, places, scope, &patch, &report)) {
+    case PatchMakeResult::Made:
+      break;
+    case PatchMakeResult::OtherClass:
+      Diagnose("the maps are of different size classes (" + PrintablePath(options.original) + ": " +
+               std::to_string(original.SizeClass()) + ", " + PrintablePath(options.edited) + ": " +
+               std::to_string(edited.SizeClass()) + "), so their offsets are not the same places");
+      Diagnose("nothing was written");
+      return ExitCode::Failed;
+    case PatchMakeResult::OtherLength:
+      Diagnose("the images differ in length (" + PrintablePath(options.original) + ": " +
+               std::to_string(original.Size()) + " bytes, " + PrintablePath(options.edited) + ": " +
+               std::to_string(edited.Size()) + " bytes), so they are not one map");
+      Diagnose("nothing was written");
+      return ExitCode::Failed;
+    case PatchMakeResult::OutsidePlaces: {
+      std::string where;
+      for (const std::uint32_t offset : report.strayOffsets)
+        where += (where.empty() ? "" : ", ") + FormatOffsetText(offset);
+      if (report.strayBytes > report.strayOffsets.size())
+        where += ", ...";
+      Diagnose("the maps differ outside the catalogue's places, in " +
+               std::to_string(report.strayBytes) +
+               (report.strayBytes == 1 ? " byte: " : " bytes: ") + where +
+               "; --all takes those places into the patch too");
+      Diagnose("nothing was written");
+      return ExitCode::Failed;
+    }
+  }
+
+  // Labels from ORIGINAL's catalogue: the place, and what its identifier was and becomes.
+  std::size_t dropped = 0;
+  for (PatchChange& change : patch.changes) {
+    change.place = PatchLabel(change.place, &dropped);
+    if (change.before.size() != 4)
+      continue;
+    if (!change.place)
+      change.place = PatchLabel(labels.ItemAt(change.offset), &dropped);
+    if (!change.place)
+      continue;
+    change.from = PatchLabel(labels.EntryCarrying(ReadBe32(change.before.data())), &dropped);
+    change.to = PatchLabel(labels.EntryCarrying(ReadBe32(change.after.data())), &dropped);
+  }
+  if (dropped > 0)
+    Diagnose("warning: " + std::to_string(dropped) +
+             (dropped == 1 ? " label was" : " labels were") +
+             " left out: a catalogue name holds a control character");
+  if (patch.changes.empty())
+    Diagnose("warning: the maps do not differ; the patch holds no change");
+
+  platform::FileError error;
+  const PatchWriteResult written = WritePatchFile(options.out, patch, &error);
+  if (written != PatchWriteResult::Written) {
+    DiagnoseLines({"cannot write the patch", WriteReason(written, error, options.out)});
+    return ExitCode::Failed;
+  }
+  Diagnose(PrintablePath(options.out) + ": " + std::to_string(patch.changes.size()) +
+           (patch.changes.size() == 1 ? " change" : " changes"));
+  return ExitCode::Success;
+}
+
+}  // namespace
+
+Command AddPatchMakeCommand(CLI::App& patch) {
+  auto options = std::make_shared<Options>();
+  CLI::App* app = patch.add_subcommand(
+      "make", "Write the patch that takes ORIGINAL to EDITED: every place where they differ");
+  app->add_option("ORIGINAL", options->original, "the map as it was")->required();
+  app->add_option("EDITED", options->edited, "the same map edited")->required();
+  app->add_option("-o,--output", options->out, "the patch file to write")
+      ->required()
+      ->check(NonEmptyPath());
+  app->add_option("--catalogue", options->catalogue,
+                  "only this catalogue's places; any other difference refuses the patch");
+  app->add_option("--title", options->title, "the patch's title");
+  app->add_flag("--all", options->all,
+                "with --catalogue: take differences outside its places into the patch too");
+  return {app, [options] { return RunMake(*options); }};
+}
+
+}  // namespace orvane::cli

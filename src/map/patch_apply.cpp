@@ -1,0 +1,254 @@
+// Who changed a byte in this run is only asked when a run holds more than one patch, and only
+// then is it kept, byte by byte: one patch's changes never overlap, so within one patch there is
+// nothing to ask. A place that a patch finds already applied is claimed as if it had written it,
+// so that a second patch changing it otherwise is named as disagreeing with the first rather than
+// as a stranger's edit.
+#include "map/patch_apply.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "map/map_scan.h"
+
+namespace orvane {
+namespace {
+
+struct Written {
+  std::uint32_t offset;
+  std::size_t length;
+  std::size_t start;  // where its old bytes are in the log's buffer
+};
+
+// What the run wrote, to be taken back.
+class WriteLog {
+ public:
+  void Write(MapImage& image, std::uint32_t offset, const std::vector<std::uint8_t>& bytes) {
+    m_entries.push_back({offset, bytes.size(), m_old.size()});
+    m_old.insert(m_old.end(), image.Data() + offset, image.Data() + offset + bytes.size());
+    std::memcpy(image.Data() + offset, bytes.data(), bytes.size());
+  }
+  void Undo(MapImage& image) {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+      std::memcpy(image.Data() + it->offset, m_old.data() + it->start, it->length);
+    m_entries.clear();
+    m_old.clear();
+  }
+
+ private:
+  std::vector<Written> m_entries;
+  std::vector<std::uint8_t> m_old;
+};
+
+bool Holds(const MapImage& image, std::uint32_t offset, const std::vector<std::uint8_t>& bytes) {
+  return std::memcmp(image.Data() + offset, bytes.data(), bytes.size()) == 0;
+}
+
+struct Span {
+  std::uint64_t start;
+  std::uint64_t end;
+  std::vector<std::string> labels;
+};
+
+// Sorts `spans` and makes one of every run that overlaps (adjacent spans stay apart), labels
+// joined.
+std::vector<Span> Merge(std::vector<Span> spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.start < b.start; });
+  std::vector<Span> merged;
+  for (Span& span : spans) {
+    if (!merged.empty() && span.start < merged.back().end) {
+      Span& last = merged.back();
+      last.end = std::max(last.end, span.end);
+      for (std::string& label : span.labels) {
+        if (std::find(last.labels.begin(), last.labels.end(), label) == last.labels.end())
+          last.labels.push_back(std::move(label));
+      }
+      continue;
+    }
+    merged.push_back(std::move(span));
+  }
+  return merged;
+}
+
+// Calls `each(offset, length)` for every 4-byte-aligned place where the images differ, and for
+// the bytes past the last whole place when they differ.
+template <typename Fn>
+void EachDifference(const MapImage& a, const MapImage& b, Fn&& each) {
+  const std::uint32_t size = a.Size();
+  DifferingDwords(a.Data(), b.Data(), size, [&](std::uint32_t offset) { each(offset, 4u); });
+  const std::uint32_t tail = size % 4;
+  if (tail != 0 && std::memcmp(a.Data() + size - tail, b.Data() + size - tail, tail) != 0)
+    each(size - tail, tail);
+}
+
+}  // namespace
+
+PatchApplyResult ApplyPatches(MapImage& image, const std::vector<const Patch*>& patches,
+                              PatchDirection direction, PatchRun run, PatchRunReport* report) {
+  PatchRunReport own;
+  PatchRunReport& told = report != nullptr ? *report : own;
+  told = PatchRunReport{};
+  told.imageCrc32 = PatchImageCrc32(image);
+  told.patches.resize(patches.size());
+  const std::string name = PatchTextFromCodePage(image.MapName());
+  const bool several = patches.size() > 1;
+  std::unordered_map<std::uint32_t, std::size_t> owner;  // byte -> the patch that set it
+  WriteLog log;
+  bool refused = false;
+
+  for (std::size_t p = 0; p < patches.size(); ++p) {
+    const Patch& patch = *patches[p];
+    PatchNotes& notes = told.patches[p];
+    // The CRC names the copy before the patch, which a reverse run is to give back, not start
+    // from.
+    notes.crcDiffers =
+        direction == PatchDirection::Forward && patch.map.imageCrc32 != told.imageCrc32;
+    notes.nameDiffers = patch.map.name != name;
+    notes.lengthDiffers = patch.map.expandedLength != image.ExpandedLength();
+    if (patch.map.sizeClass != image.SizeClass()) {
+      // Offsets of a map of another class point at other things: no change is looked at.
+      notes.fit = MapFit::OtherClass;
+      refused = true;
+      continue;
+    }
+    for (std::size_t c = 0; c < patch.changes.size(); ++c) {
+      const PatchChange& change = patch.changes[c];
+      const std::vector<std::uint8_t>& from =
+          direction == PatchDirection::Forward ? change.before : change.after;
+      const std::vector<std::uint8_t>& to =
+          direction == PatchDirection::Forward ? change.after : change.before;
+      ChangeOutcome outcome;
+      outcome.patch = p;
+      outcome.change = c;
+      if (change.End() > image.Size()) {
+        outcome.state = ChangeState::OutsideImage;
+      } else {
+        const std::uint8_t* at = image.Data() + change.offset;
+        if (several) {
+          for (std::size_t k = 0; k < to.size(); ++k) {
+            const auto found = owner.find(change.offset + static_cast<std::uint32_t>(k));
+            if (found != owner.end() && found->second != p && at[k] != to[k]) {
+              outcome.state = ChangeState::Disagrees;
+              outcome.otherPatch = found->second;
+              break;
+            }
+          }
+        }
+        if (outcome.state != ChangeState::Disagrees) {
+          if (Holds(image, change.offset, from)) {
+            outcome.state = ChangeState::Write;
+          } else if (Holds(image, change.offset, to)) {
+            outcome.state = ChangeState::AlreadyApplied;
+          } else {
+            outcome.state = ChangeState::Conflict;
+          }
+        }
+        if (outcome.state == ChangeState::Conflict || outcome.state == ChangeState::Disagrees)
+          outcome.held.assign(at, at + to.size());
+        if (outcome.state == ChangeState::Write)
+          log.Write(image, change.offset, to);
+        if (several &&
+            (outcome.state == ChangeState::Write || outcome.state == ChangeState::AlreadyApplied)) {
+          for (std::size_t k = 0; k < to.size(); ++k)
+            owner.emplace(change.offset + static_cast<std::uint32_t>(k), p);
+        }
+      }
+      switch (outcome.state) {
+        case ChangeState::Write:
+          ++notes.written;
+          break;
+        case ChangeState::AlreadyApplied:
+          ++notes.alreadyApplied;
+          break;
+        case ChangeState::Conflict:
+        case ChangeState::Disagrees:
+        case ChangeState::OutsideImage:
+          ++notes.conflicts;
+          refused = true;
+          break;
+      }
+      told.outcomes.push_back(std::move(outcome));
+    }
+  }
+  if (refused || run == PatchRun::DryRun)
+    log.Undo(image);
+  return refused ? PatchApplyResult::Refused : PatchApplyResult::Applied;
+}
+
+PatchMakeResult MakePatch(const MapImage& original, const MapImage& edited,
+                          const std::vector<PatchPlace>& places, PatchScope scope, Patch* patch,
+                          PatchMakeReport* report) {
+  PatchMakeReport own;
+  PatchMakeReport& told = report != nullptr ? *report : own;
+  told = PatchMakeReport{};
+  if (original.SizeClass() != edited.SizeClass())
+    return PatchMakeResult::OtherClass;
+  if (original.Size() != edited.Size())
+    return PatchMakeResult::OtherLength;
+  const std::uint32_t size = original.Size();
+
+  std::vector<Span> spans;
+  if (scope == PatchScope::AllDifferences) {
+    EachDifference(original, edited, [&](std::uint32_t offset, std::uint32_t length) {
+      spans.push_back({offset, std::uint64_t{offset} + length, {}});
+    });
+  } else {
+    for (const PatchPlace& place : places) {
+      const std::uint64_t end = std::uint64_t{place.offset} + place.length;
+      if (place.length == 0 || end > size)
+        continue;
+      if (std::memcmp(original.Data() + place.offset, edited.Data() + place.offset, place.length) !=
+          0)
+        spans.push_back({place.offset, end, {place.label}});
+    }
+    // The differing places, merged, answer which bytes a place covers; any differing byte
+    // outside them is a stray.
+    const std::vector<Span> covered = Merge(spans);
+    const auto isCovered = [&](std::uint64_t at) {
+      auto it = std::upper_bound(covered.begin(), covered.end(), at,
+                                 [](std::uint64_t x, const Span& s) { return x < s.start; });
+      return it != covered.begin() && at < std::prev(it)->end;
+    };
+    EachDifference(original, edited, [&](std::uint32_t offset, std::uint32_t length) {
+      bool stray = false;
+      for (std::uint32_t k = 0; k < length; ++k) {
+        const std::uint32_t at = offset + k;
+        if (original.Data()[at] == edited.Data()[at] || isCovered(at))
+          continue;
+        stray = true;
+        ++told.strayBytes;
+        if (told.strayOffsets.size() < 20)
+          told.strayOffsets.push_back(at);
+      }
+      if (stray && scope == PatchScope::PlacesAndOthers)
+        spans.push_back({offset, std::uint64_t{offset} + length, {}});
+    });
+    if (told.strayBytes > 0 && scope == PatchScope::PlacesOnly)
+      return PatchMakeResult::OutsidePlaces;
+  }
+
+  std::vector<PatchChange> changes;
+  const std::vector<Span> merged = Merge(std::move(spans));
+  changes.reserve(merged.size());
+  for (const Span& span : merged) {
+    PatchChange change;
+    change.offset = static_cast<std::uint32_t>(span.start);
+    change.before.assign(original.Data() + span.start, original.Data() + span.end);
+    change.after.assign(edited.Data() + span.start, edited.Data() + span.end);
+    for (const std::string& label : span.labels) {
+      if (label.empty())
+        continue;
+      change.place = change.place ? *change.place + ", " + label : label;
+    }
+    changes.push_back(std::move(change));
+  }
+  patch->changes = std::move(changes);
+  patch->map.name = PatchTextFromCodePage(original.MapName());
+  patch->map.sizeClass = original.SizeClass();
+  patch->map.expandedLength = original.ExpandedLength();
+  patch->map.imageCrc32 = PatchImageCrc32(original);
+  return PatchMakeResult::Made;
+}
+
+}  // namespace orvane
