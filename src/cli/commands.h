@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cli/exit_code.h"
+#include "map/parallel_deflate.h"
 
 namespace orvane::cli {
 
@@ -41,11 +42,38 @@ inline CLI::Validator NonEmptyPath() {
       "", "");
 }
 
+// The check on --level: one of the names or zlib's levels that ParseDeflateLevel takes.
+inline CLI::Validator DeflateLevelName() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        DeflateLevel level;
+        return ParseDeflateLevel(text, &level) == LevelChoice::Chosen
+                   ? std::string()
+                   : "unknown level " + text + ": fast, default, small or 1 to 9";
+      },
+      "", "");
+}
+
+// The compressor's settings for the level `text` names (already checked by DeflateLevelName).
+inline DeflateOptions DeflateOptionsFor(const std::string& text) {
+  DeflateLevel level;
+  ParseDeflateLevel(text, &level);
+  DeflateOptions options;
+  options.engine = level.engine;
+  options.level = level.level;
+  return options;
+}
+
+inline constexpr const char* kLevelHelp =
+    "compression level: fast (quickest, largest), default (zlib's default level), small (zlib 9), "
+    "or 1 to 9";
+
 Command AddInfoCommand(CLI::App& parent);   // info MAP [--json]
 Command AddItemsCommand(CLI::App& parent);  // items MAP [--catalogue INI] [--json]
-Command AddSetCommand(CLI::App& parent);    // set MAP -o OUT [--compress] [--catalogue INI] EDIT...
+Command AddSetCommand(
+    CLI::App& parent);  // set MAP -o OUT [--compress [--level L]] [--catalogue INI] EDIT...
 Command AddExpandCommand(CLI::App& parent);    // expand IN OUT
-Command AddCompressCommand(CLI::App& parent);  // compress IN OUT
+Command AddCompressCommand(CLI::App& parent);  // compress IN OUT [--level L]
 Command AddCheckCommand(CLI::App& parent);     // check INI [--map MAP] [--json]
 // find MAP ID... [--aligned] [--catalogue INI] [--json] [--exit-code]
 Command AddFindCommand(CLI::App& parent);

@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/catalogue.h"
@@ -41,25 +42,34 @@ std::string TextField(const std::optional<std::string>& label) {
 enum class BothLoaded { Yes, No };
 
 // The two loads run at once: each is mostly waiting on memory, and together they are most of
-// what a diff costs. A is loaded beside without a bar; B's bar stands for both.
+// what a diff costs. A is loaded beside without a bar; B's bar stands for both. With no thread to
+// spare (a process's thread limit, no memory for a stack) A is loaded first, on this thread.
 BothLoaded LoadBoth(MapImage& a, const std::string& pathA, MapImage& b, const std::string& pathB,
                     ProgressMode progress) {
   MapLoadResult resultA = MapLoadResult::ReadFailed;
-  std::thread beside([&] {
+  const auto loadA = [&] {
     try {
       resultA = LoadMap(a, pathA, ProgressMode::Off);
     } catch (const std::bad_alloc&) {
       Diagnose("out of memory while loading " + PrintablePath(pathA));
     }
-  });
+  };
+  std::thread beside;
+  try {
+    beside = std::thread(loadA);
+  } catch (const std::system_error&) {
+    loadA();
+  }
   MapLoadResult resultB = MapLoadResult::ReadFailed;
   try {
     resultB = LoadMap(b, pathB, progress);
   } catch (...) {
-    beside.join();
+    if (beside.joinable())
+      beside.join();
     throw;
   }
-  beside.join();
+  if (beside.joinable())
+    beside.join();
   return resultA == MapLoadResult::Loaded && resultB == MapLoadResult::Loaded ? BothLoaded::Yes
                                                                               : BothLoaded::No;
 }

@@ -48,10 +48,13 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
 }
 
 MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm form,
-                      ProgressMode progress) {
+                      ProgressMode progress, const DeflateOptions& deflate) {
   ProgressBar bar(progress, "saving");
   MapSaveReport report;
-  const MapSaveResult result = SaveMapFileAs(image, path, form, bar.Callback(), &report);
+  const MapSaveResult result =
+      form == MapForm::Compressed
+          ? SaveCompressedMapFileWith(image, path, deflate, bar.Callback(), &report)
+          : SaveMapFile(image, path, bar.Callback(), &report);
   bar.Finish();
   DiagnoseSave(path, result, report);
   return result;
@@ -78,12 +81,13 @@ StreamSave SaveStreamed(PlainMapStream& stream, const std::string& path,
   return saved;
 }
 
-ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form) {
+ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form,
+                     const DeflateOptions& deflate) {
   const ProgressMode progress = ProgressModeFor(false);
   MapImage image;
   if (LoadMap(image, in, progress) != MapLoadResult::Loaded)
     return ExitCode::Failed;
-  if (SaveMap(image, out, form, progress) != MapSaveResult::Saved)
+  if (SaveMap(image, out, form, progress, deflate) != MapSaveResult::Saved)
     return ExitCode::Failed;
   return ExitCode::Success;
 }

@@ -27,8 +27,9 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
 // SaveMap: SaveMapFileAs with a progress bar; on failure writes the window's message and, under
 // it, the file and the reason; a plain save warns of kept bytes it left out. On failure the file
 // at `path` is as it was.
+// `deflate` sets the compressor (level, engine) of a compressed save.
 MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm form,
-                      ProgressMode progress);
+                      ProgressMode progress, const DeflateOptions& deflate = {});
 
 // SaveStreamed: stream.SaveCompressed to `path` with `edits` and a progress bar, its failure
 // written as LoadMap writes a failed load (the opened file could not be read) or SaveMap a failed
@@ -39,7 +40,8 @@ StreamSave SaveStreamed(PlainMapStream& stream, const std::string& path,
 
 // LoadAndSave: loads `in` and saves it to `out` in `form`; what `expand` and `compress` do.
 // `out` may be `in`: the save replaces it in one step.
-ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form);
+ExitCode LoadAndSave(const std::string& in, const std::string& out, MapForm form,
+                     const DeflateOptions& deflate = {});
 
 // Where a map's catalogue was found, or why none was.
 enum class CatalogueLookup {

@@ -29,6 +29,7 @@ struct Options {
   std::string map;
   std::string out;
   bool compress = false;
+  std::optional<std::string> level;  // with --compress
   std::optional<std::string> catalogue;
   std::vector<std::string> edits;           // exactly as typed
   std::vector<std::string> unusedEditSlot;  // never filled; see AddSetCommand
@@ -54,6 +55,10 @@ std::vector<std::string> TakeEdits(const CLI::App& app) {
   if (edits.empty())
     throw CLI::RequiredError("EDIT");
   return edits;
+}
+
+DeflateOptions Deflate(const Options& options) {
+  return DeflateOptionsFor(options.level.value_or("default"));
 }
 
 ExitCode RunSet(const Options& options) {
@@ -110,7 +115,8 @@ ExitCode RunSet(const Options& options) {
   }
 
   if (streaming) {
-    return SaveStreamed(stream, options.out, resolved, progress) == StreamSave::Saved
+    return SaveStreamed(stream, options.out, resolved, progress, Deflate(options)) ==
+                   StreamSave::Saved
                ? ExitCode::Success
                : ExitCode::Failed;
   }
@@ -128,7 +134,7 @@ ExitCode RunSet(const Options& options) {
     }
   }
   const MapForm form = options.compress ? MapForm::Compressed : MapForm::Plain;
-  if (SaveMap(loaded, options.out, form, progress) != MapSaveResult::Saved) {
+  if (SaveMap(loaded, options.out, form, progress, Deflate(options)) != MapSaveResult::Saved) {
     return ExitCode::Failed;
   }
   return ExitCode::Success;
@@ -167,7 +173,12 @@ Command AddSetCommand(CLI::App& parent) {
   app->add_option("-o,--output", options->out, "the file to write; may be MAP itself")
       ->required()
       ->check(NonEmptyPath());
-  app->add_flag("--compress", options->compress, "save with the body compressed (default plain)");
+  CLI::Option* compress = app->add_flag("--compress", options->compress,
+                                        "save with the body compressed (default plain)");
+  app->add_option("--level", options->level, kLevelHelp)
+      ->type_name("LEVEL")
+      ->check(DeflateLevelName())
+      ->needs(compress);
   app->add_option("--catalogue", options->catalogue,
                   "the catalogue to use instead of looking for <map name>.ini");
   app->add_option("EDIT", options->unusedEditSlot,

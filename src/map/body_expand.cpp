@@ -6,7 +6,12 @@
 #include <libdeflate.h>
 #endif
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+#include "map/parallel_inflate.h"
+#include "platform/platform.h"
 
 namespace orvane {
 
@@ -28,7 +33,14 @@ ExpandOutcome ExpandWithZlib(const std::uint8_t* source, std::uint32_t sourceLen
   }
 }
 
-ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLength,
+namespace {
+
+// libdeflate's fast loop writes whole words ahead of its output (at most a long match and a few
+// words past the last byte it reports), anywhere in the room it was given; this covers it with
+// margin. The image past the body must read as zeros whichever engine expanded it.
+constexpr std::uint32_t kWriteAhead = 4096;
+
+ExpandOutcome ExpandInOneGo(const std::uint8_t* source, std::uint32_t sourceLength,
                             std::uint8_t* dest, std::uint32_t room) {
 #if ORVANE_HAVE_LIBDEFLATE
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
@@ -53,6 +65,40 @@ ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLeng
 #else
   return ExpandWithZlib(source, sourceLength, dest, room);
 #endif
+}
+
+}  // namespace
+
+ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLength,
+                            std::uint8_t* dest, std::uint32_t room) {
+  SplitOptions options;
+#if ORVANE_HAVE_LIBDEFLATE
+  // The pieces are expanded with zlib, which takes more than twice libdeflate's time for the same
+  // bytes: on 2 and 5 busy cores the split lost to libdeflate in one go, on 15 it came level
+  // (bench/README.md). Below that many cores a build with libdeflate does not split.
+  constexpr unsigned kSplitOverLibdeflate = 12;
+  options.threads = std::max(1u, platform::Os().UsableProcessors());
+  if (options.threads < kSplitOverLibdeflate)
+    options.threads = 1;
+#endif
+  return ExpandMapBodyWith(source, sourceLength, dest, room, options);
+}
+
+ExpandOutcome ExpandMapBodyWith(const std::uint8_t* source, std::uint32_t sourceLength,
+                                std::uint8_t* dest, std::uint32_t room,
+                                const SplitOptions& options) {
+  const SplitOutcome split = ExpandIndependentBlocks(source, sourceLength, dest, room, options);
+  if (split.result == SplitExpand::Expanded)
+    return split.outcome;
+  const ExpandOutcome outcome = ExpandInOneGo(source, sourceLength, dest, room);
+  if (outcome.status == ExpandStatus::Done) {
+    // Whatever a refused split or the engine's fast loop left past the body goes.
+    const std::uint32_t dirty =
+        std::max(split.touched, outcome.produced + std::min(kWriteAhead, room - outcome.produced));
+    if (dirty > outcome.produced)
+      std::memset(dest + outcome.produced, 0, dirty - outcome.produced);
+  }
+  return outcome;
 }
 
 bool ExpandsWithLibdeflate() {

@@ -28,9 +28,20 @@ struct ExpandOutcome {
 ExpandOutcome ExpandWithZlib(const std::uint8_t* source, std::uint32_t sourceLength,
                              std::uint8_t* dest, std::uint32_t room);
 
-// ExpandMapBody: the same with the fastest expander this build has.
+// ExpandMapBody: the same with the fastest expander this build has: in pieces on every core when
+// the stream is proven to be made of independent blocks (map/parallel_inflate.h), else in one
+// go. When Done, every byte past the bytes produced that the expansion wrote on the way (the
+// engine's writes ahead of its output, a refused split's pieces) is zero again, so a zeroed room
+// is zero past the body.
 ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLength,
                             std::uint8_t* dest, std::uint32_t room);
+
+struct SplitOptions;
+
+// ExpandMapBodyWith: ExpandMapBody with the split's settings given (threads, smallest piece).
+ExpandOutcome ExpandMapBodyWith(const std::uint8_t* source, std::uint32_t sourceLength,
+                                std::uint8_t* dest, std::uint32_t room,
+                                const SplitOptions& options);
 
 // True when ExpandMapBody is libdeflate's, not ExpandWithZlib.
 bool ExpandsWithLibdeflate();

@@ -3,7 +3,7 @@
 // A load followed by a compressed save reads the whole file before the first block is coded; for
 // a map of hundreds of MiB that read is a large part of the whole. Here a helper thread reads the
 // file into the image piece by piece and publishes each piece to the compressor (a DeflateFeed),
-// which codes every block as soon as it and the 32 KiB before it are in. The file is read through
+// which codes every block as soon as it is in. The file is read through
 // the platform layer with the same pieces and yields as a load. Edits to make on the way (a
 // command's writes) are applied to each piece before the compressor may see it. Only what a face
 // that holds no image needs: the window saves the image it holds. A failure is told with the

@@ -8,6 +8,11 @@
 // thread only combines them. A failure anywhere raises `stop`, which every worker checks before
 // taking another block.
 //
+// A worker that cannot get memory gives back the block it holds (if any) and leaves; the others
+// take it. When the last worker has left, or none could be started, the caller's thread codes the
+// rest itself, one block at a time: a save fails for want of memory only when even that cannot be
+// done.
+//
 // An engine is a small class with one job: code one block, primed with the bytes before it, into
 // a given room, ending with a sync flush or, for the last block, the end of the stream. A room too
 // small is said so, and the worker tries again with a larger one: zlib's bound is exact, ISA-L has
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -269,14 +275,42 @@ class Job {
         m_nBlocks(blocks),
         m_slots(slots) {}
 
+  // Room for every block the workers may give back (one each); false when there is no memory.
+  bool Prepare(unsigned workers) {
+    try {
+      m_returned.reserve(workers);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Counts a worker in before its thread starts (it may leave at once).
+  void Enlist() {
+    std::lock_guard lock(m_mutex);
+    ++m_nLive;
+  }
+
+  // A worker's end, or a thread that could not be started.
+  void Leave() {
+    {
+      std::lock_guard lock(m_mutex);
+      --m_nLive;
+    }
+    m_ready.notify_all();
+    m_canTake.notify_all();
+  }
+
   void Work() {
 #if ORVANE_HAVE_ISAL
     if (m_eEngine == DeflateEngine::Isal) {
       WorkWith<IsalCoder>();
+      Leave();
       return;
     }
 #endif
     WorkWith<ZlibCoder>();
+    Leave();
   }
 
   // The caller's side: passes each block to the sink as soon as it is ready, in order.
@@ -285,13 +319,22 @@ class Job {
     for (std::uint32_t block = 0; block < m_nBlocks; ++block) {
       Slot& slot = m_slots[block % m_slots.size()];
       const std::uint32_t size = std::min(m_nBlockSize, m_nLength - block * m_nBlockSize);
+      bool ready = false;
       {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] {
-          return m_bStop || (slot.state == SlotState::Ready && slot.block == block);
+          return m_bStop || (slot.state == SlotState::Ready && slot.block == block) || m_nLive == 0;
         });
         if (m_bStop)
           return m_result;
+        ready = slot.state == SlotState::Ready && slot.block == block;
+      }
+      // No worker is left to code it (nor any later block): the caller's thread does.
+      if (!ready) {
+        if (const DeflateResult here = CodeHere(block, slot); here != DeflateResult::Done) {
+          Fail(here);
+          return here;
+        }
       }
       if (sink(slot.out, slot.outLength) != SinkResult::Accepted) {
         Fail(DeflateResult::SinkFailed);
@@ -335,10 +378,13 @@ class Job {
   }
 
  private:
-  // One worker's life: take blocks until there are none left or the job stops.
+  // One worker's life: take blocks until there are none left or the job stops. Short of memory,
+  // it gives its block back and leaves the work to the others.
   template <typename Coder>
   void WorkWith() {
     Coder coder(m_options.allocator, ChosenLevel(m_options, m_eEngine));
+    if (coder.Opened() == DeflateResult::OutOfMemory)
+      return;
     if (coder.Opened() != DeflateResult::Done) {
       Fail(coder.Opened());
       return;
@@ -348,14 +394,30 @@ class Job {
       {
         std::unique_lock lock(m_mutex);
         m_canTake.wait(lock, [&] {
-          return m_bStop || m_nNext >= m_nBlocks || m_nNext < m_nWritten + m_slots.size();
+          return m_bStop || !m_returned.empty() || m_nNext >= m_nBlocks ||
+                 m_nNext < m_nWritten + m_slots.size();
         });
-        if (m_bStop || m_nNext >= m_nBlocks)
+        if (m_bStop)
           break;
-        block = m_nNext++;
+        if (!m_returned.empty()) {
+          block = m_returned.back();
+          m_returned.pop_back();
+        } else if (m_nNext >= m_nBlocks) {
+          break;
+        } else {
+          block = m_nNext++;
+        }
       }
       Slot& slot = m_slots[block % m_slots.size()];
       const DeflateResult result = CodeBlock(coder, block, slot);
+      if (result == DeflateResult::OutOfMemory) {
+        {
+          std::lock_guard lock(m_mutex);
+          m_returned.push_back(block);  // within the room Prepare reserved
+        }
+        m_canTake.notify_all();
+        break;
+      }
       if (result != DeflateResult::Done) {
         Fail(result);
         break;
@@ -369,11 +431,31 @@ class Job {
     }
   }
 
+  // The caller's thread codes `block` into its slot, with an engine state of its own made on
+  // first use. Only called once every worker has left.
+  DeflateResult CodeHere(std::uint32_t block, Slot& slot) {
+    const int level = ChosenLevel(m_options, m_eEngine);
+#if ORVANE_HAVE_ISAL
+    if (m_eEngine == DeflateEngine::Isal) {
+      if (!m_isalHere)
+        m_isalHere.emplace(m_options.allocator, level);
+      if (m_isalHere->Opened() != DeflateResult::Done)
+        return m_isalHere->Opened();
+      return CodeBlock(*m_isalHere, block, slot);
+    }
+#endif
+    if (!m_zlibHere)
+      m_zlibHere.emplace(m_options.allocator, level);
+    if (m_zlibHere->Opened() != DeflateResult::Done)
+      return m_zlibHere->Opened();
+    return CodeBlock(*m_zlibHere, block, slot);
+  }
+
   template <typename Coder>
   DeflateResult CodeBlock(Coder& coder, std::uint32_t block, Slot& slot) {
     const std::uint32_t begin = block * m_nBlockSize;
     const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
-    const std::uint32_t dictionary = std::min(begin, kWindow);
+    const std::uint32_t dictionary = m_options.primeBlocks ? std::min(begin, kWindow) : 0;
     if (m_options.feed != nullptr && !m_options.feed->WaitFor(begin + size))
       return DeflateResult::SourceFailed;
     const BlockJob job{m_pData + begin - dictionary, dictionary, m_pData + begin, size,
@@ -413,12 +495,19 @@ class Job {
   std::vector<Slot>& m_slots;
 
   std::mutex m_mutex;
-  std::condition_variable m_canTake;  // a block may be taken, or the job stopped
-  std::condition_variable m_ready;    // a slot became ready, or the job stopped
-  std::uint32_t m_nNext = 0;          // the next block a worker takes
-  std::uint32_t m_nWritten = 0;       // blocks that went to the sink
+  std::condition_variable m_canTake;      // a block may be taken, or the job stopped
+  std::condition_variable m_ready;        // a slot became ready, or the job stopped
+  std::uint32_t m_nNext = 0;              // the next block a worker takes
+  std::uint32_t m_nWritten = 0;           // blocks that went to the sink
+  unsigned m_nLive = 0;                   // workers started and not yet left
+  std::vector<std::uint32_t> m_returned;  // blocks given back by workers short of memory
   bool m_bStop = false;
   DeflateResult m_result = DeflateResult::Done;  // the first failure
+  // The caller's own engine state, made only when no worker is left.
+  std::optional<ZlibCoder> m_zlibHere;
+#if ORVANE_HAVE_ISAL
+  std::optional<IsalCoder> m_isalHere;
+#endif
 };
 
 std::uint32_t BlockCount(std::uint32_t length, std::uint32_t blockSize) {
@@ -501,6 +590,22 @@ bool DeflateEngineBuilt(DeflateEngine engine) {
 #endif
 }
 
+LevelChoice ParseDeflateLevel(std::string_view text, DeflateLevel* level) {
+  if (text == "fast") {
+    *level = DeflateEngineBuilt(DeflateEngine::Isal) ? DeflateLevel{DeflateEngine::Isal, 1}
+                                                     : DeflateLevel{DeflateEngine::Zlib, 1};
+  } else if (text == "default") {
+    *level = {DeflateEngine::Zlib, kZlibDeflateLevel};
+  } else if (text == "small") {
+    *level = {DeflateEngine::Zlib, 9};
+  } else if (text.size() == 1 && text[0] >= '1' && text[0] <= '9') {
+    *level = {DeflateEngine::Zlib, text[0] - '0'};
+  } else {
+    return LevelChoice::Unknown;
+  }
+  return LevelChoice::Chosen;
+}
+
 DeflateEngine ResolveDeflateEngine(DeflateEngine engine) {
   return engine == DeflateEngine::Default ? kDefaultDeflateEngine : engine;
 }
@@ -548,13 +653,22 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   DeflateResult result = DeflateResult::Done;
   {
     Job job(data, length, options, engine, blockSize, blocks, slots);
-    try {
-      for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back([&job] { job.Work(); });
-    } catch (const std::system_error&) {
-      job.Fail(DeflateResult::OutOfMemory);
+    if (!job.Prepare(workers)) {
+      result = DeflateResult::OutOfMemory;
+    } else {
+      // A thread that cannot be started (a process's thread limit, no memory for its stack) is
+      // no failure: the job goes on with those that did, or on this thread alone.
+      for (unsigned i = 0; i < workers; ++i) {
+        job.Enlist();
+        try {
+          threads.emplace_back([&job] { job.Work(); });
+        } catch (const std::system_error&) {
+          job.Leave();
+          break;
+        }
+      }
+      result = job.Drain(sink, progress, &adler);
     }
-    result = job.Drain(sink, progress, &adler);
     job.Stop();
     for (std::thread& thread : threads)
       thread.join();

@@ -1,6 +1,9 @@
 // expand and compress, run as a script would: byte-exact results and failures that leave OUT be.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "cli_fixture.h"
 #include "map/map_image.h"
 
@@ -37,6 +40,57 @@ TEST_F(CliConvert, CompressThenExpandGivesTheSameMap) {
   EXPECT_TRUE(
       std::equal(body.begin(), body.end(), original.begin() + kMapHeaderSize, original.end()));
   EXPECT_EQ(body.size() + kMapHeaderSize, original.size());
+}
+
+// Every level gives the same map back, plain and compressed sources alike (compress streams a
+// plain one, loads a compressed one); the levels differ only in size, and in the header's level
+// field. An unknown level, or --level on a plain save, is a usage error with nothing written.
+TEST_F(CliConvert, EveryLevelGivesTheSameMapAndSmallIsSmallest) {
+  const Bytes body = LevelLikeBody(600000, 3);
+  WriteFileBytes(dir.File("plain.map"), MakePlainMap("canyon01", body, 2));
+  WriteFileBytes(dir.File("packed.map"), MakeCompressedMap("canyon01", body, 2));
+  const struct {
+    const char* level;
+    std::uint8_t levelByte;  // the zlib header's second byte
+  } levels[] = {{"fast", 0x01}, {"1", 0x01}, {"default", 0x9C},
+                {"6", 0x9C},    {"9", 0xDA}, {"small", 0xDA}};
+  for (const char* source : {"plain.map", "packed.map"}) {
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& l : levels) {
+      const CliResult result = Run({"compress", source, "out.map", "--level", l.level});
+      ASSERT_EQ(result.status, 0) << l.level << ": " << result.err;
+      const Bytes out = ReadFileBytes(dir.File("out.map"));
+      ASSERT_GT(out.size(), kMapHeaderSize + 2);
+      EXPECT_EQ(out[kMapHeaderSize], 0x78) << l.level;
+      EXPECT_EQ(out[kMapHeaderSize + 1], l.levelByte) << l.level << " from " << source;
+      // A compressed source loads as its size class's image: the body, then zeros.
+      Bytes expected = body;
+      if (std::string(source) == "packed.map")
+        expected.resize(kExpandedSizes[2] - kMapHeaderSize, 0);
+      const Bytes expanded =
+          ZlibExpand(out.data() + kMapHeaderSize, out.size() - kMapHeaderSize, expected.size() + 1);
+      EXPECT_TRUE(expanded == expected) << l.level << " from " << source;
+      sizes[l.level] = out.size();
+    }
+    EXPECT_LE(sizes["small"], sizes["default"]) << source;
+    EXPECT_LT(sizes["default"], sizes["fast"]) << source;
+    EXPECT_EQ(sizes["6"], sizes["default"]) << source;
+    // Without --level: the default level.
+    ASSERT_EQ(Run({"compress", source, "out.map"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("out.map")).size(), sizes["default"]) << source;
+  }
+  const Bytes before = ReadFileBytes(dir.File("out.map"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compress", "plain.map", "out.map", "--level", "0"},
+        {"compress", "plain.map", "out.map", "--level", "fastest"},
+        {"compress", "plain.map", "out.map", "--level", "10"},
+        {"set", "plain.map", "-o", "out.map", "--level", "small",
+         "[Weapons] Carbine=[Vehicles] Rover"}}) {
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 2) << args[3] << " " << args[4];
+    EXPECT_NE(result.err.find("--level"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("out.map")), before);
 }
 
 TEST_F(CliConvert, InMayBeOut) {

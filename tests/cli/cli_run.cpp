@@ -174,6 +174,12 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         _exit(127);
     }
+    if (options.stackLimit) {
+      const auto bytes = static_cast<rlim_t>(*options.stackLimit);
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_STACK, &limit) != 0)
+        _exit(127);
+    }
     if (options.addressSpaceLimit) {
       const auto bytes = static_cast<rlim_t>(*options.addressSpaceLimit);
       const rlimit limit{bytes, bytes};

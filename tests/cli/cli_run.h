@@ -28,7 +28,10 @@ struct CliRunOptions {
   std::string workingDir;                      // the child's working directory; empty: the test's
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE for the child, in bytes (POSIX)
   std::optional<std::uint64_t> addressSpaceLimit;  // RLIMIT_AS for the child, in bytes (POSIX)
-  std::string stdoutPath;                          // a file to give the child as standard output
+  // RLIMIT_STACK for the child, in bytes (POSIX): glibc gives each thread a stack this large, so
+  // with an address-space limit below it no thread can be started.
+  std::optional<std::uint64_t> stackLimit;
+  std::string stdoutPath;  // a file to give the child as standard output
   // POSIX only: `signal` is sent once, `signalAfter` seconds after the start or as soon as
   // `signalWhen` (asked about every millisecond while the child runs) says so, whichever comes
   // first; never when neither is given or the child ends before.

@@ -86,10 +86,10 @@ TEST_F(CliUsage, HelpAtEveryLevel) {
       {{"items", "--help"}, {"MAP", "--catalogue", "--json"}},
       // EDIT is required, though CLI11 takes the EDITs as leftovers and so cannot see it.
       {{"set", "--help"},
-       {"MAP", "-o", "--compress", "--catalogue", "EDIT", "[OPTIONS] MAP EDIT...\n",
-        "EDIT TEXT ... REQUIRED"}},
+       {"MAP", "-o", "--compress", "--level LEVEL", "--catalogue", "EDIT",
+        "[OPTIONS] MAP EDIT...\n", "EDIT TEXT ... REQUIRED"}},
       {{"expand", "--help"}, {"IN", "OUT"}},
-      {{"compress", "--help"}, {"IN", "OUT"}},
+      {{"compress", "--help"}, {"IN", "OUT", "--level LEVEL"}},
       {{"check", "--help"}, {"INI", "--map", "--json"}},
       {{"find", "--help"},
        {"MAP", "ID", "--aligned", "--catalogue", "--json", "--exit-code", "ID TEXT ... REQUIRED"}},

@@ -119,5 +119,38 @@ TEST_F(CliLimits, FullDiskKeepsTheOldFile) {
     umount2(disk.c_str(), MNT_DETACH);
 }
 
+// No thread to spare: every thread a command would start is refused (each would get a stack far
+// larger than the address space allowed), yet compress, info and diff do their work on the one
+// thread they have, with the same results as with threads. Sanitizers reserve address space of
+// their own, so the limit is left to builds without them.
+#if !defined(ORVANE_TEST_UNDER_ASAN)
+TEST_F(CliLimits, WithNoThreadToSpareEveryCommandWorksOnItsOwnThread) {
+  const Bytes body = test::LevelLikeBody(3 << 20, 4);
+  const std::string plain = dir.File("plain.map");
+  test::WriteFileBytes(plain, test::MakePlainMap("lim", body));
+  const std::string other = dir.File("other.map");
+  test::WriteFileBytes(other, test::MakeCompressedMap("lim", body, 2));
+
+  CliRunOptions starved;
+  starved.stackLimit = std::uint64_t{1} << 30;
+  starved.addressSpaceLimit = std::uint64_t{512} << 20;
+  // Orvane's own stream is split where threads can be had; here it is expanded on one.
+  const std::string packed = dir.File("packed.map");
+  const test::CliResult compress = RunCli({"compress", plain, packed}, starved);
+  ASSERT_EQ(compress.status, 0) << compress.err;
+  ASSERT_EQ(RunCli({"compress", plain, dir.File("free.map")}).status, 0);
+  EXPECT_EQ(test::ReadFileBytes(packed), test::ReadFileBytes(dir.File("free.map")));
+
+  const test::CliResult info = RunCli({"info", packed}, starved);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out, RunCli({"info", packed}).out);
+  const test::CliResult diff = RunCli({"diff", packed, other}, starved);
+  EXPECT_EQ(diff.signal, 0);
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_EQ(diff.err.find("internal error"), std::string::npos) << diff.err;
+  EXPECT_EQ(diff.out, RunCli({"diff", packed, other}).out);
+}
+#endif
+
 }  // namespace
 }  // namespace orvane

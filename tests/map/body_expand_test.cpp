@@ -101,6 +101,23 @@ TEST_P(BodyExpand, DamagedOrCutStreamsAreRefused) {
   }
 }
 
+// The image past the body is zero whatever follows the stream in the file: an engine that writes
+// ahead of its output must not leave that behind (both builds must read the same image).
+TEST_P(BodyExpand, TheRoomPastTheBodyStaysZero) {
+  const Bytes body = test::LevelLikeBody(70000, 5);
+  const Bytes stream = test::ZlibCompress(body);
+  for (const Bytes& after : {test::Noise(32, 1), Bytes(64, 0xFF), test::Noise(4096, 2)}) {
+    Bytes dest(body.size() + 8192, 0);
+    const ExpandOutcome outcome = Expand(Joined(stream, after), dest);
+    ASSERT_EQ(outcome.status, ExpandStatus::Done) << after.size();
+    ASSERT_EQ(outcome.produced, body.size());
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(body.size())), body);
+    EXPECT_EQ(Bytes(dest.begin() + static_cast<std::ptrdiff_t>(body.size()), dest.end()),
+              Bytes(8192, 0))
+        << after.size() << " bytes after the stream";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Expanders, BodyExpand,
                          ::testing::Values(ExpanderCase{"zlib", &ExpandWithZlib},
                                            ExpanderCase{"loads", &ExpandMapBody}),

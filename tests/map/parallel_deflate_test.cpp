@@ -131,9 +131,10 @@ TEST_P(ParallelDeflate, StreamHasAStandardHeaderAndTheBodysAdler32) {
   EXPECT_EQ(stored, adler);
 }
 
-TEST_P(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
+TEST_P(ParallelDeflate, PrimedBlocksSeeThePrecedingBodyAsDictionary) {
   // A random 3000-byte record repeated: one-shot zlib codes every repeat as a short match. Blocks
-  // that did not see the body before them would each code the record as literals again.
+  // that did not see the body before them would each code the record as literals again. Saves
+  // write independent blocks; priming stays for measuring what independence costs.
   const Bytes record = test::LevelLikeBody(3000, 11);
   Bytes body;
   std::uint32_t seed = 1;
@@ -143,7 +144,14 @@ TEST_P(ParallelDeflate, BlocksSeeThePrecedingBodyAsDictionary) {
     body.push_back(static_cast<std::uint8_t>(seed >> 24));
   }
   const Bytes oneShot = test::ZlibCompress(body, Z_DEFAULT_COMPRESSION);
-  const Deflated d = Run(body, 16384, 4);
+  DeflateOptions options = Options(16384, 4);
+  options.primeBlocks = true;
+  Deflated d;
+  d.result = DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
+                             [&](const std::uint8_t* data, std::uint32_t length) {
+                               d.stream.insert(d.stream.end(), data, data + length);
+                               return SinkResult::Accepted;
+                             });
   ASSERT_EQ(d.result, DeflateResult::Done);
   EXPECT_EQ(Uncompress(d.stream, body.size()), body);
   // Each block may cost its own code tables and a flush marker, never the record again.
@@ -190,15 +198,18 @@ TEST_P(ParallelDeflate, EveryLevelRoundTripsNoiseAndZeros) {
   EXPECT_EQ(Run(body, 4096, 1, {}, top + 1).result, DeflateResult::BadOptions);
 }
 
-// Hands out memory until the `failAt`-th request, which gets none; counts what is still out.
+// Hands out memory until the `failAt`-th request, which gets none, and with `always` every
+// request after it too; counts what is still out.
 struct FailingAllocator {
   int failAt = -1;
+  bool always = false;
   std::atomic<int> requests{0};
   std::atomic<int> outstanding{0};
 
   static void* Allocate(void* opaque, std::size_t bytes) {
     auto* self = static_cast<FailingAllocator*>(opaque);
-    if (self->requests++ == self->failAt)
+    const int request = self->requests++;
+    if (self->failAt >= 0 && (request == self->failAt || (self->always && request > self->failAt)))
       return nullptr;
     void* block = std::malloc(bytes);
     if (block != nullptr)
@@ -212,7 +223,9 @@ struct FailingAllocator {
   DeflateAllocator Get() { return {&Allocate, &Release, this}; }
 };
 
-TEST_P(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) {
+// A worker refused memory leaves its block to the others, or to the caller's thread; the job
+// fails only when memory stays refused there too. Everything is released either way.
+TEST_P(ParallelDeflate, RefusedMemoryFallsBackToFewerWorkersAndFailsOnlyWhenNoneCanGoOn) {
   const Bytes body = test::LevelLikeBody(40 * 4096, 2);
   for (unsigned threads : {1u, 4u}) {
     FailingAllocator probe;
@@ -221,24 +234,32 @@ TEST_P(ParallelDeflate, AnyFailedAllocationIsOutOfMemoryWithEverythingReleased) 
     ASSERT_GT(needed, 2);
     EXPECT_EQ(probe.outstanding, 0);
     for (int failAt : {0, 1, needed / 2, needed - 1}) {
-      FailingAllocator allocator;
-      allocator.failAt = failAt;
-      const Deflated d = Run(body, 4096, threads, allocator.Get());
-      // With one worker every request comes in the same order, and any refusal ends the job. With
-      // several, which worker takes which block varies, so the probe's last request may not come,
-      // and a worker that starts after the last block was taken may be refused without harm: then
-      // the stream must be whole.
-      const bool refused = allocator.requests > failAt;
+      // One refusal: someone else gets the memory next time, and the stream is whole.
+      FailingAllocator once;
+      once.failAt = failAt;
+      const Deflated d = Run(body, 4096, threads, once.Get());
+      EXPECT_EQ(d.result, DeflateResult::Done) << failAt << " " << threads;
+      EXPECT_EQ(Uncompress(d.stream, body.size()), body) << failAt << " " << threads;
+      EXPECT_EQ(once.outstanding, 0) << failAt << " " << threads;
+
+      // Every request refused from then on. With one worker the refusal always comes, and the
+      // caller's thread cannot get memory either. With several, which worker takes which block
+      // varies, and those that had their memory may finish the job: then the stream is whole.
+      FailingAllocator from;
+      from.failAt = failAt;
+      from.always = true;
+      const Deflated f = Run(body, 4096, threads, from.Get());
+      const bool refused = from.requests > failAt;
       if (threads == 1) {
         EXPECT_TRUE(refused) << failAt;
-        EXPECT_EQ(d.result, DeflateResult::OutOfMemory) << failAt;
-      } else if (d.result == DeflateResult::Done) {
-        EXPECT_EQ(Uncompress(d.stream, body.size()), body) << failAt;
+        EXPECT_EQ(f.result, DeflateResult::OutOfMemory) << failAt;
+      } else if (f.result == DeflateResult::Done) {
+        EXPECT_EQ(Uncompress(f.stream, body.size()), body) << failAt;
       } else {
         EXPECT_TRUE(refused) << failAt;
-        EXPECT_EQ(d.result, DeflateResult::OutOfMemory) << failAt;
+        EXPECT_EQ(f.result, DeflateResult::OutOfMemory) << failAt;
       }
-      EXPECT_EQ(allocator.outstanding, 0) << failAt << " " << threads;
+      EXPECT_EQ(from.outstanding, 0) << failAt << " " << threads;
     }
   }
 }
@@ -390,7 +411,8 @@ TEST(ParallelDeflateOptions, ChosenBlockSizeGivesEachWorkerAboutEightBlocks) {
   } cases[] = {
       {0, 4, kDeflateMinBlock},
       {1000, 15, kDeflateMinBlock},
-      {kExpandedSizes[2], 15, kExpandedSizes[2] / 120},
+      {kExpandedSizes[2], 15, kDeflateMinBlock},  // 120 blocks would be smaller than the least
+      {kExpandedSizes[0], 48, kExpandedSizes[0] / 384},
       {kExpandedSizes[2], 1, kDeflateMaxBlock},
       {kExpandedSizes[0], 15, kDeflateMaxBlock},
       {kExpandedSizes[0], 64, kExpandedSizes[0] / 512},
@@ -451,8 +473,9 @@ TEST_P(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
         test::WriteFileText(target, "precious");
       FailingAllocator allocator;
       allocator.failAt = failAt;
-      // One worker, so that the refused request always comes and always ends the job; with
-      // several, a late worker's refusal may be harmless (tested above on the compressor alone).
+      allocator.always = true;
+      // One worker, so that the refused request always comes and, refused on the caller's
+      // thread too, ends the job; with several, the others may finish it (tested above).
       DeflateOptions options = Options(4096, 1);
       options.allocator = allocator.Get();
       EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::WriteFailed)

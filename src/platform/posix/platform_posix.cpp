@@ -401,8 +401,10 @@ class PosixPlatform final : public Platform {
     if (end <= begin)
       return;
     void* const first = reinterpret_cast<void*>(begin);
-    // Both are hints; an older kernel refuses them and the pages come one by one as before.
-    madvise(first, end - begin, MADV_HUGEPAGE);
+    // A hint; an older kernel refuses it and the pages come one by one as before. No huge pages
+    // (MADV_HUGEPAGE): ten times cheaper when free ones are at hand, but now and then made by
+    // compacting memory at several times the cost of 4 KiB pages, which the kernel's free lists
+    // did not foretell (bench/README.md).
 #if defined(MADV_POPULATE_WRITE)
     madvise(first, end - begin, MADV_POPULATE_WRITE);
 #endif

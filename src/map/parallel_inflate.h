@@ -1,0 +1,58 @@
+// Expanding on several cores a zlib stream made of independent blocks, as Orvane's compressed
+// saves are (map/parallel_deflate.h).
+//
+// Such a stream is cut, after every block of the writer, by an empty stored block (`00 00 FF FF`
+// on a byte boundary), and no block refers to bytes before it. The writer's blocks all expand to
+// the same length but the last. So the expansion takes every place that follows `00 00 FF FF` as
+// a candidate start, expands the first piece to learn that length, then expands every other piece
+// at once, each straight into its place in the image as if all pieces before it had that length.
+//
+// Nothing is taken on trust, since any file may hold such bytes. A split is accepted only when
+// every piece but the last, expanded from a start already proven real (the first is the stream's
+// start), is read up to exactly the next candidate and stops there at a block boundary, outside
+// the stream's last block, having expanded to exactly the length assumed; the last piece ends the
+// stream; and the Adler-32 combined from the pieces equals the stream's own. A piece expanded
+// without the bytes before it fails if it refers to them. Each piece's block boundary must be
+// known exactly, which only zlib's inflate tells (libdeflate says only whether a whole stream is
+// sound), so the pieces are expanded with zlib on every platform: many cores make up for it.
+// When anything fails, the split is refused and the caller expands the stream one after another
+// as before, which gives the same image or the same reason a stream written by anything else
+// gets.
+#pragma once
+
+#include <cstdint>
+
+#include "map/body_expand.h"
+
+namespace orvane {
+
+// Pieces that expand to less than this are not worth a worker (the writer's are 128 KiB or more).
+inline constexpr std::uint32_t kSplitMinPiece = 64 * 1024;
+
+enum class SplitExpand {
+  Expanded,  // the stream was expanded in pieces; the outcome is what one sequential call gives
+  NotSplit,  // no split could be proven (or none was worth it): expand it sequentially
+};
+
+struct SplitOutcome {
+  SplitExpand result = SplitExpand::NotSplit;
+  ExpandOutcome outcome;  // when Expanded: Done, with the bytes taken and produced
+  // How many bytes from `dest` on may have been written, either way: after NotSplit, the bytes of
+  // this range past the sequential expansion's end hold fragments and must be zeroed.
+  std::uint32_t touched = 0;
+};
+
+struct SplitOptions {
+  unsigned threads = 0;  // workers, the caller's thread among them; 0: every usable processor
+  std::uint32_t minPiece = kSplitMinPiece;
+};
+
+// ExpandIndependentBlocks: expands the zlib stream at `source` into at most `room` bytes at
+// `dest` in pieces when the stream can be proven to be made of independent blocks. Expanded
+// gives exactly the bytes, length and stream end a sequential expansion gives; NotSplit says
+// nothing about the stream (it may be sound, damaged or too long).
+SplitOutcome ExpandIndependentBlocks(const std::uint8_t* source, std::uint32_t sourceLength,
+                                     std::uint8_t* dest, std::uint32_t room,
+                                     const SplitOptions& options = {});
+
+}  // namespace orvane
