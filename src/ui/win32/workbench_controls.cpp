@@ -166,6 +166,7 @@ void WorkbenchTree::SetItemText(editor::TreeItem item, std::string_view text) {
   if (node == nullptr)
     return;
   node->text = std::string(text);
+  m_vRelabelled.push_back(item);
   if (node->shown == nullptr)
     return;
   std::wstring shown = ShownText(text);
@@ -244,6 +245,7 @@ void WorkbenchTree::DeleteAllItems() {
   m_selected = editor::kNoItem;
   m_expandedBefore.clear();
   m_sortPending = false;
+  m_vRelabelled.clear();
   ++m_fills;
   InvalidateRect(m_hwnd, nullptr, TRUE);
 }

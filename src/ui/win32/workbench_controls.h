@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editor/choice_model.h"
@@ -89,6 +90,9 @@ class WorkbenchTree final : public editor::IItemTree {
   bool Empty() const { return m_roots.empty(); }
   // Counts the times the tree was emptied to be filled again.
   std::uint64_t Fills() const { return m_fills; }
+  // The items whose text was set since the last call (or the last fill), so the window fits its
+  // Place column to what changed without measuring every label again.
+  std::vector<editor::TreeItem> TakeRelabelled() { return std::exchange(m_vRelabelled, {}); }
 
   // The user's selection change of this tree; nothing for the changes this class makes itself.
   std::optional<editor::TreeItem> UserSelection(const NMHDR& header);
@@ -137,6 +141,7 @@ class WorkbenchTree final : public editor::IItemTree {
   bool m_held = false;
   bool m_sortPending = false;
   std::uint64_t m_fills = 0;
+  std::vector<editor::TreeItem> m_vRelabelled;
   int m_codeDepth = 0;  // calls under way that can make the view notify on its own
 };
 

@@ -394,10 +394,14 @@ void WorkbenchWindow::Command(Handler handler) {
     return;
   // A tree filled afresh (another map, another catalogue, a reload) is filtered as the field
   // still asks; a relabelled place stays shown until the filter next changes.
+  // A label a command lengthened is shown whole too, as after a fill.
+  const std::vector<editor::TreeItem> relabelled = m_tree->TakeRelabelled();
   if (m_tree->Fills() != fills) {
     FitPlaceColumn();
     if (GetWindowTextLengthW(m_filter) > 0)
       ApplyFilter();
+  } else if (!relabelled.empty()) {
+    FitPlaceColumn(&relabelled);
   }
   if (m_pending != nullptr && IsWindowVisible(m_pending))
     FillPendingChanges();
@@ -1080,22 +1084,30 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void WorkbenchWindow::FitPlaceColumn() {
+void WorkbenchWindow::FitPlaceColumn(const std::vector<editor::TreeItem>* items) {
   // Widened to the longest label, never narrowed, and never so far that the other columns
   // leave the tree.
   const HWND tree = m_tree->Handle();
   const HDC dc = GetDC(tree);
   const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(tree, WM_GETFONT)));
   int widest = 0;
-  for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
-       r = m_tree->GetNextSibling(r))
-    for (editor::TreeItem c = m_tree->GetChildItem(r); c != editor::kNoItem;
-         c = m_tree->GetNextSibling(c)) {
-      const std::wstring text = ShownText(m_tree->GetItemText(c).value_or(std::string()));
-      SIZE size{};
-      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-      widest = std::max<int>(widest, size.cx);
-    }
+  const auto measure = [&](editor::TreeItem item) {
+    const std::wstring text = ShownText(m_tree->GetItemText(item).value_or(std::string()));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    widest = std::max<int>(widest, size.cx);
+  };
+  if (items != nullptr) {
+    for (const editor::TreeItem item : *items)
+      if (m_tree->GetParentItem(item) != editor::kNoItem)
+        measure(item);
+  } else {
+    for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
+         r = m_tree->GetNextSibling(r))
+      for (editor::TreeItem c = m_tree->GetChildItem(r); c != editor::kNoItem;
+           c = m_tree->GetNextSibling(c))
+        measure(c);
+  }
   SelectObject(dc, old);
   ReleaseDC(tree, dc);
   const auto indent = static_cast<int>(Send(tree, TVM_GETINDENT));

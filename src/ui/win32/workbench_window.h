@@ -142,7 +142,8 @@ class WorkbenchWindow final : public DialogWindow {
   void SaveSettings();
   void SetRecent(std::vector<std::string> recent);
   void FillRecentMenu(HMENU menu);
-  void FitPlaceColumn();
+  // Widens the Place column to the longest label of `items`, or of every place when none given.
+  void FitPlaceColumn(const std::vector<editor::TreeItem>* items = nullptr);
   // A first run's window widened by `more` pixels, within its monitor, until the user sizes it.
   void GrowForLabels(int more);
   void ShowColumn(int column, bool shown);

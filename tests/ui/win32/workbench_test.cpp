@@ -282,6 +282,27 @@ TEST_F(WorkbenchTest, APickInTheDroppedListWritesOnceAsOneStep) {
   EXPECT_FALSE(m_window->Dialog()->CanUndo());
 }
 
+// A pick that lengthens a place's label widens the Place column to it, as a fill does.
+TEST_F(WorkbenchTest, APickShowsTheLabelItGivesWhole) {
+  Start();
+  Open();
+  HDITEMW narrow{};
+  narrow.mask = HDI_WIDTH;
+  narrow.cxy = 40;
+  SendMessageW(m_window->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&narrow));
+  Pump();
+  Select("Carbine");
+  const int rover = m_window->List()->FindStringExact("[Vehicles] Rover");
+  ASSERT_GE(rover, 0);
+  m_window->PickEntry(rover);
+  ASSERT_EQ(m_window->Tree()->GetItemText(Find("Carbine")).value_or(""),
+            "Carbine -> [Vehicles] Rover");
+  HDITEMW got{};
+  got.mask = HDI_WIDTH;
+  SendMessageW(m_window->Header(), HDM_GETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&got));
+  EXPECT_GT(got.cxy, 40);
+}
+
 TEST_F(WorkbenchTest, AnArrowOnTheClosedListPicksTheNextEntryAsOneStepEach) {
   Start();
   Open();
