@@ -7,10 +7,6 @@
 namespace orvane::cli {
 namespace {
 
-std::string Counted(std::uint32_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 // The fixed text of the outcome, then the file and the reason from the detail; one write, so
 // that two loads at once never mix their lines.
 void DiagnoseFailure(std::string_view fixedText, const MapFailureDetail& detail) {
@@ -22,9 +18,8 @@ void DiagnoseSave(const std::string& path, MapSaveResult result, const MapSaveRe
   if (result != MapSaveResult::Saved) {
     DiagnoseFailure(SaveResultMessage(result), report.failure);
   } else if (report.trailingBytesLeftOut > 0) {
-    Diagnose("warning: the " + Counted(report.trailingBytesLeftOut) +
-             " that followed the compressed body were left out of " + PrintablePath(path) +
-             ": a plain map has no room for them");
+    Diagnose("warning: " + TrailingBytesLeftOutNote(report.trailingBytesLeftOut, path,
+                                                    NoteStyle::WarningLine, PrintablePath));
   }
 }
 
@@ -40,9 +35,8 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
   if (result != MapLoadResult::Loaded) {
     DiagnoseFailure(LoadResultMessage(result), told.failure);
   } else if (told.trailingBytes > 0) {
-    Diagnose("warning: " + PrintablePath(path) + " holds " + Counted(told.trailingBytes) +
-             " after its compressed body; they are kept: a compressed save writes them back "
-             "after the new body, a plain save leaves them out");
+    Diagnose("warning: " + TrailingBytesKeptNote(told.trailingBytes, path, NoteStyle::WarningLine,
+                                                 PrintablePath));
   }
   return result;
 }

@@ -194,6 +194,33 @@ std::string MapFailureLine(const MapFailureDetail& detail, ShowPathFn showPath) 
   return Shown(detail.path, showPath) + ": " + MapFailureReason(detail, showPath);
 }
 
+namespace {
+
+std::string Bytes(std::uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
+std::string TrailingBytesKeptNote(std::uint32_t count, std::string_view path, NoteStyle style,
+                                  ShowPathFn showPath) {
+  if (style == NoteStyle::Message) {
+    return "This map file holds " + Bytes(count) +
+           " after its compressed body. They are kept: a compressed save writes them back after "
+           "the new body; a plain save leaves them out.";
+  }
+  return Shown(path, showPath) + " holds " + Bytes(count) +
+         " after its compressed body; they are kept: a compressed save writes them back after "
+         "the new body, a plain save leaves them out";
+}
+
+std::string TrailingBytesLeftOutNote(std::uint32_t count, std::string_view path, NoteStyle style,
+                                     ShowPathFn showPath) {
+  const std::string text = Bytes(count) + " that followed the compressed body were left out of " +
+                           Shown(path, showPath) + ": a plain map has no room for them";
+  return style == NoteStyle::Message ? "The " + text + "." : "the " + text;
+}
+
 std::string_view LoadResultMessage(MapLoadResult result) {
   switch (result) {
     case MapLoadResult::Loaded:
