@@ -1,6 +1,7 @@
 // Every reason comes from the core's failure detail; nothing here looks at the file again.
 #include "cli/map_access.h"
 
+#include "catalogue/catalogue_path.h"
 #include "cli/output.h"
 #include "platform/platform.h"
 
