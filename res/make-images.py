@@ -451,9 +451,13 @@ WINDOWS_ICON_DEPTHS = [4, 8, 24]
 
 
 def bmp_plan():
-    """The Windows resources' bitmaps: the tree images and the banner at their own size."""
-    plan = [(f"{name}.bmp", lambda n=name: tree_picture(n)) for name in TREE_NAMES]
-    plan.append(("banner.bmp", banner))
+    """The Windows resources' bitmaps: the tree images and the banner at each scale (the
+    workbench shows the twice-as-large ones from 150 %)."""
+    plan = []
+    for scale in SCALES:
+        plan += [(scaled_name(name, scale, "bmp"), lambda n=name, s=scale: tree_picture(n).enlarged(s))
+                 for name in TREE_NAMES]
+        plan.append((scaled_name("banner", scale, "bmp"), lambda s=scale: banner().enlarged(s)))
     return [(name, make, write_bmp) for name, make in plan]
 
 

@@ -199,6 +199,7 @@ COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form
     // The check's counts are those of the file now on disk.
     CountCheckFindings();
     PublishStatus();
+    m_controls.prompts.ShowStatusMessage("Saved the " + FormText(m_form) + " map to " + path + ".");
     if (report.trailingBytesLeftOut > 0)
       m_controls.prompts.ShowMessage(
           TrailingBytesLeftOutNote(report.trailingBytesLeftOut, path, NoteStyle::Message));

@@ -1,6 +1,8 @@
 // Texts around the places (see window_texts.h).
 #include "editor/window_texts.h"
 
+#include <algorithm>
+
 namespace orvane::editor {
 
 std::string RecentMapLabel(std::size_t index, std::string_view shownPath) {
@@ -33,6 +35,15 @@ std::string PendingChangesSummary(std::size_t places) {
 
 std::string AboutText(std::string_view version) {
   return "Orvane " + std::string(version) + "\n\nChanges which item a map places at a given spot.";
+}
+
+bool ChoiceMatchesSearch(std::string_view needle, std::string_view text) {
+  const auto fold = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                              [&fold](char a, char b) { return fold(a) == fold(b); });
+  return needle.empty() || at != text.end();
 }
 
 }  // namespace orvane::editor

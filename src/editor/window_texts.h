@@ -22,4 +22,8 @@ std::string PendingChangesSummary(std::size_t places);
 // The About box's text for `version`.
 std::string AboutText(std::string_view version);
 
+// The entry search's match: true when `needle` is empty or occurs in `text`, ASCII letters
+// compared without case (other bytes as they are).
+bool ChoiceMatchesSearch(std::string_view needle, std::string_view text);
+
 }  // namespace orvane::editor

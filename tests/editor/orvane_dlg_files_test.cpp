@@ -386,6 +386,12 @@ TEST_F(FilesTest, TheButtonsSaveCopiesInTheirFormAndTheDialogsKnowTheOpenFile) {
   EXPECT_EQ(Reload(dir.File("p.map")).first, MapForm::Plain);
   EXPECT_EQ(Reload(dir.File("c.map")).first, MapForm::Compressed);
   EXPECT_EQ(h.dlg.MapFilePath(), dir.File("c.map"));
+  // Each save says in the status bar what it wrote, and where.
+  ASSERT_GE(h.prompts.statusMessages.size(), 2u);
+  const std::size_t n = h.prompts.statusMessages.size();
+  EXPECT_EQ(h.prompts.statusMessages[n - 2], "Saved the plain map to " + dir.File("p.map") + ".");
+  EXPECT_EQ(h.prompts.statusMessages[n - 1],
+            "Saved the compressed map to " + dir.File("c.map") + ".");
 }
 
 TEST_F(FilesTest, DiscardThenAFailedOpenKeepsTheEditsAndSaysSo) {

@@ -34,5 +34,24 @@ TEST(WindowTexts, MessagesAndSummaries) {
   EXPECT_EQ(AboutText("0.1.0"), "Orvane 0.1.0\n\nChanges which item a map places at a given spot.");
 }
 
+TEST(WindowTexts, EntrySearchFoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* needle;
+    const char* text;
+    bool match;
+  };
+  const Case cases[] = {
+      {"", "anything", true},
+      {"veh", "[Vehicles] Rover", true},
+      {"ROVER", "[Vehicles] Rover", true},
+      {"] r", "[Vehicles] Rover", true},
+      {"rovers", "[Vehicles] Rover", false},
+      {"\xC9", "\xE9t\xE9", false},  // a byte above 0x7F is its own letter
+      {"\xE9", "\xE9t\xE9", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChoiceMatchesSearch(c.needle, c.text), c.match) << c.needle << " in " << c.text;
+}
+
 }  // namespace
 }  // namespace orvane::editor

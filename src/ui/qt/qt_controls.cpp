@@ -94,15 +94,20 @@ const QPixmap& TreeImages::Picture(int index) const {
   return m_pictures[Index(index)];
 }
 
-// ---- Item tree ------------------------------------------------------------------------------
-
-namespace {
+// ---- Item tree ----------------------------------------------------------------------------
 
 // Sorts by the clicked column's text, ties (and the hidden order column) by catalogue order, so
 // that every sort is stable and one click on the order column restores the file's order.
-class PlaceItem final : public QTreeWidgetItem {
+class QtItemTree::PlaceItem final : public QTreeWidgetItem {
  public:
-  explicit PlaceItem(int order) : m_order(order) {}
+  PlaceItem(std::shared_ptr<const Looks> looks, editor::TreeItem handle, std::string_view text,
+            int image, editor::EntryRef entry)
+      : m_pLooks(std::move(looks)),
+        m_handle(handle),
+        m_bytes(Bytes(text)),
+        m_entry(entry),
+        m_image(image) {}
+
   bool operator<(const QTreeWidgetItem& other) const override {
     const auto& that = static_cast<const PlaceItem&>(other);
     const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : kOrderColumn;
@@ -111,26 +116,99 @@ class PlaceItem final : public QTreeWidgetItem {
       if (byText != 0)
         return byText < 0;
     }
-    return m_order < that.m_order;
+    return m_handle < that.m_handle;
   }
-  // One tooltip per row, kept on the label, shown over every column.
+
   QVariant data(int column, int role) const override {
-    if (role == Qt::ToolTipRole && column != kLabelColumn)
-      return QTreeWidgetItem::data(kLabelColumn, role);
-    return QTreeWidgetItem::data(column, role);
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+        return Shown(column);
+      case Qt::DecorationRole:
+        if (column == kLabelColumn)
+          return m_pLooks->icons[Index(m_image)];
+        if (column == kStatusColumn && m_bProblem)
+          return m_pLooks->problemIcon;
+        return {};
+      case Qt::ToolTipRole:
+        // One tooltip per row, shown over every column.
+        return m_toolTip.isEmpty() ? QVariant() : QVariant(DisplayText(View(m_toolTip)));
+      case kTextBytesRole:
+        return column == kLabelColumn ? QVariant(m_bytes) : QVariant();
+      case kImageIndexRole:
+        return column == kLabelColumn ? QVariant(m_image) : QVariant();
+      case kEntryRole:
+        return column == kLabelColumn ? QVariant::fromValue(m_entry) : QVariant();
+      case kProblemRole:
+        return column == kLabelColumn ? QVariant(m_bProblem) : QVariant();
+      default:
+        return QTreeWidgetItem::data(column, role);
+    }
   }
+
+  editor::TreeItem Handle() const { return m_handle; }
+  editor::EntryRef Entry() const { return m_entry; }
+  const QByteArray& Text() const { return m_bytes; }
+  void SetText(std::string_view text) {
+    m_bytes = Bytes(text);
+    emitDataChanged();
+  }
+  void SetToolTip(std::string_view text) {
+    m_toolTip = Bytes(text);
+    emitDataChanged();
+  }
+  void SetDetails(const editor::PlaceDetails& details) {
+    m_offset = details.offsetText;
+    m_value = details.valueText;
+    m_status = details.StatusColumnText();
+    m_bProblem = details.HasProblem();
+    emitDataChanged();
+  }
+
+  // The insertion order, kept here since the widget's own can be a sorted one.
+  PlaceItem* m_pNext = nullptr;
+  PlaceItem* m_pFirstChild = nullptr;
+  PlaceItem* m_pLastChild = nullptr;
 
  private:
-  int m_order;
+  static std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+  }
+  QVariant Shown(int column) const {
+    switch (column) {
+      case kLabelColumn:
+        return DisplayText(View(m_bytes));
+      case kOffsetColumn:
+        return QString::fromLatin1(m_offset.data(), static_cast<qsizetype>(m_offset.size()));
+      case kValueColumn:
+        return QString::fromLatin1(m_value.data(), static_cast<qsizetype>(m_value.size()));
+      case kStatusColumn:
+        return QString::fromLatin1(m_status.data(), static_cast<qsizetype>(m_status.size()));
+      default:
+        return QTreeWidgetItem::data(column, Qt::DisplayRole);
+    }
+  }
+
+  std::shared_ptr<const Looks> m_pLooks;
+  const editor::TreeItem m_handle;
+  QByteArray m_bytes;  // the text as given; the filter shares it
+  QByteArray m_toolTip;
+  std::string m_offset;  // the details as given: short texts, held without an allocation
+  std::string m_value;
+  std::string m_status;
+  editor::EntryRef m_entry;
+  int m_image;
+  bool m_bProblem = false;
 };
 
-}  // namespace
-
 QtItemTree::QtItemTree(QTreeWidget& widget, const TreeImages& images)
-    : m_widget(widget),
-      m_images(images),
-      m_pEmptyLabel(new QLabel(widget.viewport())),
-      m_problemIcon(widget.style()->standardIcon(QStyle::SP_MessageBoxWarning)) {
+    : m_widget(widget), m_pEmptyLabel(new QLabel(widget.viewport())) {
+  auto looks = std::make_shared<Looks>();
+  for (int i = 0; i < TreeImages::kCount; ++i)
+    looks->icons[static_cast<std::size_t>(i)] = images.Icon(i);
+  looks->problemIcon = widget.style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  m_pLooks = std::move(looks);
+  static_assert(sizeof(editor::TreeItem) >= 8, "a handle holds a fill and an item number");
   if (m_widget.columnCount() < kTreeColumnCount)
     m_widget.setColumnCount(kTreeColumnCount);
   m_widget.header()->setSectionHidden(kOrderColumn, true);
@@ -145,30 +223,37 @@ QtItemTree::QtItemTree(QTreeWidget& widget, const TreeImages& images)
 }
 
 editor::TreeItem QtItemTree::Handle(const QTreeWidgetItem* item) {
-  return reinterpret_cast<editor::TreeItem>(item);
+  const auto* place = dynamic_cast<const PlaceItem*>(item);
+  return place == nullptr ? editor::kNoItem : place->Handle();
+}
+
+QtItemTree::PlaceItem* QtItemTree::Place(editor::TreeItem handle) const {
+  const auto generation = static_cast<std::uint32_t>(static_cast<std::uint64_t>(handle) >> 32);
+  const auto number = static_cast<std::uint32_t>(handle);
+  if (generation != m_nGeneration || number == 0 || number > m_items.size())
+    return nullptr;
+  return m_items[number - 1];
 }
 
 QTreeWidgetItem* QtItemTree::Item(editor::TreeItem handle) const {
-  auto* item = reinterpret_cast<QTreeWidgetItem*>(handle);
-  return m_live.count(item) != 0 ? item : nullptr;
+  return Place(handle);
 }
 
 editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_view text, int image,
                                         editor::EntryRef entry) {
-  QTreeWidgetItem* parentItem = nullptr;
+  PlaceItem* parentItem = nullptr;
   if (parent != editor::kNoItem) {
-    parentItem = Item(parent);
+    parentItem = Place(parent);
     if (parentItem == nullptr)
       return editor::kNoItem;
   }
+  if (m_items.size() >= 0xFFFFFFFEu)
+    return editor::kNoItem;
   const QSignalBlocker blocker(m_widget);
   ++m_nChanges;
-  auto* item = new PlaceItem(m_nInserted++);
-  item->setText(kLabelColumn, DisplayText(text));
-  item->setData(kLabelColumn, kTextBytesRole, Bytes(text));
-  item->setData(kLabelColumn, kImageIndexRole, image);
-  item->setData(kLabelColumn, kEntryRole, entry);
-  item->setIcon(kLabelColumn, m_images.Icon(image));
+  const editor::TreeItem handle = static_cast<editor::TreeItem>(
+      (static_cast<std::uint64_t>(m_nGeneration) << 32) | (m_items.size() + 1));
+  auto* item = new PlaceItem(m_pLooks, handle, text, image, entry);
   // While drawing is held back, new categories (and the items under them) wait outside the
   // widget: their texts and details then change without the view hearing of each change, and
   // they join it in one insertion when drawing resumes.
@@ -178,61 +263,58 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
     m_pendingRoots.push_back(item);
   else
     m_widget.addTopLevelItem(item);
-  m_live.emplace(item, Links{});
+  m_items.push_back(item);
   if (parentItem != nullptr) {
-    Links& parentLinks = m_live[parentItem];
-    if (parentLinks.lastChild != nullptr)
-      m_live[parentLinks.lastChild].next = item;
+    if (parentItem->m_pLastChild != nullptr)
+      parentItem->m_pLastChild->m_pNext = item;
     else
-      parentLinks.firstChild = item;
-    parentLinks.lastChild = item;
+      parentItem->m_pFirstChild = item;
+    parentItem->m_pLastChild = item;
   } else {
     if (m_pLastRoot != nullptr)
-      m_live[m_pLastRoot].next = item;
+      m_pLastRoot->m_pNext = item;
     else
       m_pFirstRoot = item;
     m_pLastRoot = item;
   }
   m_pEmptyLabel->hide();
-  return Handle(item);
+  return handle;
 }
 
 std::optional<std::string> QtItemTree::GetItemText(editor::TreeItem handle) {
-  const QTreeWidgetItem* item = Item(handle);
+  const PlaceItem* item = Place(handle);
   if (item == nullptr)
     return std::nullopt;
-  return item->data(kLabelColumn, kTextBytesRole).toByteArray().toStdString();
+  return item->Text().toStdString();
 }
 
 editor::EntryRef QtItemTree::GetItemEntry(editor::TreeItem handle) {
-  const QTreeWidgetItem* item = Item(handle);
-  if (item == nullptr)
-    return editor::kNoEntry;
-  return item->data(0, kEntryRole).value<editor::EntryRef>();
+  const PlaceItem* item = Place(handle);
+  return item == nullptr ? editor::kNoEntry : item->Entry();
 }
 
 void QtItemTree::SetItemText(editor::TreeItem handle, std::string_view text) {
-  QTreeWidgetItem* item = Item(handle);
+  PlaceItem* item = Place(handle);
   if (item == nullptr)
     return;
   const QSignalBlocker blocker(m_widget);
   ++m_nChanges;
-  item->setData(kLabelColumn, kTextBytesRole, Bytes(text));
-  item->setText(kLabelColumn, DisplayText(text));
+  item->SetText(text);
 }
 
 editor::TreeItem QtItemTree::GetRootItem() {
-  return Handle(m_pFirstRoot);
+  return m_pFirstRoot == nullptr ? editor::kNoItem : m_pFirstRoot->Handle();
 }
 
 editor::TreeItem QtItemTree::GetNextSibling(editor::TreeItem handle) {
-  const auto found = m_live.find(reinterpret_cast<QTreeWidgetItem*>(handle));
-  return found == m_live.end() ? editor::kNoItem : Handle(found->second.next);
+  const PlaceItem* item = Place(handle);
+  return item == nullptr || item->m_pNext == nullptr ? editor::kNoItem : item->m_pNext->Handle();
 }
 
 editor::TreeItem QtItemTree::GetChildItem(editor::TreeItem handle) {
-  const auto found = m_live.find(reinterpret_cast<QTreeWidgetItem*>(handle));
-  return found == m_live.end() ? editor::kNoItem : Handle(found->second.firstChild);
+  const PlaceItem* item = Place(handle);
+  return item == nullptr || item->m_pFirstChild == nullptr ? editor::kNoItem
+                                                           : item->m_pFirstChild->Handle();
 }
 
 editor::TreeItem QtItemTree::GetParentItem(editor::TreeItem handle) {
@@ -299,9 +381,9 @@ void QtItemTree::DeleteAllItems() {
   ++m_nFills;
   qDeleteAll(m_pendingRoots);
   m_pendingRoots.clear();
-  m_live.clear();
+  m_items.clear();
+  ++m_nGeneration;
   m_pFirstRoot = m_pLastRoot = nullptr;
-  m_nInserted = 0;
   m_widget.clear();
   m_told = editor::kNoItem;
   ShowEmptyText();
@@ -329,23 +411,17 @@ void QtItemTree::SetRedraw(bool redraw) {
 }
 
 void QtItemTree::SetItemToolTip(editor::TreeItem handle, std::string_view text) {
-  if (QTreeWidgetItem* item = Item(handle))
-    item->setToolTip(kLabelColumn, DisplayText(text));
+  if (PlaceItem* item = Place(handle))
+    item->SetToolTip(text);
 }
 
 void QtItemTree::SetItemDetails(editor::TreeItem handle, const editor::PlaceDetails& details) {
-  QTreeWidgetItem* item = Item(handle);
+  PlaceItem* item = Place(handle);
   if (item == nullptr)
     return;
   const QSignalBlocker blocker(m_widget);
   ++m_nChanges;
-  item->setText(kOffsetColumn, QString::fromLatin1(details.offsetText.c_str()));
-  item->setText(kValueColumn, QString::fromLatin1(details.valueText.c_str()));
-  item->setText(kStatusColumn, QString::fromLatin1(details.StatusColumnText().c_str()));
-  const bool problem = details.HasProblem();
-  item->setData(kLabelColumn, kProblemRole, problem);
-  if (problem || !item->icon(kStatusColumn).isNull())
-    item->setIcon(kStatusColumn, problem ? m_problemIcon : QIcon());
+  item->SetDetails(details);
 }
 
 void QtItemTree::SetEmptyText(std::string_view text) {
@@ -354,7 +430,7 @@ void QtItemTree::SetEmptyText(std::string_view text) {
 }
 
 void QtItemTree::ShowEmptyText() {
-  m_pEmptyLabel->setVisible(m_live.empty() && !m_pEmptyLabel->text().isEmpty());
+  m_pEmptyLabel->setVisible(m_items.empty() && !m_pEmptyLabel->text().isEmpty());
 }
 
 // ---- Choice list ----------------------------------------------------------------------------

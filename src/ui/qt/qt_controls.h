@@ -3,9 +3,14 @@
 //
 // Texts cross this layer as 8-bit strings and must come back byte for byte, whatever their
 // encoding, because the logic finds catalogue entries by them. So every item keeps its original
-// bytes beside the text it displays, and the list sorts and searches those bytes, never the
-// decoded display text. Each item and entry also keeps the editor's entry number beside it. Changes
-// made from code block the widgets' own signals: only the user's acts reach the handlers.
+// bytes, and the list sorts and searches those bytes, never the decoded display text. Each item
+// and entry also keeps the editor's entry number beside it. Changes made from code block the
+// widgets' own signals: only the user's acts reach the handlers.
+//
+// A catalogue has hundreds of thousands of places. A tree item therefore holds only the bytes it
+// was handed and answers the view's questions from them: the texts the view shows, its pictures
+// and tooltips are made when it asks (to paint a row, mostly), not kept as toolkit values in
+// every column. Items are found by number, not through a map of pointers.
 #pragma once
 
 #include <QComboBox>
@@ -15,8 +20,8 @@
 #include <QLoggingCategory>
 #include <QTreeWidget>
 #include <array>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "editor/choice_model.h"
@@ -91,8 +96,8 @@ class QtItemTree final : public editor::IItemTree {
   void SetItemDetails(editor::TreeItem item, const editor::PlaceDetails& details) override;
   void SetEmptyText(std::string_view text) override;
 
-  // The handle of a widget item (kNoItem for null) and back; a handle this tree did not hand
-  // out, or one deleted since, gives null.
+  // The handle of a widget item (kNoItem for null and for an item no QtItemTree made) and
+  // back; a handle this tree did not hand out, or one deleted since, gives null.
   static editor::TreeItem Handle(const QTreeWidgetItem* item);
   QTreeWidgetItem* Item(editor::TreeItem handle) const;
 
@@ -109,21 +114,26 @@ class QtItemTree final : public editor::IItemTree {
   void NoteSelectionTold(editor::TreeItem item) { m_told = item; }
 
  private:
-  // The order items were inserted in, which is the catalogue's, kept apart from the widget:
-  // the user may sort the view, and asking a widget item for its index is linear.
-  struct Links {
-    QTreeWidgetItem* next = nullptr;
-    QTreeWidgetItem* firstChild = nullptr;
-    QTreeWidgetItem* lastChild = nullptr;
+  class PlaceItem;
+  // What every item shows the same way, shared by all of them; the widget's items may outlive
+  // this tree.
+  struct Looks {
+    std::array<QIcon, TreeImages::kCount> icons;
+    QIcon problemIcon;
   };
+  PlaceItem* Place(editor::TreeItem handle) const;
   void ShowEmptyText();
 
   QTreeWidget& m_widget;
-  const TreeImages& m_images;
-  std::unordered_map<const QTreeWidgetItem*, Links> m_live;
-  QTreeWidgetItem* m_pFirstRoot = nullptr;
-  QTreeWidgetItem* m_pLastRoot = nullptr;
-  int m_nInserted = 0;
+  std::shared_ptr<const Looks> m_pLooks;
+  // Every item by the number in its handle, which is its place in the insertion order (the
+  // catalogue's, kept apart from the widget: the user may sort the view, and asking a widget item
+  // for its index is linear). The handle's upper half is the fill it belongs to, so a handle
+  // from before DeleteAllItems follows nothing.
+  std::vector<PlaceItem*> m_items;
+  std::uint32_t m_nGeneration = 1;
+  PlaceItem* m_pFirstRoot = nullptr;
+  PlaceItem* m_pLastRoot = nullptr;
   std::uint64_t m_nChanges = 0;
   std::uint64_t m_nFills = 0;
   editor::TreeItem m_told = editor::kNoItem;
@@ -131,7 +141,6 @@ class QtItemTree final : public editor::IItemTree {
   bool m_bHeld = false;
   QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget
   QLabel* m_pEmptyLabel;                   // owned by the widget's viewport
-  QIcon m_problemIcon;
 };
 
 class QtChoiceList final : public editor::ModelChoiceList {

@@ -49,14 +49,63 @@ std::wstring ShownText(std::string_view bytes) {
 
 // ---- Item tree ------------------------------------------------------------------------------
 
+Win32ItemTree::Win32ItemTree(HWND tree) : m_hwnd(tree), m_hParent(GetParent(tree)) {
+  if (m_hParent != nullptr &&
+      !SetWindowSubclass(m_hParent, &Win32ItemTree::ParentProc, reinterpret_cast<UINT_PTR>(this),
+                         reinterpret_cast<DWORD_PTR>(this)))
+    m_hParent = nullptr;
+}
+
+Win32ItemTree::~Win32ItemTree() {
+  if (m_hParent != nullptr)
+    RemoveWindowSubclass(m_hParent, &Win32ItemTree::ParentProc, reinterpret_cast<UINT_PTR>(this));
+}
+
+LRESULT CALLBACK Win32ItemTree::ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR self) {
+  if (message == WM_NOTIFY && lParam != 0 &&
+      reinterpret_cast<const Win32ItemTree*>(self)->AnswerDispInfo(
+          *reinterpret_cast<NMHDR*>(lParam)))
+    return 0;
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
+  if (header.hwndFrom != m_hwnd ||
+      (header.code != TVN_GETDISPINFOW && header.code != TVN_GETDISPINFOA))
+    return false;
+  auto& request = reinterpret_cast<NMTVDISPINFOW&>(header);
+  if ((request.item.mask & TVIF_TEXT) == 0 || request.item.pszText == nullptr ||
+      request.item.cchTextMax <= 0)
+    return true;
+  const auto it = m_nodes.find(request.item.hItem);
+  std::string_view bytes;
+  if (it != m_nodes.end()) {
+    bytes = it->second.text;
+    it->second.asked = true;
+  } else if (m_pInserting != nullptr) {
+    bytes = *m_pInserting;
+    m_bInsertingAsked = true;
+  }
+  const std::size_t room = static_cast<std::size_t>(request.item.cchTextMax) - 1;
+  if (header.code == TVN_GETDISPINFOA) {
+    // The 8-bit form shows the bytes through the same code page: they go as they are.
+    auto& narrow = reinterpret_cast<NMTVDISPINFOA&>(header);
+    const std::size_t length = std::min(bytes.size(), room);
+    std::copy_n(bytes.data(), length, narrow.item.pszText);
+    narrow.item.pszText[length] = '\0';
+    return true;
+  }
+  const std::wstring shown = ShownText(bytes);
+  const std::size_t length = std::min(shown.size(), room);
+  std::copy_n(shown.data(), length, request.item.pszText);
+  request.item.pszText[length] = L'\0';
+  return true;
+}
+
 HTREEITEM Win32ItemTree::Live(editor::TreeItem item) const {
   const HTREEITEM handle = ToHandle(item);
   return (item != editor::kNoItem && m_nodes.count(handle) != 0) ? handle : nullptr;
-}
-
-editor::TreeItem Win32ItemTree::Next(HTREEITEM item, UINT relation) const {
-  return FromHandle(reinterpret_cast<HTREEITEM>(
-      Send(m_hwnd, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item))));
 }
 
 editor::TreeItem Win32ItemTree::InsertItem(editor::TreeItem parent, std::string_view text,
@@ -67,21 +116,35 @@ editor::TreeItem Win32ItemTree::InsertItem(editor::TreeItem parent, std::string_
     if (parentHandle == nullptr)
       return editor::kNoItem;
   }
-  std::wstring shown = ShownText(text);
   TVINSERTSTRUCTW insert{};
   insert.hParent = parentHandle;
   insert.hInsertAfter = TVI_LAST;
   // No selected image: a selected item shows image 0, the arrow.
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM;
-  insert.item.pszText = shown.data();
+  insert.item.pszText = LPSTR_TEXTCALLBACKW;
   insert.item.iImage = image;
   insert.item.lParam = static_cast<LPARAM>(entry);
   const FromCode guard(m_codeDepth);
+  m_pInserting = &text;
+  m_bInsertingAsked = false;
   const auto handle = reinterpret_cast<HTREEITEM>(
       Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  m_pInserting = nullptr;
   if (handle == nullptr)
     return editor::kNoItem;
-  m_nodes[handle] = Node{std::string(text), entry, {}};
+  Node& node = m_nodes[handle];
+  node = Node{std::string(text), entry, {}};
+  node.asked = m_bInsertingAsked;
+  HTREEITEM& last = parentHandle == TVI_ROOT ? m_hLastRoot : m_nodes.at(parentHandle).lastChild;
+  if (last != nullptr)
+    m_nodes.at(last).next = handle;
+  else if (parentHandle == TVI_ROOT)
+    m_hFirstRoot = handle;
+  else
+    m_nodes.at(parentHandle).firstChild = handle;
+  last = handle;
+  if (parentHandle != TVI_ROOT)
+    node.parent = parentHandle;
   return FromHandle(handle);
 }
 
@@ -101,37 +164,43 @@ void Win32ItemTree::SetItemText(editor::TreeItem item, std::string_view text) {
   const HTREEITEM handle = Live(item);
   if (handle == nullptr)
     return;
-  std::wstring shown = ShownText(text);
+  Node& node = m_nodes.at(handle);
+  node.text = std::string(text);
+  // A text the control never asked for is read afresh when it first draws the item; one it has
+  // drawn is set again as a callback, so the control measures and draws it afresh.
+  if (!node.asked)
+    return;
+  node.asked = false;
   TVITEMW change{};
   change.mask = TVIF_TEXT;
   change.hItem = handle;
-  change.pszText = shown.data();
+  change.pszText = LPSTR_TEXTCALLBACKW;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
-  m_nodes.at(handle).text = std::string(text);
 }
 
 editor::TreeItem Win32ItemTree::GetRootItem() {
-  return Next(nullptr, TVGN_ROOT);
+  return FromHandle(m_hFirstRoot);
 }
 
 editor::TreeItem Win32ItemTree::GetNextSibling(editor::TreeItem item) {
   const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoItem : Next(handle, TVGN_NEXT);
+  return handle == nullptr ? editor::kNoItem : FromHandle(m_nodes.at(handle).next);
 }
 
 editor::TreeItem Win32ItemTree::GetChildItem(editor::TreeItem item) {
   const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoItem : Next(handle, TVGN_CHILD);
+  return handle == nullptr ? editor::kNoItem : FromHandle(m_nodes.at(handle).firstChild);
 }
 
 editor::TreeItem Win32ItemTree::GetParentItem(editor::TreeItem item) {
   const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoItem : Next(handle, TVGN_PARENT);
+  return handle == nullptr ? editor::kNoItem : FromHandle(m_nodes.at(handle).parent);
 }
 
 editor::TreeItem Win32ItemTree::GetSelectedItem() {
-  return Next(nullptr, TVGN_CARET);
+  return FromHandle(reinterpret_cast<HTREEITEM>(
+      Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(nullptr))));
 }
 
 void Win32ItemTree::SelectItem(editor::TreeItem item) {
@@ -151,7 +220,7 @@ void Win32ItemTree::ClearSelection() {
 
 bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
   const HTREEITEM handle = Live(item);
-  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+  if (handle == nullptr || m_nodes.at(handle).parent != nullptr)
     return false;
   return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle), TVIS_EXPANDED) &
           TVIS_EXPANDED) != 0;
@@ -159,7 +228,7 @@ bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
 
 void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
   const HTREEITEM handle = Live(item);
-  if (handle == nullptr || Next(handle, TVGN_PARENT) != editor::kNoItem)
+  if (handle == nullptr || m_nodes.at(handle).parent != nullptr)
     return;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
@@ -169,6 +238,7 @@ void Win32ItemTree::DeleteAllItems() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   m_nodes.clear();
+  m_hFirstRoot = m_hLastRoot = nullptr;
 }
 
 void Win32ItemTree::SetRedraw(bool redraw) {

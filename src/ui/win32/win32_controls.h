@@ -11,6 +11,12 @@
 // merges its entries in once and inserts them in that order), and exact search runs over the
 // kept bytes. The tree view raises TVN_SELCHANGED for changes made from code (selecting, deleting
 // the selected item); the tree marks those so that only the user's acts reach the handlers.
+//
+// The tree view holds no copy of the labels: its items are inserted with LPSTR_TEXTCALLBACKW and
+// the tree answers TVN_GETDISPINFO from the kept bytes when the control draws or measures an
+// item, which for a closed category's places is never. The request goes to the control's parent,
+// so the tree subclasses the parent for as long as it lives and answers there: every window that
+// holds a tree gets the texts without a line of its own.
 #pragma once
 
 #include <windows.h>
@@ -33,7 +39,10 @@ std::wstring ShownText(std::string_view bytes);
 
 class Win32ItemTree final : public editor::IItemTree {
  public:
-  explicit Win32ItemTree(HWND tree) : m_hwnd(tree) {}
+  explicit Win32ItemTree(HWND tree);
+  ~Win32ItemTree() override;
+  Win32ItemTree(const Win32ItemTree&) = delete;
+  Win32ItemTree& operator=(const Win32ItemTree&) = delete;
 
   editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image,
                               editor::EntryRef entry) override;
@@ -61,6 +70,9 @@ class Win32ItemTree final : public editor::IItemTree {
   // Fills a TVN_GETINFOTIPW request with the item's tooltip; false when `header` is not one of
   // this tree's.
   bool AnswerInfoTip(NMHDR& header) const;
+  // Fills a TVN_GETDISPINFO request (wide or 8-bit) with the item's text; false when `header` is
+  // not one of this tree's.
+  bool AnswerDispInfo(NMHDR& header) const;
   HWND Handle() const { return m_hwnd; }
 
  private:
@@ -68,13 +80,30 @@ class Win32ItemTree final : public editor::IItemTree {
     std::string text;
     editor::EntryRef entry;
     std::string toolTip;
+    // The tree's shape as inserted, which is the control's: walking it here sends no message
+    // (Wine's control looks every handle it is given up in a list of all its items).
+    HTREEITEM parent = nullptr;
+    HTREEITEM firstChild = nullptr;
+    HTREEITEM lastChild = nullptr;
+    HTREEITEM next = nullptr;
+    // The control has asked for the text, so it may hold a measure of it to be told of a change.
+    mutable bool asked = false;
   };
   // A handle of this tree's items, or null for kNoItem and one not (or no longer) in the tree.
   HTREEITEM Live(editor::TreeItem item) const;
-  editor::TreeItem Next(HTREEITEM item, UINT relation) const;
+
+  static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR self);
 
   HWND m_hwnd;
+  HWND m_hParent;  // subclassed while this tree lives; null when that failed
   std::unordered_map<HTREEITEM, Node> m_nodes;
+  HTREEITEM m_hFirstRoot = nullptr;
+  HTREEITEM m_hLastRoot = nullptr;
+  // The text of the item being inserted, for a request the control makes before its handle is
+  // known; null otherwise.
+  const std::string_view* m_pInserting = nullptr;
+  mutable bool m_bInsertingAsked = false;
   int m_codeDepth = 0;  // calls under way that can make the control notify on its own
 };
 

@@ -212,6 +212,55 @@ class ControlsTest : public QObject {
     QCOMPARE(tree.InsertItem(a, "orphan", 3, 0), kNoItem);
     QCOMPARE(tree.GetItemText(kNoItem), std::nullopt);
     QCOMPARE(widget.topLevelItemCount(), 0);
+    // Nor once the tree is filled again in the same shape, where new items take the old ones'
+    // places and, often, their memory.
+    const TreeItem c = tree.InsertItem(kNoItem, "C", 3, kNoEntry);
+    const TreeItem c1 = tree.InsertItem(c, "c1", 3, 4);
+    QVERIFY(c != a && c1 != a1);
+    for (const TreeItem stale : {a, b, a1, a2}) {
+      QCOMPARE(tree.GetItemText(stale), std::nullopt);
+      QCOMPARE(tree.GetItemEntry(stale), kNoEntry);
+      QCOMPARE(tree.GetChildItem(stale), kNoItem);
+      QCOMPARE(tree.GetNextSibling(stale), kNoItem);
+      QVERIFY(tree.Item(stale) == nullptr);
+    }
+    QCOMPARE(tree.GetItemText(c1), std::optional<std::string>("c1"));
+    QCOMPARE(tree.GetChildItem(c), c1);
+  }
+
+  // The view is told of every change: its rows show the texts, details and tooltip as they are
+  // now, in every column, and it repaints them.
+  void viewSeesEveryChange() {
+    QTreeWidget widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem child = tree.InsertItem(root, "Carbine", 2, 0);
+    QTreeWidgetItem* row = widget.topLevelItem(0)->child(0);
+    QSignalSpy changed(widget.model(), &QAbstractItemModel::dataChanged);
+    tree.SetItemText(child, "Carbine -> [W] x");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(row->text(orvane::ui::kLabelColumn), QString("Carbine -> [W] x"));
+    orvane::editor::PlaceDetails details;
+    details.offsetText = "0x00000800";
+    details.valueText = "0X01000000";
+    tree.SetItemDetails(child, details);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(row->text(orvane::ui::kOffsetColumn), QString("0x00000800"));
+    QCOMPARE(row->text(orvane::ui::kValueColumn), QString("0X01000000"));
+    QCOMPARE(row->text(orvane::ui::kStatusColumn),
+             QString::fromStdString(details.StatusColumnText()));
+    QVERIFY(row->icon(orvane::ui::kStatusColumn).isNull());
+    details.status = orvane::editor::PlaceStatus::OutOfRange;
+    tree.SetItemDetails(child, details);
+    QVERIFY(!row->icon(orvane::ui::kStatusColumn).isNull());
+    QCOMPARE(row->data(0, orvane::ui::kProblemRole).toBool(), true);
+    tree.SetItemToolTip(child, "At 0x00000800");
+    QCOMPARE(changed.count(), 4);
+    for (int column = 0; column < orvane::ui::kOrderColumn; ++column)
+      QCOMPARE(row->toolTip(column), QString("At 0x00000800"));
+    QCOMPARE(row->data(0, orvane::ui::kImageIndexRole).toInt(), 2);
+    QCOMPARE(row->data(0, orvane::ui::kEntryRole).value<EntryRef>(), EntryRef{0});
   }
 
   void entriesStayWithTheirItems() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "editor/controls_contract.h"
@@ -114,6 +115,59 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (g_current != nullptr && message == WM_COMMAND)
     g_current->Commanded(wParam, lParam);
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The tree view shows texts it asks the tree for: a relabel before it ever drew the item and one
+// after are both shown, and measured anew, so the item's text rectangle follows its length.
+TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const HWND host = CreateWindowExW(0, kHostClass, L"texts", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    600, 400, nullptr, nullptr, instance, nullptr);
+  const HWND control = CreateWindowExW(
+      0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 580,
+      380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
+  {
+    uw::Win32ItemTree tree(control);
+    const auto shown = [&](TreeItem item) {
+      std::vector<wchar_t> buffer(512, L'\0');
+      TVITEMW get{};
+      get.mask = TVIF_TEXT;
+      get.hItem = reinterpret_cast<HTREEITEM>(item);
+      get.pszText = buffer.data();
+      get.cchTextMax = static_cast<int>(buffer.size());
+      SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+      return platform::win32::AnsiFromWide(buffer.data());
+    };
+    const auto width = [&](TreeItem item) {
+      // The request names the item in the rectangle's first bytes.
+      RECT rect{};
+      const auto handle = reinterpret_cast<HTREEITEM>(item);
+      std::memcpy(&rect, &handle, sizeof handle);
+      if (!SendMessageW(control, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)))
+        return -1L;
+      return static_cast<long>(rect.right - rect.left);
+    };
+    tree.SetRedraw(false);
+    const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem item = tree.InsertItem(root, "a", 3, 0);
+    const std::string longLabel = "Carbine -> [Weapons] A rather long replacement name";
+    tree.SetItemText(item, longLabel);  // never drawn yet
+    tree.SetRedraw(true);
+    SendMessageW(control, TVM_EXPAND, TVE_EXPAND, static_cast<LPARAM>(root));
+    UpdateWindow(control);
+    EXPECT_EQ(shown(item), longLabel);
+    const long wide = width(item);
+    tree.SetItemText(item, "b");  // drawn: the control must measure it again
+    UpdateWindow(control);
+    EXPECT_EQ(shown(item), "b");
+    const long narrow = width(item);
+    EXPECT_GT(wide, narrow);
+    tree.SetItemText(item, longLabel);
+    UpdateWindow(control);
+    EXPECT_EQ(width(item), wide);
+    EXPECT_EQ(shown(root), "Weapons");
+  }
+  DestroyWindow(host);
 }
 
 }  // namespace

@@ -1,0 +1,567 @@
+// The workbench's controls (see workbench_controls.h for why the tree keeps its own model).
+#include "ui/win32/workbench_controls.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+#include "editor/place_status.h"
+
+namespace orvane::ui::win32 {
+
+namespace {
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessageW(hwnd, message, wParam, lParam);
+}
+
+// As the tree of orvane.exe marks its own calls: what the view raises meanwhile is not the
+// user's.
+class FromCode {
+ public:
+  explicit FromCode(int& depth) : m_depth(depth) { ++m_depth; }
+  ~FromCode() { --m_depth; }
+  FromCode(const FromCode&) = delete;
+  FromCode& operator=(const FromCode&) = delete;
+
+ private:
+  int& m_depth;
+};
+
+char Fold(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int CompareFolded(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(Fold(a[i]));
+    const auto y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string TextOfColumn(std::string_view label, const editor::PlaceDetails* details, int column) {
+  if (column == kPlaceColumn)
+    return std::string(label);
+  if (details == nullptr)
+    return {};
+  switch (column) {
+    case kOffsetColumn:
+      return details->offsetText;
+    case kValueColumn:
+      return details->valueText;
+    case kStatusColumn:
+      return details->StatusColumnText();
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+// ---- Tree -----------------------------------------------------------------------------------
+
+WorkbenchTree::Node* WorkbenchTree::Find(editor::TreeItem item) {
+  const auto it = m_nodes.find(item);
+  return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+const WorkbenchTree::Node* WorkbenchTree::Find(editor::TreeItem item) const {
+  const auto it = m_nodes.find(item);
+  return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+editor::TreeItem WorkbenchTree::ItemOf(HTREEITEM handle) const {
+  const auto it = m_byHandle.find(handle);
+  return it == m_byHandle.end() ? editor::kNoItem : it->second;
+}
+
+std::string WorkbenchTree::ColumnText(editor::TreeItem item, int column) const {
+  const Node* node = Find(item);
+  if (node == nullptr)
+    return {};
+  return TextOfColumn(node->text, node->details ? &*node->details : nullptr, column);
+}
+
+HTREEITEM WorkbenchTree::HandleOf(editor::TreeItem item) const {
+  const Node* node = Find(item);
+  return node == nullptr ? nullptr : node->shown;
+}
+
+const editor::PlaceDetails* WorkbenchTree::DetailsOf(editor::TreeItem item) const {
+  const Node* node = Find(item);
+  return node == nullptr || !node->details ? nullptr : &*node->details;
+}
+
+HTREEITEM WorkbenchTree::Show(editor::TreeItem item, HTREEITEM parent) {
+  Node& node = m_nodes.at(item);
+  std::wstring shown = ShownText(node.text);
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent == nullptr ? TVI_ROOT : parent;
+  insert.hInsertAfter = TVI_LAST;
+  // No selected image: a selected item shows image 0, the arrow. The item's number is its
+  // parameter, so the view's own sort and drawing find the model's node.
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM;
+  insert.item.pszText = shown.data();
+  insert.item.iImage = node.image;
+  insert.item.lParam = static_cast<LPARAM>(item);
+  const FromCode guard(m_codeDepth);
+  const auto handle = reinterpret_cast<HTREEITEM>(
+      Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  node.shown = handle;
+  if (handle != nullptr)
+    m_byHandle[handle] = item;
+  return handle;
+}
+
+editor::TreeItem WorkbenchTree::InsertItem(editor::TreeItem parent, std::string_view text,
+                                           int image, editor::EntryRef entry) {
+  Node* parentNode = nullptr;
+  if (parent != editor::kNoItem) {
+    parentNode = Find(parent);
+    if (parentNode == nullptr || parentNode->parent != editor::kNoItem)
+      return editor::kNoItem;
+  }
+  const editor::TreeItem item = m_next++;
+  Node node;
+  node.text = std::string(text);
+  node.image = image;
+  node.entry = entry;
+  node.parent = parent;
+  m_nodes.emplace(item, std::move(node));
+  if (parentNode != nullptr) {
+    m_nodes.at(item).index = parentNode->children.size();
+    parentNode->children.push_back(item);
+    if (parentNode->shown != nullptr && !parentNode->hidden)
+      Show(item, parentNode->shown);
+    if (!m_catalogueOrder)
+      m_sortPending = true;
+  } else {
+    m_nodes.at(item).index = m_roots.size();
+    m_roots.push_back(item);
+    Show(item, nullptr);
+  }
+  if (m_roots.size() == 1 && m_nodes.size() == 1 && !m_emptyText.empty())
+    InvalidateRect(m_hwnd, nullptr, TRUE);  // the empty text goes
+  return item;
+}
+
+editor::EntryRef WorkbenchTree::GetItemEntry(editor::TreeItem item) {
+  const Node* node = Find(item);
+  return node == nullptr ? editor::kNoEntry : node->entry;
+}
+
+std::optional<std::string> WorkbenchTree::GetItemText(editor::TreeItem item) {
+  const Node* node = Find(item);
+  if (node == nullptr)
+    return std::nullopt;
+  return node->text;
+}
+
+void WorkbenchTree::SetItemText(editor::TreeItem item, std::string_view text) {
+  Node* node = Find(item);
+  if (node == nullptr)
+    return;
+  node->text = std::string(text);
+  if (node->shown == nullptr)
+    return;
+  std::wstring shown = ShownText(text);
+  TVITEMW change{};
+  change.mask = TVIF_TEXT;
+  change.hItem = node->shown;
+  change.pszText = shown.data();
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+}
+
+editor::TreeItem WorkbenchTree::GetRootItem() {
+  return m_roots.empty() ? editor::kNoItem : m_roots.front();
+}
+
+editor::TreeItem WorkbenchTree::GetNextSibling(editor::TreeItem item) {
+  const Node* node = Find(item);
+  if (node == nullptr)
+    return editor::kNoItem;
+  // By its index, not a search: the editor walks whole categories one sibling at a time.
+  const std::vector<editor::TreeItem>& siblings =
+      node->parent == editor::kNoItem ? m_roots : m_nodes.at(node->parent).children;
+  return node->index + 1 < siblings.size() ? siblings[node->index + 1] : editor::kNoItem;
+}
+
+editor::TreeItem WorkbenchTree::GetChildItem(editor::TreeItem item) {
+  const Node* node = Find(item);
+  return node == nullptr || node->children.empty() ? editor::kNoItem : node->children.front();
+}
+
+editor::TreeItem WorkbenchTree::GetParentItem(editor::TreeItem item) {
+  const Node* node = Find(item);
+  return node == nullptr ? editor::kNoItem : node->parent;
+}
+
+editor::TreeItem WorkbenchTree::GetSelectedItem() {
+  const editor::TreeItem caret =
+      ItemOf(reinterpret_cast<HTREEITEM>(Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+  if (caret != editor::kNoItem &&
+      (caret == m_selected || IsItemShown(m_selected) || Find(m_selected) == nullptr))
+    return caret;
+  // The view moved its caret off a place it hid (or has none): the place is still the one
+  // selected, out of sight.
+  return Find(m_selected) != nullptr ? m_selected : caret;
+}
+
+void WorkbenchTree::SelectItem(editor::TreeItem item) {
+  Node* node = Find(item);
+  if (node == nullptr)
+    return;
+  // A place the filter hides is shown again: the selection is never out of sight.
+  if (node->hidden || (node->parent != editor::kNoItem && m_nodes.at(node->parent).hidden)) {
+    node->hidden = false;
+    if (node->parent != editor::kNoItem)
+      m_nodes.at(node->parent).hidden = false;
+    Rebuild();
+  }
+  if (node->shown == nullptr)
+    return;
+  if (node->parent != editor::kNoItem)
+    m_nodes.at(node->parent).expanded = true;
+  m_selected = item;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node->shown));
+  Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node->shown));
+}
+
+void WorkbenchTree::DeleteAllItems() {
+  {
+    const FromCode guard(m_codeDepth);
+    Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  }
+  m_nodes.clear();
+  m_byHandle.clear();
+  m_roots.clear();
+  m_selected = editor::kNoItem;
+  m_expandedBefore.clear();
+  m_sortPending = false;
+  ++m_fills;
+  InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+void WorkbenchTree::SetRedraw(bool redraw) {
+  m_held = !redraw;
+  if (redraw && m_sortPending)
+    SortShown();
+  Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
+  if (redraw) {
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+    UpdateWindow(m_hwnd);
+  }
+}
+
+void WorkbenchTree::SetItemToolTip(editor::TreeItem item, std::string_view text) {
+  if (Node* node = Find(item))
+    node->toolTip = std::string(text);
+}
+
+void WorkbenchTree::SetItemDetails(editor::TreeItem item, const editor::PlaceDetails& details) {
+  Node* node = Find(item);
+  if (node == nullptr)
+    return;
+  node->details = details;
+  if (!m_catalogueOrder) {
+    m_sortPending = true;
+    if (!m_held)
+      SortShown();
+  }
+  if (node->shown != nullptr && !m_held) {
+    RECT row{};
+    std::memcpy(&row, &node->shown, sizeof node->shown);  // the message takes the item in it
+    if (Send(m_hwnd, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)))
+      InvalidateRect(m_hwnd, &row, TRUE);
+  }
+}
+
+void WorkbenchTree::SetEmptyText(std::string_view text) {
+  m_emptyText = std::string(text);
+  InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+void WorkbenchTree::Filter(std::string_view needle) {
+  if (m_filter.empty() && !needle.empty()) {
+    m_expandedBefore.clear();
+    for (const editor::TreeItem root : m_roots)
+      if (m_nodes.at(root).expanded)
+        m_expandedBefore.push_back(root);
+  }
+  const bool cleared = !m_filter.empty() && needle.empty();
+  m_filter = std::string(needle);
+  const editor::TreeItem selected = GetSelectedItem();
+  std::size_t shownItems = 0;
+  std::vector<editor::TreeItem> matched;
+  for (const editor::TreeItem root : m_roots) {
+    Node& category = m_nodes.at(root);
+    bool any = false;
+    for (const editor::TreeItem child : category.children) {
+      Node& place = m_nodes.at(child);
+      const std::string offset = place.details ? place.details->offsetText : std::string();
+      const bool shown = editor::PlaceMatchesFilter(needle, RecoverItemName(place.text),
+                                                    category.text, place.text, offset);
+      place.hidden = !shown;
+      if (shown) {
+        any = true;
+        ++shownItems;
+      }
+    }
+    // A category with no place shown is hidden; one without places only while filtering.
+    category.hidden = !(needle.empty() || any);
+    if (any && !needle.empty())
+      matched.push_back(root);
+  }
+  if (shownItems <= kFilterOpensAtMost)
+    for (const editor::TreeItem root : matched)
+      m_nodes.at(root).expanded = true;
+  if (cleared) {
+    // As before the filtering, and the category of a place selected meanwhile stays open.
+    const Node* chosen = Find(selected);
+    const editor::TreeItem keep = chosen != nullptr ? chosen->parent : editor::kNoItem;
+    for (const editor::TreeItem root : m_roots)
+      m_nodes.at(root).expanded =
+          root == keep || std::find(m_expandedBefore.begin(), m_expandedBefore.end(), root) !=
+                              m_expandedBefore.end();
+    m_expandedBefore.clear();
+  }
+  Rebuild();
+}
+
+void WorkbenchTree::ResetFilter() {
+  m_filter.clear();
+  m_expandedBefore.clear();
+  bool anyHidden = false;
+  for (auto& [item, node] : m_nodes) {
+    anyHidden = anyHidden || node.hidden;
+    node.hidden = false;
+  }
+  if (anyHidden)
+    Rebuild();
+}
+
+void WorkbenchTree::ClearSelection() {
+  m_selected = editor::kNoItem;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+}
+
+bool WorkbenchTree::IsItemShown(editor::TreeItem item) {
+  const Node* node = Find(item);
+  if (node == nullptr || node->hidden || node->shown == nullptr)
+    return false;
+  if (node->parent == editor::kNoItem)
+    return true;
+  const Node& category = m_nodes.at(node->parent);
+  return !category.hidden && category.expanded;
+}
+
+bool WorkbenchTree::IsExpanded(editor::TreeItem item) {
+  const Node* node = Find(item);
+  return node != nullptr && node->parent == editor::kNoItem && node->expanded;
+}
+
+void WorkbenchTree::SetExpanded(editor::TreeItem item, bool expanded) {
+  Node* node = Find(item);
+  if (node == nullptr || node->parent != editor::kNoItem)
+    return;
+  node->expanded = expanded;
+  if (node->shown == nullptr)
+    return;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE,
+       reinterpret_cast<LPARAM>(node->shown));
+  // The view moves its caret to a category closed over it; the place stays the selection, now
+  // out of sight, until the editor lets go of it.
+  const Node* selected = Find(m_selected);
+  if (!expanded && selected != nullptr && selected->parent == item)
+    Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+}
+
+bool WorkbenchTree::Before(editor::TreeItem a, editor::TreeItem b) const {
+  if (!m_catalogueOrder) {
+    const Node& x = m_nodes.at(a);
+    const Node& y = m_nodes.at(b);
+    const auto details = [](const Node& node) { return node.details ? &*node.details : nullptr; };
+    const int byText = CompareFolded(TextOfColumn(x.text, details(x), m_sortColumn),
+                                     TextOfColumn(y.text, details(y), m_sortColumn));
+    if (byText != 0)
+      return m_ascending ? byText < 0 : byText > 0;
+  }
+  return a < b;  // numbers are handed out in catalogue order
+}
+
+void WorkbenchTree::Sort(int column, bool ascending) {
+  if (column < kPlaceColumn || column >= kWorkbenchColumnCount) {
+    SortByCatalogue();
+    return;
+  }
+  m_sortColumn = column;
+  m_ascending = ascending;
+  m_catalogueOrder = false;
+  SortShown();
+}
+
+void WorkbenchTree::SortByCatalogue() {
+  m_sortColumn = kPlaceColumn;
+  m_ascending = true;
+  m_catalogueOrder = true;
+  SortShown();
+}
+
+void WorkbenchTree::SortShown() {
+  m_sortPending = false;
+  TVSORTCB sort{};
+  sort.lpfnCompare = [](LPARAM a, LPARAM b, LPARAM self) -> int {
+    const auto& tree = *reinterpret_cast<const WorkbenchTree*>(self);
+    const auto x = static_cast<editor::TreeItem>(a);
+    const auto y = static_cast<editor::TreeItem>(b);
+    return tree.Before(x, y) ? -1 : (tree.Before(y, x) ? 1 : 0);
+  };
+  sort.lParam = reinterpret_cast<LPARAM>(this);
+  const FromCode guard(m_codeDepth);
+  for (const editor::TreeItem root : m_roots) {
+    const Node& category = m_nodes.at(root);
+    if (category.shown == nullptr)
+      continue;
+    sort.hParent = category.shown;
+    Send(m_hwnd, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+  }
+}
+
+void WorkbenchTree::Rebuild() {
+  const editor::TreeItem selected = m_selected;
+  const FromCode guard(m_codeDepth);
+  Send(m_hwnd, WM_SETREDRAW, FALSE);
+  Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  m_byHandle.clear();
+  for (auto& [item, node] : m_nodes)
+    node.shown = nullptr;
+  for (const editor::TreeItem root : m_roots) {
+    Node& category = m_nodes.at(root);
+    if (category.hidden)
+      continue;
+    const HTREEITEM parent = Show(root, nullptr);
+    std::vector<editor::TreeItem> children;
+    for (const editor::TreeItem child : category.children)
+      if (!m_nodes.at(child).hidden)
+        children.push_back(child);
+    std::stable_sort(children.begin(), children.end(),
+                     [this](editor::TreeItem a, editor::TreeItem b) { return Before(a, b); });
+    for (const editor::TreeItem child : children)
+      Show(child, parent);
+    if (category.expanded)
+      Send(m_hwnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+  }
+  if (const HTREEITEM handle = HandleOf(selected)) {
+    Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+    Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
+  }
+  Send(m_hwnd, WM_SETREDRAW, TRUE);
+  InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+std::optional<editor::TreeItem> WorkbenchTree::UserSelection(const NMHDR& header) {
+  if (header.hwndFrom != m_hwnd || m_codeDepth != 0)
+    return std::nullopt;
+  if (header.code != TVN_SELCHANGEDW && header.code != TVN_SELCHANGEDA)
+    return std::nullopt;
+  const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+  m_selected = ItemOf(change.itemNew.hItem);
+  return m_selected;
+}
+
+bool WorkbenchTree::AnswerInfoTip(NMHDR& header) const {
+  if (header.hwndFrom != m_hwnd || header.code != TVN_GETINFOTIPW)
+    return false;
+  auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
+  if (request.pszText == nullptr || request.cchTextMax <= 0)
+    return true;
+  const Node* node = Find(ItemOf(request.hItem));
+  const std::wstring tip = node == nullptr ? std::wstring() : ShownText(node->toolTip);
+  const std::size_t room = static_cast<std::size_t>(request.cchTextMax) - 1;
+  const std::size_t length = std::min(tip.size(), room);
+  std::copy_n(tip.data(), length, request.pszText);
+  request.pszText[length] = L'\0';
+  return true;
+}
+
+void WorkbenchTree::NoteExpanded(const NMHDR& header) {
+  if (header.hwndFrom != m_hwnd ||
+      (header.code != TVN_ITEMEXPANDEDW && header.code != TVN_ITEMEXPANDEDA))
+    return;
+  const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+  if (Node* node = Find(ItemOf(change.itemNew.hItem)))
+    node->expanded = (change.action & TVE_EXPAND) != 0;
+}
+
+// ---- List -----------------------------------------------------------------------------------
+
+void WorkbenchList::ResetContent() {
+  m_marks.clear();
+  m_list.ResetContent();
+}
+
+void WorkbenchList::AddString(std::string_view text, editor::EntryRef entry) {
+  m_list.AddString(text, entry);
+}
+
+void WorkbenchList::SetEnabled(bool enabled) {
+  EnableWindow(m_hwnd, enabled ? TRUE : FALSE);
+}
+
+void WorkbenchList::SetEntryUnusable(int index, std::string_view reason) {
+  const editor::EntryRef entry = m_list.GetEntry(index);
+  if (entry == editor::kNoEntry)
+    return;
+  m_marks[entry].unusable = std::string(reason);
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+}
+
+void WorkbenchList::SetEntryNote(int index, std::string_view note) {
+  const editor::EntryRef entry = m_list.GetEntry(index);
+  if (entry != editor::kNoEntry)
+    m_marks[entry].note = std::string(note);
+}
+
+std::string WorkbenchList::UnusableReason(int index) {
+  const auto it = m_marks.find(m_list.GetEntry(index));
+  return it == m_marks.end() ? std::string() : it->second.unusable;
+}
+
+std::string WorkbenchList::EntryToolTip(int index) {
+  const auto it = m_marks.find(m_list.GetEntry(index));
+  return it == m_marks.end() ? std::string() : editor::ChoiceModel::ToolTip(it->second);
+}
+
+int WorkbenchList::Count() {
+  m_list.GetCurSel();  // places entries added while drawing was held back
+  const LRESULT count = Send(m_hwnd, CB_GETCOUNT);
+  return count < 0 ? 0 : static_cast<int>(count);
+}
+
+// ---- Prompts --------------------------------------------------------------------------------
+
+void WorkbenchPrompts::SetDocument(std::string_view path, bool modified) {
+  m_prompts.SetDocument(path, modified);
+  if (!path.empty() && onDocument)
+    onDocument(path);
+}
+
+void WorkbenchPrompts::ShowStatus(const editor::StatusTexts& texts) {
+  if (onStatus)
+    onStatus(texts);
+}
+
+void WorkbenchPrompts::ShowStatusMessage(std::string_view text) {
+  if (onStatusMessage)
+    onStatusMessage(text);
+}
+
+}  // namespace orvane::ui::win32
