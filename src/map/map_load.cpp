@@ -125,60 +125,55 @@ Problem ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::
   return WhereStreamStops(source, sourceLength);
 }
 
-// The body of LoadMapFile; fills `report`'s form and trailing count on success only.
-Problem Load(MapImage& image, const std::string& path, const ProgressFn& progress,
-             MapLoadReport& report) {
-  FileError openError;
-  ReadFile file(Os().OpenForRead(path, &openError));
-  if (file.Get() == platform::kNoFile) {
-    return openError.refusal == platform::Refusal::NotRegularFile
-               ? Fail(MapFailure::NotRegularFile)
-               : Fail(MapFailure::OpenFailed, openError.code);
-  }
+// What a refused open means for the load.
+Problem OpenProblem(const FileError& error) {
+  return error.refusal == platform::Refusal::NotRegularFile
+             ? Fail(MapFailure::NotRegularFile)
+             : Fail(MapFailure::OpenFailed, error.code);
+}
 
+// The open file's length, refusing what is no map by its length alone.
+Problem MeasureMapFile(FileHandle file, std::uint32_t* length) {
   std::uint64_t fileLength = 0;
   FileError lengthError;
-  if (Os().FileLength(file.Get(), &fileLength, &lengthError) != FileResult::Ok)
+  if (Os().FileLength(file, &fileLength, &lengthError) != FileResult::Ok)
     return Fail(MapFailure::ReadFailed, lengthError.code);
   if (fileLength > std::numeric_limits<std::uint32_t>::max())
     return Fail(MapFailure::TooLarge, kNoErrorCode, fileLength);
-  const auto length = static_cast<std::uint32_t>(fileLength);
-  if (length < kMapHeaderSize)
-    return Fail(MapFailure::TooShort, kNoErrorCode, length);
+  *length = static_cast<std::uint32_t>(fileLength);
+  if (*length < kMapHeaderSize)
+    return Fail(MapFailure::TooShort, kNoErrorCode, *length);
+  return {};
+}
 
-  // The first piece holds the whole header; nothing is allocated until it has been checked.
-  std::uint8_t first[kMapIoChunk];
-  const std::uint32_t firstLength = std::min(length, kMapIoChunk);
-  // Its progress is told once the form, and so the whole amount of work, is known.
-  if (const Problem read =
-          ReadChunked(file.Get(), first, firstLength, kMapIoChunk, 0, length, ProgressFn{});
+// A plain file: the first piece already read, then the rest straight into the new block.
+Problem LoadPlain(FileHandle file, const std::uint8_t* first, std::uint32_t firstLength,
+                  std::uint32_t length, const ProgressFn& progress, MapImage& image,
+                  MapLoadReport& report) {
+  Block block(static_cast<std::uint8_t*>(std::malloc(length)));
+  if (!block)
+    return Fail(MapFailure::OutOfMemory, kNoErrorCode, length);
+  const BlockPreparer prepare(block.get() + firstLength, length - firstLength);
+  std::memcpy(block.get(), first, firstLength);
+  if (progress)
+    progress(firstLength, length);
+  if (const Problem read = ReadChunked(file, block.get() + firstLength, length - firstLength,
+                                       PieceFor(length), firstLength, length, progress);
       read.Failed()) {
     return read;
   }
-  if (!HasMagic(first))
-    return Fail(MapFailure::NoMagic);
+  image.Adopt(block.release(), length);
+  report.form = MapForm::Plain;
+  report.trailingBytes = 0;
+  return {};
+}
 
+// A compressed file: its body read whole, expanded into an image of its size class, and the
+// bytes after the stream kept.
+Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t firstLength,
+                       std::uint32_t length, const ProgressFn& progress, MapImage& image,
+                       MapLoadReport& report) {
   const std::uint32_t expandedLength = ReadLe32(first + kExpandedLengthOffset);
-  if (expandedLength <= length) {
-    Block block(static_cast<std::uint8_t*>(std::malloc(length)));
-    if (!block)
-      return Fail(MapFailure::OutOfMemory, kNoErrorCode, length);
-    const BlockPreparer prepare(block.get() + firstLength, length - firstLength);
-    std::memcpy(block.get(), first, firstLength);
-    if (progress)
-      progress(firstLength, length);
-    if (const Problem read =
-            ReadChunked(file.Get(), block.get() + firstLength, length - firstLength,
-                        PieceFor(length), firstLength, length, progress);
-        read.Failed()) {
-      return read;
-    }
-    image.Adopt(block.release(), length);
-    report.form = MapForm::Plain;
-    report.trailingBytes = 0;
-    return {};
-  }
-
   const std::uint32_t sizeClass = ReadLe32(first + kSizeClassOffset);
   if (sizeClass >= kExpandedSizes.size())
     return Fail(MapFailure::UnknownSizeClass, kNoErrorCode, sizeClass);
@@ -198,7 +193,7 @@ Problem Load(MapImage& image, const std::string& path, const ProgressFn& progres
   if (progress)
     progress(firstLength, progressTotal);
   if (const Problem read =
-          ReadChunked(file.Get(), body.get() + (firstLength - kMapHeaderSize), length - firstLength,
+          ReadChunked(file, body.get() + (firstLength - kMapHeaderSize), length - firstLength,
                       PieceFor(length), firstLength, progressTotal, progress);
       read.Failed()) {
     return read;
@@ -226,6 +221,35 @@ Problem Load(MapImage& image, const std::string& path, const ProgressFn& progres
   report.trailingBytes = static_cast<std::uint32_t>(trailing.size());
   image.Adopt(expanded.release(), imageLength, std::move(trailing));
   return {};
+}
+
+// The body of LoadMapFile; fills `report`'s form and trailing count on success only.
+Problem Load(MapImage& image, const std::string& path, const ProgressFn& progress,
+             MapLoadReport& report) {
+  FileError openError;
+  ReadFile file(Os().OpenForRead(path, &openError));
+  if (file.Get() == platform::kNoFile)
+    return OpenProblem(openError);
+  std::uint32_t length = 0;
+  if (const Problem measured = MeasureMapFile(file.Get(), &length); measured.Failed())
+    return measured;
+
+  // The first piece holds the whole header; nothing is allocated until it has been checked.
+  std::uint8_t first[kMapIoChunk];
+  const std::uint32_t firstLength = std::min(length, kMapIoChunk);
+  // The first piece's progress is told later. Only the form says how much work there is.
+  if (const Problem read =
+          ReadChunked(file.Get(), first, firstLength, kMapIoChunk, 0, length, ProgressFn{});
+      read.Failed()) {
+    return read;
+  }
+  if (!HasMagic(first))
+    return Fail(MapFailure::NoMagic);
+
+  // A file shorter than its header's expanded length is compressed, whatever it holds.
+  if (ReadLe32(first + kExpandedLengthOffset) <= length)
+    return LoadPlain(file.Get(), first, firstLength, length, progress, image, report);
+  return LoadCompressed(file.Get(), first, firstLength, length, progress, image, report);
 }
 
 }  // namespace
