@@ -668,6 +668,27 @@ void WorkbenchWindow::PlaceInitially() {
                work.top + (work.bottom - work.top - height) / 2, width, height,
                SWP_NOZORDER | SWP_NOACTIVATE);
   Layout();
+  m_bSizedForLabels = true;
+}
+
+void WorkbenchWindow::GrowForLabels(int more) {
+  // Only a first run's window grows, and only until the user sizes it: a size the user chose or
+  // one remembered from before is kept.
+  const HWND hwnd = Hwnd();
+  if (!m_bSizedForLabels || more <= 0 || IsZoomed(hwnd))
+    return;
+  RECT frame;
+  GetWindowRect(hwnd, &frame);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &info);
+  const RECT work = info.rcWork;
+  const int width = std::min<int>(frame.right - frame.left + more, work.right - work.left);
+  if (width <= frame.right - frame.left)
+    return;
+  SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - width) / 2, frame.top, width,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
 }
 
 void WorkbenchWindow::Layout() {
@@ -1078,11 +1099,13 @@ void WorkbenchWindow::FitPlaceColumn() {
   ReleaseDC(tree, dc);
   const auto indent = static_cast<int>(Send(tree, TVM_GETINDENT));
   const int wanted = widest + 2 * indent + Scaled(16 + 12, m_dpi);
-  RECT client;
-  GetClientRect(tree, &client);
   int others = 0;
   for (std::size_t i = 1; i < kWorkbenchColumnCount; ++i)
     others += m_columnHidden[i] ? 0 : m_columnWidths[i];
+  RECT client;
+  GetClientRect(tree, &client);
+  GrowForLabels(wanted - (client.right - others - Scaled(8, m_dpi)));
+  GetClientRect(tree, &client);
   const int room =
       std::max<int>(m_columnWidths[kPlaceColumn], client.right - others - Scaled(8, m_dpi));
   const int width = std::clamp(wanted, m_columnWidths[kPlaceColumn], room);
@@ -1637,6 +1660,9 @@ INT_PTR WorkbenchWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_SIZE:
       Layout();
+      return TRUE;
+    case WM_EXITSIZEMOVE:
+      m_bSizedForLabels = false;  // the user sized or moved it: it stays as they left it
       return TRUE;
     case WM_GETMINMAXINFO:
       if (m_minimum.cx > 0) {

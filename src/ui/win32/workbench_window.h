@@ -143,6 +143,8 @@ class WorkbenchWindow final : public DialogWindow {
   void SetRecent(std::vector<std::string> recent);
   void FillRecentMenu(HMENU menu);
   void FitPlaceColumn();
+  // A first run's window widened by `more` pixels, within its monitor, until the user sizes it.
+  void GrowForLabels(int more);
   void ShowColumn(int column, bool shown);
   void SortBy(int column);
   void ShowSortMark();
@@ -195,9 +197,11 @@ class WorkbenchWindow final : public DialogWindow {
   std::string m_statusMessage;
   std::vector<std::string> m_recent;
   std::vector<int> m_suggested;  // the suggestions' list indices
-  bool m_dropped = false;        // the list is dropped down
-  bool m_dropChosen = false;     // and a row was chosen in it
-  int m_dropStart = -1;          // the selection when it dropped
+  bool m_bSizedForLabels =
+      false;                  // placed by the first run's rule: it may still grow to the labels
+  bool m_dropped = false;     // the list is dropped down
+  bool m_dropChosen = false;  // and a row was chosen in it
+  int m_dropStart = -1;       // the selection when it dropped
   bool m_ending = false;
   bool m_settingFilter = false;  // the field emptied from code: no filtering of its own
 };
