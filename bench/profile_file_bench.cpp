@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/catalogue_check.h"
+#include "catalogue/entry_value.h"
 #include "catalogue/item_report.h"
 #include "catalogue/profile_file.h"
 #include "map/map_image.h"

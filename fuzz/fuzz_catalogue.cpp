@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "fuzz_check.h"
 #include "memory_platform.h"

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/entry_value.h"
 #include "catalogue/item_report.h"
+#include "catalogue/labels.h"
 #include "fuzz_check.h"
 #include "map/map_image.h"
 #include "memory_platform.h"

@@ -8,8 +8,9 @@
 #include <array>
 #include <cstdio>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/entry_value.h"
 #include "catalogue/item_report.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "map/map_image.h"
 

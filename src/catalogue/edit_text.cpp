@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/item_report.h"
+#include "catalogue/labels.h"
 
 namespace orvane {
 

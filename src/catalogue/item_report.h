@@ -12,7 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "map/map_image.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue/catalogue_check.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"

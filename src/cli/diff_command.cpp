@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/map_access.h"

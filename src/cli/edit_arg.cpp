@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "cli/output.h"
 
 namespace orvane::cli {

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "map/map_edit.h"
 #include "map/map_image.h"

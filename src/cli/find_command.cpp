@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/map_access.h"

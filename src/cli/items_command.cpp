@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue/item_report.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"

@@ -1,15 +1,12 @@
 // Every reason comes from the core's failure detail; nothing here looks at the file again.
 #include "cli/map_access.h"
 
+#include "catalogue/catalogue_path.h"
 #include "cli/output.h"
 #include "platform/platform.h"
 
 namespace orvane::cli {
 namespace {
-
-std::string Counted(std::uint32_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
 
 // The fixed text of the outcome, then the file and the reason from the detail; one write, so
 // that two loads at once never mix their lines.
@@ -22,9 +19,8 @@ void DiagnoseSave(const std::string& path, MapSaveResult result, const MapSaveRe
   if (result != MapSaveResult::Saved) {
     DiagnoseFailure(SaveResultMessage(result), report.failure);
   } else if (report.trailingBytesLeftOut > 0) {
-    Diagnose("warning: the " + Counted(report.trailingBytesLeftOut) +
-             " that followed the compressed body were left out of " + PrintablePath(path) +
-             ": a plain map has no room for them");
+    Diagnose("warning: " + TrailingBytesLeftOutNote(report.trailingBytesLeftOut, path,
+                                                    NoteStyle::WarningLine, PrintablePath));
   }
 }
 
@@ -40,9 +36,8 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
   if (result != MapLoadResult::Loaded) {
     DiagnoseFailure(LoadResultMessage(result), told.failure);
   } else if (told.trailingBytes > 0) {
-    Diagnose("warning: " + PrintablePath(path) + " holds " + Counted(told.trailingBytes) +
-             " after its compressed body; they are kept: a compressed save writes them back "
-             "after the new body, a plain save leaves them out");
+    Diagnose("warning: " + TrailingBytesKeptNote(told.trailingBytes, path, NoteStyle::WarningLine,
+                                                 PrintablePath));
   }
   return result;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
 #include "catalogue/profile_file.h"
 #include "cli/exit_code.h"
 #include "cli/progress_bar.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "cli/json_writer.h"
 #include "cli/map_access.h"
 #include "cli/output.h"

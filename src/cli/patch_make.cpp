@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/labels.h"
 #include "cli/commands.h"
 #include "cli/map_access.h"
 #include "cli/output.h"

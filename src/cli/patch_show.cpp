@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/output.h"

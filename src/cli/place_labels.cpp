@@ -2,6 +2,8 @@
 // find and diff need nothing from the file after the first read.
 #include "cli/place_labels.h"
 
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "cli/map_access.h"
 #include "cli/output.h"

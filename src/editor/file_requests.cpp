@@ -1,6 +1,8 @@
 // The file dialogs' requests, the unsaved-edits question and the title (see file_requests.h).
 #include "editor/file_requests.h"
 
+#include "catalogue/catalogue_path.h"
+
 namespace orvane::editor {
 
 namespace {

@@ -14,9 +14,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
 #include "catalogue/edit_text.h"
+#include "catalogue/entry_value.h"
 #include "catalogue/item_report.h"
+#include "catalogue/labels.h"
 #include "map/map_edit.h"
 
 namespace orvane::editor {
@@ -43,21 +45,6 @@ std::optional<std::uint32_t> ParseValueText(std::string_view text) {
     value = value << 4 | digit;
   }
   return value;
-}
-
-std::string Bytes(std::uint32_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
-std::string TrailingBytesKeptMessage(std::uint32_t count) {
-  return "This map file holds " + Bytes(count) +
-         " after its compressed body. They are kept: a compressed save writes them back after "
-         "the new body; a plain save leaves them out.";
-}
-
-std::string TrailingBytesLeftOutMessage(std::uint32_t count, const std::string& path) {
-  return "The " + Bytes(count) + " that followed the compressed body were left out of " + path +
-         ": a plain map has no room for them.";
 }
 
 std::string FormText(MapForm form) {
@@ -166,7 +153,8 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
           "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
     // Nothing is wrong: the bytes are kept.
     if (report.trailingBytes > 0)
-      m_controls.prompts.ShowInformation(TrailingBytesKeptMessage(report.trailingBytes));
+      m_controls.prompts.ShowInformation(
+          TrailingBytesKeptNote(report.trailingBytes, path, NoteStyle::Message));
   } else {
     std::string message = FailureMessage(LoadResultMessage(result), report.failure);
     // The edits the user let go are still there, since a failed load changes nothing.
@@ -214,7 +202,7 @@ COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form
     m_controls.prompts.ShowStatusMessage("Saved the " + FormText(m_form) + " map to " + path + ".");
     if (report.trailingBytesLeftOut > 0)
       m_controls.prompts.ShowMessage(
-          TrailingBytesLeftOutMessage(report.trailingBytesLeftOut, path));
+          TrailingBytesLeftOutNote(report.trailingBytesLeftOut, path, NoteStyle::Message));
     outcome = SaveOutcome::Saved;
   } else {
     m_controls.prompts.ShowMessage(FailureMessage(SaveResultMessage(result), report.failure));

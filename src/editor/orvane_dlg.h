@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
 #include "editor/edit_history.h"

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "catalogue/labels.h"
+
 namespace orvane::editor {
 namespace {
 

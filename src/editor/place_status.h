@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/catalogue_check.h"
+#include "catalogue/entry_value.h"
 
 namespace orvane::editor {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 
 namespace orvane::editor {
 

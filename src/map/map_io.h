@@ -118,6 +118,20 @@ std::string MapFailureLine(const MapFailureDetail& detail, ShowPathFn showPath =
 // The reason alone, as MapFailureLine words it after the name.
 std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath = nullptr);
 
+// The two ways a face words a note: a window's message in sentences, or a terminal's warning
+// line in one lower-case clause with no full stop (the face puts "warning: " before it).
+enum class NoteStyle { Message, WarningLine };
+
+// TrailingBytesKeptNote: what a face tells after a load that kept `count` bytes found after the
+// compressed stream (MapLoadReport::trailingBytes). A message names no file (the window shows
+// it); a warning line names `path` through `showPath`.
+// TrailingBytesLeftOutNote: what a face tells after a plain save left `count` such bytes out of
+// the file at `path` (MapSaveReport::trailingBytesLeftOut); both styles name the file.
+std::string TrailingBytesKeptNote(std::uint32_t count, std::string_view path, NoteStyle style,
+                                  ShowPathFn showPath = nullptr);
+std::string TrailingBytesLeftOutNote(std::uint32_t count, std::string_view path, NoteStyle style,
+                                     ShowPathFn showPath = nullptr);
+
 // The outcome each reason comes with (None: Loaded or Saved).
 MapLoadResult LoadResultFor(MapFailure reason);
 MapSaveResult SaveResultFor(MapFailure reason);

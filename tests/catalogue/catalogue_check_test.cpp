@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "example_map.h"
 #include "map/map_image.h"

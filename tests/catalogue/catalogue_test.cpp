@@ -4,7 +4,9 @@
 #include <windows.h>
 #endif
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/labels.h"
 #include "platform/platform.h"
 #include "support/forwarding_platform.h"
 #include "support/test_support.h"

@@ -1,5 +1,6 @@
 // The EDIT form, in tables: what splits where, and what is refused.
 #include "cli/edit_arg.h"
+#include "catalogue/labels.h"
 
 #include <gtest/gtest.h>
 

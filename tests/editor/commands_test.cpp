@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/labels.h"
 #include "editor/tree_pictures.h"
 #include "editor_fixture.h"
 #include "fake_controls.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "editor_fixture.h"
 #include "fake_controls.h"
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
 #include "editor_fixture.h"
 #include "fake_controls.h"
 

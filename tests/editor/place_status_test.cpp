@@ -1,6 +1,7 @@
 // The window's verdicts and summaries: each place status from the values that decide it, the
 // status bar's texts with and without a catalogue, the filter's match and the recent-maps list.
 #include "editor/place_status.h"
+#include "catalogue/entry_value.h"
 
 #include <gtest/gtest.h>
 

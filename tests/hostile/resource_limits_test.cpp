@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_path.h"
 #include "catalogue/profile_file.h"
 #include "map/map_io.h"
 #include "support/forwarding_platform.h"

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "catalogue/labels.h"
 #include "editor/window_texts.h"
 #include "ui_editor_window.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/labels.h"
 #include "editor/place_status.h"
 
 namespace orvane::ui::win32 {

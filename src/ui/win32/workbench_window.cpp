@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "catalogue/catalogue.h"
 #include "editor/commands.h"
 #include "editor/tree_pictures.h"
 #include "editor/window_texts.h"
