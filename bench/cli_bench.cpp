@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "catalogue/profile_file.h"
+#include "catalogue/catalogue_model.h"
 #include "cli/edit_arg.h"
 #include "map/map_image.h"
 
@@ -19,16 +20,12 @@ namespace {
 
 void BM_ResolveEdits(benchmark::State& state) {
   const auto lines = static_cast<std::uint32_t>(state.range(0));
-  ProfileSection section;
-  section.name = "Items";
+  std::string catalogueText = "[Items]\n";
   char value[32];
   for (std::uint32_t i = 0; i < lines; ++i) {
-    const std::string key = "Item" + std::to_string(i);
     std::snprintf(value, sizeof value, "0x%08X, 0x%08X", kMapHeaderSize + 4 * i, i + 1);
-    section.lines.push_back(key + "=" + value);
-    section.values.emplace(key, value);
+    catalogueText += "Item" + std::to_string(i) + "=" + value + "\n";
   }
-  const std::vector<ProfileSection> sections = {section};
   std::vector<cli::EditArg> edits;
   for (std::uint32_t j = 0; j < lines / 5; ++j) {
     const std::string text = "[Items] Item" + std::to_string(j * 7919 % lines) + "=[Items] Item" +
@@ -43,10 +40,11 @@ void BM_ResolveEdits(benchmark::State& state) {
   image.Adopt(block, size);
 
   for (auto _ : state) {
-    const cli::EntryIndex index(sections);
+    // The command's own cost: the catalogue parsed and indexed once, then every EDIT.
+    const std::shared_ptr<const CatalogueModel> catalogue = CatalogueModel::Build(catalogueText);
     std::uint32_t sum = 0;
     for (const cli::EditArg& edit : edits) {
-      const std::optional<MapEdit> resolved = cli::ResolveEdit(edit, index, image);
+      const std::optional<MapEdit> resolved = cli::ResolveEdit(edit, *catalogue, image);
       if (!resolved)
         std::abort();
       sum += resolved->after;

@@ -137,6 +137,7 @@ void BM_OpenAndLabel(benchmark::State& state) {
 BENCHMARK(BM_OpenAndLabel)
     ->RangeMultiplier(8)
     ->Range(512, 32768)
+    ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

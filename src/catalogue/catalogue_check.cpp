@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
+#include "catalogue/catalogue_model.h"
 #include "catalogue/entry_value.h"
 #include "catalogue/item_report.h"
 #include "catalogue/labels.h"
@@ -127,19 +129,18 @@ std::string Joined(const std::vector<std::string>& parts) {
 class Checker {
  public:
   Checker(std::string_view text, const MapImage* image) : m_image(image) {
-    m_parsed = ParseProfile(text, &m_records);
-    m_carriers = IndexCarriers(m_parsed.sections);
-    m_lineOf.resize(m_parsed.sections.size());
-    for (std::size_t s = 0; s < m_parsed.sections.size(); ++s)
-      m_lineOf[s].resize(m_parsed.sections[s].lines.size());
+    m_model = CatalogueModel::Build(std::string(text), &m_records);
+    m_lineOf.resize(m_model->Sections().size());
+    for (std::size_t s = 0; s < m_model->Sections().size(); ++s)
+      m_lineOf[s].resize(m_model->Sections()[s].lines.size());
     for (const ProfileLineRecord& record : m_records) {
       if (record.listed != ProfileLineRecord::kNone)
         m_lineOf[record.section][record.listed] = &record;
     }
-    m_itemOf.resize(m_parsed.sections.size());
+    m_itemOf.resize(m_model->Sections().size());
     std::size_t items = 0;
-    for (std::size_t s = 0; s < m_parsed.sections.size(); ++s) {
-      const std::vector<std::string>& lines = m_parsed.sections[s].lines;
+    for (std::size_t s = 0; s < m_model->Sections().size(); ++s) {
+      const std::vector<std::string>& lines = m_model->Sections()[s].lines;
       m_itemOf[s].assign(lines.size(), ProfileLineRecord::kNone);
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (EntryLineKey(lines[l]))
@@ -161,7 +162,9 @@ class Checker {
   }
 
  private:
-  const std::string& SectionName(std::size_t index) const { return m_parsed.sections[index].name; }
+  const std::string& SectionName(std::size_t index) const {
+    return m_model->Sections()[index].name;
+  }
   std::string Label(const ProfileLineRecord& record) const {
     return ChoiceLabel(SectionName(record.section), record.name);
   }
@@ -334,7 +337,7 @@ class Checker {
               Quote(name) + " (holding its own identifier it reads " + Quote(label) + ")",
           true);
     }
-    const std::string* looked = m_parsed.sections[record.section].FindValue(record.name);
+    const std::string* looked = m_model->Sections()[record.section].FindValue(record.name);
     const std::string_view value = looked != nullptr ? std::string_view(*looked) : "";
     const EntryValueScan scan = ScanEntryValueDetail(value);
     if (scan.stop != ScanStop::Complete) {
@@ -365,11 +368,12 @@ class Checker {
   }
 
   void CheckSharedIdentifiers() {
-    for (const auto& [identifier, carriers] : m_carriers) {
-      const EntryPosition first = carriers.front();
+    const std::vector<CatalogueEntry>& entries = m_model->Entries();
+    for (const auto& [identifier, carriers] : m_model->CarrierIndex()) {
+      const CatalogueEntry& first = entries[carriers.front()];
       const ProfileLineRecord& firstRecord = *m_lineOf[first.section][first.line];
       for (std::size_t i = 1; i < carriers.size(); ++i) {
-        const EntryPosition at = carriers[i];
+        const CatalogueEntry& at = entries[carriers[i]];
         const ProfileLineRecord& record = *m_lineOf[at.section][at.line];
         if (at.section == first.section || record.use != ProfileLineUse::Entry)
           continue;
@@ -391,12 +395,12 @@ class Checker {
 
   void CheckAgainstMap() {
     const MapImage& image = *m_image;
-    const std::vector<ItemReport> rows = ReportItems(m_parsed.sections, m_carriers, image);
+    const std::vector<ItemReport> rows = ReportItems(*m_model, image);
     // The rows are the entry lines with a key, in catalogue order.
     std::vector<Place> places;
     std::size_t row = 0;
-    for (std::size_t s = 0; s < m_parsed.sections.size(); ++s) {
-      const std::vector<std::string>& lines = m_parsed.sections[s].lines;
+    for (std::size_t s = 0; s < m_model->Sections().size(); ++s) {
+      const std::vector<std::string>& lines = m_model->Sections()[s].lines;
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (!EntryLineKey(lines[l]))
           continue;
@@ -525,8 +529,9 @@ class Checker {
 
   const MapImage* m_image;
   std::vector<ProfileLineRecord> m_records;
-  ParsedProfile m_parsed;
-  CarrierIndex m_carriers;  // both the shared-identifier check and the map's report use it
+  // Its identifier index serves both the shared-identifier check and the map's report; the
+  // records point into its text.
+  std::shared_ptr<const CatalogueModel> m_model;
   std::vector<std::vector<const ProfileLineRecord*>> m_lineOf;
   std::vector<std::vector<std::size_t>> m_itemOf;  // item index of each listed line, or kNone
   std::vector<CatalogueFinding> m_findings;

@@ -3,7 +3,7 @@
 //
 // The check does not read the file by rules of its own: it takes the reader's own record of each
 // line (ParseProfile), the value scan's own account of where it stopped (ScanEntryValueDetail),
-// the labelling's own index of identifiers (IndexCarriers) and the item report (ReportItems), so
+// the labelling's own index of identifiers (CatalogueModel) and the item report (ReportItems), so
 // a finding can never describe a rule the reader does not follow. The command-line tool prints
 // the findings; the window shows them on the items they concern.
 #pragma once

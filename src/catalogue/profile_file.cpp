@@ -43,8 +43,10 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
+#include "catalogue/catalogue_model.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -267,117 +269,164 @@ const ProfileSection* ParsedProfile::Find(std::string_view name) const {
   return found == byName.end() ? nullptr : &sections[found->second];
 }
 
-ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines) {
-  ParsedProfile parsed;
-  // Only a record asks where a section was opened and where a key was first given.
-  std::vector<std::uint32_t> openedAt;
-  std::vector<std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>> keyAt;
-  // The listed line that answers a lookup of each key, by section.
-  std::vector<std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>> firstLine;
-  ProfileSection* current = nullptr;
-  std::size_t currentIndex = ProfileLineRecord::kNone;
-  bool beforeFirstHeader = true;
-  std::uint32_t number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    std::string_view line = text.substr(0, end);
-    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
-        text[next] == '\n')
-      ++next;  // CR LF is one line end
-    text.remove_prefix(next);
-    line = Trim(line);
-    ProfileLineRecord record;
-    record.number = ++number;
-    record.text = line;
+namespace {
+
+// The first line of `*text`, which loses it and its end (LF, CR LF or a lone CR).
+std::string_view TakeLine(std::string_view* text) {
+  const std::size_t end = text->find_first_of("\r\n");
+  const std::string_view line = text->substr(0, end);
+  std::size_t next = end == std::string_view::npos ? text->size() : end + 1;
+  if (end != std::string_view::npos && (*text)[end] == '\r' && next < text->size() &&
+      (*text)[next] == '\n')
+    ++next;  // CR LF is one line end
+  text->remove_prefix(next);
+  return line;
+}
+
+// One pass over the text, a line at a time: each line is a header, a line before the first
+// header, or a listed line of the current section, and each kind has its own step.
+class ProfileParser {
+ public:
+  explicit ProfileParser(std::vector<ProfileLineRecord>* lines) : m_pRecords(lines) {}
+
+  ParsedProfile Run(std::string_view text) {
+    while (!text.empty()) {
+      ProfileLineRecord record;
+      record.number = ++m_nNumber;
+      record.text = Trim(TakeLine(&text));
+      Classify(record);
+      if (m_pRecords != nullptr)
+        m_pRecords->push_back(record);
+    }
+    return std::move(m_oParsed);
+  }
+
+ private:
+  void Classify(ProfileLineRecord& record) {
+    const std::string_view line = record.text;
     const std::size_t close = line.starts_with('[') ? line.rfind(']') : std::string_view::npos;
-    if (line.empty() || line.front() == ';') {
+    if (line.empty() || line.front() == ';')
       record.use = line.empty() ? ProfileLineUse::Blank : ProfileLineUse::Comment;
-    } else if (close != std::string_view::npos) {
-      const std::string_view name = Trim(line.substr(1, close - 1));
-      record.name = name;
-      record.rest = line.substr(close + 1);
-      beforeFirstHeader = false;
-      current = nullptr;
-      currentIndex = ProfileLineRecord::kNone;
-      if (name.empty()) {
-        record.use = ProfileLineUse::EmptyName;
-      } else {
-        const auto [slot, added] =
-            parsed.byName.try_emplace(std::string(name), parsed.sections.size());
-        if (added) {
-          parsed.sections.push_back(ProfileSection{std::string(name), {}, {}, {}});
-          firstLine.emplace_back();
-          if (lines != nullptr) {
-            openedAt.push_back(number);
-            keyAt.emplace_back();
-          }
-        }
-        currentIndex = slot->second;
-        current = &parsed.sections[currentIndex];
-        record.use = added ? ProfileLineUse::OpensSection : ProfileLineUse::ReopensSection;
-        record.section = currentIndex;
-        if (!added && lines != nullptr)
-          record.earlier = openedAt[currentIndex];
-      }
-    } else if (current == nullptr) {
-      record.use = ProfileLineUse::Unlisted;
-      // Lines before the first header are the section with the empty name, which no list of
-      // sections shows.
-      const std::size_t eq = line.find('=');
-      if (beforeFirstHeader && eq == std::string_view::npos) {
-        parsed.unnamed.lines.emplace_back(line);
-      } else if (beforeFirstHeader) {
-        const std::string_view key = Trim(line.substr(0, eq));
-        std::string listed(key);
-        listed.append("=").append(Trim(line.substr(eq + 1)));
-        parsed.unnamed.values.try_emplace(std::string(key), ListedLineValue(listed));
-        parsed.unnamed.lines.push_back(std::move(listed));
-      }
-    } else {
-      record.section = currentIndex;
-      record.listed = current->lines.size();
-      const std::size_t eq = line.find('=');
-      current->answeredBy.push_back(current->lines.size());
-      if (eq == std::string_view::npos) {
-        record.use = ProfileLineUse::NoEquals;
-        current->lines.emplace_back(line);
-      } else {
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
-        record.name = key;
-        record.value = value;
-        std::string listed;
-        listed.reserve(key.size() + 1 + value.size());
-        listed.append(key).append("=").append(value);
-        if (key.empty()) {
-          record.use = ProfileLineUse::EmptyKey;
-          current->values.try_emplace(std::string(), ListedLineValue(listed));
-        } else {
-          const bool first =
-              current->values.try_emplace(std::string(key), ListedLineValue(listed)).second;
-          record.use = first ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
-          const auto answer = firstLine[currentIndex].try_emplace(key, current->lines.size());
-          if (!answer.second)
-            current->answeredBy.back() = answer.first->second;
-          if (lines != nullptr) {
-            const auto [at, added] = keyAt[currentIndex].try_emplace(key, number);
-            if (!added)
-              record.earlier = at->second;
-          }
-        }
-        current->lines.push_back(std::move(listed));
+    else if (close != std::string_view::npos)
+      Header(record, close);
+    else if (m_pCurrent == nullptr)
+      BeforeHeader(record);
+    else
+      Listed(record);
+  }
+
+  void Header(ProfileLineRecord& record, std::size_t close) {
+    const std::string_view line = record.text;
+    const std::string_view name = Trim(line.substr(1, close - 1));
+    record.name = name;
+    record.rest = line.substr(close + 1);
+    m_bBeforeFirstHeader = false;
+    m_pCurrent = nullptr;
+    m_nCurrent = ProfileLineRecord::kNone;
+    if (name.empty()) {
+      record.use = ProfileLineUse::EmptyName;
+      return;
+    }
+    const auto [slot, added] =
+        m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
+    if (added) {
+      m_oParsed.sections.push_back(ProfileSection{std::string(name), {}, {}, {}});
+      m_vFirstLine.emplace_back();
+      if (m_pRecords != nullptr) {
+        m_vOpenedAt.push_back(m_nNumber);
+        m_vKeyAt.emplace_back();
       }
     }
-    if (lines != nullptr)
-      lines->push_back(record);
+    m_nCurrent = slot->second;
+    m_pCurrent = &m_oParsed.sections[m_nCurrent];
+    record.use = added ? ProfileLineUse::OpensSection : ProfileLineUse::ReopensSection;
+    record.section = m_nCurrent;
+    if (!added && m_pRecords != nullptr)
+      record.earlier = m_vOpenedAt[m_nCurrent];
   }
-  return parsed;
+
+  // Lines before the first header are the section with the empty name, which no list of
+  // sections shows; lines under an empty name are read by nothing.
+  void BeforeHeader(ProfileLineRecord& record) {
+    record.use = ProfileLineUse::Unlisted;
+    if (!m_bBeforeFirstHeader)
+      return;
+    const std::string_view line = record.text;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      m_oParsed.unnamed.lines.emplace_back(line);
+      return;
+    }
+    const std::string_view key = Trim(line.substr(0, eq));
+    std::string listed(key);
+    listed.append("=").append(Trim(line.substr(eq + 1)));
+    m_oParsed.unnamed.values.try_emplace(std::string(key), ListedLineValue(listed));
+    m_oParsed.unnamed.lines.push_back(std::move(listed));
+  }
+
+  void Listed(ProfileLineRecord& record) {
+    ProfileSection& current = *m_pCurrent;
+    const std::string_view line = record.text;
+    record.section = m_nCurrent;
+    record.listed = current.lines.size();
+    const std::size_t eq = line.find('=');
+    current.answeredBy.push_back(current.lines.size());
+    if (eq == std::string_view::npos) {
+      record.use = ProfileLineUse::NoEquals;
+      current.lines.emplace_back(line);
+      return;
+    }
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
+    record.name = key;
+    record.value = value;
+    std::string listed;
+    listed.reserve(key.size() + 1 + value.size());
+    listed.append(key).append("=").append(value);
+    if (key.empty()) {
+      record.use = ProfileLineUse::EmptyKey;
+      current.values.try_emplace(std::string(), ListedLineValue(listed));
+    } else {
+      const bool first =
+          current.values.try_emplace(std::string(key), ListedLineValue(listed)).second;
+      record.use = first ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
+      const auto answer = m_vFirstLine[m_nCurrent].try_emplace(key, current.lines.size());
+      if (!answer.second)
+        current.answeredBy.back() = answer.first->second;
+      if (m_pRecords != nullptr) {
+        const auto [at, added] = m_vKeyAt[m_nCurrent].try_emplace(key, m_nNumber);
+        if (!added)
+          record.earlier = at->second;
+      }
+    }
+    current.lines.push_back(std::move(listed));
+  }
+
+  using KeyLines = std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>;
+  using KeyNumbers = std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>;
+
+  std::vector<ProfileLineRecord>* m_pRecords;
+  ParsedProfile m_oParsed;
+  // Only a record asks where a section was opened and where a key was first given.
+  std::vector<std::uint32_t> m_vOpenedAt;
+  std::vector<KeyNumbers> m_vKeyAt;
+  // The listed line that answers a lookup of each key, by section.
+  std::vector<KeyLines> m_vFirstLine;
+  ProfileSection* m_pCurrent = nullptr;
+  std::size_t m_nCurrent = ProfileLineRecord::kNone;
+  bool m_bBeforeFirstHeader = true;
+  std::uint32_t m_nNumber = 0;
+};
+
+}  // namespace
+
+ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines) {
+  return ProfileParser(lines).Run(text);
 }
 
 struct CProfileFile::Parsed {
   std::string bytes;  // the file as read, before decoding
-  ParsedProfile profile;
+  std::shared_ptr<const CatalogueModel> model;
 };
 
 CProfileFile::CProfileFile() = default;
@@ -403,7 +452,6 @@ CProfileFile::Hold::~Hold() {
 }
 
 void CProfileFile::Drop() {
-  m_derived.reset();
   if (m_parsed == nullptr)
     return;
   delete m_parsed;
@@ -433,7 +481,7 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
       Drop();
       return nullptr;
     }
-    // The same bytes parse to the same catalogue: the parse and what was derived from it stay.
+    // The same bytes parse to the same catalogue: the model stays.
     if (m_parsed != nullptr && m_parsed->bytes == bytes)
       return m_parsed;
     Drop();
@@ -443,7 +491,7 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
       return nullptr;
     }
     auto parsed = std::make_unique<Parsed>();
-    parsed->profile = ParseProfile(*text);
+    parsed->model = CatalogueModel::Build(std::move(*text));
     parsed->bytes = std::move(bytes);
     m_parsed = parsed.release();
   } catch (const std::bad_alloc&) {
@@ -463,8 +511,8 @@ ProfileRead CProfileFile::Refresh() {
 const std::vector<std::string>& CProfileFile::ListSections() {
   m_pSectionNames.clear();
   if (const Parsed* parsed = Current()) {
-    m_pSectionNames.reserve(parsed->profile.sections.size());
-    for (const ProfileSection& section : parsed->profile.sections)
+    m_pSectionNames.reserve(parsed->model->Sections().size());
+    for (const ProfileSection& section : parsed->model->Sections())
       m_pSectionNames.push_back(section.name);
   }
   m_nLastCount = PackedLength(m_pSectionNames);
@@ -474,7 +522,7 @@ const std::vector<std::string>& CProfileFile::ListSections() {
 const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view section) {
   m_pSectionLines.clear();
   if (const Parsed* parsed = Current()) {
-    if (const ProfileSection* found = parsed->profile.Find(section))
+    if (const ProfileSection* found = parsed->model->Profile().Find(section))
       m_pSectionLines = found->lines;
   }
   m_nLastCount = PackedLength(m_pSectionLines);
@@ -485,7 +533,7 @@ std::string CProfileFile::LookupValue(std::string_view key, std::string_view sec
   std::string value;
   if (const Parsed* parsed = Current()) {
     // A lookup ignores white space around the names it is given; a list read does not.
-    if (const ProfileSection* found = parsed->profile.Find(Trim(section))) {
+    if (const ProfileSection* found = parsed->model->Profile().Find(Trim(section))) {
       if (const std::string* text = found->FindValue(Trim(key)))
         value = *text;
     }
@@ -495,9 +543,12 @@ std::string CProfileFile::LookupValue(std::string_view key, std::string_view sec
 }
 
 const std::vector<ProfileSection>& CProfileFile::ParsedSections() {
-  static const std::vector<ProfileSection> kNone;
+  return Model()->Sections();
+}
+
+std::shared_ptr<const CatalogueModel> CProfileFile::Model() {
   const Parsed* parsed = Current();
-  return parsed != nullptr ? parsed->profile.sections : kNone;
+  return parsed != nullptr ? parsed->model : CatalogueModel::Empty();
 }
 
 }  // namespace orvane

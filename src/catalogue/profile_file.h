@@ -19,6 +19,8 @@
 
 namespace orvane {
 
+class CatalogueModel;
+
 // Names in a profile file match ignoring ASCII letter case, as INI files on Windows behave; this
 // is the one folding every comparison of names uses. Bytes other than A to Z pass unchanged.
 std::string FoldCase(std::string_view text);
@@ -193,23 +195,19 @@ class CProfileFile {
 
   // The whole file as parsed at this moment (read from the disk like every read); empty
   // when there is no file. The sections that ListSections lists, in that order. Valid until the
-  // next read of any kind, which may parse the file again.
+  // next read of any kind, which may parse the file again (Model keeps them longer).
   const std::vector<ProfileSection>& ParsedSections();
 
   // Changes every time the reader parses the file anew or finds it gone or unreadable; a read
-  // of the same bytes keeps it. Never repeats for one reader. Callers that derive data from
-  // ParsedSections compare it to know when to rebuild.
+  // of the same bytes keeps it. Never repeats for one reader.
   std::uint64_t ParseGeneration() const { return m_generation; }
 
-  // A cache derived from the current parse by code outside the reader. It is dropped whenever
-  // the file is parsed anew or found gone, so whatever it holds always belongs to
-  // ParsedSections. There is one slot and item_report's identifier index holds it; read it only
-  // after a read (ParsedSections) has checked the file.
-  struct Derived {
-    virtual ~Derived() = default;
-  };
-  Derived* DerivedCache() const { return m_derived.get(); }
-  void SetDerivedCache(std::unique_ptr<Derived> derived) { m_derived = std::move(derived); }
+  // The catalogue as read at this moment (read from the disk like every read): its entries and
+  // their indexes, made once per parse. The model of no catalogue when there is no readable
+  // file. A read of the same bytes hands out the same model; the holder keeps it as long as it
+  // likes, but it describes the file as it was at this read, so an operation takes one and lets
+  // it go when it ends.
+  std::shared_ptr<const CatalogueModel> Model();
 
   // While a Hold lives, every read after the first uses what the first one read, without
   // reading the file again: one operation (filling a tree with a catalogue of many entries,
@@ -244,7 +242,6 @@ class CProfileFile {
 
   Parsed* m_parsed = nullptr;  // the cached parse, owned
   std::uint64_t m_generation = 0;
-  std::unique_ptr<Derived> m_derived;
   ProfileRead m_lastRead = ProfileRead::Missing;
   platform::FileError m_lastReadError;
   int m_holds = 0;

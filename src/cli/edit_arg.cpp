@@ -43,6 +43,18 @@ std::optional<ChoiceParts> Names(std::string_view text) {
   return parts;
 }
 
+// The entry named `parts` and the value a lookup of it gives (for a repeated key, its first
+// line's).
+struct FoundEntry : CatalogueModel::NameFind {
+  std::string value;
+};
+FoundEntry Find(const CatalogueModel& catalogue, const ChoiceParts& parts) {
+  FoundEntry found{catalogue.FindName(parts.section, parts.key), {}};
+  if (found.first != CatalogueModel::kNone)
+    found.value = std::string(catalogue.ValueText(catalogue.Entries()[found.first]));
+  return found;
+}
+
 }  // namespace
 
 std::optional<EditArg> ParseEdit(std::string_view text) {
@@ -73,35 +85,7 @@ std::optional<EditArg> ParseEdit(std::string_view text) {
   return edit;
 }
 
-EntryIndex::EntryIndex(const std::vector<ProfileSection>& sections) {
-  m_sections.reserve(sections.size());
-  for (const ProfileSection& section : sections) {
-    Keys& keys = m_sections[section.name];
-    keys.section = &section;
-    keys.occurrences.reserve(section.lines.size());
-    for (const std::string& line : section.lines) {
-      if (const std::optional<std::string_view> key = EntryLineKey(line))
-        ++keys.occurrences[std::string(*key)];
-    }
-  }
-}
-
-FoundEntry EntryIndex::Find(const ChoiceParts& parts) const {
-  FoundEntry found;
-  const auto section = m_sections.find(parts.section);
-  if (section == m_sections.end())
-    return found;
-  const auto key = section->second.occurrences.find(parts.key);
-  if (key == section->second.occurrences.end())
-    return found;
-  found.occurrences = key->second;
-  found.find = found.occurrences == 1 ? EntryFind::Found : EntryFind::Repeated;
-  if (const std::string* value = section->second.section->FindValue(parts.key))
-    found.value = *value;
-  return found;
-}
-
-std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+std::optional<MapEdit> ResolveEdit(const EditArg& edit, const CatalogueModel& catalogue,
                                    const MapImage& image) {
   const std::string itemLabel = Printable(ChoiceLabel(edit.item.section, edit.item.key));
   const std::string targetLabel = Printable(edit.targetLabel);
@@ -114,13 +98,13 @@ std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
   const auto noteRepeated = [&](std::string_view what, const std::string& label,
                                 const FoundEntry& found, std::string_view uses) {
     Diagnose("EDIT " + Quoted(edit.text) + ": note: the " + std::string(what) + " " + label +
-             " is listed " + std::to_string(found.occurrences) +
+             " is listed " + std::to_string(found.count) +
              " times in its section; every lookup gives its first line, so that line's " +
              std::string(uses) + " is used");
   };
 
-  const FoundEntry item = index.Find(edit.item);
-  if (item.find == EntryFind::Missing)
+  const FoundEntry item = Find(catalogue, edit.item);
+  if (item.first == CatalogueModel::kNone)
     return fail("the catalogue has no item " + itemLabel);
   const EntryValue place = ScanEntryValue(item.value);
   if (!place.Usable()) {
@@ -137,8 +121,8 @@ std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
   if (edit.identifier) {
     identifier = *edit.identifier;
   } else {
-    target = index.Find(*edit.target);
-    if (target->find == EntryFind::Missing)
+    target = Find(catalogue, *edit.target);
+    if (target->first == CatalogueModel::kNone)
       return fail("the catalogue has no entry " + targetLabel);
     const EntryValue choice = ScanEntryValue(target->value);
     if (!choice.Usable()) {
@@ -147,9 +131,9 @@ std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
     }
     identifier = choice.identifier;
   }
-  if (item.find == EntryFind::Repeated)
+  if (item.count > 1)
     noteRepeated("item", itemLabel, item, "place " + FormatOffsetText(place.offset));
-  if (target && target->find == EntryFind::Repeated) {
+  if (target && target->count > 1) {
     noteRepeated("entry", targetLabel, *target, "identifier " + FormatOffsetText(identifier));
   }
   // What the place holds is not read here: a map being streamed has read only its header.

@@ -3,19 +3,16 @@
 // carry (for trying an item the catalogue does not name yet).
 //
 // The form is checked before the map is even opened, so that a typing error costs nothing; whether
-// the names exist is the catalogue's business (ResolveEdit, against an EntryIndex built once).
+// the names exist is the catalogue's business (ResolveEdit, against the catalogue's model).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "catalogue/catalogue_model.h"
 #include "catalogue/labels.h"
-#include "catalogue/profile_file.h"
 #include "map/map_edit.h"
 #include "map/map_image.h"
 
@@ -40,33 +37,6 @@ struct EditArg {
 // text does not have this form or a name is empty (a catalogue has no empty names).
 std::optional<EditArg> ParseEdit(std::string_view text);
 
-enum class EntryFind { Found, Missing, Repeated };
-
-struct FoundEntry {
-  EntryFind find = EntryFind::Missing;
-  std::size_t occurrences = 0;
-  std::string value;  // the value as the reader looks it up: for a repeated key, its first line's
-};
-
-// The parsed catalogue indexed by section and key once, so that finding an EDIT's two entries
-// costs the same however long the catalogue is: a whole run stays linear in EDITs plus lines.
-// It refers to `sections`, which must outlive it unchanged.
-class EntryIndex {
- public:
-  explicit EntryIndex(const std::vector<ProfileSection>& sections);
-
-  // The entry named `parts`, names matched as the reader matches them (ASCII case ignored);
-  // Repeated when its section lists the key more than once.
-  FoundEntry Find(const ChoiceParts& parts) const;
-
- private:
-  struct Keys {
-    const ProfileSection* section = nullptr;
-    std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> occurrences;
-  };
-  std::unordered_map<std::string, Keys, NoCaseHash, NoCaseEqual> m_sections;
-};
-
 // ResolveEdit: one EDIT as an edit of `image`: its place and the identifier it gets. A key listed
 // more than once in its section is what the window makes of it: every lookup gives its first
 // line's value, so that line's place is written, or that line's identifier; a note on standard
@@ -74,7 +44,7 @@ class EntryIndex {
 // since only then is the place read (by MakeEdit); `image` is asked only for its size. nullopt
 // after a diagnostic naming the EDIT when its item or entry is missing, lacks a usable value, or
 // the item's four bytes do not lie inside `image`.
-std::optional<MapEdit> ResolveEdit(const EditArg& edit, const EntryIndex& index,
+std::optional<MapEdit> ResolveEdit(const EditArg& edit, const CatalogueModel& catalogue,
                                    const MapImage& image);
 
 }  // namespace orvane::cli

@@ -1,9 +1,7 @@
-// Copies of the parsed sections are kept, not the reader: the indexes point into them, and
-// find and diff need nothing from the file after the first read.
+// The model is kept, not the reader: find and diff need nothing from the file after the first
+// read.
 #include "cli/place_labels.h"
 
-#include "catalogue/entry_value.h"
-#include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "cli/map_access.h"
 #include "cli/output.h"
@@ -21,33 +19,29 @@ LabelsOpen PlaceLabels::Open(const std::optional<std::string>& given, const std:
     return location.lookup == CatalogueLookup::Unreadable ? LabelsOpen::Failed
                                                           : LabelsOpen::NoCatalogue;
   }
-  m_sections = profile.ParsedSections();
-  m_items = IndexItemsByOffset(m_sections);
-  m_carriers = IndexCarriers(m_sections);
+  m_model = profile.Model();
   return LabelsOpen::Opened;
 }
 
 std::optional<std::string> PlaceLabels::ItemAt(std::uint32_t offset) const {
-  const auto found = m_items.find(offset);
-  if (found == m_items.end())
+  const std::size_t item = m_model->ItemAt(offset);
+  if (item == CatalogueModel::kNone)
     return std::nullopt;
-  return ChoiceLabel(found->second.section, found->second.key);
+  return m_model->Label(item);
 }
 
 std::optional<std::string> PlaceLabels::EntryCarrying(std::uint32_t value) const {
-  const auto found = m_carriers.find(value);
-  if (found == m_carriers.end())
+  const std::span<const std::uint32_t> carriers = m_model->Carriers(value);
+  if (carriers.empty())
     return std::nullopt;
-  const EntryPosition at = found->second.front();
-  const ProfileSection& section = m_sections[at.section];
-  return ChoiceLabel(section.name, *EntryLineKey(section.lines[at.line]));
+  return m_model->Label(carriers.front());
 }
 
 std::vector<std::pair<std::uint32_t, std::string>> PlaceLabels::Places() const {
   std::vector<std::pair<std::uint32_t, std::string>> places;
-  places.reserve(m_items.size());
-  for (const auto& [offset, item] : m_items)
-    places.emplace_back(offset, ChoiceLabel(item.section, item.key));
+  places.reserve(m_model->PlaceIndex().size());
+  for (const auto& [offset, item] : m_model->PlaceIndex())
+    places.emplace_back(offset, m_model->Label(item));
   return places;
 }
 

@@ -1,16 +1,17 @@
 // The catalogue as find and diff use it: which item a place belongs to and which entry carries a
-// value, answered from one read of the catalogue and two indexes, so that labelling millions of
-// hits costs two hash lookups each.
+// value, answered from one read of the catalogue and its model's indexes, so that labelling
+// millions of hits costs two hash lookups each.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "catalogue/item_report.h"
+#include "catalogue/catalogue_model.h"
 
 namespace orvane::cli {
 
@@ -34,9 +35,7 @@ class PlaceLabels {
   std::vector<std::pair<std::uint32_t, std::string>> Places() const;
 
  private:
-  std::vector<ProfileSection> m_sections;
-  ItemsByOffset m_items;
-  CarrierIndex m_carriers;
+  std::shared_ptr<const CatalogueModel> m_model = CatalogueModel::Empty();
 };
 
 }  // namespace orvane::cli

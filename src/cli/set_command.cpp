@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_model.h"
 #include "catalogue/edit_text.h"
 #include "catalogue/profile_file.h"
 #include "cli/commands.h"
@@ -99,11 +100,11 @@ ExitCode RunSet(const Options& options) {
     return ExitCode::Failed;
   }
 
-  const EntryIndex index(profile.ParsedSections());
+  const std::shared_ptr<const CatalogueModel> model = profile.Model();
   std::vector<MapEdit> resolved;
   bool failed = false;
   for (const EditArg& edit : edits) {
-    if (std::optional<MapEdit> r = ResolveEdit(edit, index, image)) {
+    if (std::optional<MapEdit> r = ResolveEdit(edit, *model, image)) {
       resolved.push_back(*r);
     } else {
       failed = true;

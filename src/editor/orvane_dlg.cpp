@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_path.h"
 #include "catalogue/edit_text.h"
 #include "catalogue/entry_value.h"
@@ -58,27 +59,6 @@ std::string FailureMessage(std::string_view fixed, const MapFailureDetail& detai
   if (!line.empty())
     message += "\n" + line;
   return message;
-}
-
-// The first item of each entry, by section and key as the reader matches them (letter case
-// ignored): how a place is found again after the tree was filled anew.
-using ItemsByName = std::unordered_map<std::string, TreeItem, NoCaseHash, NoCaseEqual>;
-
-std::string NameOf(const ChoiceParts& entry) {
-  return entry.section + '\n' + entry.key;
-}
-
-ItemsByName FirstItems(IItemTree& tree, const std::vector<ChoiceParts>& entries) {
-  ItemsByName items;
-  for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
-    for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
-         child = tree.GetNextSibling(child)) {
-      const EntryRef entry = tree.GetItemEntry(child);
-      if (entry < entries.size())
-        items.emplace(NameOf(entries[entry]), child);
-    }
-  }
-  return items;
 }
 
 }  // namespace
@@ -280,61 +260,83 @@ void COrvaneDlg::BindCatalogue(std::string_view mapName) {
 }
 
 void COrvaneDlg::PopulateTree(std::string_view mapName) {
+  Fill(mapName);
+}
+
+std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName) {
   BindCatalogue(mapName);
   // The whole fill sees the catalogue as it is now, checked once rather than at each of the
-  // several reads per entry.
+  // several reads per entry, and every step takes the model of that one read.
   const CProfileFile::Hold hold(m_profile);
-
-  IItemTree& tree = m_controls.tree;
-  IChoiceList& list = m_controls.list;
+  const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
   // A refill for the open map (another catalogue, or the same read again) keeps the history:
   // its items are found again by their entries.
-  std::map<TreeItem, ChoiceParts> historyEntries;
-  for (const TreeItem item : m_history.Items())
-    if (const ChoiceParts* entry = EntryOf(tree.GetItemEntry(item)))
-      historyEntries.emplace(item, *entry);
-  tree.SetRedraw(false);
-  tree.DeleteAllItems();
-  list.SetRedraw(false);
-  list.ResetContent();
+  const std::map<TreeItem, ChoiceParts> historyEntries = HistoryEntries();
+  ClearTree();
+  InsertEntries(*model);
+  RemapHistory(historyEntries, *model);
+  CheckCatalogueInUse(*model);
+  LabelPlaces(*model);
+  MarkListEntries(*model);
+  FinishFill();
+  return model;
+}
 
+std::map<TreeItem, ChoiceParts> COrvaneDlg::HistoryEntries() {
+  std::map<TreeItem, ChoiceParts> entries;
+  for (const TreeItem item : m_history.Items())
+    if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item)))
+      entries.emplace(item, *entry);
+  return entries;
+}
+
+void COrvaneDlg::ClearTree() {
+  m_controls.tree.SetRedraw(false);
+  m_controls.tree.DeleteAllItems();
+  m_controls.list.SetRedraw(false);
+  m_controls.list.ResetContent();
   m_entries.clear();
+  m_vEntryItems.clear();
   m_repeatedKey.clear();
   m_problem.clear();
   m_placeItems.clear();
   m_status.problems = 0;
-  std::vector<std::string> notes;  // by entry: a repeated key's note for its list entry
+}
+
+void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
+  IItemTree& tree = m_controls.tree;
+  IChoiceList& list = m_controls.list;
+  m_entries.reserve(model.Entries().size());
+  m_vEntryItems.reserve(model.Entries().size());
   for (const std::string& section : m_profile.ListSections()) {
     m_strSectionName = section;
     const int image = CategoryImage(m_strSectionName);
     const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image, kNoEntry);
-    // Keys match ignoring case, as the reader looks them up; only the first of equal ones counts.
-    std::unordered_map<std::string_view, std::string_view, NoCaseHash, NoCaseEqual> keys;
     for (const std::string& line : m_profile.ListSectionLines(m_strSectionName)) {
       const std::optional<std::string_view> key = EntryLineKey(line);
       if (!key)
         continue;
+      // The lists are the model's own lines, so the entries come in the model's order.
       const auto entry = static_cast<EntryRef>(m_entries.size());
-      const auto first = keys.try_emplace(*key, *key);
-      m_repeatedKey.push_back(!first.second);
-      notes.push_back(first.second
-                          ? std::string()
-                          : RepeatedKeyNote(ChoiceLabel(m_strSectionName, first.first->second)));
+      m_repeatedKey.push_back(entry < model.Entries().size() && model.Entries()[entry].repeatedKey);
       m_problem.push_back(false);
       m_entries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
-      tree.InsertItem(root, *key, image, entry);
+      m_vEntryItems.push_back(tree.InsertItem(root, *key, image, entry));
       list.AddString(ChoiceLabel(m_strSectionName, *key), entry);
     }
   }
+}
 
-  RemapHistory(historyEntries);
-  CheckCatalogueInUse();
+void COrvaneDlg::LabelPlaces(const CatalogueModel& model) {
+  IItemTree& tree = m_controls.tree;
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
-      FixEntry(child);
+      // FixEntry reads the place; what it read gives the details too.
+      PlaceRead read;
+      FixEntry(child, &read);
       std::optional<std::uint32_t> offset;
-      if (const std::optional<PlaceDetails> details = DescribeItem(child, &offset))
+      if (const std::optional<PlaceDetails> details = DescribeRead(child, model, read, &offset))
         ShowDetails(child, *details);
       if (offset)
         m_placeItems.emplace_back(*offset, child);
@@ -342,19 +344,28 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   }
   std::stable_sort(m_placeItems.begin(), m_placeItems.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 
+void COrvaneDlg::MarkListEntries(const CatalogueModel& model) {
+  IChoiceList& list = m_controls.list;
   // Entries that cannot be written stay listed, as the catalogue has them, marked as such.
   for (int index = 0;; ++index) {
     const EntryRef entry = list.GetEntry(index);
-    if (entry == kNoEntry)
+    if (entry == kNoEntry || entry >= model.Entries().size())
       break;
-    const ChoiceParts& parts = m_entries[entry];
-    if (const std::optional<std::string> reason =
-            UnusableEntryReason(ScanEntryValue(m_profile.LookupValue(parts.key, parts.section))))
+    const CatalogueEntry& found = model.Entries()[entry];
+    if (const std::optional<std::string> reason = UnusableEntryReason(found.value))
       list.SetEntryUnusable(index, *reason);
-    if (!notes[entry].empty())
-      list.SetEntryNote(index, notes[entry]);
+    if (found.repeatedKey) {
+      const CatalogueModel::NameFind first = model.FindName(model.SectionOf(found), found.key);
+      list.SetEntryNote(index, RepeatedKeyNote(model.Label(first.first)));
+    }
   }
+}
+
+void COrvaneDlg::FinishFill() {
+  IItemTree& tree = m_controls.tree;
+  IChoiceList& list = m_controls.list;
   // No place is selected yet, so the list shows none and takes no pick.
   list.SetCurSel(-1);
   list.SetEnabled(false);
@@ -372,31 +383,24 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
   }
 }
 
-void COrvaneDlg::CheckCatalogueInUse() {
+void COrvaneDlg::CheckCatalogueInUse(const CatalogueModel& model) {
   m_remarks.assign(m_entries.size(), {});
   m_status.checkErrors = 0;
   m_status.checkWarnings = 0;
   m_checkedText.clear();
-  std::string text;
-  if (m_status.cataloguePath.empty() || ReadProfileText(m_strIniPath, &text) != ProfileRead::Read)
+  if (m_status.cataloguePath.empty())
     return;
-  const NoCaseEqual sameName;
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(text, &m_image);
+  // The text the tree was filled from, so every finding names the item it was made for.
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(model.Text(), &m_image);
   // Every finding is counted, as the command-line check counts them; only the remarks leave out
   // what the places' own verdicts say.
   m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
   m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
-  m_checkedText = std::move(text);
+  m_checkedText = std::string(model.Text());
   for (const CatalogueFinding& finding : findings) {
     if (!ShownAsRemark(finding.code))
       continue;
     if (!finding.item || *finding.item >= m_entries.size())
-      continue;
-    // The file is read a second time here; should it have changed since the tree was filled,
-    // a finding goes only on an item of the same name.
-    const ChoiceParts& entry = m_entries[*finding.item];
-    if (!finding.section || !finding.key || !sameName(entry.section, *finding.section) ||
-        entry.key != *finding.key)
       continue;
     m_remarks[*finding.item].push_back(FindingRemark(finding));
   }
@@ -475,9 +479,18 @@ std::string COrvaneDlg::GetParentName(TreeItem targetItem) {
 }
 
 std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_view categoryName) {
+  return GetCurrentValue(itemName, categoryName, nullptr);
+}
+
+std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_view categoryName,
+                                        PlaceRead* read) {
   Trace("->GetCurrentValue()\n");
   m_strKeyValue = m_profile.LookupValue(itemName, categoryName);
   const EntryValue entry = ScanEntryValue(m_strKeyValue);
+  if (read != nullptr) {
+    read->looked = true;
+    read->value = entry;
+  }
   if (!entry.Usable()) {
     Trace("GetCurrentValue()->XX ERROR XX No match made.\n");
     return {};
@@ -486,22 +499,26 @@ std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_v
     Trace("GetCurrentValue()->XX ERROR XX Address Out Of Range.\n");
     return {};
   }
-  std::string text = FormatValueText(m_image.ReadMapDword(entry.offset));
+  const std::uint32_t held = m_image.ReadMapDword(entry.offset);
+  if (read != nullptr)
+    read->held = held;
+  std::string text = FormatValueText(held);
   Trace("GetCurrentValue()->\n");
   return text;
 }
 
 void COrvaneDlg::SetComboSelection(TreeItem item, std::string_view valueText) {
   Trace("->SetComboSelection()\n");
-  // EntriesCarrying answers from an index of the catalogue as it is now, so labelling every item
-  // of a big catalogue stays linear.
+  // The carriers come from the model of the catalogue as it is now, whose identifier index makes
+  // labelling every item of a big catalogue linear.
   const std::optional<std::uint32_t> value = ParseValueText(valueText);
-  const std::vector<ChoiceParts> carriers =
-      value ? EntriesCarrying(m_profile, *value) : std::vector<ChoiceParts>{};
-  for (const ChoiceParts& carrier : carriers) {
+  const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
+  const std::span<const std::uint32_t> carriers =
+      value ? model->Carriers(*value) : std::span<const std::uint32_t>();
+  for (const std::uint32_t carrier : carriers) {
     m_strKeyName = m_controls.tree.GetItemText(item).value_or(std::string());
     m_strKeyName = std::string(RecoverItemName(m_strKeyName));
-    const std::string label = ChoiceLabel(carrier.section, carrier.key);
+    const std::string label = model->Label(carrier);
     m_strKeyName += kLabelArrow;
     m_strKeyName += label;
     m_controls.tree.SetItemText(item, m_strKeyName);
@@ -516,6 +533,10 @@ void COrvaneDlg::SetComboSelection(TreeItem item, std::string_view valueText) {
 }
 
 void COrvaneDlg::FixEntry(TreeItem item) {
+  FixEntry(item, nullptr);
+}
+
+void COrvaneDlg::FixEntry(TreeItem item, PlaceRead* read) {
   Trace("->FixEntry()\n");
   m_strKeyName = GetItemName(item);
   if (m_strKeyName.empty())
@@ -529,7 +550,7 @@ void COrvaneDlg::FixEntry(TreeItem item) {
     return;
   m_strKeyName = entry->key;
   m_strSectionName = entry->section;
-  m_strKeyValue = GetCurrentValue(m_strKeyName, m_strSectionName);
+  m_strKeyValue = GetCurrentValue(m_strKeyName, m_strSectionName, read);
   if (m_strKeyValue.empty())
     return;
   SetComboSelection(item, m_strKeyValue);
@@ -677,17 +698,19 @@ std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
   return value.offset;
 }
 
-void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before) {
+void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before,
+                              const CatalogueModel& model) {
   if (before.empty())
     return;
-  const ItemsByName items = FirstItems(m_controls.tree, m_entries);
   m_history.RemapItems([&](TreeItem old) {
     const auto was = before.find(old);
-    if (was == before.end())
-      return kNoItem;
-    const auto now = items.find(NameOf(was->second));
-    return now == items.end() ? kNoItem : now->second;
+    return was == before.end() ? kNoItem : FirstItem(model, was->second);
   });
+}
+
+TreeItem COrvaneDlg::FirstItem(const CatalogueModel& model, const ChoiceParts& entry) const {
+  const std::size_t first = model.FindName(entry.section, entry.key).first;
+  return first < m_vEntryItems.size() ? m_vEntryItems[first] : kNoItem;
 }
 
 void COrvaneDlg::UpdateModifiedMark() {
@@ -881,14 +904,33 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item,
   const ChoiceParts* place = EntryOf(ref);
   if (place == nullptr)
     return std::nullopt;
-  const EntryValue value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
-  std::optional<std::uint32_t> held;
-  if (value.Usable() && m_image.HoldsDword(value.offset)) {
+  const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
+  PlaceRead read;
+  read.looked = true;
+  read.value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
+  if (read.value.Usable() && m_image.HoldsDword(read.value.offset))
+    read.held = m_image.ReadMapDword(read.value.offset);
+  return DescribeRead(item, *model, read, heldAt);
+}
+
+std::optional<PlaceDetails> COrvaneDlg::DescribeRead(TreeItem item, const CatalogueModel& model,
+                                                     const PlaceRead& read,
+                                                     std::optional<std::uint32_t>* heldAt) {
+  if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
+    return std::nullopt;
+  const EntryRef ref = m_controls.tree.GetItemEntry(item);
+  if (EntryOf(ref) == nullptr)
+    return std::nullopt;
+  // A read FixEntry left off before the lookup: the value as this fill's model has it.
+  const EntryValue value = read.looked                    ? read.value
+                           : ref < model.Entries().size() ? model.Entries()[ref].value
+                                                          : EntryValue{};
+  std::optional<std::uint32_t> held = read.held;
+  if (!read.looked && value.Usable() && m_image.HoldsDword(value.offset))
     held = m_image.ReadMapDword(value.offset);
-    if (heldAt != nullptr)
-      *heldAt = value.offset;
-  }
-  const bool carried = held && !EntriesCarrying(m_profile, *held).empty();
+  if (held && heldAt != nullptr)
+    *heldAt = value.offset;
+  const bool carried = held && !model.Carriers(*held).empty();
   PlaceDetails details = DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
   if (ref < m_remarks.size())
     details.findings = m_remarks[ref];
@@ -925,7 +967,7 @@ void COrvaneDlg::OnReloadCatalogue() {
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
     if (tree.IsExpanded(root))
       opened.insert(tree.GetItemText(root).value_or(std::string()));
-  PopulateTree(m_image.MapName());
+  const std::shared_ptr<const CatalogueModel> model = Fill(m_image.MapName());
   if (!opened.empty())
     for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
       if (opened.count(tree.GetItemText(root).value_or(std::string())) != 0)
@@ -936,12 +978,12 @@ void COrvaneDlg::OnReloadCatalogue() {
                                          : std::string("No catalogue found."));
   if (!selected)
     return;
-  const ItemsByName items = FirstItems(m_controls.tree, m_entries);
-  const auto found = items.find(NameOf(*selected));
-  if (found == items.end())
+  // Found in the model the refill read, whatever the file holds by now.
+  const TreeItem found = FirstItem(*model, *selected);
+  if (found == kNoItem)
     return;
   // Raises no event: the refresh follows here.
-  OnItemSelected(SelectShown(found->second) ? found->second : kNoItem);
+  OnItemSelected(SelectShown(found) ? found : kNoItem);
 }
 
 }  // namespace orvane::editor

@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_model.h"
+#include "catalogue/entry_value.h"
 #include "catalogue/labels.h"
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
@@ -139,8 +142,42 @@ class COrvaneDlg {
   // The one place that sets the open document: its path, the modified mark, and the window's
   // title through IPrompts::SetDocument.
   void SetCurrentFile(std::string path, bool modified);
+  // What a fill's FixEntry read of one place: the scan of the value it looked up (when it got
+  // that far) and what the place holds (when it lies inside the image).
+  struct PlaceRead {
+    bool looked = false;
+    EntryValue value;
+    std::optional<std::uint32_t> held;
+  };
+  // PopulateTree's steps. Fill runs them on one read of the catalogue and returns its model,
+  // which the caller may use for the rest of its operation.
+  std::shared_ptr<const CatalogueModel> Fill(std::string_view mapName);
+  // The history's items with the entries they were made from, before the tree is emptied.
+  std::map<TreeItem, ChoiceParts> HistoryEntries();
+  // Empties the tree, the list and everything kept per entry or per place.
+  void ClearTree();
+  // A category per section and an item and a list entry per entry, in catalogue order.
+  void InsertEntries(const CatalogueModel& model);
+  // FixEntry on every place, then its details from what FixEntry read: one read of each place.
+  void LabelPlaces(const CatalogueModel& model);
+  // The list entries that cannot be written, and those of a repeated key, marked.
+  void MarkListEntries(const CatalogueModel& model);
+  // No selection, the status and the empty text, the window redrawn, an unreadable catalogue told.
+  void FinishFill();
+  // FixEntry and GetCurrentValue, telling `*read` (may be null) what they read.
+  void FixEntry(TreeItem item, PlaceRead* read);
+  std::string GetCurrentValue(std::string_view itemName, std::string_view categoryName,
+                              PlaceRead* read);
+  // An item's details from `read` against `model`; the place is read only when `read` did not
+  // get as far as the lookup.
+  std::optional<PlaceDetails> DescribeRead(TreeItem item, const CatalogueModel& model,
+                                           const PlaceRead& read,
+                                           std::optional<std::uint32_t>* heldAt);
   // After a refill of the tree: the history's items found again by the entries they stood for.
-  void RemapHistory(const std::map<TreeItem, ChoiceParts>& before);
+  void RemapHistory(const std::map<TreeItem, ChoiceParts>& before, const CatalogueModel& model);
+  // The first item of the entry named as `entry` in `model`, the model the tree was filled
+  // from (names matched as the reader matches them), or kNoItem.
+  TreeItem FirstItem(const CatalogueModel& model, const ChoiceParts& entry) const;
   // Sets the modified mark to what the history says, when it differs.
   void UpdateModifiedMark();
   // Applies `edit`, made through `item`, to the image as one step of the history, `text` its
@@ -180,9 +217,9 @@ class COrvaneDlg {
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
   void BindCatalogue(std::string_view mapName);
   void PublishStatus();
-  // Runs the catalogue check on the catalogue in use and the open map: each entry's remarks
-  // and the counts in m_status.
-  void CheckCatalogueInUse();
+  // Runs the catalogue check on the text `model` was read from and the open map: each entry's
+  // remarks and the counts in m_status.
+  void CheckCatalogueInUse(const CatalogueModel& model);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
@@ -200,8 +237,10 @@ class COrvaneDlg {
   std::string m_strSectionName;
   std::string m_strKeyValue;
   std::string m_szStartDir;
-  // Every entry of the current catalogue, in file order; EntryRef numbers index it.
+  // Every entry of the current catalogue, in file order; EntryRef numbers index it, and they
+  // are the entries' numbers in the model the tree was filled from.
   std::vector<ChoiceParts> m_entries;
+  std::vector<TreeItem> m_vEntryItems;  // by entry: its item
   EditHistory m_history;
   // Every item with a usable place inside the image, by offset (tree order among equal ones),
   // as the catalogue gave them when the tree was filled: how a write finds the places it

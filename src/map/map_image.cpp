@@ -28,6 +28,7 @@ MapImage& MapImage::operator=(MapImage&& other) noexcept {
 
 std::uint32_t MapImage::ReadMapDword(std::uint32_t offset) const {
   assert(HoldsDword(offset));
+  ++m_nDwordReads;
   return ReadBe32(g_pMapData + offset);
 }
 

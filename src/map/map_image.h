@@ -76,6 +76,9 @@ class MapImage {
   // ReadMapDword: the big-endian 32-bit value at image byte `offset`.
   // Precondition: HoldsDword(offset).
   std::uint32_t ReadMapDword(std::uint32_t offset) const;
+  // How many times ReadMapDword has read this image, so that a test can hold an operation to
+  // the reads it costs. A move leaves each image its own count.
+  std::uint64_t DwordReads() const { return m_nDwordReads; }
 
   // WriteMapDword: stores `value` at image byte `offset`, most significant byte first. Only the
   // image changes. Precondition: HoldsDword(offset).
@@ -104,6 +107,8 @@ class MapImage {
   std::uint8_t* g_pMapData = nullptr;  // null until the first successful load
   std::uint32_t g_nMapSize = 0;
   std::vector<std::uint8_t> m_trailingBytes;
+  // A tally only: one thread at a time reads an image.
+  mutable std::uint64_t m_nDwordReads = 0;
 };
 
 }  // namespace orvane

@@ -198,10 +198,11 @@ TEST_F(ItemReportTest, AShadowedLineCarriesNothing) {
   EXPECT_EQ(rows[2].status, ItemStatus::DuplicateKey);
   ASSERT_TRUE(rows[3].match.has_value());
   EXPECT_EQ(ChoiceLabel(rows[3].match->section, rows[3].match->key), "[A] X");
-  const ItemsByOffset items = IndexItemsByOffset(profile.ParsedSections());
-  EXPECT_EQ(items.count(0x20), 0u);
-  EXPECT_EQ(items.count(0x40), 0u);
-  EXPECT_EQ(items.at(0x10).key, "X");
+  const std::shared_ptr<const CatalogueModel> model = profile.Model();
+  EXPECT_EQ(model->ItemAt(0x20), CatalogueModel::kNone);
+  EXPECT_EQ(model->ItemAt(0x40), CatalogueModel::kNone);
+  ASSERT_NE(model->ItemAt(0x10), CatalogueModel::kNone);
+  EXPECT_EQ(model->Parts(model->ItemAt(0x10)).key, "X");
 }
 
 TEST_F(ItemReportTest, IndexFollowsTheCatalogueOnDisk) {

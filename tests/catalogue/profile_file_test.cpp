@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_model.h"
 #include "example_map.h"
 #include "platform/platform.h"
 #include "support/forwarding_platform.h"
@@ -467,32 +468,36 @@ TEST_F(ProfileFileTest, NewPathIsReadAfreshEvenWhenUnchangedOtherwise) {
   EXPECT_EQ(profile.LookupValue("k", "A"), "");
 }
 
-TEST_F(ProfileFileTest, DerivedCacheLivesExactlyAsLongAsTheParse) {
-  struct Marker : CProfileFile::Derived {};
-  const std::string path = Write("[A]\nk=1\n");
+// A model is the parse's: a change of the bytes makes a new one, the same bytes keep it, a file
+// gone gives the empty one. A model handed out before keeps describing the bytes it was read from.
+TEST_F(ProfileFileTest, ModelLivesExactlyAsLongAsTheParse) {
+  const std::string path = Write("[A]\nk=0x10, 0x1\n");
   SetMtime(path, 1'000'000'000);
   profile.SetPath(path);
-  profile.ParsedSections();
-  profile.SetDerivedCache(std::make_unique<Marker>());
+  const std::shared_ptr<const CatalogueModel> first = profile.Model();
   profile.LookupValue("k", "A");
-  EXPECT_NE(profile.DerivedCache(), nullptr);
-  test::WriteFileText(path, "[A]\nk=2\n");
+  EXPECT_EQ(profile.Model(), first);
+  test::WriteFileText(path, "[A]\nk=0x10, 0x2\n");
   SetMtime(path, 1'000'000'005);
-  EXPECT_EQ(profile.LookupValue("k", "A"), "2");
-  EXPECT_EQ(profile.DerivedCache(), nullptr);
+  EXPECT_EQ(profile.LookupValue("k", "A"), "0x10, 0x2");
+  const std::shared_ptr<const CatalogueModel> second = profile.Model();
+  EXPECT_NE(second, first);
+  ASSERT_EQ(first->Entries().size(), 1u);
+  EXPECT_EQ(first->Entries()[0].value.identifier, 1u);  // the old read, still whole
+  EXPECT_EQ(second->Entries()[0].value.identifier, 2u);
 
-  // The same bytes written again, with a new time: the parse, and what was derived from it, stay.
-  profile.SetDerivedCache(std::make_unique<Marker>());
+  // The same bytes written again, with a new time: the parse, and its model, stay.
   const std::uint64_t generation = profile.ParseGeneration();
-  test::WriteFileText(path, "[A]\nk=2\n");
+  test::WriteFileText(path, "[A]\nk=0x10, 0x2\n");
   SetMtime(path, 1'000'000'009);
-  EXPECT_EQ(profile.LookupValue("k", "A"), "2");
-  EXPECT_NE(profile.DerivedCache(), nullptr);
+  EXPECT_EQ(profile.LookupValue("k", "A"), "0x10, 0x2");
+  EXPECT_EQ(profile.Model(), second);
   EXPECT_EQ(profile.ParseGeneration(), generation);
 
   std::filesystem::remove(path);
   profile.ListSections();
-  EXPECT_EQ(profile.DerivedCache(), nullptr);
+  EXPECT_TRUE(profile.Model()->Entries().empty());
+  EXPECT_TRUE(profile.Model()->Text().empty());
 }
 
 // Far beyond 2000 characters per list and 254 per value: nothing is dropped or cut.

@@ -1,0 +1,113 @@
+// CatalogueModel: one read of a catalogue file, parsed once and indexed once.
+//
+// Every face asks the same questions of a catalogue: which entries it has and in which order,
+// what each entry's value scans to, whether its key repeats, which entry a name, an identifier
+// or an offset stands for. One model answers them all from one parse, so no face builds an
+// index of its own and no two faces can disagree about the same bytes. A model never changes
+// after it is built; whoever holds it sees the catalogue as it was read, and a new read makes a
+// new model (CProfileFile keeps one while the file's bytes stay the same).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/entry_value.h"
+#include "catalogue/labels.h"
+#include "catalogue/profile_file.h"
+
+namespace orvane {
+
+// One entry line (a listed line with a key, EntryLineKey) of a named section.
+struct CatalogueEntry {
+  std::uint32_t section = 0;  // index into Sections()
+  std::uint32_t line = 0;     // index among that section's lines
+  std::string_view key;       // the line's key, as listed
+  // The scan of the value a lookup of the key gives: for a repeated key, its first line's value.
+  EntryValue value;
+  // The key was given before in its section (letter case ignored): a lookup never gives this
+  // line's value, and the line carries no identifier and names no place of its own.
+  bool repeatedKey = false;
+};
+
+class CatalogueModel {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Parses `text` (as DecodeProfileText gives it) and indexes it. When `records` is given it
+  // receives ParseProfile's record of each line; their views point into the model's own text,
+  // so they stay valid while the model lives.
+  static std::shared_ptr<const CatalogueModel> Build(
+      std::string text, std::vector<ProfileLineRecord>* records = nullptr);
+  // The model of no catalogue: no sections, no entries.
+  static std::shared_ptr<const CatalogueModel> Empty();
+
+  CatalogueModel(const CatalogueModel&) = delete;
+  CatalogueModel& operator=(const CatalogueModel&) = delete;
+
+  // The text the model was parsed from, and the parse.
+  std::string_view Text() const { return m_strText; }
+  const ParsedProfile& Profile() const { return m_oProfile; }
+  const std::vector<ProfileSection>& Sections() const { return m_oProfile.sections; }
+
+  // Every entry in catalogue order: sections in file order, lines in file order. An entry's
+  // index here is the same in every face (the editor's tree, the item report, the check).
+  const std::vector<CatalogueEntry>& Entries() const { return m_vEntries; }
+  const std::string& SectionOf(const CatalogueEntry& entry) const {
+    return m_oProfile.sections[entry.section].name;
+  }
+  // The entry's listed line, "key=value".
+  const std::string& LineOf(const CatalogueEntry& entry) const {
+    return m_oProfile.sections[entry.section].lines[entry.line];
+  }
+  // The value a lookup of the entry's key gives (its first line's for a repeated key).
+  std::string_view ValueText(const CatalogueEntry& entry) const;
+  ChoiceParts Parts(std::size_t entry) const;
+  std::string Label(std::size_t entry) const;
+
+  // The entries named `key` in `section`, names matched as a lookup matches them (ASCII letter
+  // case ignored, no trimming): the first of them and how many there are. {kNone, 0} for none.
+  struct NameFind {
+    std::size_t first = kNone;
+    std::size_t count = 0;
+  };
+  NameFind FindName(std::string_view section, std::string_view key) const;
+
+  // The entries carrying `identifier`, in catalogue order: the first is the entry a place
+  // holding it is labelled with. Only entries whose value scans whole and whose key does not
+  // repeat carry anything. Empty for none.
+  std::span<const std::uint32_t> Carriers(std::uint32_t identifier) const;
+  // Every identifier some entry carries, with its carriers (in no particular order).
+  const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& CarrierIndex() const {
+    return m_mapCarriers;
+  }
+
+  // The first entry in catalogue order whose place is `offset` (value usable, key not repeated),
+  // or kNone.
+  std::size_t ItemAt(std::uint32_t offset) const;
+  // Every place, with the first entry naming it (in no particular order).
+  const std::unordered_map<std::uint32_t, std::uint32_t>& PlaceIndex() const {
+    return m_mapPlaces;
+  }
+
+ private:
+  CatalogueModel() = default;
+  void Index();
+
+  using KeyCounts = std::unordered_map<std::string_view, NameFind, NoCaseHash, NoCaseEqual>;
+
+  std::string m_strText;
+  ParsedProfile m_oProfile;
+  std::vector<CatalogueEntry> m_vEntries;
+  std::vector<KeyCounts> m_vKeys;  // by section
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_mapCarriers;
+  std::unordered_map<std::uint32_t, std::uint32_t> m_mapPlaces;
+};
+
+}  // namespace orvane
