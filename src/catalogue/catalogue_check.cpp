@@ -128,7 +128,8 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 class Checker {
  public:
-  Checker(std::string_view text, const MapImage* image) : m_image(image) {
+  Checker(std::string_view text, const MapImage* image, const HeldValues* held)
+      : m_image(image), m_held(held) {
     m_model = CatalogueModel::Build(std::string(text), &m_records);
     m_lineOf.resize(m_model->Sections().size());
     for (std::size_t s = 0; s < m_model->Sections().size(); ++s)
@@ -395,7 +396,7 @@ class Checker {
 
   void CheckAgainstMap() {
     const MapImage& image = *m_image;
-    const std::vector<ItemReport> rows = ReportItems(*m_model, image);
+    const std::vector<ItemReport> rows = ReportItems(*m_model, image, m_held);
     // The rows are the entry lines with a key, in catalogue order.
     std::vector<Place> places;
     std::size_t row = 0;
@@ -528,6 +529,7 @@ class Checker {
   }
 
   const MapImage* m_image;
+  const HeldValues* m_held;
   std::vector<ProfileLineRecord> m_records;
   // Its identifier index serves both the shared-identifier check and the map's report; the
   // records point into its text.
@@ -600,8 +602,9 @@ FindingSeverity SeverityOf(FindingCode code) {
   }
 }
 
-std::vector<CatalogueFinding> CheckCatalogue(std::string_view text, const MapImage* image) {
-  return Checker(text, image).Run();
+std::vector<CatalogueFinding> CheckCatalogue(std::string_view text, const MapImage* image,
+                                             const HeldValues* held) {
+  return Checker(text, image, held).Run();
 }
 
 std::size_t CountFindings(const std::vector<CatalogueFinding>& findings, FindingSeverity severity) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/item_report.h"
+
 namespace orvane {
 
 class MapImage;
@@ -69,8 +71,10 @@ struct CatalogueFinding {
 // CheckCatalogue: every finding in the catalogue `text`, ordered by line (findings of one line
 // in the order of the list above). With `image`, also the findings against that map. Blank lines
 // and comments are never findings; a catalogue without findings gives an empty list.
-std::vector<CatalogueFinding> CheckCatalogue(std::string_view text,
-                                             const MapImage* image = nullptr);
+// `held`, when given, says what the image holds at each entry's place as the caller read it
+// (ReportItems): those places are not read again.
+std::vector<CatalogueFinding> CheckCatalogue(std::string_view text, const MapImage* image = nullptr,
+                                             const HeldValues* held = nullptr);
 
 // How many of `findings` have `severity`.
 std::size_t CountFindings(const std::vector<CatalogueFinding>& findings, FindingSeverity severity);

@@ -92,9 +92,7 @@ class CatalogueModel {
   // or kNone.
   std::size_t ItemAt(std::uint32_t offset) const;
   // Every place, with the first entry naming it (in no particular order).
-  const std::unordered_map<std::uint32_t, std::uint32_t>& PlaceIndex() const {
-    return m_mapPlaces;
-  }
+  const std::unordered_map<std::uint32_t, std::uint32_t>& PlaceIndex() const { return m_mapPlaces; }
 
  private:
   CatalogueModel() = default;

@@ -11,14 +11,22 @@ std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image
   return ReportItems(*profile.Model(), image);
 }
 
-std::vector<ItemReport> ReportItems(const CatalogueModel& model, const MapImage& image) {
+std::vector<ItemReport> ReportItems(const CatalogueModel& model, const MapImage& image,
+                                    const HeldValues* held) {
+  const std::vector<CatalogueEntry>& entries = model.Entries();
+  if (held != nullptr && held->size() != entries.size())
+    held = nullptr;  // not this model's: the places are read here
   std::vector<ItemReport> rows;
-  rows.reserve(model.Entries().size());
-  for (const CatalogueEntry& entry : model.Entries()) {
+  rows.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const CatalogueEntry& entry = entries[i];
     ItemReport row{model.SectionOf(entry), std::string(entry.key), entry.value,
                    std::nullopt,           std::nullopt,           ItemStatus::NoValue};
     if (row.value.Usable() && image.HoldsDword(row.value.offset)) {
-      row.current = image.ReadMapDword(row.value.offset);
+      const bool read = held != nullptr && (*held)[i].has_value();
+      row.current = read ? *(*held)[i] : image.ReadMapDword(row.value.offset);
+    }
+    if (row.current) {
       const std::span<const std::uint32_t> carriers = model.Carriers(*row.current);
       if (!carriers.empty())
         row.match = model.Parts(carriers.front());

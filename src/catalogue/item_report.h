@@ -44,8 +44,14 @@ struct ItemReport {
 // The catalogue is read once, as it is at the moment of the call.
 std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image);
 
-// ReportItems on a model read already.
-std::vector<ItemReport> ReportItems(const CatalogueModel& model, const MapImage& image);
+// What each entry's place holds, by entry number (CatalogueModel::Entries), as a caller read it
+// from the image already; nullopt where it read nothing.
+using HeldValues = std::vector<std::optional<std::uint32_t>>;
+
+// ReportItems on a model read already. With `held` (one per entry), a place it has a value for
+// is not read again: its row takes that value.
+std::vector<ItemReport> ReportItems(const CatalogueModel& model, const MapImage& image,
+                                    const HeldValues* held = nullptr);
 
 // Every entry line carrying `value` (EntryLineCarries), as section and key, in catalogue order:
 // sections in file order, lines in file order. Sees the catalogue as it is at this moment.

@@ -264,10 +264,10 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
 }
 
 std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName) {
-  BindCatalogue(mapName);
-  // The whole fill sees the catalogue as it is now, checked once rather than at each of the
-  // several reads per entry, and every step takes the model of that one read.
+  // The whole fill sees the catalogue as the binding's read found it, rather than reading it at
+  // each of the several reads per entry, and every step takes the model of that one read.
   const CProfileFile::Hold hold(m_profile);
+  BindCatalogue(mapName);
   const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
   // A refill for the open map (another catalogue, or the same read again) keeps the history:
   // its items are found again by their entries.
@@ -275,8 +275,9 @@ std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName)
   ClearTree();
   InsertEntries(*model);
   RemapHistory(historyEntries, *model);
-  CheckCatalogueInUse(*model);
-  LabelPlaces(*model);
+  const std::vector<PlaceRead> reads = FixEntries();
+  CheckCatalogueInUse(*model, reads);
+  ShowPlaceDetails(*model, reads);
   MarkListEntries(*model);
   FinishFill();
   return model;
@@ -327,20 +328,29 @@ void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
   }
 }
 
-void COrvaneDlg::LabelPlaces(const CatalogueModel& model) {
+std::vector<COrvaneDlg::PlaceRead> COrvaneDlg::FixEntries() {
   IItemTree& tree = m_controls.tree;
+  std::vector<PlaceRead> reads(m_entries.size());
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
-      // FixEntry reads the place; what it read gives the details too.
-      PlaceRead read;
-      FixEntry(child, &read);
-      std::optional<std::uint32_t> offset;
-      if (const std::optional<PlaceDetails> details = DescribeRead(child, model, read, &offset))
-        ShowDetails(child, *details);
-      if (offset)
-        m_placeItems.emplace_back(*offset, child);
+      const EntryRef entry = tree.GetItemEntry(child);
+      FixEntry(child, entry < reads.size() ? &reads[entry] : nullptr);
     }
+  }
+  return reads;
+}
+
+void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model,
+                                  const std::vector<PlaceRead>& reads) {
+  for (EntryRef entry = 0; entry < m_vEntryItems.size(); ++entry) {
+    const TreeItem item = m_vEntryItems[entry];
+    std::optional<std::uint32_t> offset;
+    if (const std::optional<PlaceDetails> details =
+            DescribeRead(item, model, entry < reads.size() ? reads[entry] : PlaceRead{}, &offset))
+      ShowDetails(item, *details);
+    if (offset)
+      m_placeItems.emplace_back(*offset, item);
   }
   std::stable_sort(m_placeItems.begin(), m_placeItems.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -383,15 +393,21 @@ void COrvaneDlg::FinishFill() {
   }
 }
 
-void COrvaneDlg::CheckCatalogueInUse(const CatalogueModel& model) {
+void COrvaneDlg::CheckCatalogueInUse(const CatalogueModel& model,
+                                     const std::vector<PlaceRead>& reads) {
   m_remarks.assign(m_entries.size(), {});
   m_status.checkErrors = 0;
   m_status.checkWarnings = 0;
   m_checkedText.clear();
   if (m_status.cataloguePath.empty())
     return;
-  // The text the tree was filled from, so every finding names the item it was made for.
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(model.Text(), &m_image);
+  // The text the tree was filled from, so every finding names the item it was made for, and the
+  // places as FixEntry read them, so none is read twice.
+  HeldValues held;
+  held.reserve(reads.size());
+  for (const PlaceRead& read : reads)
+    held.push_back(read.held);
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(model.Text(), &m_image, &held);
   // Every finding is counted, as the command-line check counts them; only the remarks leave out
   // what the places' own verdicts say.
   m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);

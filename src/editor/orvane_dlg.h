@@ -158,8 +158,10 @@ class COrvaneDlg {
   void ClearTree();
   // A category per section and an item and a list entry per entry, in catalogue order.
   void InsertEntries(const CatalogueModel& model);
-  // FixEntry on every place, then its details from what FixEntry read: one read of each place.
-  void LabelPlaces(const CatalogueModel& model);
+  // FixEntry on every place, in tree order; what each read, by entry.
+  std::vector<PlaceRead> FixEntries();
+  // Every place's details from what FixEntry read of it, so that each place is read once.
+  void ShowPlaceDetails(const CatalogueModel& model, const std::vector<PlaceRead>& reads);
   // The list entries that cannot be written, and those of a repeated key, marked.
   void MarkListEntries(const CatalogueModel& model);
   // No selection, the status and the empty text, the window redrawn, an unreadable catalogue told.
@@ -217,9 +219,9 @@ class COrvaneDlg {
   // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
   void BindCatalogue(std::string_view mapName);
   void PublishStatus();
-  // Runs the catalogue check on the text `model` was read from and the open map: each entry's
-  // remarks and the counts in m_status.
-  void CheckCatalogueInUse(const CatalogueModel& model);
+  // Runs the catalogue check on the text `model` was read from and the open map as `reads` found
+  // its places: each entry's remarks and the counts in m_status.
+  void CheckCatalogueInUse(const CatalogueModel& model, const std::vector<PlaceRead>& reads);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
