@@ -128,9 +128,35 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 class Checker {
  public:
+  // `model`'s text is parsed once more for the records alone: the model keeps none, and the
+  // records' sections and lines are the model's, the rules and the text being the same.
+  Checker(std::shared_ptr<const CatalogueModel> model, const MapImage* image,
+          const HeldValues* held)
+      : m_image(image), m_held(held), m_model(std::move(model)) {
+    ParseProfile(m_model->Text(), &m_records);
+    Index();
+  }
   Checker(std::string_view text, const MapImage* image, const HeldValues* held)
       : m_image(image), m_held(held) {
     m_model = CatalogueModel::Build(std::string(text), &m_records);
+    Index();
+  }
+
+  std::vector<CatalogueFinding> Run() {
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+      CheckLine(i);
+    CheckSharedIdentifiers();
+    if (m_image != nullptr)
+      CheckAgainstMap();
+    std::stable_sort(
+        m_findings.begin(), m_findings.end(),
+        [](const CatalogueFinding& a, const CatalogueFinding& b) { return a.line < b.line; });
+    return std::move(m_findings);
+  }
+
+ private:
+  // Where each listed line's record is, and each entry line's item number.
+  void Index() {
     m_lineOf.resize(m_model->Sections().size());
     for (std::size_t s = 0; s < m_model->Sections().size(); ++s)
       m_lineOf[s].resize(m_model->Sections()[s].lines.size());
@@ -150,19 +176,6 @@ class Checker {
     }
   }
 
-  std::vector<CatalogueFinding> Run() {
-    for (std::size_t i = 0; i < m_records.size(); ++i)
-      CheckLine(i);
-    CheckSharedIdentifiers();
-    if (m_image != nullptr)
-      CheckAgainstMap();
-    std::stable_sort(
-        m_findings.begin(), m_findings.end(),
-        [](const CatalogueFinding& a, const CatalogueFinding& b) { return a.line < b.line; });
-    return std::move(m_findings);
-  }
-
- private:
   const std::string& SectionName(std::size_t index) const {
     return m_model->Sections()[index].name;
   }
@@ -605,6 +618,11 @@ FindingSeverity SeverityOf(FindingCode code) {
 std::vector<CatalogueFinding> CheckCatalogue(std::string_view text, const MapImage* image,
                                              const HeldValues* held) {
   return Checker(text, image, held).Run();
+}
+
+std::vector<CatalogueFinding> CheckCatalogue(std::shared_ptr<const CatalogueModel> model,
+                                             const MapImage* image, const HeldValues* held) {
+  return Checker(std::move(model), image, held).Run();
 }
 
 std::size_t CountFindings(const std::vector<CatalogueFinding>& findings, FindingSeverity severity) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ struct CatalogueFinding {
 // `held`, when given, says what the image holds at each entry's place as the caller read it
 // (ReportItems): those places are not read again.
 std::vector<CatalogueFinding> CheckCatalogue(std::string_view text, const MapImage* image = nullptr,
+                                             const HeldValues* held = nullptr);
+// The same check on the text `model` was read from, with its entries and indexes.
+std::vector<CatalogueFinding> CheckCatalogue(std::shared_ptr<const CatalogueModel> model,
+                                             const MapImage* image = nullptr,
                                              const HeldValues* held = nullptr);
 
 // How many of `findings` have `severity`.

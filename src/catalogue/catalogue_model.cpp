@@ -36,12 +36,13 @@ void CatalogueModel::Index() {
       entry.line = static_cast<std::uint32_t>(l);
       entry.key = *key;
       entry.repeatedKey = section.KeyRepeats(l);
-      if (const std::string* value = section.FindValue(*key))
-        entry.value = ScanEntryValue(*value);
       const auto number = static_cast<std::uint32_t>(m_vEntries.size());
       NameFind& name = keys[*key];
       if (name.count++ == 0)
         name.first = number;
+      // The first line of a key holds the value its lookup gives; a repeat gives that line's.
+      entry.value = entry.repeatedKey ? m_vEntries[name.first].value
+                                      : ScanEntryValue(ListedLineValue(section.lines[l]));
       // A repeated key's line carries nothing and names no place: every lookup of its key gives
       // the first line's value, which that line carries and names already.
       if (!entry.repeatedKey && entry.value.Usable()) {

@@ -276,7 +276,7 @@ std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName)
   InsertEntries(*model);
   RemapHistory(historyEntries, *model);
   const std::vector<PlaceRead> reads = FixEntries();
-  CheckCatalogueInUse(*model, reads);
+  CheckCatalogueInUse(model, reads);
   ShowPlaceDetails(*model, reads);
   MarkListEntries(*model);
   FinishFill();
@@ -393,7 +393,7 @@ void COrvaneDlg::FinishFill() {
   }
 }
 
-void COrvaneDlg::CheckCatalogueInUse(const CatalogueModel& model,
+void COrvaneDlg::CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
                                      const std::vector<PlaceRead>& reads) {
   m_remarks.assign(m_entries.size(), {});
   m_status.checkErrors = 0;
@@ -407,12 +407,12 @@ void COrvaneDlg::CheckCatalogueInUse(const CatalogueModel& model,
   held.reserve(reads.size());
   for (const PlaceRead& read : reads)
     held.push_back(read.held);
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(model.Text(), &m_image, &held);
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_image, &held);
   // Every finding is counted, as the command-line check counts them; only the remarks leave out
   // what the places' own verdicts say.
   m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
   m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
-  m_checkedText = std::string(model.Text());
+  m_checkedText = std::string(model->Text());
   for (const CatalogueFinding& finding : findings) {
     if (!ShownAsRemark(finding.code))
       continue;

@@ -221,7 +221,8 @@ class COrvaneDlg {
   void PublishStatus();
   // Runs the catalogue check on the text `model` was read from and the open map as `reads` found
   // its places: each entry's remarks and the counts in m_status.
-  void CheckCatalogueInUse(const CatalogueModel& model, const std::vector<PlaceRead>& reads);
+  void CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
+                           const std::vector<PlaceRead>& reads);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_check.h"
 #include "catalogue/item_report.h"
 #include "map/map_image.h"
 
@@ -28,9 +29,9 @@ constexpr char kCatalogue[] =
     "CARBINE=0x00000200, 0x00A10007\n"  // 2 repeated: the lookup gives Carbine's value
     "Broken=0x0000010C 0x00A10003\n"    // 3 no comma: unusable
     "[Vehicles]\n"
-    "Rover=0x00000110, 0x00A10001\n"   // 6 shares Carbine's identifier
-    "Buggy=0x00000100, 0x00A10004\n"   // 7 names Carbine's place
-    "[weapons]\n"                      // Weapons again: its lines join the first ones
+    "Rover=0x00000110, 0x00A10001\n"     // 6 shares Carbine's identifier
+    "Buggy=0x00000100, 0x00A10004\n"     // 7 names Carbine's place
+    "[weapons]\n"                        // Weapons again: its lines join the first ones
     "Launcher=0x00000114, 0x00A10005\n"  // 4
     "carbine=0x00000118, 0x00A10008\n";  // 5 repeated again
 
@@ -83,11 +84,13 @@ TEST(CatalogueModelTest, NamesAreFoundIgnoringLetterCaseWithTheirCount) {
     std::size_t first;
     std::size_t count;
   } cases[] = {
-      {"Weapons", "Carbine", 0, 3},  {"WEAPONS", "carbine", 0, 3},
-      {"weapons", "Launcher", 4, 1}, {"Vehicles", "Buggy", 7, 1},
+      {"Weapons", "Carbine", 0, 3},
+      {"WEAPONS", "carbine", 0, 3},
+      {"weapons", "Launcher", 4, 1},
+      {"Vehicles", "Buggy", 7, 1},
       {"Vehicles", "Carbine", CatalogueModel::kNone, 0},  // another section's key
-      {"Weapons", "Broken", 3, 1},   // an unusable value is still an entry
-      {"", "Before", CatalogueModel::kNone, 0},  // lines before any header are no entries
+      {"Weapons", "Broken", 3, 1},                        // an unusable value is still an entry
+      {"", "Before", CatalogueModel::kNone, 0},           // lines before any header are no entries
       {"Weapons", "", CatalogueModel::kNone, 0},
       {"Weapons", " Carbine", CatalogueModel::kNone, 0},  // names are matched as given
       {"Nowhere", "Carbine", CatalogueModel::kNone, 0},
@@ -161,6 +164,40 @@ TEST(CatalogueModelTest, ReportTakesThePlacesTheCallerRead) {
   // Values for another catalogue are not taken for this one's places.
   const HeldValues wrong(3, 0xFFFFFFFFu);
   EXPECT_EQ(ReportItems(*model, image, &wrong)[0].current, read[0].current);
+}
+
+// The check on a model read already says what the check on its text says, word for word, with
+// or without the places read for it.
+TEST(CatalogueModelTest, CheckOnTheModelIsTheCheckOnItsText) {
+  const auto model = CatalogueModel::Build(kCatalogue);
+  MapImage image;
+  image.Adopt(static_cast<std::uint8_t*>(std::calloc(0x180, 1)), 0x180);
+  image.WriteMapDword(0x100, 0x00A10004);
+  HeldValues held(model->Entries().size());
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const EntryValue value = model->Entries()[i].value;
+    if (value.Usable() && image.HoldsDword(value.offset))
+      held[i] = image.ReadMapDword(value.offset);
+  }
+  const auto text = [](const std::vector<CatalogueFinding>& findings) {
+    std::string all;
+    for (const CatalogueFinding& f : findings) {
+      all += std::to_string(f.line) + " " + std::string(FindingCodeName(f.code)) + " " +
+             std::to_string(f.item.value_or(99)) + " " + f.message + "\n";
+    }
+    return all;
+  };
+  const MapImage* const maps[] = {nullptr, &image};
+  for (const MapImage* map : maps) {
+    const std::string expected = text(CheckCatalogue(kCatalogue, map));
+    EXPECT_NE(expected, "");
+    EXPECT_EQ(text(CheckCatalogue(model, map)), expected);
+    if (map != nullptr) {
+      const std::uint64_t before = image.DwordReads();
+      EXPECT_EQ(text(CheckCatalogue(model, map, &held)), expected);
+      EXPECT_EQ(image.DwordReads(), before);
+    }
+  }
 }
 
 }  // namespace

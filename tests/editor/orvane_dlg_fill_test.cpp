@@ -93,10 +93,9 @@ TEST_F(FillTest, EachPlaceInsideTheMapIsReadOnce) {
     for (const TreeItem child : h.tree.At(root).children)
       shown.push_back("  " + h.tree.Text(child));
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                                   "Weapons", "  Carbine -> [Weapons] Carbine", "  Stray",
-                                   "  Far", "  Broken", "  carbine -> [Weapons] Carbine",
-                                   "  Late", "Vehicles", "  Rover"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Weapons", "  Carbine -> [Weapons] Carbine", "  Stray",
+                                             "  Far", "  Broken", "  carbine -> [Weapons] Carbine",
+                                             "  Late", "Vehicles", "  Rover"}));
 }
 
 TEST_F(FillTest, AnOpenAndAReloadReadTheCatalogueOnceEach) {
