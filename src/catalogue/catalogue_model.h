@@ -5,12 +5,14 @@
 // or an offset stands for. One model answers them all from one parse, so no face builds an
 // index of its own and no two faces can disagree about the same bytes. A model never changes
 // after it is built; whoever holds it sees the catalogue as it was read, and a new read makes a
-// new model (CProfileFile keeps one while the file's bytes stay the same).
+// new model (CProfileFile keeps one while the file's bytes stay the same). Its answers are the
+// same from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +80,9 @@ class CatalogueModel {
     std::size_t count = 0;
   };
   NameFind FindName(std::string_view section, std::string_view key) const;
+  // The entry whose value a lookup of `entry`'s key gives: `entry` itself unless its key
+  // repeats, then the first line of that key.
+  std::size_t FirstOfKey(std::size_t entry) const;
 
   // The entries carrying `identifier`, in catalogue order: the first is the entry a place
   // holding it is labelled with. Only entries whose value scans whole and whose key does not
@@ -92,20 +97,27 @@ class CatalogueModel {
   // or kNone.
   std::size_t ItemAt(std::uint32_t offset) const;
   // Every place, with the first entry naming it (in no particular order).
-  const std::unordered_map<std::uint32_t, std::uint32_t>& PlaceIndex() const { return m_mapPlaces; }
+  const std::unordered_map<std::uint32_t, std::uint32_t>& PlaceIndex() const;
 
  private:
   CatalogueModel() = default;
   void Index();
+  // The name and place indexes are made on the first question that needs them: the editor's
+  // fill asks neither, and they cost as much memory as the entries themselves.
+  void IndexNames() const;
+  void IndexPlaces() const;
+  std::size_t FirstOfKey(const CatalogueEntry& entry) const;
 
   using KeyCounts = std::unordered_map<std::string_view, NameFind, NoCaseHash, NoCaseEqual>;
 
   std::string m_strText;
   ParsedProfile m_oProfile;
   std::vector<CatalogueEntry> m_vEntries;
-  std::vector<KeyCounts> m_vKeys;  // by section
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_mapCarriers;
-  std::unordered_map<std::uint32_t, std::uint32_t> m_mapPlaces;
+  mutable std::once_flag m_onceNames;
+  mutable std::vector<KeyCounts> m_vKeys;  // by section
+  mutable std::once_flag m_oncePlaces;
+  mutable std::unordered_map<std::uint32_t, std::uint32_t> m_mapPlaces;
 };
 
 }  // namespace orvane

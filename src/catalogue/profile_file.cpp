@@ -425,8 +425,13 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
 }
 
 struct CProfileFile::Parsed {
-  std::string bytes;  // the file as read, before decoding
+  // The file as read, before decoding; empty when the bytes are the text (8-bit text without a
+  // byte-order mark), which the model keeps already.
+  std::string bytes;
+  bool bytesAreText = false;
   std::shared_ptr<const CatalogueModel> model;
+
+  std::string_view Bytes() const { return bytesAreText ? model->Text() : bytes; }
 };
 
 CProfileFile::CProfileFile() = default;
@@ -482,7 +487,7 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
       return nullptr;
     }
     // The same bytes parse to the same catalogue: the model stays.
-    if (m_parsed != nullptr && m_parsed->bytes == bytes)
+    if (m_parsed != nullptr && m_parsed->Bytes() == bytes)
       return m_parsed;
     Drop();
     std::optional<std::string> text = DecodeProfileText(bytes);
@@ -491,8 +496,10 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
       return nullptr;
     }
     auto parsed = std::make_unique<Parsed>();
+    parsed->bytesAreText = *text == bytes;
     parsed->model = CatalogueModel::Build(std::move(*text));
-    parsed->bytes = std::move(bytes);
+    if (!parsed->bytesAreText)
+      parsed->bytes = std::move(bytes);
     m_parsed = parsed.release();
   } catch (const std::bad_alloc&) {
     Drop();

@@ -366,10 +366,8 @@ void COrvaneDlg::MarkListEntries(const CatalogueModel& model) {
     const CatalogueEntry& found = model.Entries()[entry];
     if (const std::optional<std::string> reason = UnusableEntryReason(found.value))
       list.SetEntryUnusable(index, *reason);
-    if (found.repeatedKey) {
-      const CatalogueModel::NameFind first = model.FindName(model.SectionOf(found), found.key);
-      list.SetEntryNote(index, RepeatedKeyNote(model.Label(first.first)));
-    }
+    if (found.repeatedKey)
+      list.SetEntryNote(index, RepeatedKeyNote(model.Label(model.FirstOfKey(entry))));
   }
 }
 

@@ -73,6 +73,10 @@ TEST(CatalogueModelTest, EntriesInCatalogueOrderWithTheValueALookupGives) {
     EXPECT_EQ(model->ValueText(entry), expected[i].valueText);
   }
   EXPECT_EQ(model->LineOf(model->Entries()[2]), "CARBINE=0x00000200, 0x00A10007");
+  // A repeat's value is its first line's, in its own section only.
+  const std::size_t firstOfKey[] = {0, 1, 0, 3, 4, 0, 6, 7};
+  for (std::size_t i = 0; i < std::size(firstOfKey); ++i)
+    EXPECT_EQ(model->FirstOfKey(i), firstOfKey[i]) << model->Label(i);
   EXPECT_EQ(model->Text(), kCatalogue);
 }
 
