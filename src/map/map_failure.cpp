@@ -74,6 +74,7 @@ std::string DirectoryOf(std::string_view path) {
 }
 
 constexpr std::string_view kUnchanged = "; the file is unchanged";
+constexpr std::string_view kUnknownFailure = "an unknown failure";
 
 // How a user lets a write-protected file be replaced.
 #ifdef _WIN32
@@ -91,13 +92,13 @@ std::string BothReadings(const MapFailureDetail& detail) {
          ") nor a compressed one whose body expands (";
 }
 
-}  // namespace
+// The steps below word one stage each; MapFailureReason hands a reason to the step of its stage.
+// A step's default is never reached: each is given only the reasons of its own stage.
 
-std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath) {
+// Reading the file: it would not open, read or expand.
+std::string ReadingReason(const MapFailureDetail& detail) {
   const std::string figure = std::to_string(detail.figure);
   switch (detail.reason) {
-    case MapFailure::None:
-      return {};
     case MapFailure::OpenFailed:
       return "it cannot be opened" + SystemText(detail.systemError);
     case MapFailure::NotRegularFile:
@@ -125,6 +126,14 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
              " bytes its size class leaves after the header";
     case MapFailure::OutOfMemory:
       return "there is not enough memory to hold it";
+    default:
+      return std::string(kUnknownFailure);
+  }
+}
+
+// Saving, before anything is written: the target is not one to replace.
+std::string TargetReason(const MapFailureDetail& detail, ShowPathFn showPath) {
+  switch (detail.reason) {
     case MapFailure::CreateFailed:
       if (!detail.target.empty()) {
         return "no new file can be created beside the file it links to, " +
@@ -150,6 +159,14 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
       return "another program has it open and does not let it be replaced, so it is not "
              "replaced; close that program and save again" +
              SystemText(detail.systemError);
+    default:
+      return std::string(kUnknownFailure);
+  }
+}
+
+// Saving, once the new file is being written: the old file is kept.
+std::string WritingReason(const MapFailureDetail& detail) {
+  switch (detail.reason) {
     case MapFailure::WriteFailed:
       return "writing the new file failed" +
              (detail.systemError == kNoErrorCode ? std::string(": the system wrote nothing")
@@ -165,6 +182,15 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
       return "compressing its body failed" + std::string(kUnchanged);
     case MapFailure::CompressOutOfMemory:
       return "there is not enough memory to compress it" + std::string(kUnchanged);
+    default:
+      return std::string(kUnknownFailure);
+  }
+}
+
+// Saving refused because the copy would not load back as the same map.
+std::string LoadBackReason(const MapFailureDetail& detail) {
+  const std::string figure = std::to_string(detail.figure);
+  switch (detail.reason) {
     case MapFailure::WouldLoadAsPlain:
       return "a compressed copy of this map would be read back as a plain map: its compressed "
              "body is not shorter than the expanded length the header gives";
@@ -184,8 +210,53 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
     case MapFailure::WouldLackMagic:
       return "a copy of this map would be refused on load: it does not begin with the map magic "
              "\"daeh\"";
+    default:
+      return std::string(kUnknownFailure);
   }
-  return "an unknown failure";
+}
+
+}  // namespace
+
+// Every reason is listed here, so a new one that no stage words does not compile.
+std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath) {
+  switch (detail.reason) {
+    case MapFailure::None:
+      return {};
+    case MapFailure::OpenFailed:
+    case MapFailure::NotRegularFile:
+    case MapFailure::ReadFailed:
+    case MapFailure::FileShrank:
+    case MapFailure::TooLarge:
+    case MapFailure::TooShort:
+    case MapFailure::NoMagic:
+    case MapFailure::UnknownSizeClass:
+    case MapFailure::DamagedStream:
+    case MapFailure::StreamCutShort:
+    case MapFailure::StreamTooLong:
+    case MapFailure::OutOfMemory:
+      return ReadingReason(detail);
+    case MapFailure::CreateFailed:
+    case MapFailure::TargetNotRegularFile:
+    case MapFailure::TargetWriteProtected:
+    case MapFailure::TargetLinkLoop:
+    case MapFailure::TargetUnsafeLink:
+    case MapFailure::TargetInUse:
+      return TargetReason(detail, showPath);
+    case MapFailure::WriteFailed:
+    case MapFailure::FlushFailed:
+    case MapFailure::RenameFailed:
+    case MapFailure::CompressFailed:
+    case MapFailure::CompressOutOfMemory:
+      return WritingReason(detail);
+    case MapFailure::WouldLoadAsPlain:
+    case MapFailure::WouldLoadAsCompressed:
+    case MapFailure::WouldHaveUnknownSizeClass:
+    case MapFailure::WouldOverflowSizeClass:
+    case MapFailure::WouldBeTooShort:
+    case MapFailure::WouldLackMagic:
+      return LoadBackReason(detail);
+  }
+  return std::string(kUnknownFailure);
 }
 
 std::string MapFailureLine(const MapFailureDetail& detail, ShowPathFn showPath) {
