@@ -16,6 +16,55 @@ using platform::ErrorCode;
 using platform::kNoErrorCode;
 using platform::Os;
 
+namespace {
+
+// The stage of a load or a save each reason belongs to. Every reason is listed here, so a new one
+// that no stage takes does not compile.
+enum class Stage { None, Reading, Target, Writing, LoadBack };
+
+Stage StageOf(MapFailure reason) {
+  switch (reason) {
+    case MapFailure::None:
+      return Stage::None;
+    case MapFailure::OpenFailed:
+    case MapFailure::NotRegularFile:
+    case MapFailure::ReadFailed:
+    case MapFailure::FileShrank:
+    case MapFailure::TooLarge:
+    case MapFailure::TooShort:
+    case MapFailure::NoMagic:
+    case MapFailure::UnknownSizeClass:
+    case MapFailure::DamagedStream:
+    case MapFailure::StreamCutShort:
+    case MapFailure::StreamTooLong:
+    case MapFailure::OutOfMemory:
+      return Stage::Reading;
+    case MapFailure::CreateFailed:
+    case MapFailure::TargetNotRegularFile:
+    case MapFailure::TargetWriteProtected:
+    case MapFailure::TargetLinkLoop:
+    case MapFailure::TargetUnsafeLink:
+    case MapFailure::TargetInUse:
+      return Stage::Target;
+    case MapFailure::WriteFailed:
+    case MapFailure::FlushFailed:
+    case MapFailure::RenameFailed:
+    case MapFailure::CompressFailed:
+    case MapFailure::CompressOutOfMemory:
+      return Stage::Writing;
+    case MapFailure::WouldLoadAsPlain:
+    case MapFailure::WouldLoadAsCompressed:
+    case MapFailure::WouldHaveUnknownSizeClass:
+    case MapFailure::WouldOverflowSizeClass:
+    case MapFailure::WouldBeTooShort:
+    case MapFailure::WouldLackMagic:
+      return Stage::LoadBack;
+  }
+  return Stage::Reading;  // a value no reason has: worded as the unknown failure
+}
+
+}  // namespace
+
 MapLoadResult LoadResultFor(MapFailure reason) {
   switch (reason) {
     case MapFailure::None:
@@ -33,19 +82,9 @@ MapLoadResult LoadResultFor(MapFailure reason) {
 }
 
 MapSaveResult SaveResultFor(MapFailure reason) {
-  switch (reason) {
-    case MapFailure::None:
-      return MapSaveResult::Saved;
-    case MapFailure::CreateFailed:
-    case MapFailure::TargetNotRegularFile:
-    case MapFailure::TargetWriteProtected:
-    case MapFailure::TargetLinkLoop:
-    case MapFailure::TargetUnsafeLink:
-    case MapFailure::TargetInUse:
-      return MapSaveResult::OpenFailed;
-    default:
-      return MapSaveResult::WriteFailed;
-  }
+  if (reason == MapFailure::None)
+    return MapSaveResult::Saved;
+  return StageOf(reason) == Stage::Target ? MapSaveResult::OpenFailed : MapSaveResult::WriteFailed;
 }
 
 namespace {
@@ -217,43 +256,17 @@ std::string LoadBackReason(const MapFailureDetail& detail) {
 
 }  // namespace
 
-// Every reason is listed here, so a new one that no stage words does not compile.
 std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath) {
-  switch (detail.reason) {
-    case MapFailure::None:
+  switch (StageOf(detail.reason)) {
+    case Stage::None:
       return {};
-    case MapFailure::OpenFailed:
-    case MapFailure::NotRegularFile:
-    case MapFailure::ReadFailed:
-    case MapFailure::FileShrank:
-    case MapFailure::TooLarge:
-    case MapFailure::TooShort:
-    case MapFailure::NoMagic:
-    case MapFailure::UnknownSizeClass:
-    case MapFailure::DamagedStream:
-    case MapFailure::StreamCutShort:
-    case MapFailure::StreamTooLong:
-    case MapFailure::OutOfMemory:
+    case Stage::Reading:
       return ReadingReason(detail);
-    case MapFailure::CreateFailed:
-    case MapFailure::TargetNotRegularFile:
-    case MapFailure::TargetWriteProtected:
-    case MapFailure::TargetLinkLoop:
-    case MapFailure::TargetUnsafeLink:
-    case MapFailure::TargetInUse:
+    case Stage::Target:
       return TargetReason(detail, showPath);
-    case MapFailure::WriteFailed:
-    case MapFailure::FlushFailed:
-    case MapFailure::RenameFailed:
-    case MapFailure::CompressFailed:
-    case MapFailure::CompressOutOfMemory:
+    case Stage::Writing:
       return WritingReason(detail);
-    case MapFailure::WouldLoadAsPlain:
-    case MapFailure::WouldLoadAsCompressed:
-    case MapFailure::WouldHaveUnknownSizeClass:
-    case MapFailure::WouldOverflowSizeClass:
-    case MapFailure::WouldBeTooShort:
-    case MapFailure::WouldLackMagic:
+    case Stage::LoadBack:
       return LoadBackReason(detail);
   }
   return std::string(kUnknownFailure);
