@@ -18,8 +18,8 @@ using platform::Os;
 
 namespace {
 
-// The stage of a load or a save each reason belongs to. Every reason is listed here, so a new one
-// that no stage takes does not compile.
+// The stage of a load or a save each reason belongs to. Every reason is listed here, and the
+// build with warnings as errors refuses a new one that no stage takes.
 enum class Stage { None, Reading, Target, Writing, LoadBack };
 
 Stage StageOf(MapFailure reason) {
