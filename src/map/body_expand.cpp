@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "map/map_transfer.h"
 #include "map/parallel_inflate.h"
 
 namespace orvane {
@@ -87,7 +88,12 @@ ExpandOutcome ExpandMapBodyWith(const std::uint8_t* source, std::uint32_t source
       std::memset(dest + produced, 0, std::min(split.touched, room) - produced);
     return split.outcome;
   }
-  const ExpandOutcome outcome = ExpandInOneGo(source, sourceLength, dest, room);
+  ExpandOutcome outcome;
+  {
+    // One thread fills the room from its start: a helper backs the pages ahead of it.
+    const BlockPreparer prepare(dest, room);
+    outcome = ExpandInOneGo(source, sourceLength, dest, room);
+  }
   if (outcome.status == ExpandStatus::Done) {
     // Whatever a refused split or the engine's fast loop left past the body goes.
     const std::uint32_t dirty =
