@@ -140,6 +140,7 @@ struct Tail {
   std::uint8_t bytes[kLength] = {0x01, kData, 0x00, static_cast<std::uint8_t>(~kData), 0xFF};
 };
 
+#if ORVANE_HAVE_LIBDEFLATE
 // True when `tail` was drawn; false when the system has no source of random numbers.
 bool DrawTail(Tail& tail) {
   try {
@@ -153,6 +154,7 @@ bool DrawTail(Tail& tail) {
     return false;
   }
 }
+#endif
 
 // One worker's expander, for the three kinds of piece. Each says, in `touched`, how far past
 // `out` it may have written into the image, whatever the end.
@@ -345,8 +347,10 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
   if (firstEnd == 0)
     return split;
   Tail appended;
+#if ORVANE_HAVE_LIBDEFLATE
   if (engine == SplitEngine::Fastest && !DrawTail(appended))
     engine = SplitEngine::Zlib;
+#endif
   PieceExpander first(engine, appended);
   if (!first.Open())
     return split;
