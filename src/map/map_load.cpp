@@ -3,8 +3,9 @@
 // The first piece of a file (at most kMapIoChunk bytes) is read into a local buffer and its header
 // checked before anything is allocated: a file that is too short, has no magic, names an unknown
 // size class or is too long is refused with the open map untouched. Only then is the new block
-// allocated and the rest read straight into it. A compressed body is expanded in one pass into
-// the final image, with libdeflate where the build has it (several times faster than zlib).
+// allocated and the rest read straight into it. A compressed body is expanded straight into the
+// final image: in pieces on every core when it is made of independent blocks, else in one pass,
+// with libdeflate where the build has it (several times faster than zlib).
 // Every way out carries a MapFailure (map_problem.h); the outcome is derived from it alone.
 #include <algorithm>
 #include <atomic>
