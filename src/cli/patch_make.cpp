@@ -125,7 +125,8 @@ ExitCode RunMake(const Options& options) {
   platform::FileError error;
   const PatchWriteResult written = WritePatchFile(options.out, patch, &error);
   if (written != PatchWriteResult::Written) {
-    DiagnoseLines({"cannot write the patch", MapFailureLine(PatchWriteFailure(written, error, options.out), PrintablePath)});
+    DiagnoseLines({"cannot write the patch",
+                   MapFailureLine(PatchWriteFailure(written, error, options.out), PrintablePath)});
     return ExitCode::Failed;
   }
   Diagnose(PrintablePath(options.out) + ": " + std::to_string(patch.changes.size()) +

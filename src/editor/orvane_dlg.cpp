@@ -8,8 +8,8 @@
 #include "editor/orvane_dlg.h"
 
 #include <algorithm>
-#include <map>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -714,8 +714,7 @@ void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
 
 PatchLabeller COrvaneDlg::MakePatchLabeller() {
   PatchLabeller labels;
-  labels.places = [this](std::uint32_t offset,
-                         std::uint32_t length) -> std::optional<std::string> {
+  labels.places = [this](std::uint32_t offset, std::uint32_t length) -> std::optional<std::string> {
     std::string joined;
     for (const auto& [place, item] : PlacesOverlappingBytes(offset, length)) {
       const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
@@ -749,9 +748,8 @@ void COrvaneDlg::OnExportPatch() {
     return;
   const std::vector<EditHistory::Run> runs = m_history.DifferingRuns();
   std::uint32_t crc = 0;
-  m_controls.prompts.RunLongTask("Exporting Patch", [&](const ProgressFn&) {
-    crc = UneditedImageCrc32(m_image, runs);
-  });
+  m_controls.prompts.RunLongTask(
+      "Exporting Patch", [&](const ProgressFn&) { crc = UneditedImageCrc32(m_image, runs); });
   // The labels are read while the catalogue is held, as a fill reads them.
   const CProfileFile::Hold hold(m_profile);
   std::size_t dropped = 0;
@@ -805,8 +803,8 @@ void COrvaneDlg::OnApplyPatch() {
   step.edits = edits;
   m_history.Record(std::move(step));
   ShowEditedBytes(edits);
-  m_controls.prompts.ShowStatusMessage(
-      PatchAppliedText(name, report.patches.front().written, report.patches.front().alreadyApplied));
+  m_controls.prompts.ShowStatusMessage(PatchAppliedText(name, report.patches.front().written,
+                                                        report.patches.front().alreadyApplied));
 }
 
 void COrvaneDlg::ShowEditedBytes(const std::vector<ByteEdit>& edits) {

@@ -163,8 +163,8 @@ class COrvaneDlg {
   PatchLabeller MakePatchLabeller();
   // The items whose places' four bytes share a byte with [offset, offset+length), in offset
   // order.
-  std::vector<std::pair<std::uint32_t, TreeItem>> PlacesOverlappingBytes(std::uint32_t offset,
-                                                                         std::uint32_t length) const;
+  std::vector<std::pair<std::uint32_t, TreeItem>> PlacesOverlappingBytes(
+      std::uint32_t offset, std::uint32_t length) const;
   // Selects an item undo or redo changed and shows the write at `offset` (RelabelWrite).
   void ShowEditedItem(TreeItem item, std::uint32_t offset);
   // After a write at `offset` (nullopt: none) through `item`, FixEntry having refreshed `item`

@@ -34,8 +34,8 @@ struct PatchPreviewRow {
 };
 
 struct PatchPreview {
-  std::string path;   // the patch file
-  std::string title;  // the patch's own title, as shown
+  std::string path;                   // the patch file
+  std::string title;                  // the patch's own title, as shown
   std::vector<PatchPreviewRow> rows;  // by offset
   std::size_t written = 0;
   std::size_t alreadyApplied = 0;

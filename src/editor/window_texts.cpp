@@ -100,10 +100,9 @@ std::string PatchAppliedText(std::string_view name, std::size_t written,
 }
 
 std::string PatchOtherClassText(std::string_view path, std::uint32_t patchClass,
-                                 std::uint32_t mapClass) {
-  return "The patch " + std::string(path) +
-         " was made for a map of size class " + std::to_string(patchClass) +
-         "; this map is of size class " + std::to_string(mapClass) +
+                                std::uint32_t mapClass) {
+  return "The patch " + std::string(path) + " was made for a map of size class " +
+         std::to_string(patchClass) + "; this map is of size class " + std::to_string(mapClass) +
          ", so its offsets are other places. Nothing was applied.";
 }
 
