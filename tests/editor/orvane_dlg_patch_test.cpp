@@ -228,7 +228,7 @@ TEST(PatchOverlapTest, OverlappingPlacesAreOneChange) {
   EXPECT_EQ(patch.changes[0].before, (ByteList{0x11, 0x11, 0x22, 0x22, 0x33, 0x33}));
   EXPECT_EQ(patch.changes[0].after, (ByteList{0x55, 0x55, 0x55, 0x55, 0x66, 0x66}));
   EXPECT_EQ(patch.changes[0].place, "[Near] A, [Near] B");  // C only touches them
-  EXPECT_FALSE(patch.changes[0].from);  // not one identifier
+  EXPECT_FALSE(patch.changes[0].from);                      // not one identifier
   EXPECT_EQ(patch.changes[1].offset, 0x1006u);
   EXPECT_EQ(patch.changes[1].before, (ByteList{0x00, 0x00, 0x00, 0x00}));
 }
@@ -307,8 +307,7 @@ TEST_F(PatchTest, AConflictRefusesTheWholePatchAndWritesNothing) {
     EXPECT_EQ(preview.conflicts, 1u);
     EXPECT_EQ(preview.rows.back().state, c.state);
     EXPECT_EQ(preview.rows.back().now, c.now);
-    EXPECT_EQ(preview.summary.rfind("1 change conflicts with this map", 0), 0u)
-        << preview.summary;
+    EXPECT_EQ(preview.summary.rfind("1 change conflicts with this map", 0), 0u) << preview.summary;
     EXPECT_EQ(ImageBytes(h.dlg), before);
     EXPECT_EQ(h.dlg.UndoText(), undo);
   }
@@ -381,10 +380,10 @@ TEST_F(PatchTest, AnAppliedPatchIsOneStepThatUndoTakesBackWhole) {
 TEST_F(PatchTest, APatchAlreadyInPlaceSaysSoAndRecordsNothing) {
   PickFor(carbine, "[Vehicles] Rover");
   PickFor(medkit, "[Projectiles] Grenade");
-  const std::string path = Write(
-      Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0},
-            PatchChange{kMedkit, Be(0x00C30001), Be(0x00D40001), {}, {}, {}, {}, 0}},
-           ""));
+  const std::string path =
+      Write(Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0},
+                  PatchChange{kMedkit, Be(0x00C30001), Be(0x00D40001), {}, {}, {}, {}, 0}},
+                 ""));
   h.prompts.patchOpenPaths.push_back(path);
   h.dlg.OnApplyPatch();  // no preview: the scripted prompts fail on one
   EXPECT_TRUE(h.prompts.previews.empty());
@@ -407,7 +406,8 @@ TEST_F(PatchTest, APatchThatCannotBeReadOrIsForAnotherClassIsRefused) {
   h.prompts.patchOpenPaths.push_back(bad);
   h.dlg.OnApplyPatch();
   ASSERT_EQ(h.prompts.messages.size(), 1u);
-  EXPECT_EQ(h.prompts.messages[0].rfind("Failed to read the patch.\n" + bad + ":3: changes[0].offset: ", 0),
+  EXPECT_EQ(h.prompts.messages[0].rfind(
+                "Failed to read the patch.\n" + bad + ":3: changes[0].offset: ", 0),
             0u)
       << h.prompts.messages[0];
 
@@ -425,8 +425,9 @@ TEST_F(PatchTest, APatchThatCannotBeReadOrIsForAnotherClassIsRefused) {
 // A change of bytes no place of the catalogue covers, of a length other than four: written,
 // undone and listed among the pending changes by its offset.
 TEST_F(PatchTest, BytesOutsideEveryPlaceAreWrittenUndoneAndPending) {
-  const Patch patch = Made({PatchChange{0x3000, ByteList{0, 0, 0}, ByteList{1, 2, 3}, {}, {}, {}, {}, 0},
-                            PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0}});
+  const Patch patch =
+      Made({PatchChange{0x3000, ByteList{0, 0, 0}, ByteList{1, 2, 3}, {}, {}, {}, {}, 0},
+            PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0}});
   Apply(Write(patch));
   ASSERT_EQ(h.prompts.previews.size(), 1u);
   EXPECT_EQ(h.prompts.previews[0].rows[0].place, "0x00003000");
