@@ -85,8 +85,8 @@ PatchPreviewDialog::PatchPreviewDialog(QWidget* parent, const editor::PatchPrevi
   }
   auto* buttons = new QDialogButtonBox(this);
   m_apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::AcceptRole);
-  m_cancel = buttons->addButton(preview.CanApply() ? QDialogButtonBox::Cancel
-                                                   : QDialogButtonBox::Close);
+  m_cancel =
+      buttons->addButton(preview.CanApply() ? QDialogButtonBox::Cancel : QDialogButtonBox::Close);
   m_apply->setEnabled(preview.CanApply());
   (preview.CanApply() ? m_apply : m_cancel)->setDefault(true);
   layout->addWidget(buttons);
