@@ -779,7 +779,10 @@ void COrvaneDlg::OnApplyPatch() {
   }
   const std::string name = "\"" + (patch.title.empty() ? PathFileName(*path) : patch.title) + "\"";
   PatchRunReport report;
-  ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::DryRun, &report);
+  // The judge reads the whole image for its CRC: long work on a big map.
+  m_controls.prompts.RunLongTask("Checking Patch", [&](const ProgressFn&) {
+    ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::DryRun, &report);
+  });
   if (report.patches.front().fit == MapFit::OtherClass) {
     m_controls.prompts.ShowMessage(
         PatchOtherClassText(*path, patch.map.sizeClass, m_image.SizeClass()));
@@ -794,8 +797,11 @@ void COrvaneDlg::OnApplyPatch() {
   if (m_controls.prompts.ShowPatchPreview(preview) != PreviewChoice::Apply || !preview.CanApply())
     return;
   // The map is as the dry run saw it: the preview is modal and only the history writes places.
-  if (ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::Apply, &report) !=
-      PatchApplyResult::Applied)
+  PatchApplyResult applied = PatchApplyResult::Refused;
+  m_controls.prompts.RunLongTask("Applying Patch", [&](const ProgressFn&) {
+    applied = ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::Apply, &report);
+  });
+  if (applied != PatchApplyResult::Applied)
     return;
   std::vector<ByteEdit> edits = WrittenEdits(patch, report);
   EditHistory::Step step;

@@ -451,6 +451,47 @@ TEST_F(PatchTest, BytesOutsideEveryPlaceAreWrittenUndoneAndPending) {
   EXPECT_TRUE(h.dlg.PendingChanges().empty());
 }
 
+// A map without a catalogue: the patch holds no labels, the preview shows offsets and value
+// texts, and the pending changes list the place by its offset.
+TEST(PatchWithoutCatalogueTest, ExportAndApplyNeedNoCatalogue) {
+  TempDir dir;
+  WriteFileBytes(dir.File("bare.map"), PlainMap("bare", 0x2000, {{0x1000, 0x11112222}}));
+  Harness h(dir.Path().string());
+  h.Open(dir.File("bare.map"));
+  ASSERT_TRUE(h.prompts.messages.empty());
+  MapImage image;
+  ASSERT_EQ(LoadMapFile(image, dir.File("bare.map")), MapLoadResult::Loaded);
+  Patch patch;
+  patch.map.name = "bare";
+  patch.map.sizeClass = image.SizeClass();
+  patch.map.expandedLength = image.ExpandedLength();
+  patch.map.imageCrc32 = PatchImageCrc32(image);
+  patch.changes = {PatchChange{0x1000, Be(0x11112222), Be(0x33334444), {}, {}, {}, {}, 0}};
+  WriteFileText(dir.File("p.orvpatch"), PatchText(patch));
+  h.prompts.patchOpenPaths.push_back(dir.File("p.orvpatch"));
+  h.prompts.previewChoices.push_back(PreviewChoice::Apply);
+  h.dlg.OnApplyPatch();
+  ASSERT_EQ(h.prompts.previews.size(), 1u);
+  EXPECT_EQ(h.prompts.previews[0].rows[0].place, "0x00001000");
+  EXPECT_EQ(h.prompts.previews[0].rows[0].now, "0X11112222");
+  EXPECT_EQ(h.prompts.previews[0].rows[0].after, "0X33334444");
+  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x1000), 0x33334444u);
+  EXPECT_TRUE(h.dlg.IsModified());
+  ASSERT_EQ(h.dlg.PendingChanges().size(), 1u);
+  EXPECT_EQ(h.dlg.PendingChanges()[0].from, "0X11112222");
+  h.prompts.patchDetails.push_back(PatchDetails{"t", ""});
+  h.prompts.patchSavePaths.push_back(dir.File("back.orvpatch"));
+  h.dlg.OnExportPatch();
+  Patch back;
+  ASSERT_EQ(ReadPatchFile(dir.File("back.orvpatch"), &back, nullptr), PatchReadResult::Read);
+  ASSERT_EQ(back.changes.size(), 1u);
+  EXPECT_FALSE(back.changes[0].place);
+  EXPECT_EQ(back.map.imageCrc32, patch.map.imageCrc32);
+  EXPECT_EQ(h.prompts.taskTitles,
+            (std::vector<std::string>{"Opening Map", "Checking Patch", "Applying Patch",
+                                      "Exporting Patch"}));
+}
+
 // ---- The history on its own -----------------------------------------------------------------
 
 TEST(EditHistoryRunsTest, RunsFollowTheBytesNotTheSteps) {
