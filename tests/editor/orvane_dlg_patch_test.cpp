@@ -487,9 +487,8 @@ TEST(PatchWithoutCatalogueTest, ExportAndApplyNeedNoCatalogue) {
   ASSERT_EQ(back.changes.size(), 1u);
   EXPECT_FALSE(back.changes[0].place);
   EXPECT_EQ(back.map.imageCrc32, patch.map.imageCrc32);
-  EXPECT_EQ(h.prompts.taskTitles,
-            (std::vector<std::string>{"Opening Map", "Checking Patch", "Applying Patch",
-                                      "Exporting Patch"}));
+  EXPECT_EQ(h.prompts.taskTitles, (std::vector<std::string>{"Opening Map", "Checking Patch",
+                                                            "Applying Patch", "Exporting Patch"}));
 }
 
 // ---- The history on its own -----------------------------------------------------------------

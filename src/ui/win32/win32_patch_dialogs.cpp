@@ -76,8 +76,8 @@ DialogTemplate DetailsTemplate() {
   t.Control(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 7, 203, 13, kPatchTitleEdit, kEditAtom,
             L"");
   t.Control(SS_LEFT, 7, 27, 40, 10, -1, kStaticAtom, L"&Notes:");
-  t.Control(ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-            50, 25, 203, 96, kPatchNotesEdit, kEditAtom, L"");
+  t.Control(ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 50,
+            25, 203, 96, kPatchNotesEdit, kEditAtom, L"");
   t.Control(BS_DEFPUSHBUTTON | WS_TABSTOP, 149, 128, 50, 15, IDOK, kButtonAtom, L"OK");
   t.Control(BS_PUSHBUTTON | WS_TABSTOP, 203, 128, 50, 15, IDCANCEL, kButtonAtom, L"Cancel");
   return t;
@@ -90,8 +90,8 @@ DialogTemplate PreviewTemplate(const std::wstring& title, bool canApply) {
             138, kPatchPreviewList, 0, L"", WC_LISTVIEWW);
   t.Control((canApply ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 269, 179, 50, 15, IDOK,
             kButtonAtom, L"&Apply");
-  t.Control((canApply ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON) | WS_TABSTOP, 323, 179, 50, 15,
-            IDCANCEL, kButtonAtom, canApply ? L"Cancel" : L"Close");
+  t.Control((canApply ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON) | WS_TABSTOP, 323, 179, 50, 15, IDCANCEL,
+            kButtonAtom, canApply ? L"Cancel" : L"Close");
   return t;
 }
 

@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -36,8 +38,10 @@ class PatchDialogScript {
     ++detailsAsked;
     PatchDetailsBox box(suggested);
     const HWND dialog = box.Create(owner);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "the details dialog was not made: error " << GetLastError();
       return std::nullopt;
+    }
     std::optional<std::pair<std::wstring, std::wstring>> answer;
     if (!details.empty()) {
       answer = details.front();
@@ -54,8 +58,10 @@ class PatchDialogScript {
   editor::PreviewChoice Preview(HWND owner, const editor::PatchPreview& preview) {
     PatchPreviewBox box(preview);
     const HWND dialog = box.Create(owner);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "the preview was not made: error " << GetLastError();
       return editor::PreviewChoice::Cancel;
+    }
     Seen seen;
     seen.title = Text(dialog);
     seen.summary = Text(GetDlgItem(dialog, kPatchPreviewSummary));
