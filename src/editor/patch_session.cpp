@@ -37,7 +37,29 @@ bool Holds(const MapImage& image, std::uint32_t offset, const std::vector<std::u
   return std::memcmp(image.Data() + offset, bytes.data(), bytes.size()) == 0;
 }
 
+// `text` as UTF-8 with each control character a blank, those of `kept` left as they are.
+std::string WithoutControls(std::string_view text, std::string_view kept) {
+  std::string utf8 = PatchTextFromCodePage(text);
+  std::string clean;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      clean += ' ';  // a C1 control, two bytes in UTF-8
+      ++i;
+    } else if ((c < 0x20 || c == 0x7F) && kept.find(static_cast<char>(c)) == std::string::npos) {
+      clean += ' ';
+    } else {
+      clean += static_cast<char>(c);
+    }
+  }
+  return clean;
+}
+
 }  // namespace
+
+PatchDetails PatchDetailsText(const PatchDetails& details) {
+  return {WithoutControls(details.title, ""), WithoutControls(details.notes, "\n\r\t")};
+}
 
 std::uint32_t UneditedImageCrc32(MapImage& image, const std::vector<EditHistory::Run>& runs) {
   PutRuns(image, runs, true);
@@ -50,8 +72,9 @@ Patch PatchOfEdits(const MapImage& image, const std::vector<EditHistory::Run>& r
                    std::uint32_t imageCrc32, const PatchDetails& details,
                    const PatchLabeller& labels, std::size_t* dropped) {
   Patch patch;
-  patch.title = details.title;
-  patch.notes = details.notes;
+  const PatchDetails text = PatchDetailsText(details);
+  patch.title = text.title;
+  patch.notes = text.notes;
   patch.map.name = PatchTextFromCodePage(image.MapName());
   patch.map.sizeClass = image.SizeClass();
   patch.map.expandedLength = image.ExpandedLength();

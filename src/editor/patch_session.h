@@ -31,6 +31,10 @@ struct PatchLabeller {
   std::function<std::optional<std::string>(std::uint32_t identifier)> entry;
 };
 
+// The title and notes as a patch may hold them: UTF-8 (PatchTextFromCodePage), every control
+// character a blank, but for the line feeds, carriage returns and tabs the notes may keep.
+PatchDetails PatchDetailsText(const PatchDetails& details);
+
 // UneditedImageCrc32: PatchImageCrc32 of `image` as the last open or save left it: the runs'
 // saved bytes are put in for the time the CRC runs, then their current bytes again.
 std::uint32_t UneditedImageCrc32(MapImage& image, const std::vector<EditHistory::Run>& runs);

@@ -199,6 +199,16 @@ TEST_F(PatchTest, CancelledOrFailedExportWritesNothing) {
       << h.prompts.messages[0];
 }
 
+// A title or notes holding control characters still give a patch every reader takes: the
+// controls become blanks, the notes keep their line breaks and tabs.
+TEST_F(PatchTest, ControlCharactersInTheTitleAndNotesBecomeBlanks) {
+  PickFor(carbine, "[Vehicles] Rover");
+  const Patch patch =
+      Export(dir.File("controls.orvpatch"), {"Ro\tvers\x01\xC2\x85", "line\nnext\ttab\x1B"});
+  EXPECT_EQ(patch.title, "Ro vers  ");
+  EXPECT_EQ(patch.notes, "line\nnext\ttab ");
+}
+
 // ---- Overlapping places -----------------------------------------------------------------------
 
 // Two places two bytes apart: their edits are one change over the six bytes they cover, and an
