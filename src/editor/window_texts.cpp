@@ -84,6 +84,8 @@ std::string PatchPreviewSummary(std::size_t written, std::size_t alreadyApplied,
 }
 
 std::string PatchAlreadyAppliedText(std::string_view name, std::size_t changes) {
+  if (changes == 0)
+    return "The patch " + std::string(name) + " holds no change. Nothing was changed.";
   return "The patch " + std::string(name) + " is applied to this map already: " +
          (changes == 1 ? std::string("its change is")
                        : "all " + std::to_string(changes) + " of its changes are") +

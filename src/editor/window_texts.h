@@ -34,7 +34,8 @@ std::string ApplyPatchStepText(std::string_view title, std::string_view path);
 std::string PatchPreviewSummary(std::size_t written, std::size_t alreadyApplied,
                                 std::size_t conflicts, bool mapDiffers);
 
-// Said instead of a preview when every change of the patch `name` is in place already.
+// Said instead of a preview when every change of the patch `name` is in place already (or it
+// holds none).
 std::string PatchAlreadyAppliedText(std::string_view name, std::size_t changes);
 
 // After an apply: "Applied the patch NAME: N places written (M already applied)."
