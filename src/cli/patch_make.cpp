@@ -2,9 +2,9 @@
 //
 // Without --catalogue the patch holds every 4-byte-aligned place where the two images differ,
 // as `diff` finds them, labelled from ORIGINAL's catalogue when one is found. With --catalogue it
-// holds only the catalogue's places, and a differing byte outside them refuses the patch (unless
-// --all takes it too): a catalogue author who names the catalogue means to share only its edits,
-// and a stray difference is most often a second, unmeant edit. Maps of different classes or
+// holds only the catalogue's places, and a differing byte outside them refuses the patch; --all
+// takes such bytes in too. A catalogue author who names the catalogue means to share only its
+// edits, and a stray difference is most often a second, unmeant edit. Maps of different classes or
 // lengths are refused: their offsets do not mean the same places.
 #include <memory>
 #include <optional>

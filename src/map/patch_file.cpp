@@ -1,9 +1,10 @@
-// The reader is a small recursive-descent JSON parser of its own, not a library: the core takes
-// no dependency for one small format, and the parser has to say which line and which member are
-// wrong, which a general library does not tell. It reads in two passes. The first checks the
-// whole document as JSON and notes where each top-level member's value starts; only then are
-// `format` and `version` looked at, so that a patch of a newer version is refused as that, never
-// as a field this version does not understand; the second pass reads the known members by type.
+// The reader is a small recursive-descent JSON parser of its own, not a library. The core takes
+// no dependency for one small format. The parser also has to say which line and which member are
+// wrong, and a general library does not tell that. It reads in two passes. The first checks the
+// whole document as JSON and notes where each top-level member's value starts. Only after that
+// does it look at `format` and `version`. So a patch of a newer version is refused as a newer
+// version, never for a field this version does not understand. The second pass reads the known
+// members by type.
 // Line breaks can only stand between tokens (a raw one inside a string is no JSON), so the line
 // is counted while blanks are skipped.
 #include "map/patch_file.h"
