@@ -1033,4 +1033,50 @@ std::string PatchTextFromCodePage(std::string_view text) {
   return latin1;
 }
 
+std::optional<std::string> PatchLabelText(std::string_view label, std::size_t* dropped) {
+  std::string text = PatchTextFromCodePage(label);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      if (dropped != nullptr)
+        ++*dropped;
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+MapFailureDetail PatchWriteFailure(PatchWriteResult result, const platform::FileError& error,
+                                   const std::string& path) {
+  MapFailureDetail detail;
+  detail.path = path;
+  detail.systemError = error.code;
+  detail.reason = MapFailure::WriteFailed;
+  if (result == PatchWriteResult::OpenFailed) {
+    switch (error.refusal) {
+      case platform::Refusal::NotRegularFile:
+        detail.reason = MapFailure::TargetNotRegularFile;
+        break;
+      case platform::Refusal::WriteProtected:
+        detail.reason = MapFailure::TargetWriteProtected;
+        break;
+      case platform::Refusal::LinkLoop:
+        detail.reason = MapFailure::TargetLinkLoop;
+        break;
+      case platform::Refusal::UnsafeLink:
+        detail.reason = MapFailure::TargetUnsafeLink;
+        break;
+      case platform::Refusal::InUse:
+        detail.reason = MapFailure::TargetInUse;
+        break;
+      case platform::Refusal::None:
+        detail.reason = MapFailure::CreateFailed;
+        break;
+    }
+  }
+  return detail;
+}
+
 }  // namespace orvane
