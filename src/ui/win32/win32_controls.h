@@ -17,16 +17,26 @@
 // item, which for a closed category's places is never. The request goes to the control's parent,
 // so the tree subclasses the parent for as long as it lives and answers there: every window that
 // holds a tree gets the texts without a line of its own.
+//
+// Nor does the control hold a category's places before it is first opened: only its first
+// kShownAtOnce go in when inserted (so it shows its button and a small catalogue is all there at
+// once), the rest on TVN_ITEMEXPANDING, or when the editor selects or opens one. Each message
+// naming an item costs Wine's control a search of all its items, so a fill of tens of thousands
+// of places would grow with their square. A place not yet in the control is handed out under a
+// number of this tree's (odd, where the control's handles, being pointers, are even), and each
+// item's handle stays what it was when inserted.
 #pragma once
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "editor/choice_model.h"
 #include "editor/controls.h"
@@ -74,32 +84,59 @@ class Win32ItemTree final : public editor::IItemTree {
   // not one of this tree's.
   bool AnswerDispInfo(NMHDR& header) const;
   HWND Handle() const { return m_hwnd; }
+  // The control's handle of an item while it is in the control; null otherwise.
+  HTREEITEM HandleOf(editor::TreeItem item) const;
+  // The item a control handle shows; kNoItem for none.
+  editor::TreeItem ItemOf(HTREEITEM handle) const;
+
+  // How many of a category's places go into the control when inserted, before it is opened.
+  static constexpr std::size_t kShownAtOnce = 64;
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   struct Node {
     std::string text;
-    editor::EntryRef entry;
     std::string toolTip;
-    // The tree's shape as inserted, which is the control's: walking it here sends no message
-    // (Wine's control looks every handle it is given up in a list of all its items).
-    HTREEITEM parent = nullptr;
-    HTREEITEM firstChild = nullptr;
-    HTREEITEM lastChild = nullptr;
-    HTREEITEM next = nullptr;
+    editor::TreeItem item = editor::kNoItem;  // as handed out
+    HTREEITEM shown = nullptr;                // in the control; null while waiting
+    editor::EntryRef entry = editor::kNoEntry;
+    int image = 0;
+    // The tree's shape as inserted, kept here: walking it sends no message.
+    std::uint32_t parent = kNone;
+    std::uint32_t firstChild = kNone;
+    std::uint32_t lastChild = kNone;
+    std::uint32_t next = kNone;
+    std::uint32_t children = 0;
+    // All its places are in the control (it was opened, or the editor reached one).
+    bool opened = false;
     // The control has asked for the text, so it may hold a measure of it to be told of a change.
     mutable bool asked = false;
   };
-  // A handle of this tree's items, or null for kNoItem and one not (or no longer) in the tree.
-  HTREEITEM Live(editor::TreeItem item) const;
+  // The node of an item of this tree; null for kNoItem and one not (or no longer) in the tree.
+  Node* Live(editor::TreeItem item);
+  const Node* Live(editor::TreeItem item) const;
+  const Node* NodeOf(HTREEITEM handle) const;
+  editor::TreeItem ItemAt(std::uint32_t index) const {
+    return index == kNone ? editor::kNoItem : m_vNodes[index].item;
+  }
+  // Inserts node `index` into the control under `parent` (TVI_ROOT at the top), with its first
+  // kShownAtOnce places; false when the control refused it.
+  bool Show(std::uint32_t index, HTREEITEM parent);
+  // Puts every place of node `index` into the control.
+  void Open(std::uint32_t index);
+  // Puts node `index` and the places around it into the control, its ancestors opened.
+  HTREEITEM Reveal(std::uint32_t index);
 
   static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR self);
 
   HWND m_hwnd;
   HWND m_hParent;  // subclassed while this tree lives; null when that failed
-  std::unordered_map<HTREEITEM, Node> m_nodes;
-  HTREEITEM m_hFirstRoot = nullptr;
-  HTREEITEM m_hLastRoot = nullptr;
+  std::vector<Node> m_vNodes;
+  std::unordered_map<HTREEITEM, std::uint32_t> m_mapShown;  // the control's handles to nodes
+  std::uint32_t m_nGeneration = 1;  // in a waiting place's number, so an old one follows nothing
+  std::uint32_t m_nFirstRoot = kNone;
+  std::uint32_t m_nLastRoot = kNone;
   // The text of the item being inserted, for a request the control makes before its handle is
   // known; null otherwise.
   const std::string_view* m_pInserting = nullptr;

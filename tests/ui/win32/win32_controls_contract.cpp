@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "editor/controls_contract.h"
@@ -166,6 +167,107 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
     UpdateWindow(control);
     EXPECT_EQ(width(item), wide);
     EXPECT_EQ(shown(root), "Weapons");
+  }
+  DestroyWindow(host);
+}
+
+// A category's places beyond the first few reach the control only once it is opened, by the
+// user or by the editor, and every place answers through the tree all along, in order.
+TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const HWND host = CreateWindowExW(0, kHostClass, L"waiting", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                    0, 600, 400, nullptr, nullptr, instance, nullptr);
+  const HWND control = CreateWindowExW(
+      0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 580,
+      380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
+  {
+    uw::Win32ItemTree tree(control);
+    const auto inControl = [&](HTREEITEM root) {
+      std::vector<std::string> texts;
+      for (auto child = reinterpret_cast<HTREEITEM>(
+               SendMessageW(control, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+           child != nullptr;
+           child = reinterpret_cast<HTREEITEM>(SendMessageW(control, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                            reinterpret_cast<LPARAM>(child)))) {
+        std::vector<wchar_t> buffer(256, L'\0');
+        TVITEMW get{};
+        get.mask = TVIF_TEXT | TVIF_PARAM;
+        get.hItem = child;
+        get.pszText = buffer.data();
+        get.cchTextMax = static_cast<int>(buffer.size());
+        SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+        EXPECT_EQ(tree.GetParentItem(tree.ItemOf(child)), tree.ItemOf(root));
+        texts.push_back(platform::win32::AnsiFromWide(buffer.data()) + "#" +
+                        std::to_string(get.lParam));
+      }
+      return texts;
+    };
+    const std::size_t many = uw::Win32ItemTree::kShownAtOnce * 2 + 3;
+    const auto label = [](std::size_t i) { return "place " + std::to_string(i); };
+    tree.SetRedraw(false);
+    const TreeItem first = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem second = tree.InsertItem(kNoItem, "Vehicles", 4, kNoEntry);
+    std::vector<TreeItem> firsts, seconds;
+    for (std::size_t i = 0; i < many; ++i) {
+      firsts.push_back(tree.InsertItem(first, label(i), 3, static_cast<EntryRef>(i)));
+      seconds.push_back(tree.InsertItem(second, label(i), 4, static_cast<EntryRef>(many + i)));
+    }
+    tree.SetRedraw(true);
+    const std::vector<TreeItem> walked = [&] {
+      std::vector<TreeItem> items;
+      for (TreeItem c = tree.GetChildItem(first); c != kNoItem; c = tree.GetNextSibling(c))
+        items.push_back(c);
+      return items;
+    }();
+    EXPECT_EQ(walked, firsts);
+    const HTREEITEM firstHandle = tree.HandleOf(first);
+    const HTREEITEM secondHandle = tree.HandleOf(second);
+    ASSERT_NE(firstHandle, nullptr);
+    ASSERT_NE(secondHandle, nullptr);
+    EXPECT_EQ(inControl(firstHandle).size(), uw::Win32ItemTree::kShownAtOnce);
+    // A waiting place answers as any other, a relabel included, and has no control handle yet.
+    const TreeItem last = firsts.back();
+    EXPECT_EQ(tree.HandleOf(last), nullptr);
+    EXPECT_EQ(tree.GetParentItem(last), first);
+    EXPECT_EQ(tree.GetItemEntry(last), static_cast<EntryRef>(many - 1));
+    tree.SetItemText(last, "relabelled");
+    EXPECT_EQ(tree.GetItemText(last), "relabelled");
+
+    // The user opens the first category from the keyboard: all its places, in order.
+    SendMessageW(control, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(firstHandle));
+    SendMessageW(control, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(control, WM_KEYUP, VK_RIGHT, 0);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < many; ++i)
+      expected.push_back((i + 1 == many ? std::string("relabelled") : label(i)) + "#" +
+                         std::to_string(i));
+    EXPECT_EQ(inControl(firstHandle), expected);
+    for (const TreeItem item : firsts)
+      EXPECT_EQ(tree.ItemOf(tree.HandleOf(item)), item);
+    EXPECT_EQ(inControl(secondHandle).size(), uw::Win32ItemTree::kShownAtOnce);
+
+    // The editor selects a waiting place of the closed one: it is there, and is the selection.
+    tree.SelectItem(seconds.back());
+    EXPECT_EQ(tree.GetSelectedItem(), seconds.back());
+    EXPECT_EQ(inControl(secondHandle).size(), many);
+    EXPECT_NE(SendMessageW(control, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(secondHandle),
+                           TVIS_EXPANDED) &
+                  TVIS_EXPANDED,
+              0);
+
+    // A place added to an opened category goes in at once, at the end.
+    const TreeItem added = tree.InsertItem(first, "added", 3, 999);
+    EXPECT_NE(tree.HandleOf(added), nullptr);
+    EXPECT_EQ(inControl(firstHandle).back(), "added#999");
+
+    // After a refill, a number from before follows nothing, waiting or not.
+    tree.DeleteAllItems();
+    const TreeItem again = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    for (std::size_t i = 0; i < many; ++i)
+      tree.InsertItem(again, label(i), 3, static_cast<EntryRef>(i));
+    EXPECT_EQ(tree.GetItemText(last), std::nullopt);
+    EXPECT_EQ(tree.GetItemEntry(firsts.front()), kNoEntry);
+    EXPECT_EQ(tree.GetParentItem(seconds.back()), kNoItem);
   }
   DestroyWindow(host);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "editor/controls_contract.h"
@@ -121,6 +123,103 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (g_current != nullptr && message == WM_COMMAND)
     g_current->Commanded(wParam, lParam);
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A closed category's places beyond the first few reach the view only once it is opened; the
+// view shows them with the model's texts, in the sort's order, and a sort or a filter of a
+// category only partly in the view puts the right places in it.
+TEST(WorkbenchTreeView, PlacesOfAClosedCategoryWaitUntilItOpens) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const HWND host = CreateWindowExW(0, kHostClass, L"waiting", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                    0, 600, 400, nullptr, nullptr, instance, nullptr);
+  const HWND control = CreateWindowExW(
+      0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 580,
+      380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
+  {
+    uw::WorkbenchTree tree(control);
+    const auto inView = [&](TreeItem category) {
+      std::vector<std::string> texts;
+      for (auto child = reinterpret_cast<HTREEITEM>(
+               SendMessageW(control, TVM_GETNEXTITEM, TVGN_CHILD,
+                            reinterpret_cast<LPARAM>(tree.HandleOf(category))));
+           child != nullptr;
+           child = reinterpret_cast<HTREEITEM>(SendMessageW(control, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                            reinterpret_cast<LPARAM>(child)))) {
+        std::vector<wchar_t> buffer(256, L'\0');
+        TVITEMW get{};
+        get.mask = TVIF_TEXT;
+        get.hItem = child;
+        get.pszText = buffer.data();
+        get.cchTextMax = static_cast<int>(buffer.size());
+        SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+        EXPECT_EQ(tree.GetParentItem(tree.ItemOf(child)), category);
+        texts.push_back(platform::win32::AnsiFromWide(buffer.data()));
+      }
+      return texts;
+    };
+    const std::size_t many = uw::WorkbenchTree::kShownAtOnce * 2 + 3;
+    // Catalogue order runs 000, 001, ...; the label order the other way (z999 first).
+    const auto label = [&](std::size_t i) {
+      const std::string number = std::to_string(1000 + i).substr(1);
+      return std::string(1, static_cast<char>('z' - i % 26)) + number;
+    };
+    tree.SetRedraw(false);
+    const TreeItem first = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem second = tree.InsertItem(kNoItem, "Vehicles", 4, kNoEntry);
+    std::vector<TreeItem> firsts, seconds;
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < many; ++i) {
+      labels.push_back(label(i));
+      firsts.push_back(tree.InsertItem(first, labels.back(), 3, static_cast<EntryRef>(i)));
+      seconds.push_back(tree.InsertItem(second, labels.back(), 4, static_cast<EntryRef>(i)));
+    }
+    tree.SetRedraw(true);
+    const std::vector<std::string> firstFew(labels.begin(),
+                                            labels.begin() + uw::WorkbenchTree::kShownAtOnce);
+    EXPECT_EQ(inView(first), firstFew);
+    EXPECT_EQ(tree.HandleOf(firsts.back()), nullptr);
+    tree.SetItemText(firsts.back(), "relabelled");
+    labels.back() = "relabelled";
+
+    // The user opens it from the keyboard: every place, the model's texts, in catalogue order.
+    SendMessageW(control, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(tree.HandleOf(first)));
+    SendMessageW(control, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(control, WM_KEYUP, VK_RIGHT, 0);
+    EXPECT_EQ(inView(first), labels);
+    EXPECT_EQ(inView(second).size(), uw::WorkbenchTree::kShownAtOnce);
+
+    // Sorted by label: the closed one holds the first places of that order, the open one all.
+    tree.Sort(uw::kPlaceColumn, true);
+    std::vector<std::string> sorted(labels.begin(), labels.end() - 1);
+    sorted.push_back(label(many - 1));  // the second category's last keeps its own label
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(
+        inView(second),
+        std::vector<std::string>(sorted.begin(), sorted.begin() + uw::WorkbenchTree::kShownAtOnce));
+    std::vector<std::string> sortedFirst = labels;
+    std::stable_sort(sortedFirst.begin(), sortedFirst.end());
+    EXPECT_EQ(inView(first), sortedFirst);
+
+    // The editor selects a place the closed category's view does not hold yet.
+    tree.SelectItem(seconds.front());  // among the last in label order
+    EXPECT_EQ(tree.GetSelectedItem(), seconds.front());
+    EXPECT_EQ(inView(second), sorted);
+    EXPECT_TRUE(tree.IsItemShown(seconds.front()));
+
+    // A filter opens the categories it matches in: all their matches in the view, in order.
+    tree.SetExpanded(second, false);
+    tree.SortByCatalogue();
+    tree.Filter("0");
+    std::vector<std::string> matching;
+    for (std::size_t i = 0; i < many; ++i)
+      if (label(i).find('0') != std::string::npos)
+        matching.push_back(label(i));
+    ASSERT_GT(matching.size(), uw::WorkbenchTree::kShownAtOnce);
+    EXPECT_TRUE(tree.IsExpanded(second));
+    EXPECT_EQ(inView(second), matching);
+  }
+  DestroyWindow(host);
 }
 
 }  // namespace
