@@ -393,6 +393,14 @@ void Win32ChoiceList::ResetContent() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_RESETCONTENT);
   m_entries.Clear();
+  m_nHeldSelection = -1;
+}
+
+int Win32ChoiceList::Current() const {
+  if (m_bSelectionHeld)
+    return m_nHeldSelection;
+  const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
+  return index < 0 ? -1 : static_cast<int>(index);
 }
 
 void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
@@ -422,8 +430,7 @@ void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
 void Win32ChoiceList::Settle() {
   if (!m_entries.HasWaiting())
     return;
-  const LRESULT selectedIndex = Send(m_hwnd, CB_GETCURSEL);
-  int selected = selectedIndex < 0 ? -1 : static_cast<int>(selectedIndex);
+  int selected = Current();
   m_entries.Merge(selected);
 
   std::size_t characters = 0;
@@ -450,26 +457,38 @@ void Win32ChoiceList::Settle() {
     Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(placed), static_cast<LPARAM>(entry.entry));
     ++i;
   }
-  if (selected >= 0)
+  if (m_bSelectionHeld)
+    m_nHeldSelection = selected;
+  else if (selected >= 0)
     Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
 void Win32ChoiceList::SetCurSel(int index) {
   Settle();
+  const int wanted = m_entries.At(index) != nullptr ? index : -1;
+  if (m_entries.Holding()) {
+    m_bSelectionHeld = true;
+    m_nHeldSelection = wanted;
+    return;
+  }
   const FromCode guard(m_codeDepth);
-  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_entries.At(index) != nullptr ? index : -1));
+  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(wanted));
 }
 
 int Win32ChoiceList::GetCurSel() {
   Settle();
-  const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
-  return index < 0 ? -1 : static_cast<int>(index);
+  return Current();
 }
 
 void Win32ChoiceList::SetRedraw(bool redraw) {
   m_entries.Hold(!redraw);
   if (redraw)
     Settle();
+  if (redraw && m_bSelectionHeld) {
+    m_bSelectionHeld = false;
+    const FromCode guard(m_codeDepth);
+    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_nHeldSelection));
+  }
   Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
     InvalidateRect(m_hwnd, nullptr, TRUE);

@@ -164,9 +164,15 @@ class Win32ChoiceList final : public editor::ModelChoiceList {
   // entries after it, every time.
   void Settle() override;
   void Insert(std::string_view text, editor::EntryRef entry);
+  // The selection as the logic sees it: while drawing is held back it waits here, since a fill
+  // selects once per place and each selection is a message (under Wine, through every subclass
+  // of the control, a call to the server).
+  int Current() const;
 
   HWND m_hwnd;
   int m_codeDepth = 0;  // as the tree's
+  bool m_bSelectionHeld = false;
+  int m_nHeldSelection = -1;
 };
 
 class Win32TextField final : public editor::ITextField {

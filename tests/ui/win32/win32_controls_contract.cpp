@@ -272,6 +272,49 @@ TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
   DestroyWindow(host);
 }
 
+// While drawing is held back a selection waits in the list (a fill makes one per place) and
+// the combo box hears of the last only when drawing resumes, moved with its entry by a merge.
+TEST(Win32ListSelection, ASelectionMadeWhileHeldReachesTheControlOnceAtTheEnd) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const HWND host = CreateWindowExW(0, kHostClass, L"held", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
+                                    nullptr, nullptr, instance, nullptr);
+  const HWND combo = CreateWindowExW(
+      0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 10,
+      10, 400, 200, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance,
+      nullptr);
+  {
+    uw::Win32ChoiceList list(combo);
+    const auto shown = [&] { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); };
+    list.AddString("[B] Beta", 1);
+    list.SetCurSel(0);
+    ASSERT_EQ(shown(), 0);
+    list.SetRedraw(false);
+    list.AddString("[C] Gamma", 2);
+    list.AddString("[A] Alpha", 3);
+    EXPECT_EQ(list.GetCurSel(), 1);  // merged: "[B] Beta" now second
+    list.SetCurSel(2);
+    list.SetCurSel(0);
+    EXPECT_EQ(list.GetCurSel(), 0);
+    EXPECT_NE(shown(), 0);  // the control still shows the one before the merge's
+    list.SetCurSel(2);
+    list.SetCurSel(7);  // outside: none
+    EXPECT_EQ(list.GetCurSel(), -1);
+    list.SetCurSel(2);
+    list.SetRedraw(true);
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(list.GetText(2), "[C] Gamma");
+    // Held, then emptied: nothing selected when drawing resumes.
+    list.SetRedraw(false);
+    list.SetCurSel(1);
+    list.ResetContent();
+    EXPECT_EQ(list.GetCurSel(), -1);
+    list.SetRedraw(true);
+    EXPECT_EQ(shown(), -1);
+  }
+  DestroyWindow(host);
+}
+
 }  // namespace
 
 std::unique_ptr<ControlsUnderTest> MakeControlsUnderTest() {
