@@ -152,25 +152,15 @@ ExitCode ReadPatches(const std::vector<std::string>& paths, std::vector<Patch>& 
   return failed ? ExitCode::Failed : ExitCode::Success;
 }
 
-ExitCode RunPatches(const PatchRunOptions& options) {
-  const bool dryRun = options.out.empty();
-  std::vector<Patch> patches;
-  if (ReadPatches(options.patches, patches) != ExitCode::Success) {
-    Diagnose("nothing was written");
-    return ExitCode::Failed;
-  }
-  MapImage image;
-  if (LoadMap(image, options.map, ProgressModeFor(options.json)) != MapLoadResult::Loaded)
-    return ExitCode::Failed;
+namespace {
 
-  std::vector<const Patch*> run;
-  for (const Patch& patch : patches)
-    run.push_back(&patch);
-  PatchRunReport report;
-  const PatchApplyResult result =
-      ApplyPatches(image, run, options.reverse ? PatchDirection::Reverse : PatchDirection::Forward,
-                   dryRun ? PatchRun::DryRun : PatchRun::Apply, &report);
+// The steps of RunPatches, in order: read the patches, load the map, apply (or try) them, tell
+// the notes and conflicts, list the dry run's changes, save, tell the summary.
 
+// What a run tells on standard error before its result: a patch for another size class, a patch
+// made on another map or on another copy of it, and every change that does not apply.
+std::string NotesAndConflicts(const PatchRunOptions& options, const std::vector<Patch>& patches,
+                              const PatchRunReport& report, const MapImage& image) {
   std::string lines;
   for (std::size_t p = 0; p < patches.size(); ++p) {
     const PatchNotes& notes = report.patches[p];
@@ -197,25 +187,68 @@ ExitCode RunPatches(const PatchRunOptions& options) {
     if (outcome.state != ChangeState::Write && outcome.state != ChangeState::AlreadyApplied)
       lines += "orvane-cli: " + ConflictLine(options, patches, outcome, image.Size()) + "\n";
   }
-  WriteDiagnosticText(lines);
+  return lines;
+}
 
-  if (dryRun && !options.json) {
-    std::string out;
-    for (const ChangeOutcome& outcome : report.outcomes) {
-      const PatchChange& change = patches[outcome.patch].changes[outcome.change];
-      const std::string held = HeldText(options, change, outcome);
-      out += PrintablePath(options.patches[outcome.patch]) + "\t" +
-             FormatOffsetText(change.offset) + "\t" + StateWord(outcome.state) + "\t" +
-             (held.empty() ? "-" : held) + "\t" +
-             PatchBytesText(options.reverse ? change.before : change.after) + "\t" +
-             (change.place ? PrintableUtf8(*change.place) : "-") + "\n";
-      if (out.size() > (1u << 16)) {
-        WriteResult(out);
-        out.clear();
-      }
+// A dry run's result: one line a change, with its patch, place, state, what the map holds and
+// what the change writes.
+void WriteDryRunTable(const PatchRunOptions& options, const std::vector<Patch>& patches,
+                      const PatchRunReport& report) {
+  std::string out;
+  for (const ChangeOutcome& outcome : report.outcomes) {
+    const PatchChange& change = patches[outcome.patch].changes[outcome.change];
+    const std::string held = HeldText(options, change, outcome);
+    out += PrintablePath(options.patches[outcome.patch]) + "\t" + FormatOffsetText(change.offset) +
+           "\t" + StateWord(outcome.state) + "\t" + (held.empty() ? "-" : held) + "\t" +
+           PatchBytesText(options.reverse ? change.before : change.after) + "\t" +
+           (change.place ? PrintableUtf8(*change.place) : "-") + "\n";
+    if (out.size() > (1u << 16)) {
+      WriteResult(out);
+      out.clear();
     }
-    WriteResult(out);
   }
+  WriteResult(out);
+}
+
+// The last lines of a run that applies: each patch's changes written (or to write) and those
+// already applied.
+std::string Summary(const PatchRunOptions& options, const std::vector<Patch>& patches,
+                    const PatchRunReport& report, bool dryRun) {
+  std::string summary;
+  for (std::size_t p = 0; p < patches.size(); ++p) {
+    const PatchNotes& notes = report.patches[p];
+    summary += "orvane-cli: " + PrintablePath(options.patches[p]) + ": " +
+               Counted(notes.written, dryRun ? "change to write" : "change written",
+                       dryRun ? "changes to write" : "changes written") +
+               ", " + std::to_string(notes.alreadyApplied) + " already applied\n";
+  }
+  return summary;
+}
+
+}  // namespace
+
+ExitCode RunPatches(const PatchRunOptions& options) {
+  const bool dryRun = options.out.empty();
+  std::vector<Patch> patches;
+  if (ReadPatches(options.patches, patches) != ExitCode::Success) {
+    Diagnose("nothing was written");
+    return ExitCode::Failed;
+  }
+  MapImage image;
+  if (LoadMap(image, options.map, ProgressModeFor(options.json)) != MapLoadResult::Loaded)
+    return ExitCode::Failed;
+
+  std::vector<const Patch*> run;
+  for (const Patch& patch : patches)
+    run.push_back(&patch);
+  PatchRunReport report;
+  const PatchApplyResult result =
+      ApplyPatches(image, run, options.reverse ? PatchDirection::Reverse : PatchDirection::Forward,
+                   dryRun ? PatchRun::DryRun : PatchRun::Apply, &report);
+
+  WriteDiagnosticText(NotesAndConflicts(options, patches, report, image));
+  if (dryRun && !options.json)
+    WriteDryRunTable(options, patches, report);
 
   bool written = false;
   if (result == PatchApplyResult::Applied && !dryRun) {
@@ -231,15 +264,7 @@ ExitCode RunPatches(const PatchRunOptions& options) {
     Diagnose(dryRun ? "the patches do not apply cleanly" : "nothing was written");
     return ExitCode::Failed;
   }
-  std::string summary;
-  for (std::size_t p = 0; p < patches.size(); ++p) {
-    const PatchNotes& notes = report.patches[p];
-    summary += "orvane-cli: " + PrintablePath(options.patches[p]) + ": " +
-               Counted(notes.written, dryRun ? "change to write" : "change written",
-                       dryRun ? "changes to write" : "changes written") +
-               ", " + std::to_string(notes.alreadyApplied) + " already applied\n";
-  }
-  WriteDiagnosticText(summary);
+  WriteDiagnosticText(Summary(options, patches, report, dryRun));
   return ExitCode::Success;
 }
 

@@ -80,17 +80,90 @@ std::string WriteReason(PatchWriteResult result, const platform::FileError& erro
   return MapFailureLine(detail, PrintablePath);
 }
 
-ExitCode RunMake(const Options& options) {
-  const std::string title = options.title;
+// The steps of RunMake, in order: check the title, load both maps and the labels, make the patch,
+// label its changes, write it.
+
+// False when the title holds a control character (told): a name may not hold one.
+bool TitleIsPrintable(const std::string& title) {
   for (const char ch : title) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) {
       Diagnose("the title " + QuotedArgument(title) +
                " holds a control character, which a name may "
                "not hold");
-      return ExitCode::Usage;
+      return false;
     }
   }
+  return true;
+}
+
+// Tells why MakePatch refused the two maps.
+void DiagnoseRefusal(PatchMakeResult result, const PatchMakeReport& report, const Options& options,
+                     const MapImage& original, const MapImage& edited) {
+  switch (result) {
+    case PatchMakeResult::Made:
+      return;
+    case PatchMakeResult::OtherClass:
+      Diagnose("the maps are of different size classes (" + PrintablePath(options.original) + ": " +
+               std::to_string(original.SizeClass()) + ", " + PrintablePath(options.edited) + ": " +
+               std::to_string(edited.SizeClass()) + "), so their offsets are not the same places");
+      return;
+    case PatchMakeResult::OtherLength:
+      Diagnose("the images differ in length (" + PrintablePath(options.original) + ": " +
+               std::to_string(original.Size()) + " bytes, " + PrintablePath(options.edited) + ": " +
+               std::to_string(edited.Size()) + " bytes), so they are not one map");
+      return;
+    case PatchMakeResult::OutsidePlaces: {
+      std::string where;
+      for (const std::uint32_t offset : report.strayOffsets)
+        where += (where.empty() ? "" : ", ") + FormatOffsetText(offset);
+      if (report.strayBytes > report.strayOffsets.size())
+        where += ", ...";
+      Diagnose("the maps differ outside the catalogue's places, in " +
+               std::to_string(report.strayBytes) +
+               (report.strayBytes == 1 ? " byte: " : " bytes: ") + where +
+               "; --all takes those places into the patch too");
+      return;
+    }
+  }
+}
+
+// Labels from ORIGINAL's catalogue: the place, and what its identifier was and becomes. A label
+// no patch may hold is left out and counted in the warning.
+void LabelChanges(Patch& patch, PlaceLabels& labels) {
+  std::size_t dropped = 0;
+  for (PatchChange& change : patch.changes) {
+    change.place = PatchLabel(change.place, &dropped);
+    if (change.before.size() != 4)
+      continue;
+    if (!change.place)
+      change.place = PatchLabel(labels.ItemAt(change.offset), &dropped);
+    if (!change.place)
+      continue;
+    change.from = PatchLabel(labels.EntryCarrying(ReadBe32(change.before.data())), &dropped);
+    change.to = PatchLabel(labels.EntryCarrying(ReadBe32(change.after.data())), &dropped);
+  }
+  if (dropped > 0)
+    Diagnose("warning: " + std::to_string(dropped) +
+             (dropped == 1 ? " label was" : " labels were") +
+             " left out: a catalogue name holds a control character");
+}
+
+ExitCode WritePatch(const Options& options, const Patch& patch) {
+  platform::FileError error;
+  const PatchWriteResult written = WritePatchFile(options.out, patch, &error);
+  if (written != PatchWriteResult::Written) {
+    DiagnoseLines({"cannot write the patch", WriteReason(written, error, options.out)});
+    return ExitCode::Failed;
+  }
+  Diagnose(PrintablePath(options.out) + ": " + std::to_string(patch.changes.size()) +
+           (patch.changes.size() == 1 ? " change" : " changes"));
+  return ExitCode::Success;
+}
+
+ExitCode RunMake(const Options& options) {
+  if (!TitleIsPrintable(options.title))
+    return ExitCode::Usage;
   const ProgressMode progress = ProgressModeFor(false);
   MapImage original;
   MapImage edited;
@@ -114,67 +187,18 @@ ExitCode RunMake(const Options& options) {
       places.push_back({offset, 4, std::move(label)});
   }
   Patch patch;
-  patch.title = title;
+  patch.title = options.title;
   PatchMakeReport report;
-  switch (MakePatch(original, edited, places, scope, &patch, &report)) {
-    case PatchMakeResult::Made:
-      break;
-    case PatchMakeResult::OtherClass:
-      Diagnose("the maps are of different size classes (" + PrintablePath(options.original) + ": " +
-               std::to_string(original.SizeClass()) + ", " + PrintablePath(options.edited) + ": " +
-               std::to_string(edited.SizeClass()) + "), so their offsets are not the same places");
-      Diagnose("nothing was written");
-      return ExitCode::Failed;
-    case PatchMakeResult::OtherLength:
-      Diagnose("the images differ in length (" + PrintablePath(options.original) + ": " +
-               std::to_string(original.Size()) + " bytes, " + PrintablePath(options.edited) + ": " +
-               std::to_string(edited.Size()) + " bytes), so they are not one map");
-      Diagnose("nothing was written");
-      return ExitCode::Failed;
-    case PatchMakeResult::OutsidePlaces: {
-      std::string where;
-      for (const std::uint32_t offset : report.strayOffsets)
-        where += (where.empty() ? "" : ", ") + FormatOffsetText(offset);
-      if (report.strayBytes > report.strayOffsets.size())
-        where += ", ...";
-      Diagnose("the maps differ outside the catalogue's places, in " +
-               std::to_string(report.strayBytes) +
-               (report.strayBytes == 1 ? " byte: " : " bytes: ") + where +
-               "; --all takes those places into the patch too");
-      Diagnose("nothing was written");
-      return ExitCode::Failed;
-    }
-  }
-
-  // Labels from ORIGINAL's catalogue: the place, and what its identifier was and becomes.
-  std::size_t dropped = 0;
-  for (PatchChange& change : patch.changes) {
-    change.place = PatchLabel(change.place, &dropped);
-    if (change.before.size() != 4)
-      continue;
-    if (!change.place)
-      change.place = PatchLabel(labels.ItemAt(change.offset), &dropped);
-    if (!change.place)
-      continue;
-    change.from = PatchLabel(labels.EntryCarrying(ReadBe32(change.before.data())), &dropped);
-    change.to = PatchLabel(labels.EntryCarrying(ReadBe32(change.after.data())), &dropped);
-  }
-  if (dropped > 0)
-    Diagnose("warning: " + std::to_string(dropped) +
-             (dropped == 1 ? " label was" : " labels were") +
-             " left out: a catalogue name holds a control character");
-  if (patch.changes.empty())
-    Diagnose("warning: the maps do not differ; the patch holds no change");
-
-  platform::FileError error;
-  const PatchWriteResult written = WritePatchFile(options.out, patch, &error);
-  if (written != PatchWriteResult::Written) {
-    DiagnoseLines({"cannot write the patch", WriteReason(written, error, options.out)});
+  const PatchMakeResult made = MakePatch(original, edited, places, scope, &patch, &report);
+  if (made != PatchMakeResult::Made) {
+    DiagnoseRefusal(made, report, options, original, edited);
+    Diagnose("nothing was written");
     return ExitCode::Failed;
   }
-  Diagnose(PrintablePath(options.out) + ": " + std::to_string(patch.changes.size()) +
-           (patch.changes.size() == 1 ? " change" : " changes"));
-  return ExitCode::Success;
+  LabelChanges(patch, labels);
+  if (patch.changes.empty())
+    Diagnose("warning: the maps do not differ; the patch holds no change");
+  return WritePatch(options, patch);
 }
 
 }  // namespace

@@ -61,10 +61,11 @@ DeflateOptions Deflate(const Options& options) {
   return DeflateOptionsFor(options.level.value_or("default"));
 }
 
-ExitCode RunSet(const Options& options) {
+// The EDITs as parsed, in order; nothing when any is malformed (each one told).
+std::optional<std::vector<EditArg>> ParseEdits(const std::vector<std::string>& arguments) {
   std::vector<EditArg> edits;
   bool malformed = false;
-  for (const std::string& argument : options.edits) {
+  for (const std::string& argument : arguments) {
     // Names are compared with the catalogue's own text, which is in the system's code page.
     const std::string text = platform::TextFromArgument(argument);
     std::optional<EditArg> edit = ParseEdit(text);
@@ -77,28 +78,41 @@ ExitCode RunSet(const Options& options) {
     edits.push_back(std::move(*edit));
   }
   if (malformed)
-    return ExitCode::Usage;
+    return std::nullopt;
+  return edits;
+}
 
-  const ProgressMode progress = ProgressModeFor(false);
+// The map the EDITs are made to: a plain map saved compressed elsewhere is streamed, every other
+// one loaded whole. Only the header and the size are used until the save: all a stream has read
+// so far.
+struct SetSource {
   PlainMapStream stream;
-  const bool streaming = options.compress && MayStreamInto(options.map, options.out) &&
-                         stream.Open(options.map) == StreamOpen::Plain;
   MapImage loaded;
-  if (!streaming && LoadMap(loaded, options.map, progress) != MapLoadResult::Loaded)
-    return ExitCode::Failed;
-  // Only the header and the size are used until the save: all a stream has read so far.
-  const MapImage& image = streaming ? stream.Image() : loaded;
-  CProfileFile profile;
-  // One command is one operation: it reads the catalogue once, however often it asks it.
-  const CProfileFile::Hold hold(profile);
+  bool streaming = false;
+  const MapImage& Image() const { return streaming ? stream.Image() : loaded; }
+};
+
+// Opens the map into `source`; false when it would not load (told).
+bool OpenSource(const Options& options, ProgressMode progress, SetSource& source) {
+  source.streaming = options.compress && MayStreamInto(options.map, options.out) &&
+                     source.stream.Open(options.map) == StreamOpen::Plain;
+  return source.streaming || LoadMap(source.loaded, options.map, progress) == MapLoadResult::Loaded;
+}
+
+// Finds the map's catalogue and reads it into `profile`; false when there is none (told).
+bool FindCatalogue(const Options& options, const MapImage& image, CProfileFile& profile) {
   const CatalogueLocation catalogue =
       LocateCatalogue(options.catalogue, options.map, image.MapName(), &profile);
-  if (catalogue.lookup != CatalogueLookup::Found) {
-    Diagnose(DescribeMissingCatalogue(catalogue, image.MapName()));
-    Diagnose("nothing was written");
-    return ExitCode::Failed;
-  }
+  if (catalogue.lookup == CatalogueLookup::Found)
+    return true;
+  Diagnose(DescribeMissingCatalogue(catalogue, image.MapName()));
+  return false;
+}
 
+// Every EDIT as the place it writes and the identifier it gets; nothing when any is refused (each
+// one told).
+std::optional<std::vector<MapEdit>> ResolveEdits(const std::vector<EditArg>& edits,
+                                                 CProfileFile& profile, const MapImage& image) {
   const EntryIndex index(profile.ParsedSections());
   std::vector<MapEdit> resolved;
   bool failed = false;
@@ -109,35 +123,71 @@ ExitCode RunSet(const Options& options) {
       failed = true;
     }
   }
-  if (failed) {
-    Diagnose("nothing was written");
-    return ExitCode::Failed;
-  }
+  if (failed)
+    return std::nullopt;
+  return resolved;
+}
 
-  if (streaming) {
-    return SaveStreamed(stream, options.out, resolved, progress, Deflate(options)) ==
-                   StreamSave::Saved
-               ? ExitCode::Success
-               : ExitCode::Failed;
-  }
-  // Applied in order through the window's own edit type; each starts from what its place holds
-  // when its turn comes, since an earlier EDIT may have written the same place. The edit's text
-  // is only ever shown on a refusal, so the catalogue is asked for its labels only then.
+// Applies the edits in order through the window's own edit type; each starts from what its place
+// holds when its turn comes, since an earlier EDIT may have written the same place. The edit's
+// text is only ever shown on a refusal, so the catalogue is asked for its labels only then.
+// False at the first edit that does not apply (told).
+bool ApplyInOrder(MapImage& loaded, const std::vector<MapEdit>& resolved,
+                  const std::vector<EditArg>& edits, CProfileFile& profile) {
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const MapEdit edit = MakeEdit(loaded, resolved[i].offset, resolved[i].after);
     if (ApplyEdit(loaded, edit) != EditApply::Applied) {
       Diagnose("EDIT " + Quoted(edits[i].text) + " could not be applied: " +
                Printable(EditText(edits[i].item.key, IdentifierLabel(profile, edit.before),
                                   edits[i].targetLabel)));
-      Diagnose("nothing was written");
-      return ExitCode::Failed;
+      return false;
     }
   }
+  return true;
+}
+
+// Writes the edited map to OUT. A streamed map takes its edits on the way; its failure is told
+// from the save's own report, as a failed load or a failed save, and nothing is tried again.
+ExitCode SaveEdited(const Options& options, SetSource& source, const std::vector<MapEdit>& resolved,
+                    ProgressMode progress) {
+  if (source.streaming) {
+    return SaveStreamed(source.stream, options.out, resolved, progress, Deflate(options)) ==
+                   StreamSave::Saved
+               ? ExitCode::Success
+               : ExitCode::Failed;
+  }
   const MapForm form = options.compress ? MapForm::Compressed : MapForm::Plain;
-  if (SaveMap(loaded, options.out, form, progress, Deflate(options)) != MapSaveResult::Saved) {
+  if (SaveMap(source.loaded, options.out, form, progress, Deflate(options)) !=
+      MapSaveResult::Saved) {
     return ExitCode::Failed;
   }
   return ExitCode::Success;
+}
+
+ExitCode RunSet(const Options& options) {
+  const std::optional<std::vector<EditArg>> edits = ParseEdits(options.edits);
+  if (!edits)
+    return ExitCode::Usage;
+
+  const ProgressMode progress = ProgressModeFor(false);
+  SetSource source;
+  if (!OpenSource(options, progress, source))
+    return ExitCode::Failed;
+  CProfileFile profile;
+  // One command is one operation: it reads the catalogue once, however often it asks it.
+  const CProfileFile::Hold hold(profile);
+  if (!FindCatalogue(options, source.Image(), profile)) {
+    Diagnose("nothing was written");
+    return ExitCode::Failed;
+  }
+  const std::optional<std::vector<MapEdit>> resolved =
+      ResolveEdits(*edits, profile, source.Image());
+  if (!resolved ||
+      (!source.streaming && !ApplyInOrder(source.loaded, *resolved, *edits, profile))) {
+    Diagnose("nothing was written");
+    return ExitCode::Failed;
+  }
+  return SaveEdited(options, source, *resolved, progress);
 }
 
 }  // namespace

@@ -16,6 +16,55 @@ using platform::ErrorCode;
 using platform::kNoErrorCode;
 using platform::Os;
 
+namespace {
+
+// The stage of a load or a save each reason belongs to. Every reason is listed here, and the
+// build with warnings as errors refuses a new one that no stage takes.
+enum class Stage { None, Reading, Target, Writing, LoadBack };
+
+Stage StageOf(MapFailure reason) {
+  switch (reason) {
+    case MapFailure::None:
+      return Stage::None;
+    case MapFailure::OpenFailed:
+    case MapFailure::NotRegularFile:
+    case MapFailure::ReadFailed:
+    case MapFailure::FileShrank:
+    case MapFailure::TooLarge:
+    case MapFailure::TooShort:
+    case MapFailure::NoMagic:
+    case MapFailure::UnknownSizeClass:
+    case MapFailure::DamagedStream:
+    case MapFailure::StreamCutShort:
+    case MapFailure::StreamTooLong:
+    case MapFailure::OutOfMemory:
+      return Stage::Reading;
+    case MapFailure::CreateFailed:
+    case MapFailure::TargetNotRegularFile:
+    case MapFailure::TargetWriteProtected:
+    case MapFailure::TargetLinkLoop:
+    case MapFailure::TargetUnsafeLink:
+    case MapFailure::TargetInUse:
+      return Stage::Target;
+    case MapFailure::WriteFailed:
+    case MapFailure::FlushFailed:
+    case MapFailure::RenameFailed:
+    case MapFailure::CompressFailed:
+    case MapFailure::CompressOutOfMemory:
+      return Stage::Writing;
+    case MapFailure::WouldLoadAsPlain:
+    case MapFailure::WouldLoadAsCompressed:
+    case MapFailure::WouldHaveUnknownSizeClass:
+    case MapFailure::WouldOverflowSizeClass:
+    case MapFailure::WouldBeTooShort:
+    case MapFailure::WouldLackMagic:
+      return Stage::LoadBack;
+  }
+  return Stage::Reading;  // a value no reason has: worded as the unknown failure
+}
+
+}  // namespace
+
 MapLoadResult LoadResultFor(MapFailure reason) {
   switch (reason) {
     case MapFailure::None:
@@ -33,19 +82,9 @@ MapLoadResult LoadResultFor(MapFailure reason) {
 }
 
 MapSaveResult SaveResultFor(MapFailure reason) {
-  switch (reason) {
-    case MapFailure::None:
-      return MapSaveResult::Saved;
-    case MapFailure::CreateFailed:
-    case MapFailure::TargetNotRegularFile:
-    case MapFailure::TargetWriteProtected:
-    case MapFailure::TargetLinkLoop:
-    case MapFailure::TargetUnsafeLink:
-    case MapFailure::TargetInUse:
-      return MapSaveResult::OpenFailed;
-    default:
-      return MapSaveResult::WriteFailed;
-  }
+  if (reason == MapFailure::None)
+    return MapSaveResult::Saved;
+  return StageOf(reason) == Stage::Target ? MapSaveResult::OpenFailed : MapSaveResult::WriteFailed;
 }
 
 namespace {
@@ -74,6 +113,7 @@ std::string DirectoryOf(std::string_view path) {
 }
 
 constexpr std::string_view kUnchanged = "; the file is unchanged";
+constexpr std::string_view kUnknownFailure = "an unknown failure";
 
 // How a user lets a write-protected file be replaced.
 #ifdef _WIN32
@@ -91,13 +131,13 @@ std::string BothReadings(const MapFailureDetail& detail) {
          ") nor a compressed one whose body expands (";
 }
 
-}  // namespace
+// The steps below word one stage each; MapFailureReason hands a reason to the step of its stage.
+// A step's default is never reached: each is given only the reasons of its own stage.
 
-std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath) {
+// Reading the file: it would not open, read or expand.
+std::string ReadingReason(const MapFailureDetail& detail) {
   const std::string figure = std::to_string(detail.figure);
   switch (detail.reason) {
-    case MapFailure::None:
-      return {};
     case MapFailure::OpenFailed:
       return "it cannot be opened" + SystemText(detail.systemError);
     case MapFailure::NotRegularFile:
@@ -125,6 +165,14 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
              " bytes its size class leaves after the header";
     case MapFailure::OutOfMemory:
       return "there is not enough memory to hold it";
+    default:
+      return std::string(kUnknownFailure);
+  }
+}
+
+// Saving, before anything is written: the target is not one to replace.
+std::string TargetReason(const MapFailureDetail& detail, ShowPathFn showPath) {
+  switch (detail.reason) {
     case MapFailure::CreateFailed:
       if (!detail.target.empty()) {
         return "no new file can be created beside the file it links to, " +
@@ -150,6 +198,14 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
       return "another program has it open and does not let it be replaced, so it is not "
              "replaced; close that program and save again" +
              SystemText(detail.systemError);
+    default:
+      return std::string(kUnknownFailure);
+  }
+}
+
+// Saving, once the new file is being written: the old file is kept.
+std::string WritingReason(const MapFailureDetail& detail) {
+  switch (detail.reason) {
     case MapFailure::WriteFailed:
       return "writing the new file failed" +
              (detail.systemError == kNoErrorCode ? std::string(": the system wrote nothing")
@@ -165,6 +221,15 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
       return "compressing its body failed" + std::string(kUnchanged);
     case MapFailure::CompressOutOfMemory:
       return "there is not enough memory to compress it" + std::string(kUnchanged);
+    default:
+      return std::string(kUnknownFailure);
+  }
+}
+
+// Saving refused because the copy would not load back as the same map.
+std::string LoadBackReason(const MapFailureDetail& detail) {
+  const std::string figure = std::to_string(detail.figure);
+  switch (detail.reason) {
     case MapFailure::WouldLoadAsPlain:
       return "a compressed copy of this map would be read back as a plain map: its compressed "
              "body is not shorter than the expanded length the header gives";
@@ -184,8 +249,27 @@ std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath
     case MapFailure::WouldLackMagic:
       return "a copy of this map would be refused on load: it does not begin with the map magic "
              "\"daeh\"";
+    default:
+      return std::string(kUnknownFailure);
   }
-  return "an unknown failure";
+}
+
+}  // namespace
+
+std::string MapFailureReason(const MapFailureDetail& detail, ShowPathFn showPath) {
+  switch (StageOf(detail.reason)) {
+    case Stage::None:
+      return {};
+    case Stage::Reading:
+      return ReadingReason(detail);
+    case Stage::Target:
+      return TargetReason(detail, showPath);
+    case Stage::Writing:
+      return WritingReason(detail);
+    case Stage::LoadBack:
+      return LoadBackReason(detail);
+  }
+  return std::string(kUnknownFailure);
 }
 
 std::string MapFailureLine(const MapFailureDetail& detail, ShowPathFn showPath) {

@@ -14,17 +14,15 @@
 #include <string_view>
 
 #include "map/map_image.h"
+#include "map/map_pieces.h"
 #include "map/parallel_deflate.h"
 #include "map/progress.h"
 #include "platform/platform.h"
 
 namespace orvane {
 
-// kMapIoChunk, LoadMapFile, SaveMapFile and SaveCompressedMapFile keep their form on purpose:
-// every description of loading and saving uses these names.
-inline constexpr std::uint32_t kMapIoChunk = 8192;
-inline constexpr std::uint32_t kMapIoLargeTransfer = 1024 * 1024;
-inline constexpr std::uint32_t kMapIoLargeChunk = 1024 * 1024;
+// LoadMapFile, SaveMapFile and SaveCompressedMapFile keep their form on purpose: every
+// description of loading and saving uses these names. The piece sizes are in map_pieces.h.
 
 // The names of the outcomes and their members are fixed: every face and the stored tests use them.
 enum class MapLoadResult { Loaded, OpenFailed, ReadFailed, BadMagic };

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "map/map_image.h"
-#include "map/map_io.h"
+#include "map/map_pieces.h"
 
 namespace orvane {
 

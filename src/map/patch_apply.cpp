@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "map/map_scan.h"
@@ -82,6 +83,107 @@ void EachDifference(const MapImage& a, const MapImage& b, Fn&& each) {
     each(size - tail, tail);
 }
 
+// The steps of ApplyPatches: each patch noted against the image, then each of its changes tried
+// in turn, then the run's writes kept or taken back.
+
+// Who set each byte in this run; kept only when the run holds more than one patch.
+class ByteOwners {
+ public:
+  explicit ByteOwners(bool several) : m_bSeveral(several) {}
+
+  // The other patch that set a byte of `to`'s place to something else, if any.
+  std::optional<std::size_t> Disagreeing(std::uint32_t offset, const std::uint8_t* at,
+                                         const std::vector<std::uint8_t>& to,
+                                         std::size_t patch) const {
+    if (!m_bSeveral)
+      return std::nullopt;
+    for (std::size_t k = 0; k < to.size(); ++k) {
+      const auto found = m_mapOwner.find(offset + static_cast<std::uint32_t>(k));
+      if (found != m_mapOwner.end() && found->second != patch && at[k] != to[k])
+        return found->second;
+    }
+    return std::nullopt;
+  }
+  void Claim(std::uint32_t offset, std::size_t length, std::size_t patch) {
+    if (!m_bSeveral)
+      return;
+    for (std::size_t k = 0; k < length; ++k)
+      m_mapOwner.emplace(offset + static_cast<std::uint32_t>(k), patch);
+  }
+
+ private:
+  bool m_bSeveral;
+  std::unordered_map<std::uint32_t, std::size_t> m_mapOwner;  // byte -> the patch that set it
+};
+
+// How `patch` fits the image, before any change is looked at.
+PatchNotes NotesFor(const Patch& patch, const MapImage& image, PatchDirection direction,
+                    std::uint32_t imageCrc32, const std::string& name) {
+  PatchNotes notes;
+  // The CRC names the copy before the patch, which a reverse run is to give back, not start
+  // from.
+  notes.crcDiffers = direction == PatchDirection::Forward && patch.map.imageCrc32 != imageCrc32;
+  notes.nameDiffers = patch.map.name != name;
+  notes.lengthDiffers = patch.map.expandedLength != image.ExpandedLength();
+  // Offsets of a map of another class point at other things: no change is looked at.
+  if (patch.map.sizeClass != image.SizeClass())
+    notes.fit = MapFit::OtherClass;
+  return notes;
+}
+
+// Tries change `c` of patch `p`: writes it when its place holds what it expects, and says what
+// became of it.
+ChangeOutcome TryChange(MapImage& image, const PatchChange& change, std::size_t p, std::size_t c,
+                        PatchDirection direction, ByteOwners& owners, WriteLog& log) {
+  const std::vector<std::uint8_t>& from =
+      direction == PatchDirection::Forward ? change.before : change.after;
+  const std::vector<std::uint8_t>& to =
+      direction == PatchDirection::Forward ? change.after : change.before;
+  ChangeOutcome outcome;
+  outcome.patch = p;
+  outcome.change = c;
+  if (change.End() > image.Size()) {
+    outcome.state = ChangeState::OutsideImage;
+    return outcome;
+  }
+  const std::uint8_t* at = image.Data() + change.offset;
+  if (const std::optional<std::size_t> other = owners.Disagreeing(change.offset, at, to, p)) {
+    outcome.state = ChangeState::Disagrees;
+    outcome.otherPatch = *other;
+  } else if (Holds(image, change.offset, from)) {
+    outcome.state = ChangeState::Write;
+  } else if (Holds(image, change.offset, to)) {
+    outcome.state = ChangeState::AlreadyApplied;
+  } else {
+    outcome.state = ChangeState::Conflict;
+  }
+  if (outcome.state == ChangeState::Conflict || outcome.state == ChangeState::Disagrees)
+    outcome.held.assign(at, at + to.size());
+  if (outcome.state == ChangeState::Write)
+    log.Write(image, change.offset, to);
+  if (outcome.state == ChangeState::Write || outcome.state == ChangeState::AlreadyApplied)
+    owners.Claim(change.offset, to.size(), p);
+  return outcome;
+}
+
+// Counts `state` in the patch's notes; false when it refuses the run.
+bool Count(ChangeState state, PatchNotes& notes) {
+  switch (state) {
+    case ChangeState::Write:
+      ++notes.written;
+      return true;
+    case ChangeState::AlreadyApplied:
+      ++notes.alreadyApplied;
+      return true;
+    case ChangeState::Conflict:
+    case ChangeState::Disagrees:
+    case ChangeState::OutsideImage:
+      ++notes.conflicts;
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 PatchApplyResult ApplyPatches(MapImage& image, const std::vector<const Patch*>& patches,
@@ -92,82 +194,22 @@ PatchApplyResult ApplyPatches(MapImage& image, const std::vector<const Patch*>& 
   told.imageCrc32 = PatchImageCrc32(image);
   told.patches.resize(patches.size());
   const std::string name = PatchTextFromCodePage(image.MapName());
-  const bool several = patches.size() > 1;
-  std::unordered_map<std::uint32_t, std::size_t> owner;  // byte -> the patch that set it
+  ByteOwners owners(patches.size() > 1);
   WriteLog log;
   bool refused = false;
 
   for (std::size_t p = 0; p < patches.size(); ++p) {
     const Patch& patch = *patches[p];
     PatchNotes& notes = told.patches[p];
-    // The CRC names the copy before the patch, which a reverse run is to give back, not start
-    // from.
-    notes.crcDiffers =
-        direction == PatchDirection::Forward && patch.map.imageCrc32 != told.imageCrc32;
-    notes.nameDiffers = patch.map.name != name;
-    notes.lengthDiffers = patch.map.expandedLength != image.ExpandedLength();
-    if (patch.map.sizeClass != image.SizeClass()) {
-      // Offsets of a map of another class point at other things: no change is looked at.
-      notes.fit = MapFit::OtherClass;
+    notes = NotesFor(patch, image, direction, told.imageCrc32, name);
+    if (notes.fit == MapFit::OtherClass) {
       refused = true;
       continue;
     }
     for (std::size_t c = 0; c < patch.changes.size(); ++c) {
-      const PatchChange& change = patch.changes[c];
-      const std::vector<std::uint8_t>& from =
-          direction == PatchDirection::Forward ? change.before : change.after;
-      const std::vector<std::uint8_t>& to =
-          direction == PatchDirection::Forward ? change.after : change.before;
-      ChangeOutcome outcome;
-      outcome.patch = p;
-      outcome.change = c;
-      if (change.End() > image.Size()) {
-        outcome.state = ChangeState::OutsideImage;
-      } else {
-        const std::uint8_t* at = image.Data() + change.offset;
-        if (several) {
-          for (std::size_t k = 0; k < to.size(); ++k) {
-            const auto found = owner.find(change.offset + static_cast<std::uint32_t>(k));
-            if (found != owner.end() && found->second != p && at[k] != to[k]) {
-              outcome.state = ChangeState::Disagrees;
-              outcome.otherPatch = found->second;
-              break;
-            }
-          }
-        }
-        if (outcome.state != ChangeState::Disagrees) {
-          if (Holds(image, change.offset, from)) {
-            outcome.state = ChangeState::Write;
-          } else if (Holds(image, change.offset, to)) {
-            outcome.state = ChangeState::AlreadyApplied;
-          } else {
-            outcome.state = ChangeState::Conflict;
-          }
-        }
-        if (outcome.state == ChangeState::Conflict || outcome.state == ChangeState::Disagrees)
-          outcome.held.assign(at, at + to.size());
-        if (outcome.state == ChangeState::Write)
-          log.Write(image, change.offset, to);
-        if (several &&
-            (outcome.state == ChangeState::Write || outcome.state == ChangeState::AlreadyApplied)) {
-          for (std::size_t k = 0; k < to.size(); ++k)
-            owner.emplace(change.offset + static_cast<std::uint32_t>(k), p);
-        }
-      }
-      switch (outcome.state) {
-        case ChangeState::Write:
-          ++notes.written;
-          break;
-        case ChangeState::AlreadyApplied:
-          ++notes.alreadyApplied;
-          break;
-        case ChangeState::Conflict:
-        case ChangeState::Disagrees:
-        case ChangeState::OutsideImage:
-          ++notes.conflicts;
-          refused = true;
-          break;
-      }
+      ChangeOutcome outcome = TryChange(image, patch.changes[c], p, c, direction, owners, log);
+      if (!Count(outcome.state, notes))
+        refused = true;
       told.outcomes.push_back(std::move(outcome));
     }
   }

@@ -698,12 +698,6 @@ Step ReadChanges(Parser& parser, std::vector<PatchChange>* changes) {
   return Step::Ok;
 }
 
-PatchReadResult Finish(const Parser& parser, PatchReadError* error) {
-  if (error != nullptr)
-    *error = parser.Error();
-  return parser.Error().result;
-}
-
 void AppendUnknown(std::string& out, const std::vector<UnknownMember>& unknown) {
   for (const auto& [key, raw] : unknown) {
     out += ", ";
@@ -722,9 +716,19 @@ void AppendLabel(std::string& out, std::string_view key, const std::optional<std
   AppendJsonString(out, *label);
 }
 
-}  // namespace
+// The steps of ReadPatchText, in order: the document's top-level members, its format, its
+// version, then every member read. Each gives the error it met (result Read when none).
 
-PatchReadResult ReadPatchText(std::string_view text, Patch* patch, PatchReadError* error) {
+// A top-level member that is not there, which no position in the document can show.
+PatchReadError Missing(std::string_view text, PatchReadResult result, const char* key,
+                       std::string message) {
+  Parser at(text);
+  at.Fail(result, key, std::move(message), 1);
+  return at.Error();
+}
+
+// The document as one JSON object, its members' values kept unread for the steps after.
+PatchReadError ReadTopMembers(std::string_view text, std::vector<TopMember>* members) {
   // A byte-order mark is no part of JSON, but editors on Windows put one before UTF-8.
   std::size_t start = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -733,78 +737,75 @@ PatchReadResult ReadPatchText(std::string_view text, Patch* patch, PatchReadErro
   top.SkipSpace();
   if (top.AtEnd()) {
     top.Fail(PatchReadResult::NotJson, "", "the file is empty; a patch is a JSON object");
-    return Finish(top, error);
+    return top.Error();
   }
   if (top.Peek() != '{') {
     std::string_view raw;
     if (top.Skip("", &raw) == Step::Failed)
-      return Finish(top, error);
+      return top.Error();
     top.Fail(PatchReadResult::NotAPatch, "", "the document is not a JSON object, so no patch");
-    return Finish(top, error);
+    return top.Error();
   }
-  std::vector<TopMember> members;
   if (top.Object("", [&](const std::string& name, std::uint32_t line) {
         TopMember member{name, top.At(), line, {}};
         if (top.Skip(Path(nullptr, name), &member.raw) == Step::Failed)
           return Step::Failed;
-        members.push_back(std::move(member));
+        members->push_back(std::move(member));
         return Step::Ok;
       }) == Step::Failed) {
-    return Finish(top, error);
+    return top.Error();
   }
   top.SkipSpace();
-  if (!top.AtEnd()) {
+  if (!top.AtEnd())
     top.Syntax("", "something follows the document's closing \"}\": " + top.Found());
-    return Finish(top, error);
-  }
+  return top.Error();
+}
 
-  Patch read;
+// A document without the patch format is no patch, however its "format" member fails.
+PatchReadError CheckFormat(std::string_view text, const std::vector<TopMember>& members) {
   const TopMember* format = FindTop(members, "format");
   if (format == nullptr) {
-    top.Fail(PatchReadResult::NotAPatch, "format",
-             "the member is missing; a patch has \"format\": \"orvane-patch\"", 1);
-    return Finish(top, error);
+    return Missing(text, PatchReadResult::NotAPatch, "format",
+                   "the member is missing; a patch has \"format\": \"orvane-patch\"");
   }
-  {
-    Parser field(text, format->value);
-    std::string value;
-    if (field.TextMember("format", Controls::None, &value) == Step::Failed ||
-        value != kPatchFormat) {
-      if (field.Error().result == PatchReadResult::Read)
-        field.Fail(PatchReadResult::NotAPatch, "format", Shown(value) + " is not \"orvane-patch\"",
-                   format->line);
-      PatchReadError wrong = field.Error();
-      wrong.result = PatchReadResult::NotAPatch;
-      if (error != nullptr)
-        *error = wrong;
-      return wrong.result;
-    }
-  }
-  const TopMember* version = FindTop(members, "version");
-  if (version == nullptr) {
-    top.Fail(PatchReadResult::BadField, "version", "the member is missing", 1);
-    return Finish(top, error);
-  }
-  {
-    Parser field(text, version->value);
-    if (field.WholeMember("version", 0xFFFFFFFFu, &read.version) == Step::Failed)
-      return Finish(field, error);
-    if (read.version > kPatchVersion) {
-      field.Fail(PatchReadResult::NewerVersion, "version",
-                 "the patch is of version " + std::to_string(read.version) +
-                     ", newer than this Orvane reads (" + std::to_string(kPatchVersion) +
-                     "); a newer Orvane applies it",
-                 version->line);
-      return Finish(field, error);
-    }
-    if (read.version == 0) {
-      field.Fail(PatchReadResult::BadField, "version",
-                 "0 is no version; this Orvane reads version " + std::to_string(kPatchVersion),
-                 version->line);
-      return Finish(field, error);
-    }
-  }
+  Parser field(text, format->value);
+  std::string value;
+  if (field.TextMember("format", Controls::None, &value) == Step::Ok && value == kPatchFormat)
+    return {};
+  if (field.Error().result == PatchReadResult::Read)
+    field.Fail(PatchReadResult::NotAPatch, "format", Shown(value) + " is not \"orvane-patch\"",
+               format->line);
+  PatchReadError wrong = field.Error();
+  wrong.result = PatchReadResult::NotAPatch;
+  return wrong;
+}
 
+// The version, which must be one this Orvane reads.
+PatchReadError ReadVersion(std::string_view text, const std::vector<TopMember>& members,
+                           std::uint32_t* version) {
+  const TopMember* member = FindTop(members, "version");
+  if (member == nullptr)
+    return Missing(text, PatchReadResult::BadField, "version", "the member is missing");
+  Parser field(text, member->value);
+  if (field.WholeMember("version", 0xFFFFFFFFu, version) == Step::Failed)
+    return field.Error();
+  if (*version > kPatchVersion) {
+    field.Fail(PatchReadResult::NewerVersion, "version",
+               "the patch is of version " + std::to_string(*version) +
+                   ", newer than this Orvane reads (" + std::to_string(kPatchVersion) +
+                   "); a newer Orvane applies it",
+               member->line);
+  } else if (*version == 0) {
+    field.Fail(PatchReadResult::BadField, "version",
+               "0 is no version; this Orvane reads version " + std::to_string(kPatchVersion),
+               member->line);
+  }
+  return field.Error();
+}
+
+// Every other member into `read`: the known ones read, the unknown ones kept as they are.
+PatchReadError ReadMembers(std::string_view text, const std::vector<TopMember>& members,
+                           Patch* read) {
   bool map = false, changes = false;
   for (const TopMember& member : members) {
     Parser field(text, member.value);
@@ -812,33 +813,47 @@ PatchReadResult ReadPatchText(std::string_view text, Patch* patch, PatchReadErro
     if (member.name == "format" || member.name == "version") {
       continue;
     } else if (member.name == "title") {
-      step = field.TextMember("title", Controls::None, &read.title);
+      step = field.TextMember("title", Controls::None, &read->title);
     } else if (member.name == "author") {
-      step = field.TextMember("author", Controls::None, &read.author);
+      step = field.TextMember("author", Controls::None, &read->author);
     } else if (member.name == "notes") {
-      step = field.TextMember("notes", Controls::LineBreaks, &read.notes);
+      step = field.TextMember("notes", Controls::LineBreaks, &read->notes);
     } else if (member.name == "map") {
       map = true;
-      step = ReadMap(field, &read.map);
+      step = ReadMap(field, &read->map);
     } else if (member.name == "changes") {
       changes = true;
-      step = ReadChanges(field, &read.changes);
+      step = ReadChanges(field, &read->changes);
     } else {
-      read.unknown.emplace_back(member.name, std::string(member.raw));
+      read->unknown.emplace_back(member.name, std::string(member.raw));
     }
     if (step == Step::Failed)
-      return Finish(field, error);
+      return field.Error();
   }
   for (const auto& [present, key] : {std::pair{map, "map"}, std::pair{changes, "changes"}}) {
-    if (!present) {
-      top.Fail(PatchReadResult::BadField, key, "the member is missing", 1);
-      return Finish(top, error);
-    }
+    if (!present)
+      return Missing(text, PatchReadResult::BadField, key, "the member is missing");
   }
-  *patch = std::move(read);
+  return {};
+}
+
+}  // namespace
+
+PatchReadResult ReadPatchText(std::string_view text, Patch* patch, PatchReadError* error) {
+  std::vector<TopMember> members;
+  Patch read;
+  PatchReadError problem = ReadTopMembers(text, &members);
+  if (problem.result == PatchReadResult::Read)
+    problem = CheckFormat(text, members);
+  if (problem.result == PatchReadResult::Read)
+    problem = ReadVersion(text, members, &read.version);
+  if (problem.result == PatchReadResult::Read)
+    problem = ReadMembers(text, members, &read);
+  if (problem.result == PatchReadResult::Read)
+    *patch = std::move(read);
   if (error != nullptr)
-    *error = PatchReadError{};
-  return PatchReadResult::Read;
+    *error = problem;
+  return problem.result;
 }
 
 PatchReadResult ReadPatchFile(const std::string& path, Patch* patch, PatchReadError* error) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "map/map_io.h"
 #include "support/map_failure_cases.h"
@@ -85,6 +86,29 @@ TEST(MapFailureTable, OutcomesFollowTheReason) {
     else
       EXPECT_EQ(SaveResultMessage(SaveResultFor(c.reason)), c.firstLine);
   }
+}
+
+// Every reason is worded, and worded as its own: a reason handed to the wrong stage's wording,
+// or to none, reads as the unknown failure or as another reason's text. Two reasons the table
+// cannot provoke (a compressor that refuses, an image shorter than its header) are covered here.
+TEST(MapFailureTexts, EveryReasonHasATextOfItsOwn) {
+  std::map<std::string, int> seen;
+  for (int r = 1; r <= static_cast<int>(MapFailure::WouldLackMagic); ++r) {
+    MapFailureDetail detail;
+    detail.reason = static_cast<MapFailure>(r);
+    detail.path = "a.map";
+    const std::string text = MapFailureReason(detail);
+    SCOPED_TRACE("reason " + std::to_string(r) + ": " + text);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("unknown"), std::string::npos);
+    const auto [at, fresh] = seen.emplace(text, r);
+    EXPECT_TRUE(fresh) << "the same text as reason " << at->second;
+  }
+  MapFailureDetail none;
+  EXPECT_EQ(MapFailureReason(none), "");
+  MapFailureDetail outOfRange;
+  outOfRange.reason = static_cast<MapFailure>(static_cast<int>(MapFailure::WouldLackMagic) + 1);
+  EXPECT_EQ(MapFailureReason(outOfRange), "an unknown failure");
 }
 
 }  // namespace

@@ -169,6 +169,87 @@ std::string TempName() {
   return name + ".tmp";
 }
 
+// The steps of CreateReplacement, in order: follow the target's links (ResolveTarget), check the
+// file found there, check its name, then create the temporary file beside it.
+
+// The file a save would replace, as found once its links are followed.
+struct TargetFile {
+  bool exists = false;
+  struct stat st {};
+};
+
+// Why the file at `path` may not be replaced, or nothing when it may.
+std::optional<FileError> CheckReplaceable(const std::string& path, TargetFile* target) {
+  target->exists = stat(path.c_str(), &target->st) == 0;
+  if (!target->exists && errno == ELOOP)
+    return FileError{Refusal::LinkLoop, ELOOP};
+  if (!target->exists)
+    return std::nullopt;
+  if (!S_ISREG(target->st.st_mode))
+    return FileError{Refusal::NotRegularFile, kNoErrorCode};  // a directory, a device, a FIFO
+  // A file this user may not write is not replaced either: the rename would get round the
+  // write protection that its owner put on it. A file nobody may write is refused to root too,
+  // whom the access check lets through: its mode says it is not to be changed.
+  if ((target->st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    return FileError{Refusal::WriteProtected, EACCES};
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    return FileError{Refusal::WriteProtected, Errno()};
+  return std::nullopt;
+}
+
+// A name that the final rename could not give is refused before anything is written.
+std::optional<FileError> CheckNameFits(const std::string& path, const std::string& dir) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t nameLength = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+  const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (path.size() >= PATH_MAX || (nameMax > 0 && nameLength > static_cast<std::size_t>(nameMax)))
+    return FileError{Refusal::None, ENAMETOOLONG};
+  return std::nullopt;
+}
+
+// The new file keeps the old one's owner where this user may give it (root may; others may keep
+// the group at most); then its final permission bits, which a change of owner could clear.
+// The code of the failed fchmod, or kNoErrorCode.
+ErrorCode GiveOwnerAndMode(int fd, const TargetFile& target, mode_t finalMode) {
+  if (target.exists && (target.st.st_uid != geteuid() || target.st.st_gid != getegid()) &&
+      fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
+    static_cast<void>(fchown(fd, static_cast<uid_t>(-1), target.st.st_gid));
+  }
+  return fchmod(fd, finalMode) != 0 ? Errno() : kNoErrorCode;
+}
+
+// Creates the temporary file in `dir` under a name no other file has, listed for removal on a
+// signal, and puts it in `result`; why not, when it cannot be made.
+std::optional<FileError> CreateTemporaryIn(const std::string& dir, const TargetFile& target,
+                                           Replacement* result) {
+  const mode_t finalMode = target.exists ? (target.st.st_mode & 07777) : NewFileMode();
+  RemovePendingReplacementsOnSignals();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = dir + "/" + TempName();
+    // Listed before it exists, so that no signal can come between its creation and its listing.
+    g_pending.Add(temp);
+    // 0600 while it is written: nobody else may read a half-written map or open it to write.
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+      const ErrorCode code = Errno();
+      g_pending.Drop(temp);
+      if (code == EEXIST)
+        continue;
+      return FileError{Refusal::None, code};
+    }
+    if (const ErrorCode code = GiveOwnerAndMode(fd, target, finalMode); code != kNoErrorCode) {
+      close(fd);
+      unlink(temp.c_str());
+      g_pending.Drop(temp);
+      return FileError{Refusal::None, code};
+    }
+    result->handle = fd;
+    result->tempPath = std::move(temp);
+    return std::nullopt;
+  }
+  return FileError{Refusal::None, EEXIST};
+}
+
 class PosixPlatform final : public Platform {
  public:
   FileHandle OpenForRead(const std::string& path, FileError* error) override {
@@ -241,77 +322,29 @@ class PosixPlatform final : public Platform {
 
   Replacement CreateReplacement(const std::string& target) override {
     Replacement result;
-    const auto refuse = [&result](ErrorCode code, Refusal refusal = Refusal::None) {
+    const auto refuse = [&result](FileError error) {
       Replacement refused;
       refused.targetPath = std::move(result.targetPath);
-      refused.error = FileError{refusal, code};
+      refused.error = error;
       return refused;
     };
     switch (ResolveTarget(target, &result.targetPath)) {
       case Resolved::Ok:
         break;
       case Resolved::LinkLoop:
-        return refuse(ELOOP, Refusal::LinkLoop);
+        return refuse(FileError{Refusal::LinkLoop, ELOOP});
       case Resolved::UnsafeLink:
-        return refuse(kNoErrorCode, Refusal::UnsafeLink);
+        return refuse(FileError{Refusal::UnsafeLink, kNoErrorCode});
     }
-    struct stat st;
-    const bool exists = stat(result.targetPath.c_str(), &st) == 0;
-    if (!exists && errno == ELOOP)
-      return refuse(ELOOP, Refusal::LinkLoop);
-    if (exists && !S_ISREG(st.st_mode))
-      return refuse(kNoErrorCode, Refusal::NotRegularFile);  // a directory, a device, a FIFO
-    // A file this user may not write is not replaced either: the rename would get round the
-    // write protection that its owner put on it. A file nobody may write is refused to root too,
-    // whom the access check lets through: its mode says it is not to be changed.
-    if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-      return refuse(EACCES, Refusal::WriteProtected);
-    if (exists && faccessat(AT_FDCWD, result.targetPath.c_str(), W_OK, AT_EACCESS) != 0)
-      return refuse(Errno(), Refusal::WriteProtected);
+    TargetFile file;
+    if (const std::optional<FileError> refusal = CheckReplaceable(result.targetPath, &file))
+      return refuse(*refusal);
     const std::string dir = DirectoryOf(result.targetPath);
-    // A name that the final rename could not give is refused now, before anything is written.
-    const std::size_t slash = result.targetPath.find_last_of('/');
-    const std::size_t nameLength =
-        result.targetPath.size() - (slash == std::string::npos ? 0 : slash + 1);
-    const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
-    if (result.targetPath.size() >= PATH_MAX ||
-        (nameMax > 0 && nameLength > static_cast<std::size_t>(nameMax))) {
-      return refuse(ENAMETOOLONG);
-    }
-    const mode_t finalMode = exists ? (st.st_mode & 07777) : NewFileMode();
-    RemovePendingReplacementsOnSignals();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp = dir + "/" + TempName();
-      // Listed before it exists, so that no signal can come between its creation and its listing.
-      g_pending.Add(temp);
-      // 0600 while it is written: nobody else may read a half-written map or open it to write.
-      const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-      if (fd < 0) {
-        const ErrorCode code = Errno();
-        g_pending.Drop(temp);
-        if (code == EEXIST)
-          continue;
-        return refuse(code);
-      }
-      // The new file keeps the old one's owner where this user may give it (root may; others
-      // may keep the group at most); then its final permission bits, which a change of owner
-      // could clear.
-      if (exists && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
-          fchown(fd, st.st_uid, st.st_gid) != 0) {
-        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), st.st_gid));
-      }
-      if (fchmod(fd, finalMode) != 0) {
-        const ErrorCode code = Errno();
-        close(fd);
-        unlink(temp.c_str());
-        g_pending.Drop(temp);
-        return refuse(code);
-      }
-      result.handle = fd;
-      result.tempPath = std::move(temp);
-      return result;
-    }
-    return refuse(EEXIST);
+    if (const std::optional<FileError> refusal = CheckNameFits(result.targetPath, dir))
+      return refuse(*refusal);
+    if (const std::optional<FileError> refusal = CreateTemporaryIn(dir, file, &result))
+      return refuse(*refusal);
+    return result;
   }
 
   FileResult Write(FileHandle file, const void* data, std::uint32_t count, std::uint32_t* written,

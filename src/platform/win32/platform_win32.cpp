@@ -197,6 +197,123 @@ Replacement Refused(std::string targetPath, DWORD code, Refusal refusal = Refusa
   return refused;
 }
 
+Replacement Refused(std::string targetPath, FileError error) {
+  Replacement refused;
+  refused.targetPath = std::move(targetPath);
+  refused.error = error;
+  return refused;
+}
+
+FileError Why(DWORD code, Refusal refusal = Refusal::None) {
+  return FileError{refusal, static_cast<ErrorCode>(code)};
+}
+
+// The steps of CreateReplacement, in order: find the file behind the target's links, check that
+// it may be replaced, then create the temporary file beside it.
+
+// The file a save would replace, as found once a link is followed.
+struct TargetFile {
+  std::wstring path;  // the system's form
+  FileFacts facts;
+  bool exists = false;
+  bool linked = false;  // `path` is where the given link leads
+};
+
+// Examines `target` and, when it is a link, the file it leads to; why not, when either fails.
+std::optional<FileError> FindTarget(TargetFile* target) {
+  const Examined state = Examine(target->path, &target->facts);
+  if (state == Examined::Failed)
+    return Why(GetLastError());
+  target->exists = state == Examined::Found;
+  if (!target->exists || (target->facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return std::nullopt;
+  const std::optional<std::wstring> resolved = ResolveLink(target->path);
+  if (!resolved) {
+    // A link the system cannot follow to its end: a loop, or too long a chain.
+    const DWORD code = GetLastError();
+    return code == ERROR_CANT_RESOLVE_FILENAME ? Why(code, Refusal::LinkLoop) : Why(code);
+  }
+  if (Examine(*resolved, &target->facts) != Examined::Found)
+    return Why(GetLastError());
+  target->path = *resolved;
+  target->linked = true;
+  return std::nullopt;
+}
+
+// Why an existing target may not be replaced, or nothing when it may. Never a directory or a
+// device; a read-only file is not replaced either: the rename would get round the protection
+// that its owner put on it.
+std::optional<FileError> CheckReplaceable(const TargetFile& target) {
+  if (!target.exists)
+    return std::nullopt;
+  if (target.facts.type != FILE_TYPE_DISK ||
+      (target.facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Why(0, Refusal::NotRegularFile);
+  }
+  if ((target.facts.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Why(ERROR_ACCESS_DENIED, Refusal::WriteProtected);
+  // Refused now, while the old file is whole, when this user may not write the target or
+  // another program (the game) holds it open without sharing: the final step would fail.
+  const HANDLE probe = CreateFileW(target.path.c_str(), GENERIC_WRITE | DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED)
+      return Why(code, Refusal::WriteProtected);
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+      return Why(code, Refusal::InUse);
+    return Why(code);
+  }
+  CloseHandle(probe);
+  return std::nullopt;
+}
+
+// The attributes go on the new file from its creation: ReplaceFileW carries them over on
+// Windows, but not every implementation of it does (Wine's does not).
+DWORD KeptAttributes(const TargetFile& target) {
+  return target.exists ? target.facts.attributes &
+                             (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                       : 0;
+}
+
+// Creates the temporary file beside the target under a name no other file has, listed for
+// removal on an interrupt, and puts it in `result`; why not, when it cannot be made.
+std::optional<FileError> CreateTemporaryBeside(const TargetFile& target, Replacement* result) {
+  const DWORD kept = KeptAttributes(target);
+  const std::optional<std::wstring> full = FullPath(target.path);
+  if (!full)
+    return Why(GetLastError());
+  if (NameOf(*full).size() > kMaxComponent)
+    return Why(ERROR_FILENAME_EXCED_RANGE);
+  const std::wstring dir = DirectoryOf(*full);
+  const std::wstring separator = dir.ends_with(L'\\') || dir.ends_with(L'/') ? L"" : L"\\";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring temp = dir + separator + TempName(L".tmp");
+    const std::optional<std::wstring> tempSystem = SystemPath(Utf8FromWide(temp));
+    if (!tempSystem)
+      return Why(ERROR_INVALID_NAME);
+    // Listed before it exists, so that an interrupt never finds it unlisted. Shared for
+    // deletion so that the interrupt's removal works while the save still holds it open.
+    g_pending.Add(*tempSystem);
+    const HANDLE h = CreateFileW(
+        tempSystem->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        (kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      g_pending.Drop(*tempSystem);
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        continue;
+      return Why(error);
+    }
+    result->handle = FromHandle(h);
+    result->tempPath = Utf8FromWide(*tempSystem);
+    return std::nullopt;
+  }
+  return Why(ERROR_FILE_EXISTS);
+}
+
 class Win32Platform final : public Platform {
  public:
   FileHandle OpenForRead(const std::string& path, FileError* error) override {
@@ -291,87 +408,17 @@ class Win32Platform final : public Platform {
     const std::optional<std::wstring> given = SystemPath(target);
     if (!given)
       return Refused(target, ERROR_INVALID_NAME);
-    std::wstring wide = *given;
+    TargetFile file;
+    file.path = *given;
+    if (const std::optional<FileError> refusal = FindTarget(&file))
+      return Refused(target, *refusal);
     Replacement result;
-    result.targetPath = target;
-    FileFacts facts;
-    const Examined state = Examine(wide, &facts);
-    if (state == Examined::Failed)
-      return Refused(target, GetLastError());
-    const bool exists = state == Examined::Found;
-    if (exists && (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      const std::optional<std::wstring> resolved = ResolveLink(wide);
-      if (!resolved) {
-        // A link the system cannot follow to its end: a loop, or too long a chain.
-        const DWORD code = GetLastError();
-        return code == ERROR_CANT_RESOLVE_FILENAME ? Refused(target, code, Refusal::LinkLoop)
-                                                   : Refused(target, code);
-      }
-      if (Examine(*resolved, &facts) != Examined::Found)
-        return Refused(target, GetLastError());
-      wide = *resolved;
-      result.targetPath = Utf8FromWide(wide);
-    }
-    // Never a directory or a device; a read-only file is not replaced either: the rename would get
-    // round the protection that its owner put on it.
-    if (exists &&
-        (facts.type != FILE_TYPE_DISK || (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
-      return Refused(result.targetPath, 0, Refusal::NotRegularFile);
-    }
-    if (exists && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0)
-      return Refused(result.targetPath, ERROR_ACCESS_DENIED, Refusal::WriteProtected);
-    if (exists) {
-      // Refused now, while the old file is whole, when this user may not write the target or
-      // another program (the game) holds it open without sharing: the final step would fail.
-      const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (probe == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_ACCESS_DENIED)
-          return Refused(result.targetPath, code, Refusal::WriteProtected);
-        if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
-          return Refused(result.targetPath, code, Refusal::InUse);
-        return Refused(result.targetPath, code);
-      }
-      CloseHandle(probe);
-    }
-    // The attributes go on the new file from its creation: ReplaceFileW carries them over on
-    // Windows, but not every implementation of it does (Wine's does not).
-    const DWORD kept =
-        exists ? facts.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
-               : 0;
-    const std::optional<std::wstring> full = FullPath(wide);
-    if (!full)
-      return Refused(result.targetPath, GetLastError());
-    if (NameOf(*full).size() > kMaxComponent)
-      return Refused(result.targetPath, ERROR_FILENAME_EXCED_RANGE);
-    const std::wstring dir = DirectoryOf(*full);
-    const std::wstring separator = dir.ends_with(L'\\') || dir.ends_with(L'/') ? L"" : L"\\";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::wstring temp = dir + separator + TempName(L".tmp");
-      const std::optional<std::wstring> tempSystem = SystemPath(Utf8FromWide(temp));
-      if (!tempSystem)
-        return Refused(result.targetPath, ERROR_INVALID_NAME);
-      // Listed before it exists, so that an interrupt never finds it unlisted. Shared for
-      // deletion so that the interrupt's removal works while the save still holds it open.
-      g_pending.Add(*tempSystem);
-      const HANDLE h = CreateFileW(
-          tempSystem->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-          (kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        g_pending.Drop(*tempSystem);
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-          continue;
-        return Refused(result.targetPath, error);
-      }
-      result.handle = FromHandle(h);
-      result.tempPath = Utf8FromWide(*tempSystem);
-      return result;
-    }
-    return Refused(result.targetPath, ERROR_FILE_EXISTS);
+    result.targetPath = file.linked ? Utf8FromWide(file.path) : target;
+    if (const std::optional<FileError> refusal = CheckReplaceable(file))
+      return Refused(result.targetPath, *refusal);
+    if (const std::optional<FileError> refusal = CreateTemporaryBeside(file, &result))
+      return Refused(result.targetPath, *refusal);
+    return result;
   }
 
   FileResult Write(FileHandle file, const void* data, std::uint32_t count, std::uint32_t* written,
