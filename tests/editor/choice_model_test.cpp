@@ -198,21 +198,20 @@ TEST(ChoiceModel, FindIsTheFirstEqualEntryAfterEveryChange) {
   };
   ChoiceModel model;
   check(model, "empty");
-  int selected = -1;
-  model.Hold(true);
-  for (std::size_t i = 0; i < texts.size(); i += 2)
-    model.Add(texts[i], static_cast<EntryRef>(i));
-  model.Hold(false);
-  model.Merge(selected);
+  // Every `step`th text from `first`, added at once or held and merged.
+  const auto add = [&](std::size_t first, std::size_t step, bool held) {
+    model.Hold(held);
+    for (std::size_t i = first; i < texts.size(); i += step)
+      model.Add(texts[i], static_cast<EntryRef>(i));
+    model.Hold(false);
+    int selected = -1;
+    model.Merge(selected);
+  };
+  add(0, 2, true);
   check(model, "merged");
-  for (std::size_t i = 1; i < texts.size(); i += 4)
-    model.Add(texts[i], static_cast<EntryRef>(i));
+  add(1, 4, false);
   check(model, "added one at a time");
-  model.Hold(true);
-  for (std::size_t i = 3; i < texts.size(); i += 4)
-    model.Add(texts[i], static_cast<EntryRef>(i));
-  model.Hold(false);
-  model.Merge(selected);
+  add(3, 4, true);
   check(model, "merged again");
   model.Erase(0);
   model.Erase(model.Size() / 2);

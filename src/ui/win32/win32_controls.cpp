@@ -48,59 +48,46 @@ std::wstring ShownText(std::string_view bytes) {
   return text;
 }
 
-// ---- Item tree ------------------------------------------------------------------------------
-
-static_assert(sizeof(editor::TreeItem) >= 8, "a waiting place's number holds a fill and an index");
-
-Win32ItemTree::Win32ItemTree(HWND tree) : m_hwnd(tree), m_hParent(GetParent(tree)) {
+ParentNotifications::ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer)
+    : m_hParent(GetParent(tree)), m_fnAnswer(std::move(answer)) {
   if (m_hParent != nullptr &&
-      !SetWindowSubclass(m_hParent, &Win32ItemTree::ParentProc, reinterpret_cast<UINT_PTR>(this),
+      !SetWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this),
                          reinterpret_cast<DWORD_PTR>(this)))
     m_hParent = nullptr;
 }
 
-Win32ItemTree::~Win32ItemTree() {
+ParentNotifications::~ParentNotifications() {
   if (m_hParent != nullptr)
-    RemoveWindowSubclass(m_hParent, &Win32ItemTree::ParentProc, reinterpret_cast<UINT_PTR>(this));
+    RemoveWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this));
 }
 
-LRESULT CALLBACK Win32ItemTree::ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR, DWORD_PTR self) {
-  if (message == WM_NOTIFY && lParam != 0) {
-    auto* tree = reinterpret_cast<Win32ItemTree*>(self);
-    auto& header = *reinterpret_cast<NMHDR*>(lParam);
-    if (tree->AnswerDispInfo(header))
-      return 0;
-    if (header.hwndFrom == tree->m_hwnd &&
-        (header.code == TVN_ITEMEXPANDINGW || header.code == TVN_ITEMEXPANDINGA)) {
-      // The wide and the 8-bit form hold the action and the item at the same places.
-      const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-      if ((change.action & TVE_EXPAND) != 0) {
-        const auto it = tree->m_mapShown.find(change.itemNew.hItem);
-        if (it != tree->m_mapShown.end())
-          tree->Open(it->second);
-      }
-    }
-  }
+  if (message == WM_NOTIFY && lParam != 0 &&
+      reinterpret_cast<ParentNotifications*>(self)->m_fnAnswer(*reinterpret_cast<NMHDR*>(lParam)))
+    return 0;
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
-  if (header.hwndFrom != m_hwnd ||
-      (header.code != TVN_GETDISPINFOW && header.code != TVN_GETDISPINFOA))
-    return false;
+bool IsTextRequest(const NMHDR& header, HWND tree) {
+  return header.hwndFrom == tree &&
+         (header.code == TVN_GETDISPINFOW || header.code == TVN_GETDISPINFOA);
+}
+
+// The wide and the 8-bit request hold the item, its parameter and the room at the same places.
+HTREEITEM TextRequestItem(const NMHDR& header) {
+  return reinterpret_cast<const NMTVDISPINFOW&>(header).item.hItem;
+}
+
+LPARAM TextRequestParam(const NMHDR& header) {
+  return reinterpret_cast<const NMTVDISPINFOW&>(header).item.lParam;
+}
+
+void AnswerTextRequest(NMHDR& header, std::string_view bytes) {
   auto& request = reinterpret_cast<NMTVDISPINFOW&>(header);
   if ((request.item.mask & TVIF_TEXT) == 0 || request.item.pszText == nullptr ||
       request.item.cchTextMax <= 0)
-    return true;
-  std::string_view bytes;
-  if (const Node* node = NodeOf(request.item.hItem)) {
-    bytes = node->text;
-    node->asked = true;
-  } else if (m_pInserting != nullptr) {
-    bytes = *m_pInserting;
-    m_bInsertingAsked = true;
-  }
+    return;
   const std::size_t room = static_cast<std::size_t>(request.item.cchTextMax) - 1;
   if (header.code == TVN_GETDISPINFOA) {
     // The 8-bit form shows the bytes through the same code page: they go as they are.
@@ -108,12 +95,51 @@ bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
     const std::size_t length = std::min(bytes.size(), room);
     std::copy_n(bytes.data(), length, narrow.item.pszText);
     narrow.item.pszText[length] = '\0';
-    return true;
+    return;
   }
   const std::wstring shown = ShownText(bytes);
   const std::size_t length = std::min(shown.size(), room);
   std::copy_n(shown.data(), length, request.item.pszText);
   request.item.pszText[length] = L'\0';
+}
+
+// ---- Item tree ------------------------------------------------------------------------------
+
+static_assert(sizeof(editor::TreeItem) >= 8, "a waiting place's number holds a fill and an index");
+
+Win32ItemTree::Win32ItemTree(HWND tree)
+    : m_hwnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParent(header); }) {}
+
+Win32ItemTree::~Win32ItemTree() = default;
+
+bool Win32ItemTree::AnswerParent(NMHDR& header) {
+  if (AnswerDispInfo(header))
+    return true;
+  if (header.hwndFrom == m_hwnd &&
+      (header.code == TVN_ITEMEXPANDINGW || header.code == TVN_ITEMEXPANDINGA)) {
+    // The wide and the 8-bit form hold the action and the item at the same places.
+    const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+    if ((change.action & TVE_EXPAND) != 0) {
+      const auto it = m_mapShown.find(change.itemNew.hItem);
+      if (it != m_mapShown.end())
+        Open(it->second);
+    }
+  }
+  return false;
+}
+
+bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
+  if (!IsTextRequest(header, m_hwnd))
+    return false;
+  std::string_view bytes;
+  if (const Node* node = NodeOf(TextRequestItem(header))) {
+    bytes = node->text;
+    node->asked = true;
+  } else if (m_pInserting != nullptr) {
+    bytes = *m_pInserting;
+    m_bInsertingAsked = true;
+  }
+  AnswerTextRequest(header, bytes);
   return true;
 }
 

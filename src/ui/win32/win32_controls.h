@@ -32,6 +32,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,32 @@ namespace orvane::ui::win32 {
 // 8-bit text as the controls show it: through the ANSI code page, where a byte the code page
 // cannot read shows as the code page's own replacement, never dropping the rest.
 std::wstring ShownText(std::string_view bytes);
+
+// Hands each WM_NOTIFY the parent of `tree` gets to `answer` first, for as long as this lives;
+// one `answer` takes (returns true for) the parent never sees. A tree's requests go to its
+// parent, so a tree answers them without a line of the window's.
+class ParentNotifications {
+ public:
+  ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer);
+  ~ParentNotifications();
+  ParentNotifications(const ParentNotifications&) = delete;
+  ParentNotifications& operator=(const ParentNotifications&) = delete;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR self);
+  HWND m_hParent;  // subclassed while this lives; null when that failed
+  std::function<bool(NMHDR&)> m_fnAnswer;
+};
+
+// True when `header` is `tree`'s TVN_GETDISPINFO (wide or 8-bit).
+bool IsTextRequest(const NMHDR& header, HWND tree);
+// Answers a text request with `bytes`, cut to the room it gives: the 8-bit form takes them as
+// they are, the wide one through the code page. A request that asks for no text is left alone.
+void AnswerTextRequest(NMHDR& header, std::string_view bytes);
+// The item a text request names, and the parameter it was inserted with.
+HTREEITEM TextRequestItem(const NMHDR& header);
+LPARAM TextRequestParam(const NMHDR& header);
 
 class Win32ItemTree final : public editor::IItemTree {
  public:
@@ -127,11 +154,10 @@ class Win32ItemTree final : public editor::IItemTree {
   // Puts node `index` and the places around it into the control, its ancestors opened.
   HTREEITEM Reveal(std::uint32_t index);
 
-  static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR self);
+  // The parent's notifications this tree answers: its texts, and a category about to open.
+  bool AnswerParent(NMHDR& header);
 
   HWND m_hwnd;
-  HWND m_hParent;  // subclassed while this tree lives; null when that failed
   std::vector<Node> m_vNodes;
   std::unordered_map<HTREEITEM, std::uint32_t> m_mapShown;  // the control's handles to nodes
   std::uint32_t m_nGeneration = 1;  // in a waiting place's number, so an old one follows nothing
@@ -141,7 +167,8 @@ class Win32ItemTree final : public editor::IItemTree {
   // known; null otherwise.
   const std::string_view* m_pInserting = nullptr;
   mutable bool m_bInsertingAsked = false;
-  int m_codeDepth = 0;  // calls under way that can make the control notify on its own
+  int m_codeDepth = 0;            // calls under way that can make the control notify on its own
+  ParentNotifications m_oParent;  // last: it calls into the members above
 };
 
 class Win32ChoiceList final : public editor::ModelChoiceList {

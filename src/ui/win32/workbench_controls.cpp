@@ -64,25 +64,10 @@ std::string TextOfColumn(std::string_view label, const editor::PlaceDetails* det
 
 // ---- Tree -----------------------------------------------------------------------------------
 
-WorkbenchTree::WorkbenchTree(HWND tree) : m_hwnd(tree), m_hParent(GetParent(tree)) {
-  if (m_hParent != nullptr &&
-      !SetWindowSubclass(m_hParent, &WorkbenchTree::ParentProc, reinterpret_cast<UINT_PTR>(this),
-                         reinterpret_cast<DWORD_PTR>(this)))
-    m_hParent = nullptr;
-}
+WorkbenchTree::WorkbenchTree(HWND tree)
+    : m_hwnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParentNotify(header); }) {}
 
-WorkbenchTree::~WorkbenchTree() {
-  if (m_hParent != nullptr)
-    RemoveWindowSubclass(m_hParent, &WorkbenchTree::ParentProc, reinterpret_cast<UINT_PTR>(this));
-}
-
-LRESULT CALLBACK WorkbenchTree::ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR, DWORD_PTR self) {
-  if (message == WM_NOTIFY && lParam != 0 &&
-      reinterpret_cast<WorkbenchTree*>(self)->AnswerParentNotify(*reinterpret_cast<NMHDR*>(lParam)))
-    return 0;
-  return DefSubclassProc(hwnd, message, wParam, lParam);
-}
+WorkbenchTree::~WorkbenchTree() = default;
 
 bool WorkbenchTree::AnswerParentNotify(NMHDR& header) {
   if (header.hwndFrom != m_hwnd)
@@ -97,30 +82,15 @@ bool WorkbenchTree::AnswerParentNotify(NMHDR& header) {
       Open(ItemOf(change.itemNew.hItem));
     return false;
   }
-  if (header.code != TVN_GETDISPINFOW && header.code != TVN_GETDISPINFOA)
+  if (!IsTextRequest(header, m_hwnd))
     return false;
-  auto& request = reinterpret_cast<NMTVDISPINFOW&>(header);
-  if ((request.item.mask & TVIF_TEXT) == 0 || request.item.pszText == nullptr ||
-      request.item.cchTextMax <= 0)
-    return true;
   // The item's number is its parameter, which the request carries (and holds even while the
   // item is being inserted, before its handle is known); else by the handle.
-  const Node* node = Find(static_cast<editor::TreeItem>(request.item.lParam));
-  if (node == nullptr || (node->shown != nullptr && node->shown != request.item.hItem))
-    node = Find(ItemOf(request.item.hItem));
-  const std::string_view bytes = node == nullptr ? std::string_view() : node->text;
-  const std::size_t room = static_cast<std::size_t>(request.item.cchTextMax) - 1;
-  if (header.code == TVN_GETDISPINFOA) {
-    auto& narrow = reinterpret_cast<NMTVDISPINFOA&>(header);
-    const std::size_t length = std::min(bytes.size(), room);
-    std::copy_n(bytes.data(), length, narrow.item.pszText);
-    narrow.item.pszText[length] = '\0';
-    return true;
-  }
-  const std::wstring shown = ShownText(bytes);
-  const std::size_t length = std::min(shown.size(), room);
-  std::copy_n(shown.data(), length, request.item.pszText);
-  request.item.pszText[length] = L'\0';
+  const Node* node = Find(static_cast<editor::TreeItem>(TextRequestParam(header)));
+  const HTREEITEM handle = TextRequestItem(header);
+  if (node == nullptr || (node->shown != nullptr && node->shown != handle))
+    node = Find(ItemOf(handle));
+  AnswerTextRequest(header, node == nullptr ? std::string_view() : node->text);
   return true;
 }
 

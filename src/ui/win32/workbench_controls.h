@@ -137,15 +137,12 @@ class WorkbenchTree final : public editor::IItemTree {
   void Open(editor::TreeItem category);
   // Answers the view's requests for texts and opens a category about to be opened.
   bool AnswerParentNotify(NMHDR& header);
-  static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR self);
   // The view filled afresh from the model: what is not hidden, in the sort's order.
   void Rebuild();
   void SortShown();
   bool Before(editor::TreeItem a, editor::TreeItem b) const;
 
   HWND m_hwnd;
-  HWND m_hParent;  // subclassed while this tree lives; null when that failed
   std::unordered_map<editor::TreeItem, Node> m_nodes;
   std::unordered_map<HTREEITEM, editor::TreeItem> m_byHandle;
   std::vector<editor::TreeItem> m_roots;
@@ -163,7 +160,8 @@ class WorkbenchTree final : public editor::IItemTree {
   bool m_sortPending = false;
   std::uint64_t m_fills = 0;
   std::vector<editor::TreeItem> m_vRelabelled;
-  int m_codeDepth = 0;  // calls under way that can make the view notify on its own
+  int m_codeDepth = 0;            // calls under way that can make the view notify on its own
+  ParentNotifications m_oParent;  // last: it calls into the members above
 };
 
 class WorkbenchList final : public editor::IChoiceList {

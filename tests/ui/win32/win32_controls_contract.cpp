@@ -53,6 +53,7 @@ class Win32Controls final : public ControlsUnderTest {
   }
 
   IItemTree& Tree() override { return *m_tree; }
+  uw::Win32ItemTree& ItemTree() { return *m_tree; }
   IChoiceList& List() override { return *m_list; }
   int TreeEvents() override { return m_treeEvents; }
   int ListEvents() override { return m_listEvents; }
@@ -174,34 +175,9 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
 // A category's places beyond the first few reach the control only once it is opened, by the
 // user or by the editor, and every place answers through the tree all along, in order.
 TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const HWND host = CreateWindowExW(0, kHostClass, L"waiting", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                    0, 600, 400, nullptr, nullptr, instance, nullptr);
-  const HWND control = CreateWindowExW(
-      0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 580,
-      380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
+  Win32Controls controls;
   {
-    uw::Win32ItemTree tree(control);
-    const auto inControl = [&](HTREEITEM root) {
-      std::vector<std::string> texts;
-      for (auto child = reinterpret_cast<HTREEITEM>(
-               SendMessageW(control, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
-           child != nullptr;
-           child = reinterpret_cast<HTREEITEM>(SendMessageW(control, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                            reinterpret_cast<LPARAM>(child)))) {
-        std::vector<wchar_t> buffer(256, L'\0');
-        TVITEMW get{};
-        get.mask = TVIF_TEXT | TVIF_PARAM;
-        get.hItem = child;
-        get.pszText = buffer.data();
-        get.cchTextMax = static_cast<int>(buffer.size());
-        SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
-        EXPECT_EQ(tree.GetParentItem(tree.ItemOf(child)), tree.ItemOf(root));
-        texts.push_back(platform::win32::AnsiFromWide(buffer.data()) + "#" +
-                        std::to_string(get.lParam));
-      }
-      return texts;
-    };
+    uw::Win32ItemTree& tree = controls.ItemTree();
     const std::size_t many = uw::Win32ItemTree::kShownAtOnce * 2 + 3;
     const auto label = [](std::size_t i) { return "place " + std::to_string(i); };
     tree.SetRedraw(false);
@@ -213,6 +189,19 @@ TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
       seconds.push_back(tree.InsertItem(second, label(i), 4, static_cast<EntryRef>(many + i)));
     }
     tree.SetRedraw(true);
+    const HWND control = tree.Handle();
+    // The places the control holds, in its order, as the tree names them.
+    const auto inControl = [&](HTREEITEM root) {
+      std::vector<std::string> held;
+      for (auto c = TreeView_GetChild(control, root); c != nullptr;
+           c = TreeView_GetNextSibling(control, c)) {
+        const TreeItem item = tree.ItemOf(c);
+        EXPECT_EQ(tree.GetParentItem(item), tree.ItemOf(root));
+        held.push_back(tree.GetItemText(item).value_or("?") + "#" +
+                       std::to_string(tree.GetItemEntry(item)));
+      }
+      return held;
+    };
     const std::vector<TreeItem> walked = [&] {
       std::vector<TreeItem> items;
       for (TreeItem c = tree.GetChildItem(first); c != kNoItem; c = tree.GetNextSibling(c))
@@ -269,7 +258,6 @@ TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
     EXPECT_EQ(tree.GetItemEntry(firsts.front()), kNoEntry);
     EXPECT_EQ(tree.GetParentItem(seconds.back()), kNoItem);
   }
-  DestroyWindow(host);
 }
 
 // While drawing is held back a selection waits in the list (a fill makes one per place) and

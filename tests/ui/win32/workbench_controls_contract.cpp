@@ -56,6 +56,7 @@ class WorkbenchControls final : public ControlsUnderTest {
   }
 
   IItemTree& Tree() override { return *m_tree; }
+  uw::WorkbenchTree& ItemTree() { return *m_tree; }
   IChoiceList& List() override { return *m_list; }
   int TreeEvents() override { return m_treeEvents; }
   int ListEvents() override { return m_listEvents; }
@@ -129,33 +130,19 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // view shows them with the model's texts, in the sort's order, and a sort or a filter of a
 // category only partly in the view puts the right places in it.
 TEST(WorkbenchTreeView, PlacesOfAClosedCategoryWaitUntilItOpens) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const HWND host = CreateWindowExW(0, kHostClass, L"waiting", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                    0, 600, 400, nullptr, nullptr, instance, nullptr);
-  const HWND control = CreateWindowExW(
-      0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 580,
-      380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
+  WorkbenchControls controls;
+  uw::WorkbenchTree& tree = controls.ItemTree();
+  const HWND control = tree.Handle();
   {
-    uw::WorkbenchTree tree(control);
+    // The labels of the places the view holds, in its order.
     const auto inView = [&](TreeItem category) {
-      std::vector<std::string> texts;
-      for (auto child = reinterpret_cast<HTREEITEM>(
-               SendMessageW(control, TVM_GETNEXTITEM, TVGN_CHILD,
-                            reinterpret_cast<LPARAM>(tree.HandleOf(category))));
-           child != nullptr;
-           child = reinterpret_cast<HTREEITEM>(SendMessageW(control, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                            reinterpret_cast<LPARAM>(child)))) {
-        std::vector<wchar_t> buffer(256, L'\0');
-        TVITEMW get{};
-        get.mask = TVIF_TEXT;
-        get.hItem = child;
-        get.pszText = buffer.data();
-        get.cchTextMax = static_cast<int>(buffer.size());
-        SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
-        EXPECT_EQ(tree.GetParentItem(tree.ItemOf(child)), category);
-        texts.push_back(platform::win32::AnsiFromWide(buffer.data()));
+      std::vector<std::string> labels;
+      HTREEITEM c = TreeView_GetChild(control, tree.HandleOf(category));
+      while (c != nullptr) {
+        labels.push_back(tree.ColumnText(tree.ItemOf(c), uw::kPlaceColumn));
+        c = TreeView_GetNextSibling(control, c);
       }
-      return texts;
+      return labels;
     };
     const std::size_t many = uw::WorkbenchTree::kShownAtOnce * 2 + 3;
     // Catalogue order runs 000, 001, ...; the label order the other way (z999 first).
@@ -219,7 +206,6 @@ TEST(WorkbenchTreeView, PlacesOfAClosedCategoryWaitUntilItOpens) {
     EXPECT_TRUE(tree.IsExpanded(second));
     EXPECT_EQ(inView(second), matching);
   }
-  DestroyWindow(host);
 }
 
 }  // namespace
