@@ -1,7 +1,7 @@
 // Google Benchmark cases for the map's heavy work: compressing a body (Orvane's parallel blocks
-// against one-shot zlib), expanding one (libdeflate against zlib, and the whole load), and the
-// piece size of plain file transfers. Bodies are the level-like ones of level_body.h, built once.
-// Files go to $ORVANE_BENCH_DIR (default /tmp).
+// against one-shot zlib), expanding one (libdeflate against zlib, Orvane's stream in pieces, and
+// the whole load), and the piece size of plain file transfers. Bodies are the level-like ones of
+// level_body.h, built once. Files go to $ORVANE_BENCH_DIR (default /tmp).
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <unistd.h>
@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "level_body.h"
+#include "map/body_expand.h"
 #include "map/map_io.h"
 #include "map/parallel_deflate.h"
+#include "map/parallel_inflate.h"
 #include "platform/platform.h"
 
 namespace orvane::bench {
@@ -40,6 +42,24 @@ const std::vector<std::uint8_t>& ZlibStream(std::uint32_t sizeClass) {
     compress2(stream.data(), &room, image.data() + kMapHeaderSize, image.size() - kMapHeaderSize,
               6);
     stream.resize(room);
+    found = streams.emplace(sizeClass, std::move(stream)).first;
+  }
+  return found->second;
+}
+
+// The stream Orvane's compressed save writes for the body: independent blocks.
+const std::vector<std::uint8_t>& OrvaneStream(std::uint32_t sizeClass) {
+  static std::map<std::uint32_t, std::vector<std::uint8_t>> streams;
+  auto found = streams.find(sizeClass);
+  if (found == streams.end()) {
+    const auto& image = Image(sizeClass);
+    std::vector<std::uint8_t> stream;
+    DeflateParallel(image.data() + kMapHeaderSize,
+                    static_cast<std::uint32_t>(image.size() - kMapHeaderSize), DeflateOptions{},
+                    [&](const std::uint8_t* data, std::uint32_t length) {
+                      stream.insert(stream.end(), data, data + length);
+                      return SinkResult::Accepted;
+                    });
     found = streams.emplace(sizeClass, std::move(stream)).first;
   }
   return found->second;
@@ -118,6 +138,37 @@ void BM_ExpandLibdeflate(benchmark::State& state) {
   }
   libdeflate_free_decompressor(inflater);
   SetBodyCounters(state, Image(sizeClass).size() - kMapHeaderSize, stream.size());
+}
+
+// args: size class, workers (0: one per core), way (0: libdeflate per piece where built, 1: zlib
+// per piece, 2: in one go). Orvane's own stream, expanded into a room already faulted in.
+void BM_ExpandSplit(benchmark::State& state) {
+  const auto sizeClass = static_cast<std::uint32_t>(state.range(0));
+  const auto& stream = OrvaneStream(sizeClass);
+  std::vector<std::uint8_t> out(kExpandedSizes[sizeClass] - kMapHeaderSize);
+  SplitOptions options;
+  options.threads = static_cast<unsigned>(state.range(1));
+  options.engine = state.range(2) == 1 ? SplitEngine::Zlib : SplitEngine::Fastest;
+  if (state.range(2) == 2)
+    options.threads = 1;
+  for (auto _ : state) {
+    const ExpandOutcome outcome =
+        ExpandMapBodyWith(stream.data(), static_cast<std::uint32_t>(stream.size()), out.data(),
+                          static_cast<std::uint32_t>(out.size()), options);
+    if (outcome.status != ExpandStatus::Done)
+      state.SkipWithError("expansion failed");
+  }
+  SetBodyCounters(state, Image(sizeClass).size() - kMapHeaderSize, stream.size());
+}
+
+void SplitArgs(benchmark::internal::Benchmark* b) {
+  const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+  for (std::int64_t sizeClass : {2, 0}) {
+    b->Args({sizeClass, 1, 2});
+    for (std::int64_t threads : {std::int64_t{2}, std::int64_t{5}, cores})
+      for (std::int64_t way : {0, 1})
+        b->Args({sizeClass, threads, way});
+  }
 }
 
 // The whole load of a compressed map file (read, allocate, expand), as the editor does it.
@@ -225,6 +276,7 @@ BENCHMARK(BM_ParallelDeflate)->Apply(DeflateArgs)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ZlibCompressOneShot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandLibdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandSplit)->Apply(SplitArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCompressedMap)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePieces)
     ->RangeMultiplier(4)

@@ -3,24 +3,31 @@
 //   orvane-bench-tool make CLASS OUT           writes a plain level-like map of size class CLASS
 //   orvane-bench-tool save IN OUT [THREADS]    opens IN, saves it compressed (0: one per core)
 //   orvane-bench-tool open IN                  opens IN
+//   orvane-bench-tool expand IN WAY [THREADS]  reads the compressed map IN whole and expands its
+//                      body one WAY: "split" (libdeflate per piece where built), "split-zlib"
+//                      (zlib per piece) or "one-go" (never split), on THREADS (0: every core)
 //   orvane-bench-tool compress IN OUT ENGINE LEVEL
 //                      what `orvane-cli compress` does to a plain map (read while compressing),
 //                      with the engine ("zlib" or "isal") and its level given
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "level_body.h"
+#include "map/body_expand.h"
 #include "map/map_io.h"
 #include "map/map_stream.h"
+#include "map/parallel_inflate.h"
 
 namespace {
 
 int Usage() {
   std::fputs(
       "usage: orvane-bench-tool make CLASS OUT | save IN OUT [THREADS] | open IN | "
-      "compress IN OUT zlib|isal LEVEL\n",
+      "compress IN OUT zlib|isal LEVEL | expand IN split|split-zlib|one-go [THREADS]\n",
       stderr);
   return 2;
 }
@@ -62,6 +69,52 @@ int Open(orvane::MapImage& image, const std::string& in) {
   return 0;
 }
 
+struct FreeDeleter {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+int Expand(const std::string& in, const std::string& way, unsigned threads) {
+  orvane::SplitOptions options;
+  options.threads = threads;
+  if (way == "split-zlib")
+    options.engine = orvane::SplitEngine::Zlib;
+  else if (way == "one-go")
+    options.threads = 1;
+  else if (way != "split")
+    return Usage();
+  std::FILE* file = std::fopen(in.c_str(), "rb");
+  if (file == nullptr) {
+    std::perror(in.c_str());
+    return 1;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t piece[1 << 20];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+    bytes.insert(bytes.end(), piece, piece + got);
+  std::fclose(file);
+  if (bytes.size() < orvane::kMapHeaderSize + 4) {
+    std::fprintf(stderr, "%s: too short\n", in.c_str());
+    return 1;
+  }
+  const std::uint32_t sizeClass = orvane::ReadLe32(bytes.data() + orvane::kSizeClassOffset);
+  if (sizeClass >= orvane::kExpandedSizes.size()) {
+    std::fprintf(stderr, "%s: no size class\n", in.c_str());
+    return 1;
+  }
+  const std::uint32_t room = orvane::kExpandedSizes[sizeClass] - orvane::kMapHeaderSize;
+  const std::unique_ptr<std::uint8_t, FreeDeleter> image(
+      static_cast<std::uint8_t*>(std::calloc(room, 1)));
+  const auto start = std::chrono::steady_clock::now();
+  const orvane::ExpandOutcome outcome =
+      orvane::ExpandMapBodyWith(bytes.data() + orvane::kMapHeaderSize,
+                                static_cast<std::uint32_t>(bytes.size() - orvane::kMapHeaderSize),
+                                image.get(), room, options);
+  std::fprintf(stderr, "expand_seconds %.6f produced %u\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               outcome.produced);
+  return outcome.status == orvane::ExpandStatus::Done ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +138,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     return 0;
+  }
+  if (command == "expand" && (argc == 4 || argc == 5)) {
+    unsigned long threads = 0;
+    if (argc == 5 && !ParseUnsigned(argv[4], 4096, &threads))
+      return Usage();
+    return Expand(argv[2], argv[3], static_cast<unsigned>(threads));
   }
   orvane::MapImage image;
   if (command == "open" && argc == 3)

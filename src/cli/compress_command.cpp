@@ -3,7 +3,7 @@
 //
 // A plain map is compressed while it is still being read (map/map_stream.h): the read no longer
 // comes before all the work. A failure there is reported with the same texts as the ordinary load
-// and save, which run for a map that is not plain or that replaces itself.
+// and save. Those still run for a map that is not plain, and for a map saved over itself.
 #include <memory>
 #include <string>
 

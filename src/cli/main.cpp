@@ -43,8 +43,8 @@ int Run(int argc, char** argv) {
   // library would otherwise take "/maps/a.map" (a root-relative path, and what Git Bash passes)
   // for an option. Subcommands copy this when they are made, so it comes before them.
   app.allow_windows_style_options(false);
-  // At most one command; that there is one is checked below, so that a stray word is reported
-  // as the word it is rather than as a missing command.
+  // At most one command. The check that there is one comes below, so a stray word is reported
+  // as that word, not as a missing command.
   app.require_subcommand(0, 1);
   app.failure_message(UsageFailure);
 

@@ -31,9 +31,9 @@ MapLoadResult LoadMap(MapImage& image, const std::string& path, ProgressMode pro
 MapSaveResult SaveMap(const MapImage& image, const std::string& path, MapForm form,
                       ProgressMode progress, const DeflateOptions& deflate = {});
 
-// SaveStreamed: stream.SaveCompressed to `path` with `edits` and a progress bar, its failure
-// written as LoadMap writes a failed load (the opened file could not be read) or SaveMap a failed
-// save. On failure the file at `path` is as it was.
+// SaveStreamed: stream.SaveCompressed to `path` with `edits` and a progress bar. When the opened
+// file could not be read, the failure is written as LoadMap writes a failed load. Any other
+// failure is written as SaveMap writes a failed save. On failure the file at `path` is as it was.
 StreamSave SaveStreamed(PlainMapStream& stream, const std::string& path,
                         const std::vector<MapEdit>& edits, ProgressMode progress,
                         const DeflateOptions& options = {});
@@ -59,9 +59,10 @@ struct CatalogueLocation {
 };
 
 // LocateCatalogue: the file given with --catalogue when `given` holds one, else FindCatalogue
-// from the current directory: "<map name>.ini" there, then beside the map file. A catalogue
-// found or named is read at once (into `profile` when given, which then holds it): one that is
-// missing (named) or cannot be read (any) is Unreadable, never an empty catalogue.
+// from the current directory: "<map name>.ini" there, then beside the map file. A catalogue that
+// is found or named is read at once, into `profile` when one is given; `profile` then holds it.
+// A named catalogue that is missing, or any catalogue that cannot be read, is Unreadable. It is
+// never taken as an empty catalogue.
 CatalogueLocation LocateCatalogue(const std::optional<std::string>& given,
                                   const std::string& mapPath, std::string_view mapName,
                                   CProfileFile* profile = nullptr);

@@ -52,9 +52,10 @@ std::string Escaped(std::string_view bytes, QuoteMark quote, Backslash backslash
   return out;
 }
 
-// A marked part opens with a byte that UTF-8 never holds followed by a control byte, which no
-// escaped text holds, so neither a word of the tool's nor a path (whatever its bytes) opens one;
-// it closes with a control byte, which the escaped text inside never holds.
+// A marked part opens with a byte that UTF-8 never holds, followed by a control byte. No escaped
+// text holds that control byte. So neither a word of the tool's nor a path, whatever its bytes,
+// can open a marked part. The part closes with a control byte, which the escaped text inside
+// never holds.
 constexpr std::string_view kMarkOpen = "\xFF\x0E";
 constexpr char kMarkClose = '\x0F';
 TextMarks g_marks = TextMarks::Off;

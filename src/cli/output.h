@@ -30,9 +30,9 @@ void SetTextMarks(TextMarks marks);
 // output or standard error is a console; Off otherwise. Called once, before anything is shown.
 void ChooseTextMarks();
 
-// `text`, as made of the functions below and the tool's own words, in the form a stream of `kind`
-// is given: for Other the marks dropped, so the bytes are those of an unmarked text; for
-// Terminal each marked part also converted to UTF-8 by platform::ShownFromText.
+// `text`, made of the functions below and the tool's own words, in the form for a stream of
+// `kind`. For Other the marks are dropped, so the bytes are those of an unmarked text. For
+// Terminal each marked part is also converted to UTF-8 by platform::ShownFromText.
 std::string StreamForm(std::string_view text, platform::StreamKind kind);
 
 // `bytes` with control bytes shown as \xNN and "\" as "\\". A C1 control character (U+0080 to
@@ -47,8 +47,8 @@ std::string PrintableUtf8(std::string_view text);
 // file name there holds a control byte or a "\", so nothing is ambiguous.
 std::string PrintablePath(std::string_view path);
 
-// Printable(bytes) with each double quote also escaped, as \", and in double quotes: for naming a
-// thing inside a message, whose quotes are then always the message's own.
+// Printable(bytes) in double quotes, with each double quote inside also escaped as \". It names a
+// thing inside a message, so every unescaped quote in a message is the message's own.
 std::string Quoted(std::string_view bytes);
 
 // Quoted for a command-line argument, which is UTF-8 on every system, not code-page text.

@@ -2,9 +2,9 @@
 //
 // Without --catalogue the patch holds every 4-byte-aligned place where the two images differ,
 // as `diff` finds them, labelled from ORIGINAL's catalogue when one is found. With --catalogue it
-// holds only the catalogue's places, and a differing byte outside them refuses the patch (unless
-// --all takes it too): a catalogue author who names the catalogue means to share only its edits,
-// and a stray difference is most often a second, unmeant edit. Maps of different classes or
+// holds only the catalogue's places, and a differing byte outside them refuses the patch; --all
+// takes such bytes in too. A catalogue author who names the catalogue means to share only its
+// edits, and a stray difference is most often a second, unmeant edit. Maps of different classes or
 // lengths are refused: their offsets do not mean the same places.
 #include <memory>
 #include <optional>
@@ -30,54 +30,10 @@ struct Options {
   bool all = false;
 };
 
-// A label as a patch holds it: UTF-8, and none with a control character (no reader takes one).
+// A label as a patch holds it (PatchLabelText); none for none.
 std::optional<std::string> PatchLabel(const std::optional<std::string>& label,
                                       std::size_t* dropped) {
-  if (!label)
-    return std::nullopt;
-  std::string text = PatchTextFromCodePage(*label);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 =
-        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c < 0x20 || c == 0x7F || c1) {
-      ++*dropped;
-      return std::nullopt;
-    }
-  }
-  return text;
-}
-
-// Why the patch file could not be written, in the words a map's save uses for the same failure.
-std::string WriteReason(PatchWriteResult result, const platform::FileError& error,
-                        const std::string& path) {
-  MapFailureDetail detail;
-  detail.path = path;
-  detail.systemError = error.code;
-  detail.reason = MapFailure::WriteFailed;
-  if (result == PatchWriteResult::OpenFailed) {
-    switch (error.refusal) {
-      case platform::Refusal::NotRegularFile:
-        detail.reason = MapFailure::TargetNotRegularFile;
-        break;
-      case platform::Refusal::WriteProtected:
-        detail.reason = MapFailure::TargetWriteProtected;
-        break;
-      case platform::Refusal::LinkLoop:
-        detail.reason = MapFailure::TargetLinkLoop;
-        break;
-      case platform::Refusal::UnsafeLink:
-        detail.reason = MapFailure::TargetUnsafeLink;
-        break;
-      case platform::Refusal::InUse:
-        detail.reason = MapFailure::TargetInUse;
-        break;
-      case platform::Refusal::None:
-        detail.reason = MapFailure::CreateFailed;
-        break;
-    }
-  }
-  return MapFailureLine(detail, PrintablePath);
+  return label ? PatchLabelText(*label, dropped) : std::nullopt;
 }
 
 // The steps of RunMake, in order: check the title, load both maps and the labels, make the patch,
@@ -153,7 +109,8 @@ ExitCode WritePatch(const Options& options, const Patch& patch) {
   platform::FileError error;
   const PatchWriteResult written = WritePatchFile(options.out, patch, &error);
   if (written != PatchWriteResult::Written) {
-    DiagnoseLines({"cannot write the patch", WriteReason(written, error, options.out)});
+    DiagnoseLines({"cannot write the patch",
+                   MapFailureLine(PatchWriteFailure(written, error, options.out), PrintablePath)});
     return ExitCode::Failed;
   }
   Diagnose(PrintablePath(options.out) + ": " + std::to_string(patch.changes.size()) +

@@ -83,6 +83,10 @@ CommandState DescribeCommand(CommandId command, COrvaneDlg& dlg) {
       return {"&Find", true, {Ctrl('F')}};
     case CommandId::PendingChanges:
       return {"&Pending Changes...", true, {}};
+    case CommandId::ExportPatch:
+      return {"&Export Edits as Patch...", dlg.CanExportPatch(), {}};
+    case CommandId::ApplyPatch:
+      return {"Apply &Patch...", mapOpen, {}};
   }
   return {};
 }

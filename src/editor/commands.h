@@ -3,7 +3,8 @@
 // window; a front end only turns the label and the keys into its own (a QAction, a menu row).
 //
 // A command that would do nothing is greyed: Open and Reload Catalogue need an open map, Undo,
-// Redo and Revert Place a step or a changed place. The saves stay enabled without a map, since
+// Redo and Revert Place a step or a changed place, Export Edits as Patch a place that differs
+// from the file, Apply Patch an open map. The saves stay enabled without a map, since
 // they answer with the message that says why ("You cannot save when you have no file loaded!").
 #pragma once
 
@@ -29,6 +30,8 @@ enum class CommandId {
   RevertPlace,
   Find,
   PendingChanges,
+  ExportPatch,
+  ApplyPatch,
 };
 
 struct Shortcut {

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/patch_preview.h"
 #include "editor/place_status.h"
 #include "map/map_io.h"
 
@@ -187,6 +188,26 @@ class IPrompts {
   // Another map was opened: the window's filter of places, if it has one, is emptied, with
   // nothing left to undo in its field.
   virtual void ClearFilter() {}
+
+  // Patches. A window without them keeps these answers: nothing asked, nothing applied.
+  // "Export Edits as Patch...": the title and notes, `suggested` filled in; nullopt: cancelled.
+  virtual std::optional<PatchDetails> AskPatchDetails(const PatchDetails& /*suggested*/) {
+    return std::nullopt;
+  }
+  // Where to write the patch (the overwrite confirmation included) and which patch to apply;
+  // `current` is the open map's file, whose directory the dialog starts in. nullopt: cancelled.
+  virtual std::optional<std::string> AskPatchSavePath(std::string_view /*current*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> AskPatchOpenPath(std::string_view /*current*/) {
+    return std::nullopt;
+  }
+  // The preview of a patch before anything is written, modal: Apply is offered only when
+  // `preview.CanApply()`, and otherwise the preview says why (its summary) and can only be
+  // closed, answered as Cancel.
+  virtual PreviewChoice ShowPatchPreview(const PatchPreview& /*preview*/) {
+    return PreviewChoice::Cancel;
+  }
 };
 
 // Where the editor's trace lines go; each line is whole and ends in "\n".

@@ -1,6 +1,7 @@
 // The edit history (see edit_history.h).
 #include "editor/edit_history.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane::editor {
@@ -23,6 +24,7 @@ void EditHistory::MarkSaved() {
   m_bytes.clear();
   m_nDiffering = 0;
   m_places.clear();
+  m_mapWritten.clear();
 }
 
 void EditHistory::Touch(std::uint32_t offset, std::uint32_t from, std::uint32_t to, TreeItem item) {
@@ -41,11 +43,46 @@ void EditHistory::Touch(std::uint32_t offset, std::uint32_t from, std::uint32_t 
       --m_nDiffering;
   }
   m_places[offset] = item;
+  std::uint32_t& length = m_mapWritten[offset];
+  length = std::max<std::uint32_t>(length, 4);
+}
+
+void EditHistory::TouchBytes(std::uint32_t offset, const std::vector<std::uint8_t>& from,
+                             const std::vector<std::uint8_t>& to, TreeItem /*item*/) {
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const auto at = static_cast<std::uint32_t>(offset + k);
+    const auto [it, first] = m_bytes.try_emplace(at, Byte{from[k], from[k]});
+    Byte& byte = it->second;
+    const bool differed = byte.saved != byte.current;
+    byte.current = to[k];
+    const bool differs = byte.saved != byte.current;
+    if (differs && !differed)
+      ++m_nDiffering;
+    else if (differed && !differs)
+      --m_nDiffering;
+  }
+  // Not among m_places, whose places are four bytes each: a patch's places are found again
+  // through the catalogue's places over the bytes (and as runs where none is).
+  std::uint32_t& length = m_mapWritten[offset];
+  length = std::max(length, static_cast<std::uint32_t>(from.size()));
+}
+
+void EditHistory::TouchStep(const Step& step, bool forward) {
+  if (!step.IsMulti()) {
+    if (forward)
+      Touch(step.edit.offset, step.edit.before, step.edit.after, step.item);
+    else
+      Touch(step.edit.offset, step.edit.after, step.edit.before, step.item);
+    return;
+  }
+  for (const ByteEdit& edit : step.edits)
+    TouchBytes(edit.offset, forward ? edit.before : edit.after, forward ? edit.after : edit.before,
+               step.item);
 }
 
 void EditHistory::Record(Step step) {
   m_steps.resize(m_done);
-  Touch(step.edit.offset, step.edit.before, step.edit.after, step.item);
+  TouchStep(step, true);
   m_steps.push_back(std::move(step));
   m_done = m_steps.size();
 }
@@ -60,14 +97,14 @@ const EditHistory::Step* EditHistory::NextRedo() const {
 
 void EditHistory::Undone() {
   if (const Step* step = NextUndo()) {
-    Touch(step->edit.offset, step->edit.after, step->edit.before, step->item);
+    TouchStep(*step, false);
     --m_done;
   }
 }
 
 void EditHistory::Redone() {
   if (const Step* step = NextRedo()) {
-    Touch(step->edit.offset, step->edit.before, step->edit.after, step->item);
+    TouchStep(*step, true);
     ++m_done;
   }
 }
@@ -105,6 +142,36 @@ std::vector<EditHistory::Change> EditHistory::Changes() const {
     changes.push_back(change);
   }
   return changes;
+}
+
+std::vector<EditHistory::Run> EditHistory::DifferingRuns() const {
+  std::vector<Run> runs;
+  bool differs = false;  // whether the run being joined holds a differing byte
+  const auto close = [&] {
+    if (!runs.empty() && !differs)
+      runs.pop_back();
+  };
+  for (const auto& [offset, length] : m_mapWritten) {
+    const std::uint64_t end = std::uint64_t{offset} + length;
+    // A place that shares a byte with the run before joins it; one that only touches it does not.
+    if (runs.empty() || offset >= runs.back().offset + runs.back().saved.size()) {
+      close();
+      runs.push_back(Run{offset, {}, {}});
+      differs = false;
+    }
+    Run& run = runs.back();
+    for (std::uint64_t at = run.offset + run.saved.size(); at < end; ++at) {
+      const Byte& byte = m_bytes.at(static_cast<std::uint32_t>(at));  // every written byte is kept
+      run.saved.push_back(byte.saved);
+      run.current.push_back(byte.current);
+    }
+    for (std::uint64_t at = offset; at < end && !differs; ++at) {
+      const Byte& byte = m_bytes.at(static_cast<std::uint32_t>(at));
+      differs = byte.saved != byte.current;
+    }
+  }
+  close();
+  return runs;
 }
 
 std::vector<std::uint32_t> EditHistory::DifferingBytes() const {

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/controls.h"
@@ -21,14 +22,35 @@
 
 namespace orvane::editor {
 
+// Bytes from `offset` going from `before` to `after` (same length, at least one byte): one
+// change of a patch, which may be of any length.
+struct ByteEdit {
+  std::uint32_t offset = 0;
+  std::vector<std::uint8_t> before;
+  std::vector<std::uint8_t> after;
+};
+
 class EditHistory {
  public:
   // One step: an edit, its text for the Edit menu (EditText), and the tree item it was made
-  // through (kept valid across a refill of the tree by RemapItems).
+  // through (kept valid across a refill of the tree by RemapItems). A step of several edits (a
+  // patch applied) holds them in `edits` instead, `edit` unused: one undo takes back all of them.
   struct Step {
+    Step() = default;
+    Step(MapEdit oneEdit, std::string words, TreeItem through)
+        : edit(oneEdit), text(std::move(words)), item(through) {}
     MapEdit edit;
     std::string text;
     TreeItem item = kNoItem;
+    std::vector<ByteEdit> edits;
+    bool IsMulti() const { return !edits.empty(); }
+  };
+  // Bytes a step wrote, as one run of places that overlap: what they held at the last open or
+  // save and what they hold now.
+  struct Run {
+    std::uint32_t offset = 0;
+    std::vector<std::uint8_t> saved;
+    std::vector<std::uint8_t> current;
   };
   // A place a step wrote whose four bytes differ from the last open or save.
   struct Change {
@@ -44,7 +66,8 @@ class EditHistory {
   void MarkSaved();
 
   // Records a step already applied to the image. Any steps that were undone are dropped.
-  // A step must change its place (before != after).
+  // A step must change its place (before != after); a step of several edits, every edit's
+  // before and after of one non-zero length, the edits never overlapping.
   void Record(Step step);
 
   // The step the next undo reverts / the next redo applies again; nullptr when there is none.
@@ -63,6 +86,11 @@ class EditHistory {
 
   // Every place a step wrote whose bytes differ from the last open or save, by offset.
   std::vector<Change> Changes() const;
+  // Every place a step wrote (a pick's four bytes, a patch change's bytes) that holds a byte
+  // differing from the last open or save, places that share a byte joined into one run, by
+  // offset: the changes a patch of the edits holds. An edit undone, or a place edited and edited
+  // back, is no run.
+  std::vector<Run> DifferingRuns() const;
   // True when some byte differs from the last open or save.
   bool Modified() const { return m_nDiffering != 0; }
   // Every byte that differs from the last open or save, in order.
@@ -82,6 +110,11 @@ class EditHistory {
   };
   // Notes that the four bytes from `offset` go from `from` to `to` through `item`.
   void Touch(std::uint32_t offset, std::uint32_t from, std::uint32_t to, TreeItem item);
+  // The same for the bytes from `offset`, `from` and `to` of one length.
+  void TouchBytes(std::uint32_t offset, const std::vector<std::uint8_t>& from,
+                  const std::vector<std::uint8_t>& to, TreeItem item);
+  // A step's edits as applied (`forward`) or taken back.
+  void TouchStep(const Step& step, bool forward);
 
   std::vector<Step> m_steps;
   std::size_t m_done = 0;  // steps [0, m_done) are applied
@@ -90,6 +123,8 @@ class EditHistory {
   std::size_t m_nDiffering = 0;
   // Every place a step wrote since then, with the item of the last step that wrote it.
   std::map<std::uint32_t, TreeItem> m_places;
+  // Every place a step wrote since then, by offset: its length, the longest written there.
+  std::map<std::uint32_t, std::uint32_t> m_mapWritten;
 };
 
 }  // namespace orvane::editor

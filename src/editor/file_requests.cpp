@@ -91,6 +91,42 @@ FileRequest OpenCatalogueRequest(std::string_view lastDirectory) {
   return request;
 }
 
+namespace {
+
+FileFilter PatchFilter() {
+  return FileFilter{"Orvane Patch", "*.orvpatch", std::nullopt};
+}
+
+}  // namespace
+
+FileRequest SavePatchRequest(std::string_view current, std::string_view lastDirectory,
+                             DialogStyle style) {
+  FileRequest request;
+  request.mode = FileMode::Save;
+  request.title = "Export Edits as Patch";
+  request.directory = StartDirectory(current, lastDirectory);
+  request.filters = {PatchFilter(), AllFilesFilter()};
+  if (!current.empty()) {
+    std::string name = PathFileName(current);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+      name.erase(dot);
+    request.suggestedName = name + ".orvpatch";
+  }
+  if (style == DialogStyle::Working)
+    request.defaultExtension = "orvpatch";
+  return request;
+}
+
+FileRequest OpenPatchRequest(std::string_view current, std::string_view lastDirectory) {
+  FileRequest request;
+  request.mode = FileMode::Open;
+  request.title = "Apply Patch";
+  request.directory = StartDirectory(current, lastDirectory);
+  request.filters = {PatchFilter(), AllFilesFilter()};
+  return request;
+}
+
 MapForm ChosenForm(const FileRequest& request, std::size_t chosenFilter, MapForm offered) {
   if (chosenFilter < request.filters.size() && request.filters[chosenFilter].form)
     return *request.filters[chosenFilter].form;

@@ -55,6 +55,12 @@ FileRequest OpenMapRequest(std::string_view current, std::string_view lastDirect
 FileRequest SaveMapRequest(IPrompts::SaveDialog dialog, std::string_view current, MapForm form,
                            std::string_view lastDirectory, DialogStyle style);
 FileRequest OpenCatalogueRequest(std::string_view lastDirectory);
+// The patch dialogs: start beside the open map (else where the last dialog ended), offer the
+// patch filter and "All files"; the save dialog suggests the map's name with ".orvpatch" and, in
+// the windows for real work, completes a name typed without an extension.
+FileRequest SavePatchRequest(std::string_view current, std::string_view lastDirectory,
+                             DialogStyle style);
+FileRequest OpenPatchRequest(std::string_view current, std::string_view lastDirectory);
 
 // The form a save dialog's answer asks for: that of the filter chosen (an index), else `offered`.
 MapForm ChosenForm(const FileRequest& request, std::size_t chosenFilter, MapForm offered);

@@ -8,8 +8,10 @@
 #include "editor/orvane_dlg.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -19,7 +21,11 @@
 #include "catalogue/entry_value.h"
 #include "catalogue/item_report.h"
 #include "catalogue/labels.h"
+#include "editor/file_requests.h"
+#include "editor/window_texts.h"
 #include "map/map_edit.h"
+#include "map/patch_apply.h"
+#include "map/patch_file.h"
 
 namespace orvane::editor {
 namespace {
@@ -704,6 +710,130 @@ void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
   UpdateModifiedMark();
 }
 
+// ---- Patches ------------------------------------------------------------------------------
+
+PatchLabeller COrvaneDlg::MakePatchLabeller() {
+  PatchLabeller labels;
+  labels.places = [this](std::uint32_t offset, std::uint32_t length) -> std::optional<std::string> {
+    std::string joined;
+    for (const auto& [place, item] : PlacesOverlappingBytes(offset, length)) {
+      const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+      if (entry == nullptr)
+        continue;
+      const std::string label = ChoiceLabel(entry->section, entry->key);
+      if (joined.find(label) == std::string::npos)
+        joined += (joined.empty() ? "" : ", ") + label;
+    }
+    if (joined.empty())
+      return std::nullopt;
+    return joined;
+  };
+  labels.entry = [this](std::uint32_t identifier) -> std::optional<std::string> {
+    const std::vector<ChoiceParts> carriers = EntriesCarrying(m_profile, identifier);
+    if (carriers.empty())
+      return std::nullopt;
+    return ChoiceLabel(carriers.front().section, carriers.front().key);
+  };
+  return labels;
+}
+
+void COrvaneDlg::OnExportPatch() {
+  if (!m_image.IsLoaded() || !m_history.Modified())
+    return;
+  const std::optional<PatchDetails> details = m_controls.prompts.AskPatchDetails(PatchDetails{});
+  if (!details)
+    return;
+  const std::optional<std::string> path = m_controls.prompts.AskPatchSavePath(m_mapPath);
+  if (!path)
+    return;
+  const std::vector<EditHistory::Run> runs = m_history.DifferingRuns();
+  std::uint32_t crc = 0;
+  m_controls.prompts.RunLongTask(
+      "Exporting Patch", [&](const ProgressFn&) { crc = UneditedImageCrc32(m_image, runs); });
+  // The labels are read while the catalogue is held, as a fill reads them.
+  const CProfileFile::Hold hold(m_profile);
+  std::size_t dropped = 0;
+  const Patch patch = PatchOfEdits(m_image, runs, crc, *details, MakePatchLabeller(), &dropped);
+  platform::FileError error;
+  const PatchWriteResult written = WritePatchFile(*path, patch, &error);
+  if (written != PatchWriteResult::Written) {
+    m_controls.prompts.ShowMessage(std::string(kPatchWriteFailed) + "\n" +
+                                   MapFailureLine(PatchWriteFailure(written, error, *path)));
+    return;
+  }
+  m_controls.prompts.ShowStatusMessage(PatchExportedText(*path, patch.changes.size()));
+}
+
+void COrvaneDlg::OnApplyPatch() {
+  if (!m_image.IsLoaded())
+    return;
+  const std::optional<std::string> path = m_controls.prompts.AskPatchOpenPath(m_mapPath);
+  if (!path)
+    return;
+  Patch patch;
+  PatchReadError error;
+  if (ReadPatchFile(*path, &patch, &error) != PatchReadResult::Read) {
+    m_controls.prompts.ShowMessage(std::string(kPatchReadFailed) + "\n" +
+                                   PatchReadErrorLine(*path, error));
+    return;
+  }
+  const std::string name = "\"" + (patch.title.empty() ? PathFileName(*path) : patch.title) + "\"";
+  PatchRunReport report;
+  // The judge reads the whole image for its CRC: long work on a big map.
+  m_controls.prompts.RunLongTask("Checking Patch", [&](const ProgressFn&) {
+    ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::DryRun, &report);
+  });
+  if (report.patches.front().fit == MapFit::OtherClass) {
+    m_controls.prompts.ShowMessage(
+        PatchOtherClassText(*path, patch.map.sizeClass, m_image.SizeClass()));
+    return;
+  }
+  const CProfileFile::Hold hold(m_profile);
+  const PatchPreview preview = PreviewPatch(patch, report, MakePatchLabeller(), *path);
+  if (preview.conflicts == 0 && preview.written == 0) {
+    m_controls.prompts.ShowInformation(PatchAlreadyAppliedText(name, patch.changes.size()));
+    return;
+  }
+  if (m_controls.prompts.ShowPatchPreview(preview) != PreviewChoice::Apply || !preview.CanApply())
+    return;
+  // The map is as the dry run saw it: the preview is modal and only the history writes places.
+  PatchApplyResult applied = PatchApplyResult::Refused;
+  m_controls.prompts.RunLongTask("Applying Patch", [&](const ProgressFn&) {
+    applied = ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::Apply, &report);
+  });
+  if (applied != PatchApplyResult::Applied)
+    return;
+  std::vector<ByteEdit> edits = WrittenEdits(patch, report);
+  EditHistory::Step step;
+  step.text = ApplyPatchStepText(patch.title, *path);
+  step.edits = edits;
+  m_history.Record(std::move(step));
+  ShowEditedBytes(edits);
+  m_controls.prompts.ShowStatusMessage(PatchAppliedText(name, report.patches.front().written,
+                                                        report.patches.front().alreadyApplied));
+}
+
+void COrvaneDlg::ShowEditedBytes(const std::vector<ByteEdit>& edits) {
+  const TreeItem selected = GetSelectedItem();
+  std::set<TreeItem> touched;
+  for (const ByteEdit& edit : edits)
+    for (const auto& [offset, item] :
+         PlacesOverlappingBytes(edit.offset, static_cast<std::uint32_t>(edit.before.size())))
+      touched.insert(item);
+  for (const TreeItem item : touched)
+    if (item != selected)
+      RelabelPlace(item);
+  // The selected place is refreshed as a pick refreshes it, so the list shows what it holds.
+  if (selected != kNoItem && touched.count(selected) != 0) {
+    FixEntry(selected);
+    RelabelPlace(selected);
+    ShowPlace(selected);
+  } else {
+    PublishStatus();
+  }
+  UpdateModifiedMark();
+}
+
 void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
   // An item the catalogue in use no longer has: the image changed, only the places it touched
   // are shown anew.
@@ -758,9 +888,14 @@ void COrvaneDlg::RelabelPlace(TreeItem item) {
 
 std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlapping(
     std::uint32_t offset) const {
-  // A place overlaps when it starts less than four bytes before or after `offset`.
+  return PlacesOverlappingBytes(offset, 4);
+}
+
+std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlappingBytes(
+    std::uint32_t offset, std::uint32_t length) const {
+  // A place overlaps when it starts less than four bytes before `offset` or before the end.
   const std::uint32_t first = offset < 3 ? 0 : offset - 3;
-  const std::uint64_t last = std::uint64_t{offset} + 3;
+  const std::uint64_t last = std::uint64_t{offset} + length - 1;
   auto it = std::lower_bound(m_placeItems.begin(), m_placeItems.end(), first,
                              [](const auto& place, std::uint32_t at) { return place.first < at; });
   std::vector<std::pair<std::uint32_t, TreeItem>> places;
@@ -771,6 +906,14 @@ std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlapping(
 
 void COrvaneDlg::OnUndo() {
   const EditHistory::Step* step = m_history.NextUndo();
+  if (step != nullptr && step->IsMulti()) {
+    if (ApplyByteEdits(m_image, step->edits, EditsWay::Revert) == EditApply::Applied) {
+      const std::vector<ByteEdit> edits = step->edits;
+      m_history.Undone();
+      ShowEditedBytes(edits);
+    }
+    return;
+  }
   // A step always meets its place as it left it, since only the history writes places.
   if (step != nullptr && RevertEdit(m_image, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
@@ -782,6 +925,14 @@ void COrvaneDlg::OnUndo() {
 
 void COrvaneDlg::OnRedo() {
   const EditHistory::Step* step = m_history.NextRedo();
+  if (step != nullptr && step->IsMulti()) {
+    if (ApplyByteEdits(m_image, step->edits, EditsWay::Apply) == EditApply::Applied) {
+      const std::vector<ByteEdit> edits = step->edits;
+      m_history.Redone();
+      ShowEditedBytes(edits);
+    }
+    return;
+  }
   if (step != nullptr && ApplyEdit(m_image, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
     const std::uint32_t offset = step->edit.offset;
@@ -844,7 +995,31 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
     }
   }
   std::vector<PendingChange> rows;
+  // Bytes a patch wrote where no place of the catalogue lies: a row of their own, by offset.
+  std::map<std::uint32_t, PendingChange> strays;
+  for (const EditHistory::Run& run : m_history.DifferingRuns()) {
+    bool covered = true;
+    for (std::size_t k = 0; k < run.saved.size() && covered; ++k) {
+      if (run.saved[k] == run.current[k])
+        continue;
+      const auto byte = static_cast<std::uint32_t>(run.offset + k);
+      const auto after = changes.upper_bound(byte);
+      covered = after != changes.begin() && byte - std::prev(after)->first < 4;
+    }
+    if (covered)
+      continue;
+    PendingChange row;
+    row.offset = run.offset;
+    const bool dword = run.saved.size() == 4;
+    row.from = dword ? IdentifierLabel(ReadBe32(run.saved.data())) : PatchBytesText(run.saved);
+    row.to = dword ? IdentifierLabel(ReadBe32(run.current.data())) : PatchBytesText(run.current);
+    strays.emplace(run.offset, std::move(row));
+  }
   for (const auto& [offset, change] : changes) {
+    while (!strays.empty() && strays.begin()->first < offset) {
+      rows.push_back(std::move(strays.begin()->second));
+      strays.erase(strays.begin());
+    }
     PendingChange row;
     row.item = change.item;
     if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(change.item)))
@@ -854,6 +1029,8 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
     row.to = IdentifierLabel(change.current);
     rows.push_back(std::move(row));
   }
+  for (auto& [offset, row] : strays)
+    rows.push_back(std::move(row));
   return rows;
 }
 

@@ -19,6 +19,7 @@
 #include "catalogue/profile_file.h"
 #include "editor/controls.h"
 #include "editor/edit_history.h"
+#include "editor/patch_session.h"
 #include "editor/place_status.h"
 #include "map/map_image.h"
 
@@ -68,6 +69,15 @@ class COrvaneDlg {
   bool CanRevertPlace();
   bool CanUndo() const { return m_history.NextUndo() != nullptr; }
   bool CanRedo() const { return m_history.NextRedo() != nullptr; }
+  // "Export Edits as Patch...": the places that differ from the last open or save (never the
+  // steps: an edit undone is no change), as a patch file with the title and notes asked for;
+  // nothing without such a place. "Apply Patch...": a patch file read, judged against the open
+  // map and shown in a preview; applied, when nothing conflicts and the user agrees, as one step
+  // that undo takes back whole, every place it wrote relabelled and pending. A patch whose
+  // changes are all in place already is said to be so and records nothing.
+  void OnExportPatch();
+  void OnApplyPatch();
+  bool CanExportPatch() const { return m_history.Modified(); }
   // The text of the step undo or redo would take ("Carbine: [Weapons] Sidearm -> ..."), or empty.
   std::string UndoText() const;
   std::string RedoText() const;
@@ -146,6 +156,15 @@ class COrvaneDlg {
   // Applies `edit`, made through `item`, to the image as one step of the history, `text` its
   // words.
   void Perform(const MapEdit& edit, std::string text, TreeItem item);
+  // After a step of several edits was applied, undone or redone: every place over their bytes
+  // relabelled, the selected place shown anew, the modified mark as the history says.
+  void ShowEditedBytes(const std::vector<ByteEdit>& edits);
+  // The patch's words from the catalogue in use (patch_session.h).
+  PatchLabeller MakePatchLabeller();
+  // The items whose places' four bytes share a byte with [offset, offset+length), in offset
+  // order.
+  std::vector<std::pair<std::uint32_t, TreeItem>> PlacesOverlappingBytes(
+      std::uint32_t offset, std::uint32_t length) const;
   // Selects an item undo or redo changed and shows the write at `offset` (RelabelWrite).
   void ShowEditedItem(TreeItem item, std::uint32_t offset);
   // After a write at `offset` (nullopt: none) through `item`, FixEntry having refreshed `item`

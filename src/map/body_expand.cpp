@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "map/map_transfer.h"
 #include "map/parallel_inflate.h"
-#include "platform/platform.h"
 
 namespace orvane {
 
@@ -71,16 +71,9 @@ ExpandOutcome ExpandInOneGo(const std::uint8_t* source, std::uint32_t sourceLeng
 
 ExpandOutcome ExpandMapBody(const std::uint8_t* source, std::uint32_t sourceLength,
                             std::uint8_t* dest, std::uint32_t room) {
-  SplitOptions options;
-#if ORVANE_HAVE_LIBDEFLATE
-  // The pieces are expanded with zlib, which takes more than twice libdeflate's time for the same
-  // bytes: on 2 and 5 busy cores the split lost to libdeflate in one go, on 15 it came level
-  // (bench/README.md). Below that many cores a build with libdeflate does not split.
-  constexpr unsigned kSplitOverLibdeflate = 12;
-  options.threads = std::max(1u, platform::Os().UsableProcessors());
-  if (options.threads < kSplitOverLibdeflate)
-    options.threads = 1;
-#endif
+  // With libdeflate in every piece the split wins from two cores on: on two busy cores of this
+  // machine, 0.30 to 0.40 s against 0.55 to 0.70 s in one go (bench/README.md).
+  const SplitOptions options;
   return ExpandMapBodyWith(source, sourceLength, dest, room, options);
 }
 
@@ -88,9 +81,19 @@ ExpandOutcome ExpandMapBodyWith(const std::uint8_t* source, std::uint32_t source
                                 std::uint8_t* dest, std::uint32_t room,
                                 const SplitOptions& options) {
   const SplitOutcome split = ExpandIndependentBlocks(source, sourceLength, dest, room, options);
-  if (split.result == SplitExpand::Expanded)
+  if (split.result == SplitExpand::Expanded) {
+    // The first piece's appended block, or the last piece's fast loop, may have written past it.
+    const std::uint32_t produced = split.outcome.produced;
+    if (split.touched > produced)
+      std::memset(dest + produced, 0, std::min(split.touched, room) - produced);
     return split.outcome;
-  const ExpandOutcome outcome = ExpandInOneGo(source, sourceLength, dest, room);
+  }
+  ExpandOutcome outcome;
+  {
+    // One thread fills the room from its start: a helper backs the pages ahead of it.
+    const BlockPreparer prepare(dest, room);
+    outcome = ExpandInOneGo(source, sourceLength, dest, room);
+  }
   if (outcome.status == ExpandStatus::Done) {
     // Whatever a refused split or the engine's fast loop left past the body goes.
     const std::uint32_t dirty =

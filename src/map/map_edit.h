@@ -34,10 +34,10 @@ enum class EditApply {
 EditApply ApplyEdit(MapImage& image, const MapEdit& edit);
 EditApply RevertEdit(MapImage& image, const MapEdit& edit);
 
-// WriteEditsInto: writes the bytes of `edits`' `after` values, in order, that fall in
-// [begin, end) of the image whose first byte is `image`: what writing each whole dword in order
-// does to those bytes. `before` plays no part: a map read piece by piece has not read the place
-// when its edits are made.
+// WriteEditsInto: writes, in order, the bytes of `edits`' `after` values that fall in
+// [begin, end) of the image whose first byte is `image`. Those bytes end as writing each whole
+// dword in order would leave them. `before` plays no part: a map read piece by piece has not read
+// the place when its edits are made.
 void WriteEditsInto(std::uint8_t* image, std::uint32_t begin, std::uint32_t end,
                     const std::vector<MapEdit>& edits);
 

@@ -3,16 +3,20 @@
 // The first piece of a file (at most kMapIoChunk bytes) is read into a local buffer and its header
 // checked before anything is allocated: a file that is too short, has no magic, names an unknown
 // size class or is too long is refused with the open map untouched. Only then is the new block
-// allocated and the rest read straight into it. A compressed body is expanded in one pass into
-// the final image, with libdeflate where the build has it (several times faster than zlib).
+// allocated and the rest read straight into it. A compressed body is expanded straight into the
+// final image: in pieces on every core when it is made of independent blocks, else in one pass,
+// with libdeflate where the build has it (several times faster than zlib).
 // Every way out carries a MapFailure (map_problem.h); the outcome is derived from it alone.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -51,6 +55,37 @@ class ReadFile {
 
  private:
   FileHandle m_hFile;
+};
+
+// Backs the image's pages while the body is read, a piece at a time from its start, until told
+// to stop: the pages it reaches are ones the expansion does not fault in.
+class ImagePreparer {
+ public:
+  ImagePreparer(std::uint8_t* image, std::uint32_t length) {
+    if (length < kMapIoLargeTransfer)
+      return;
+    try {
+      m_oThread = std::thread([this, image, length] {
+        constexpr std::uint32_t kPiece = 8 * 1024 * 1024;
+        for (std::uint32_t at = 0; at < length && !m_bStop; at += std::min(kPiece, length - at))
+          Os().PrepareLargeBlock(image + at, std::min(kPiece, length - at));
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~ImagePreparer() { Stop(); }
+  ImagePreparer(const ImagePreparer&) = delete;
+  ImagePreparer& operator=(const ImagePreparer&) = delete;
+
+  void Stop() {
+    m_bStop = true;
+    if (m_oThread.joinable())
+      m_oThread.join();
+  }
+
+ private:
+  std::atomic<bool> m_bStop{false};
+  std::thread m_oThread;
 };
 
 // Reads exactly `length` bytes in pieces of at most `piece`. A failed read, or one that delivers
@@ -185,7 +220,8 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
   Block expanded(static_cast<std::uint8_t*>(std::calloc(imageLength, 1)));
   if (!body || !expanded)
     return Fail(MapFailure::OutOfMemory, kNoErrorCode, std::uint64_t{bodyLength} + imageLength);
-  const BlockPreparer prepare(body.get(), bodyLength, expanded.get(), imageLength);
+  const BlockPreparer prepare(body.get(), bodyLength);
+  ImagePreparer prepareImage(expanded.get(), imageLength);
   // The expansion takes longer than the read, in one call: progress counts it as the room it
   // fills, reported whole when it ends, so a bar does not stand at its end meanwhile.
   const std::uint64_t progressTotal = std::uint64_t{length} + (imageLength - kMapHeaderSize);
@@ -198,6 +234,9 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
       read.Failed()) {
     return read;
   }
+  // A split's workers fault in the rest of the image in parallel, faster than the helper;
+  // an expansion in one go gets a helper of its own (body_expand.cpp).
+  prepareImage.Stop();
   std::memcpy(expanded.get(), first, kMapHeaderSize);
   std::uint32_t consumed = 0;
   if (Problem expand = ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,

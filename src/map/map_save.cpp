@@ -1,10 +1,10 @@
 // Map saving, plain or compressed.
 //
-// A save builds its file as a temporary beside the target and renames it into place only once
-// every byte is on the disk; a compressed save writes each block as the workers finish it, so no
-// second image-sized buffer is ever held. Before a save replaces anything it checks that the file
-// it writes would load back as the same map: what can be known from the image is checked before
-// the temporary is made, the compressed length once the stream is written.
+// A save builds its file as a temporary beside the target. It renames the temporary into place
+// only after every byte is on the disk. A compressed save writes each block as the workers finish
+// it, so no second image-sized buffer is ever held. Before a save replaces anything, it checks
+// that the file it writes would load back as the same map. What the image tells is checked before
+// the temporary is made; the compressed length is checked once the stream is written.
 #include <algorithm>
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The reader of a plain map being compressed; see map_stream.h.
 //
-// The reader is the only writer of the image once it starts, and writes only bytes the compressor
-// has not been told of: it publishes a piece (its length counted from the start of the body) only
-// after the piece is read and edited, under the feed's lock, so what the compressor reads is
-// final. A failure on either side abandons the feed, which ends the other side early.
+// Once the reader starts, it is the only writer of the image. It writes only bytes the compressor
+// has not been told of. It publishes a piece, as its length counted from the start of the body,
+// under the feed's lock and only after the piece is read and edited. So every byte the compressor
+// reads is final. A failure on either side abandons the feed, which ends the other side early.
 #include "map/map_stream.h"
 
 #include <algorithm>

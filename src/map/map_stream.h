@@ -3,11 +3,11 @@
 // A load followed by a compressed save reads the whole file before the first block is coded; for
 // a map of hundreds of MiB that read is a large part of the whole. Here a helper thread reads the
 // file into the image piece by piece and publishes each piece to the compressor (a DeflateFeed),
-// which codes every block as soon as it is in. The file is read through
-// the platform layer with the same pieces and yields as a load. Edits to make on the way (a
-// command's writes) are applied to each piece before the compressor may see it. Only what a face
-// that holds no image needs: the window saves the image it holds. A failure is told with the
-// detail a load or a save gives, so a face reports it as it reports theirs and never tries again.
+// which codes every block as soon as it is in. The file is read through the platform layer with
+// the same pieces and yields as a load. Edits to make on the way (a command's writes) are applied
+// to each piece before the compressor may see it. Only a face that holds no image needs this; the
+// window saves the image it holds. A failure carries the same detail as a failed load or save. A
+// face reports it as it reports those, and never tries again.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,9 @@ enum class StreamSave {
 };
 
 // MayStreamInto: false when `target` is `source` itself (the same file under any name, a link to
-// it included) or when that cannot be ruled out: a file held open for reading cannot be replaced
-// on every system, so such a save goes the ordinary way (load, then save). True when `target` is
-// another file or no file yet.
+// it included), or when that cannot be ruled out. Some systems cannot replace a file held open for
+// reading, so such a save goes the ordinary way: load, then save. True when `target` is another
+// file or no file yet.
 bool MayStreamInto(const std::string& source, const std::string& target);
 
 class PlainMapStream {
@@ -56,13 +56,13 @@ class PlainMapStream {
   // The image being filled: only its header and size may be used before SaveCompressed.
   const MapImage& Image() const { return m_image; }
 
-  // SaveCompressed: reads the rest of the opened file on a helper thread while it saves the map
-  // compressed to `path` exactly as SaveCompressedMapFileWith(image, path, options) would once
-  // the file was loaded and each edit's `after` written in order (WriteEditsInto). ReadFailed
-  // when a read fails or the file turns out shorter than it was: `report->failure` then says so
-  // as LoadMapFile would, naming the opened file. SaveFailed when the save fails for any other
-  // reason: `report` is then what SaveCompressedMapFileWith tells. Call once, after Open gave
-  // Plain. `options.feed` is replaced by the stream's own.
+  // SaveCompressed: saves the map compressed to `path` while a helper thread reads the rest of
+  // the opened file. The file written is exactly the one SaveCompressedMapFileWith(image, path,
+  // options) would write after a whole load with each edit's `after` written in order
+  // (WriteEditsInto). ReadFailed when a read fails or the file turns out shorter than it was:
+  // `report->failure` then says so as LoadMapFile would, naming the opened file. SaveFailed when
+  // the save fails for any other reason: `report` is then what SaveCompressedMapFileWith tells.
+  // Call once, after Open gave Plain. `options.feed` is replaced by the stream's own.
   StreamSave SaveCompressed(const std::string& path, const std::vector<MapEdit>& edits,
                             DeflateOptions options = {}, const ProgressFn& progress = {},
                             MapSaveReport* report = nullptr);

@@ -1,23 +1,23 @@
 // Parallel deflate into one zlib stream.
 //
-// Workers take block numbers in order from a shared counter, but never further ahead of the block
-// the caller's thread is writing than a ring of slots allows (a fixed memory budget, at least one
-// slot per worker): each block has a slot, and a slot is reused only once its block has gone to
-// the sink. Each worker keeps one engine state for all its blocks (a reset is far cheaper than a
-// new state) and takes its block's Adler-32 while the block is still in its cache, so the caller's
-// thread only combines them. A failure anywhere raises `stop`, which every worker checks before
-// taking another block.
+// Workers take block numbers in order from a shared counter. A ring of slots bounds how far they
+// run ahead of the block the caller's thread is writing. The ring is a fixed memory budget with at
+// least one slot per worker. Each block has a slot, and a slot is reused only after its block has
+// gone to the sink. Each worker keeps one engine state for all its blocks, because a reset is far
+// cheaper than a new state. A worker takes its block's Adler-32 while the block is still in its
+// cache; the caller's thread only combines them. A failure anywhere raises `stop`, which every
+// worker checks before taking another block.
 //
 // A worker that cannot get memory gives back the block it holds (if any) and leaves; the others
 // take it. When the last worker has left, or none could be started, the caller's thread codes the
 // rest itself, one block at a time: a save fails for want of memory only when even that cannot be
 // done.
 //
-// An engine is a small class with one job: code one block, primed with the bytes before it, into
-// a given room, ending with a sync flush or, for the last block, the end of the stream. A room too
-// small is said so, and the worker tries again with a larger one: zlib's bound is exact, ISA-L has
-// none (its fastest level grows random bytes by a fifth), so its first room is one that holds the
-// usual case with a wide margin.
+// An engine is a small class with one job: it codes one block, primed with the bytes before it,
+// into a given room. The block ends with a sync flush, or with the end of the stream for the last
+// block. An engine reports a room that is too small, and the worker tries again with a larger one.
+// zlib's bound is exact. ISA-L has no bound, and its fastest level grows random bytes by a fifth,
+// so its first room holds the usual case with a wide margin.
 #include "map/parallel_deflate.h"
 
 #include <zlib.h>

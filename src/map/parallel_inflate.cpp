@@ -2,18 +2,26 @@
 //
 // Two rounds of work share the threads: the candidate starts are found in ranges of the stream
 // (a byte search, but a whole stream's worth), then the pieces between them are expanded, each
-// worker taking the next range or piece from a counter. Every worker keeps one zlib state for all
+// worker taking the next range or piece from a counter. Every worker keeps one expander for all
 // its pieces. A piece is placed where it would be if every piece before it had the first piece's
-// length, so nothing is copied and nothing more is allocated than a few states and the list of
-// starts; a failure anywhere raises a flag that every worker checks before taking more.
+// length; a failure anywhere raises a flag that every worker checks before taking more. zlib
+// expands a piece straight into its place. libdeflate needs the piece followed by the appended
+// block in one buffer, and writes that block's bytes after the piece's, so each worker copies the
+// piece in and expands it into a buffer of its own, then copies the result to its place: a copy
+// each way costs far less than zlib's slower expansion.
 #include "map/parallel_inflate.h"
 
 #include <zlib.h>
+
+#if ORVANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -123,6 +131,171 @@ class Inflater {
   bool m_bOpen = false;
 };
 
+// What a piece is checked against: the bytes appended after it, drawn anew for each stream.
+struct Tail {
+  static constexpr std::uint32_t kData = 32;
+  static constexpr std::uint32_t kHeader =
+      5;  // last, stored; its length and the length's complement
+  static constexpr std::uint32_t kLength = kHeader + kData;
+  std::uint8_t bytes[kLength] = {0x01, kData, 0x00, static_cast<std::uint8_t>(~kData), 0xFF};
+};
+
+#if ORVANE_HAVE_LIBDEFLATE
+// True when `tail` was drawn; false when the system has no source of random numbers.
+bool DrawTail(Tail& tail) {
+  try {
+    std::random_device device;
+    for (std::uint32_t i = Tail::kHeader; i < Tail::kLength; i += 4) {
+      const std::uint32_t value = device();
+      std::memcpy(tail.bytes + i, &value, 4);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+#endif
+
+// One worker's expander, for the three kinds of piece. Each says, in `touched`, how far past
+// `out` it may have written into the image, whatever the end.
+class PieceExpander {
+ public:
+  PieceExpander(SplitEngine engine, const Tail& tail) : m_tail(tail) {
+#if ORVANE_HAVE_LIBDEFLATE
+    if (engine == SplitEngine::Fastest) {
+      m_pDeflate = libdeflate_alloc_decompressor();
+      m_bOpen = m_pDeflate != nullptr;
+      return;
+    }
+#else
+    (void)engine;
+#endif
+    m_bOpen = m_zlib.Open();
+  }
+  ~PieceExpander() {
+#if ORVANE_HAVE_LIBDEFLATE
+    if (m_pDeflate != nullptr)
+      libdeflate_free_decompressor(m_pDeflate);
+#endif
+  }
+  PieceExpander(const PieceExpander&) = delete;
+  PieceExpander& operator=(const PieceExpander&) = delete;
+
+  bool Open() const {
+    return m_bOpen;
+  }
+
+  // The first piece, whose length is not known: Boundary with what it produced.
+  Piece First(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out, std::uint32_t room,
+              std::uint32_t* touched) {
+#if ORVANE_HAVE_LIBDEFLATE
+    if (m_pDeflate != nullptr)
+      return Appended(in, length, out, room, touched);
+#endif
+    const Piece piece = m_zlib.Expand(in, length, out, room);
+    *touched = piece.produced;
+    return piece;
+  }
+
+  // A piece between two others: Boundary only when it produced exactly `pieceLength`.
+  Piece Middle(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out,
+               std::uint32_t pieceLength, std::uint32_t* touched) {
+#if ORVANE_HAVE_LIBDEFLATE
+    if (m_pDeflate != nullptr) {
+      *touched = 0;
+      const std::uint32_t room = pieceLength + Tail::kData;
+      if (m_vOut.size() < room)
+        m_vOut.resize(room);
+      std::uint32_t scratch = 0;
+      Piece piece = Appended(in, length, m_vOut.data(), room, &scratch);
+      if (piece.end == PieceEnd::Boundary && piece.produced == pieceLength) {
+        std::memcpy(out, m_vOut.data(), pieceLength);
+        *touched = pieceLength;
+      } else {
+        piece.end = PieceEnd::Failed;
+      }
+      return piece;
+    }
+#endif
+    Piece piece = m_zlib.Expand(in, length, out, pieceLength);
+    *touched = piece.produced;
+    if (piece.produced != pieceLength)
+      piece.end = PieceEnd::Failed;
+    return piece;
+  }
+
+  // The last piece: StreamEnd with the bytes it took and produced.
+  Piece Last(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out, std::uint32_t room,
+             std::uint32_t* touched) {
+#if ORVANE_HAVE_LIBDEFLATE
+    if (m_pDeflate != nullptr) {
+      Piece piece;
+      std::size_t used = 0;
+      std::size_t produced = 0;
+      if (libdeflate_deflate_decompress_ex(m_pDeflate, in, length, out, room, &used, &produced) !=
+          LIBDEFLATE_SUCCESS) {
+        *touched = room;  // it does not say how far it got
+        return piece;
+      }
+      piece.end = PieceEnd::StreamEnd;
+      piece.used = static_cast<std::uint32_t>(used);
+      piece.produced = static_cast<std::uint32_t>(produced);
+      *touched = piece.produced + std::min(kWriteAhead, room - piece.produced);
+      return piece;
+    }
+#endif
+    const Piece piece = m_zlib.Expand(in, length, out, room);
+    *touched = piece.produced;
+    return piece;
+  }
+
+ private:
+#if ORVANE_HAVE_LIBDEFLATE
+  // libdeflate's fast loop writes ahead of its output, at most this far (body_expand.cpp).
+  static constexpr std::uint32_t kWriteAhead = 4096;
+
+  // Expands the piece followed by the tail into `out`. Boundary when libdeflate took exactly
+  // the piece and the tail and the tail's random bytes are the last it wrote, not preceded by
+  // the tail's header (which a stored block reaching over the piece's end would have copied).
+  Piece Appended(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out,
+                 std::uint32_t room, std::uint32_t* touched) {
+    Piece piece;
+    *touched = room;
+    m_vIn.resize(std::size_t{length} + Tail::kLength);
+    std::memcpy(m_vIn.data(), in, length);
+    std::memcpy(m_vIn.data() + length, m_tail.bytes, Tail::kLength);
+    std::size_t used = 0;
+    std::size_t produced = 0;
+    if (libdeflate_deflate_decompress_ex(m_pDeflate, m_vIn.data(), m_vIn.size(), out, room, &used,
+                                         &produced) != LIBDEFLATE_SUCCESS) {
+      return piece;
+    }
+    *touched =
+        static_cast<std::uint32_t>(produced + std::min<std::size_t>(kWriteAhead, room - produced));
+    if (used != m_vIn.size() || produced < Tail::kData)
+      return piece;
+    const std::uint8_t* end = out + produced;
+    if (std::memcmp(end - Tail::kData, m_tail.bytes + Tail::kHeader, Tail::kData) != 0)
+      return piece;
+    if (produced >= Tail::kLength &&
+        std::memcmp(end - Tail::kLength, m_tail.bytes, Tail::kHeader) == 0) {
+      return piece;
+    }
+    piece.end = PieceEnd::Boundary;
+    piece.used = length;
+    piece.produced = static_cast<std::uint32_t>(produced - Tail::kData);
+    return piece;
+  }
+
+  libdeflate_decompressor* m_pDeflate = nullptr;
+  std::vector<std::uint8_t> m_vIn;
+  std::vector<std::uint8_t> m_vOut;
+#endif
+  const Tail& m_tail;
+  Inflater m_zlib;
+  bool m_bOpen = false;
+};
+
 std::uint32_t Adler32(const std::uint8_t* data, std::uint32_t length) {
   return static_cast<std::uint32_t>(adler32(adler32(0, Z_NULL, 0), data, length));
 }
@@ -158,7 +331,8 @@ struct PieceResult {
 };
 
 SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::uint8_t* dest,
-                   std::uint32_t room, unsigned threads, std::uint32_t minPiece) {
+                   std::uint32_t room, unsigned threads, std::uint32_t minPiece,
+                   SplitEngine engine) {
   SplitOutcome split;
   const std::uint8_t* data = source + kZlibHeader;
   const std::uint32_t dataLength = sourceLength - kZlibHeader;
@@ -172,11 +346,15 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
               });
   if (firstEnd == 0)
     return split;
-  Inflater first;
+  Tail appended;
+#if ORVANE_HAVE_LIBDEFLATE
+  if (engine == SplitEngine::Fastest && !DrawTail(appended))
+    engine = SplitEngine::Zlib;
+#endif
+  PieceExpander first(engine, appended);
   if (!first.Open())
     return split;
-  const Piece head = first.Expand(data, firstEnd, dest, room);
-  split.touched = head.produced;
+  const Piece head = first.First(data, firstEnd, dest, room, &split.touched);
   if (head.end != PieceEnd::Boundary || head.produced < std::max<std::uint32_t>(minPiece, 1))
     return split;
   const std::uint32_t pieceLength = head.produced;
@@ -225,10 +403,10 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
   std::vector<PieceResult> results(pieces);
   results[0] = {head.end, head.used, head.produced, Adler32(dest, head.produced)};
   std::atomic<std::uint32_t> nextPiece{1};
-  std::atomic<std::uint32_t> touched{head.produced};
+  std::atomic<std::uint32_t> touched{split.touched};
   RunWorkers(threads, [&] {
-    Inflater inflater;
-    if (!inflater.Open()) {
+    PieceExpander expander(engine, appended);
+    if (!expander.Open()) {
       failed = true;
       return;
     }
@@ -237,11 +415,13 @@ SplitOutcome Split(const std::uint8_t* source, std::uint32_t sourceLength, std::
       const std::uint32_t offset = j * pieceLength;  // within the room: checked above
       const std::uint32_t pieceRoom = last ? room - offset : pieceLength;
       const std::uint32_t end = last ? dataLength : starts[j + 1];
+      std::uint32_t wrote = 0;
       const Piece piece =
-          inflater.Expand(data + starts[j], end - starts[j], dest + offset, pieceRoom);
-      RaiseTo(touched, offset + piece.produced);
-      const bool sound = last ? piece.end == PieceEnd::StreamEnd
-                              : piece.end == PieceEnd::Boundary && piece.produced == pieceLength;
+          last ? expander.Last(data + starts[j], end - starts[j], dest + offset, pieceRoom, &wrote)
+               : expander.Middle(data + starts[j], end - starts[j], dest + offset, pieceRoom,
+                                 &wrote);
+      RaiseTo(touched, offset + wrote);
+      const bool sound = piece.end == (last ? PieceEnd::StreamEnd : PieceEnd::Boundary);
       if (!sound) {
         failed = true;
         break;
@@ -280,7 +460,7 @@ SplitOutcome ExpandIndependentBlocks(const std::uint8_t* source, std::uint32_t s
   if (threads < 2 || sourceLength < kZlibHeader + kTrailer || !SoundZlibHeader(source))
     return {};
   try {
-    return Split(source, sourceLength, dest, room, threads, options.minPiece);
+    return Split(source, sourceLength, dest, room, threads, options.minPiece, options.engine);
   } catch (const std::bad_alloc&) {
     // Only the lists of starts are allocated; without them the stream may have been written to
     // anywhere in the room.

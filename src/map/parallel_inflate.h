@@ -12,12 +12,19 @@
 // start), is read up to exactly the next candidate and stops there at a block boundary, outside
 // the stream's last block, having expanded to exactly the length assumed; the last piece ends the
 // stream; and the Adler-32 combined from the pieces equals the stream's own. A piece expanded
-// without the bytes before it fails if it refers to them. Each piece's block boundary must be
-// known exactly, which only zlib's inflate tells (libdeflate says only whether a whole stream is
-// sound), so the pieces are expanded with zlib on every platform: many cores make up for it.
-// When anything fails, the split is refused and the caller expands the stream one after another
-// as before, which gives the same image or the same reason a stream written by anything else
-// gets.
+// without the bytes before it fails if it refers to them. When anything fails, the split is
+// refused and the caller expands the stream one after another as before, which gives the same
+// image or the same reason a stream written by anything else gets.
+//
+// Where a piece's reading stops, zlib tells exactly (its state after the last byte), but zlib
+// takes more than twice libdeflate's time. libdeflate cannot stop at a block that is not the
+// last, so a piece is handed to it followed by a last stored block of its own: 32 bytes drawn at
+// random for each stream. libdeflate ends exactly after that block, with those 32 bytes as the
+// last it wrote, when the piece's reading ended at a block boundary there. A reading that did not
+// end there (a marker inside a block) goes on into the appended bytes as that block's data: a
+// stored block copies them, header and all, which the check sees; a Huffman block would have to
+// decode bits it could not know beforehand into exactly those 32 bytes and end with them. A real
+// last block inside the piece ends libdeflate early, and a reference before the piece fails it.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +49,15 @@ struct SplitOutcome {
   std::uint32_t touched = 0;
 };
 
+enum class SplitEngine {
+  Fastest,  // libdeflate per piece where the build has it, else zlib
+  Zlib,     // zlib per piece, as a build without libdeflate does
+};
+
 struct SplitOptions {
   unsigned threads = 0;  // workers, the caller's thread among them; 0: every usable processor
   std::uint32_t minPiece = kSplitMinPiece;
+  SplitEngine engine = SplitEngine::Fastest;
 };
 
 // ExpandIndependentBlocks: expands the zlib stream at `source` into at most `room` bytes at

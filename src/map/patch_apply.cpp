@@ -1,8 +1,7 @@
-// Who changed a byte in this run is only asked when a run holds more than one patch, and only
-// then is it kept, byte by byte: one patch's changes never overlap, so within one patch there is
-// nothing to ask. A place that a patch finds already applied is claimed as if it had written it,
-// so that a second patch changing it otherwise is named as disagreeing with the first rather than
-// as a stranger's edit.
+// The run records which patch changed each byte only when it holds more than one patch. One
+// patch's changes never overlap, so within one patch there is nothing to record. A patch claims a
+// place it finds already applied, as if it had written it. A second patch that changes that place
+// otherwise is then named as disagreeing with the first, not as a stranger's edit.
 #include "map/patch_apply.h"
 
 #include <algorithm>
@@ -120,8 +119,8 @@ class ByteOwners {
 PatchNotes NotesFor(const Patch& patch, const MapImage& image, PatchDirection direction,
                     std::uint32_t imageCrc32, const std::string& name) {
   PatchNotes notes;
-  // The CRC names the copy before the patch, which a reverse run is to give back, not start
-  // from.
+  // The CRC names the copy before the patch. A reverse run gives that copy back; it does not
+  // start from it.
   notes.crcDiffers = direction == PatchDirection::Forward && patch.map.imageCrc32 != imageCrc32;
   notes.nameDiffers = patch.map.name != name;
   notes.lengthDiffers = patch.map.expandedLength != image.ExpandedLength();

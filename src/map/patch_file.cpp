@@ -1,9 +1,10 @@
-// The reader is a small recursive-descent JSON parser of its own, not a library: the core takes
-// no dependency for one small format, and the parser has to say which line and which member are
-// wrong, which a general library does not tell. It reads in two passes. The first checks the
-// whole document as JSON and notes where each top-level member's value starts; only then are
-// `format` and `version` looked at, so that a patch of a newer version is refused as that, never
-// as a field this version does not understand; the second pass reads the known members by type.
+// The reader is a small recursive-descent JSON parser of its own, not a library. The core takes
+// no dependency for one small format. The parser also has to say which line and which member are
+// wrong, and a general library does not tell that. It reads in two passes. The first checks the
+// whole document as JSON and notes where each top-level member's value starts. Only after that
+// does it look at `format` and `version`. So a patch of a newer version is refused as a newer
+// version, never for a field this version does not understand. The second pass reads the known
+// members by type.
 // Line breaks can only stand between tokens (a raw one inside a string is no JSON), so the line
 // is counted while blanks are skipped.
 #include "map/patch_file.h"
@@ -1030,6 +1031,52 @@ std::string PatchTextFromCodePage(std::string_view text) {
     }
   }
   return latin1;
+}
+
+std::optional<std::string> PatchLabelText(std::string_view label, std::size_t* dropped) {
+  std::string text = PatchTextFromCodePage(label);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      if (dropped != nullptr)
+        ++*dropped;
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+MapFailureDetail PatchWriteFailure(PatchWriteResult result, const platform::FileError& error,
+                                   const std::string& path) {
+  MapFailureDetail detail;
+  detail.path = path;
+  detail.systemError = error.code;
+  detail.reason = MapFailure::WriteFailed;
+  if (result == PatchWriteResult::OpenFailed) {
+    switch (error.refusal) {
+      case platform::Refusal::NotRegularFile:
+        detail.reason = MapFailure::TargetNotRegularFile;
+        break;
+      case platform::Refusal::WriteProtected:
+        detail.reason = MapFailure::TargetWriteProtected;
+        break;
+      case platform::Refusal::LinkLoop:
+        detail.reason = MapFailure::TargetLinkLoop;
+        break;
+      case platform::Refusal::UnsafeLink:
+        detail.reason = MapFailure::TargetUnsafeLink;
+        break;
+      case platform::Refusal::InUse:
+        detail.reason = MapFailure::TargetInUse;
+        break;
+      case platform::Refusal::None:
+        detail.reason = MapFailure::CreateFailed;
+        break;
+    }
+  }
+  return detail;
 }
 
 }  // namespace orvane

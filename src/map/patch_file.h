@@ -9,6 +9,7 @@
 // What a change does is its offset and its `before` and `after` bytes; the labels are for people.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "map/map_image.h"
+#include "map/map_io.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -115,6 +117,16 @@ std::uint32_t PatchImageCrc32(const MapImage& image);
 // that is well-formed UTF-8 already as it is; else, on Windows, converted from the ANSI code
 // page; else (or when that fails) read as Latin-1, byte by byte.
 std::string PatchTextFromCodePage(std::string_view text);
+
+// A catalogue label as a patch holds it: PatchTextFromCodePage's UTF-8, or nullopt (none, and
+// `*dropped` counted up when given) for a label holding a control character, which no reader
+// takes in a name.
+std::optional<std::string> PatchLabelText(std::string_view label, std::size_t* dropped);
+
+// Why WritePatchFile failed, as the detail a map's save gives for the same failure, so that
+// every face words it as it words a failed save (MapFailureLine).
+MapFailureDetail PatchWriteFailure(PatchWriteResult result, const platform::FileError& error,
+                                   const std::string& path);
 
 // A byte string as a patch writes it: "0x" and two upper-case hexadecimal digits per byte.
 std::string PatchBytesText(const std::vector<std::uint8_t>& bytes);

@@ -9,9 +9,9 @@
 
 namespace orvane::platform {
 
-// A fixed table of plain characters, because a signal handler (POSIX), or a console control
-// handler on a thread of its own (Windows), may read it at any moment: a slot is published
-// (kReady) only once its path is whole, and taken back before the path may change. A path too
+// A fixed table of plain characters. A signal handler (POSIX) or a console control handler on a
+// thread of its own (Windows) may read it at any moment. So a slot is published (kReady) only
+// after its path is whole, and it is taken back before the path may change. A path too
 // long for a slot is not listed; its save still removes it on failure. Constant-initialised, so
 // it is usable before any constructor has run.
 template <typename Char, std::size_t kChars, std::size_t kSlots = 16>

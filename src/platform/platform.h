@@ -99,11 +99,12 @@ class Platform {
   // Creates a new, empty temporary file in the directory of `target` (the directory of the file
   // it points to, when `target` is a symbolic link). No one else may open it while it is written
   // (POSIX: mode 0600 from its creation); before it is returned it is given its final permission
-  // bits: the existing target's, or, when there is none, the defaults for a new file. Returns a
-  // Replacement whose handle is kNoFile on failure, with the reason in `error`: a Refusal when
-  // the target is not a regular file, is write-protected, is a symbolic link loop (or too long
-  // a chain), is reached through a link not to follow, or is held open by another program, else
-  // the system's code (no new file can be made in the directory, the name is too long). Nothing
+  // bits: the existing target's, or, when there is none, the defaults for a new file. On failure
+  // the Replacement's handle is kNoFile and `error` holds the reason. The reason is a Refusal when
+  // the target is not a regular file, is write-protected, is a symbolic link loop or too long a
+  // chain, is reached through a link not to follow, or is held open by another program. Any other
+  // failure gives the system's code (no new file can be made in the directory, the name is too
+  // long). Nothing
   // is left behind on failure. Write-protected is every user's refusal, root's too: on POSIX a
   // file with no write permission bit, as a read-only file on Windows. On POSIX a link is
   // followed only where the kernel's fs.protected_symlinks rule would follow it, whatever that
@@ -188,10 +189,10 @@ void RemovePendingReplacements() noexcept;
 // console tool removes them from its control handler.
 void RemovePendingReplacementsOnSignals();
 
-// The path spelling of a file name held as 8-bit text in the system's code page, as names read
-// from files are (a map's stored name): the bytes themselves where paths are bytes (POSIX), the
-// name converted from the ANSI code page to the UTF-8 of paths on Windows. Nothing when the text
-// is not valid in that code page.
+// The path spelling of a file name held as 8-bit text in the system's code page. Names read from
+// files (a map's stored name) are held that way. On POSIX, where paths are bytes, the spelling is
+// the bytes themselves. On Windows the name is converted from the ANSI code page to the UTF-8 of
+// paths. Nothing when the text is not valid in that code page.
 std::optional<std::string> FileNameFromText(std::string_view text);
 
 // 8-bit text in the system's code page (a name read from a map or a catalogue) as UTF-8, for a
@@ -211,12 +212,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // written in UTF-8.
 std::string TextFromArgument(std::string_view argument);
 
-// Unicode text read from a file (a catalogue saved as UTF-16 or UTF-8 with its byte-order mark)
-// as 8-bit text in the code page every other text read from files is in, the one texts are shown
-// in: UTF-8 on POSIX, where the bytes of UTF-8 text stay as they are; on Windows the ANSI code
-// page, a character it lacks becoming its default character ("?"), as Windows' own profile
-// functions convert such a file. An unpaired surrogate or a malformed UTF-8 sequence becomes
-// U+FFFD first.
+// Unicode text read from a file (a catalogue saved as UTF-16 or UTF-8 with its byte-order mark),
+// as 8-bit text. The result is in the code page of every other text read from files, which is also
+// the code page texts are shown in. On POSIX that is UTF-8, and the bytes of UTF-8 text stay as
+// they are. On Windows it is the ANSI code page. A character the code page lacks becomes its
+// default character ("?"), as with Windows' own profile functions. An unpaired surrogate or a
+// malformed UTF-8 sequence becomes U+FFFD first.
 std::string TextFromUtf16(std::u16string_view text);
 std::string TextFromUtf8(std::string_view text);
 

@@ -55,6 +55,9 @@ TEST_F(CommandsStateTest, WhatIsGreyedFollowsWhatTheCommandWouldDo) {
       {CommandId::RevertPlace, false, false, true},
       {CommandId::Find, true, true, true},
       {CommandId::PendingChanges, true, true, true},
+      // Export needs a place that differs from the file, Apply a map.
+      {CommandId::ExportPatch, false, false, true},
+      {CommandId::ApplyPatch, false, true, true},
       {CommandId::Quit, true, true, true},
   };
   const auto check = [&](const char* when, bool Row::*column) {
@@ -73,6 +76,7 @@ TEST_F(CommandsStateTest, WhatIsGreyedFollowsWhatTheCommandWouldDo) {
   h.dlg.OnUndo();
   EXPECT_TRUE(Enabled(CommandId::Redo));
   EXPECT_FALSE(Enabled(CommandId::Undo));
+  EXPECT_FALSE(Enabled(CommandId::ExportPatch));  // the pick undone is no change
 }
 
 TEST_F(CommandsStateTest, UndoAndRedoNameTheirStep) {

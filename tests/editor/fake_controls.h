@@ -299,6 +299,34 @@ class ScriptedPrompts : public IPrompts {
   }
   void ShowStatus(const StatusTexts& texts) override { status = texts; }
   void ShowStatusMessage(std::string_view text) override { statusMessages.emplace_back(text); }
+  std::optional<PatchDetails> AskPatchDetails(const PatchDetails& suggested) override {
+    detailsSuggested.push_back(suggested);
+    if (patchDetails.empty()) {
+      ADD_FAILURE() << "unexpected AskPatchDetails";
+      return std::nullopt;
+    }
+    const std::optional<PatchDetails> details = patchDetails.front();
+    patchDetails.pop_front();
+    return details;
+  }
+  std::optional<std::string> AskPatchSavePath(std::string_view current) override {
+    patchCurrents.emplace_back(current);
+    return Next(patchSavePaths, "AskPatchSavePath");
+  }
+  std::optional<std::string> AskPatchOpenPath(std::string_view current) override {
+    patchCurrents.emplace_back(current);
+    return Next(patchOpenPaths, "AskPatchOpenPath");
+  }
+  PreviewChoice ShowPatchPreview(const PatchPreview& preview) override {
+    previews.push_back(preview);
+    if (previewChoices.empty()) {
+      ADD_FAILURE() << "unexpected ShowPatchPreview";
+      return PreviewChoice::Cancel;
+    }
+    const PreviewChoice choice = previewChoices.front();
+    previewChoices.pop_front();
+    return choice;
+  }
 
   std::deque<std::optional<std::string>> openPaths;
   std::deque<std::optional<std::string>> savePaths;
@@ -313,6 +341,13 @@ class ScriptedPrompts : public IPrompts {
   std::vector<UnsavedContext> unsavedContexts;
   std::deque<UnsavedChoice> choices;
   std::deque<std::optional<std::string>> cataloguePaths;
+  std::deque<std::optional<PatchDetails>> patchDetails;
+  std::vector<PatchDetails> detailsSuggested;
+  std::deque<std::optional<std::string>> patchSavePaths;
+  std::deque<std::optional<std::string>> patchOpenPaths;
+  std::vector<std::string> patchCurrents;
+  std::deque<PreviewChoice> previewChoices;
+  std::vector<PatchPreview> previews;
   std::vector<std::string> messages;
   StatusTexts status;
   std::vector<std::string> statusMessages;

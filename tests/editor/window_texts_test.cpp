@@ -53,5 +53,41 @@ TEST(WindowTexts, EntrySearchFoldsOnlyAsciiLetters) {
     EXPECT_EQ(ChoiceMatchesSearch(c.needle, c.text), c.match) << c.needle << " in " << c.text;
 }
 
+// The patch texts: counts in words that agree with them, the step named by the title or else
+// the file, and the preview's reason for a refusal.
+TEST(PatchTexts, CountsAndNamesReadRight) {
+  EXPECT_EQ(PatchRowStateText(PatchRowState::Written), "written");
+  EXPECT_EQ(PatchRowStateText(PatchRowState::AlreadyApplied), "already applied");
+  EXPECT_EQ(PatchRowStateText(PatchRowState::Conflict), "conflict");
+  EXPECT_EQ(PatchRowStateText(PatchRowState::OutsideImage), "outside the image");
+  EXPECT_EQ(ApplyPatchStepText("Rovers", "/m/mod.orvpatch"), "Apply Patch \"Rovers\"");
+  EXPECT_EQ(ApplyPatchStepText("", "/m/mod.orvpatch"), "Apply Patch \"mod.orvpatch\"");
+  EXPECT_EQ(ApplyPatchStepText("", "C:\\m\\mod.orvpatch"), "Apply Patch \"mod.orvpatch\"");
+  const struct {
+    std::size_t written, already, conflicts;
+    bool differs;
+    const char* text;
+  } cases[] = {
+      {1, 0, 0, false, "Applying writes 1 place, as one step that Undo takes back."},
+      {3, 2, 0, false,
+       "Applying writes 3 places (2 are applied already), as one step that Undo takes back."},
+      {0, 2, 0, false, "Every change of the patch is in place already: there is nothing to write."},
+      {1, 0, 2, true,
+       "2 changes conflict with this map: the place holds something other than what the patch "
+       "expects, or lies outside the map. The patch cannot be applied; nothing was written.\n"
+       "This map differs elsewhere from the copy the patch was made on."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PatchPreviewSummary(c.written, c.already, c.conflicts, c.differs), c.text);
+  EXPECT_EQ(PatchAlreadyAppliedText("\"m\"", 1),
+            "The patch \"m\" is applied to this map already: its change is in place. Nothing was "
+            "changed.");
+  EXPECT_EQ(PatchAlreadyAppliedText("\"m\"", 0),
+            "The patch \"m\" holds no change. Nothing was changed.");
+  EXPECT_EQ(PatchAppliedText("\"m\"", 2, 1),
+            "Applied the patch \"m\": 2 places written (1 already applied).");
+  EXPECT_EQ(PatchExportedText("/a.orvpatch", 1), "Exported 1 change to /a.orvpatch.");
+}
+
 }  // namespace
 }  // namespace orvane::editor

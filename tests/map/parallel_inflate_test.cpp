@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "map/body_expand.h"
@@ -51,13 +52,22 @@ struct Expansion {
   Bytes room;
 };
 
+// Both ways of expanding the pieces; the fastest is libdeflate's where the build has it.
+constexpr SplitEngine kEngines[] = {SplitEngine::Fastest, SplitEngine::Zlib};
+
+const char* EngineName(SplitEngine engine) {
+  return engine == SplitEngine::Zlib ? "zlib pieces" : "fastest pieces";
+}
+
 // Expands `source` into a zeroed room of `room` bytes: with `threads` 1 never in pieces.
-Expansion Expand(const Bytes& source, std::uint32_t room, unsigned threads) {
+Expansion Expand(const Bytes& source, std::uint32_t room, unsigned threads,
+                 SplitEngine engine = SplitEngine::Fastest) {
   Expansion e;
   e.room.assign(room, 0);
   SplitOptions options;
   options.threads = threads;
   options.minPiece = 1024;
+  options.engine = engine;
   e.outcome = ExpandMapBodyWith(source.data(), static_cast<std::uint32_t>(source.size()),
                                 e.room.data(), room, options);
   return e;
@@ -66,22 +76,28 @@ Expansion Expand(const Bytes& source, std::uint32_t room, unsigned threads) {
 // The property: in pieces or not, the same outcome and the same room.
 void ExpectSameAsSequential(const Bytes& source, std::uint32_t room, const std::string& what) {
   const Expansion one = Expand(source, room, 1);
-  for (const unsigned threads : {2u, 5u}) {
-    const Expansion many = Expand(source, room, threads);
-    EXPECT_EQ(many.outcome.status, one.outcome.status) << what << ", " << threads << " threads";
-    if (one.outcome.status == ExpandStatus::Done) {
-      EXPECT_EQ(many.outcome.consumed, one.outcome.consumed) << what;
-      EXPECT_EQ(many.outcome.produced, one.outcome.produced) << what;
-      EXPECT_TRUE(many.room == one.room) << what << ", " << threads << " threads";
+  for (const SplitEngine engine : kEngines) {
+    for (const unsigned threads : {2u, 5u}) {
+      const Expansion many = Expand(source, room, threads, engine);
+      const std::string where =
+          what + ", " + EngineName(engine) + ", " + std::to_string(threads) + " threads";
+      EXPECT_EQ(many.outcome.status, one.outcome.status) << where;
+      if (one.outcome.status == ExpandStatus::Done) {
+        EXPECT_EQ(many.outcome.consumed, one.outcome.consumed) << where;
+        EXPECT_EQ(many.outcome.produced, one.outcome.produced) << where;
+        EXPECT_TRUE(many.room == one.room) << where;
+      }
     }
   }
 }
 
-SplitExpand SplitResult(const Bytes& source, std::uint32_t room) {
+SplitExpand SplitResult(const Bytes& source, std::uint32_t room,
+                        SplitEngine engine = SplitEngine::Fastest) {
   Bytes dest(room, 0);
   SplitOptions options;
   options.threads = 4;
   options.minPiece = 1024;
+  options.engine = engine;
   return ExpandIndependentBlocks(source.data(), static_cast<std::uint32_t>(source.size()),
                                  dest.data(), room, options)
       .result;
@@ -114,7 +130,10 @@ TEST(ParallelInflate, IndependentBlocksExpandWithPlainZlibAndInPieces) {
       const Bytes stream = Written(body, kBlock, -1, engine);
       EXPECT_EQ(test::ZlibExpand(stream.data(), stream.size(), body.size() + 1), body) << what;
       const auto room = static_cast<std::uint32_t>(body.size() + 5000);
-      EXPECT_EQ(SplitResult(stream, room), SplitExpand::Expanded) << what;
+      for (const SplitEngine splitEngine : kEngines) {
+        EXPECT_EQ(SplitResult(stream, room, splitEngine), SplitExpand::Expanded)
+            << what << ", " << EngineName(splitEngine);
+      }
       const Expansion many = Expand(stream, room, 4);
       ASSERT_EQ(many.outcome.status, ExpandStatus::Done) << what;
       EXPECT_EQ(many.outcome.consumed, stream.size()) << what;
@@ -141,7 +160,8 @@ TEST(ParallelInflate, StreamsNotMadeOfIndependentBlocksAreExpandedSequentially) 
       {"primed blocks", Written(body, kBlock, -1, DeflateEngine::Zlib, true)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SplitResult(c.stream, room), SplitExpand::NotSplit) << c.what;
+    for (const SplitEngine engine : kEngines)
+      EXPECT_EQ(SplitResult(c.stream, room, engine), SplitExpand::NotSplit) << c.what;
     ExpectSameAsSequential(c.stream, room, c.what);
     EXPECT_EQ(Expand(c.stream, room, 4).outcome.produced, body.size()) << c.what;
   }
@@ -162,7 +182,8 @@ TEST(ParallelInflate, FalseMarkersInsideBlocksGiveTheSequentialResult) {
   ExpectSameAsSequential(stored, room, "stored blocks with markers inside");
   const Bytes oneShotStored = test::ZlibCompress(body, 0);
   ExpectSameAsSequential(oneShotStored, room, "one-shot stored stream with markers inside");
-  EXPECT_EQ(SplitResult(oneShotStored, room), SplitExpand::NotSplit);
+  for (const SplitEngine engine : kEngines)
+    EXPECT_EQ(SplitResult(oneShotStored, room, engine), SplitExpand::NotSplit);
 }
 
 // Raw deflate of `data` at level 6, ended with `flush` (Z_SYNC_FLUSH or Z_FINISH).
@@ -228,12 +249,179 @@ TEST(ParallelInflate, APieceThatStopsInsideABlockIsNeverAccepted) {
 
   const auto room = static_cast<std::uint32_t>(whole.size() + 4096);
   EXPECT_EQ(test::ZlibExpand(stream.data(), stream.size(), room), whole);
-  EXPECT_EQ(SplitResult(stream, room), SplitExpand::NotSplit);
+  for (const SplitEngine engine : kEngines)
+    EXPECT_EQ(SplitResult(stream, room, engine), SplitExpand::NotSplit);
   ExpectSameAsSequential(stream, room, "a marker inside a stored block");
   const Expansion many = Expand(stream, room, 3);
   ASSERT_EQ(many.outcome.status, ExpandStatus::Done);
   EXPECT_TRUE(Bytes(many.room.begin(),
                     many.room.begin() + static_cast<std::ptrdiff_t>(whole.size())) == whole);
+}
+
+// The bytes the expansion appends after each piece for libdeflate begin with a last stored block
+// of 32 bytes; its header is this.
+const Bytes kAppendedHeader = {0x01, 32, 0x00, static_cast<std::uint8_t>(~32), 0xFF};
+
+Bytes OddNoise(std::size_t length, std::uint32_t seed) {
+  Bytes bytes = test::Noise(length, seed);
+  for (std::uint8_t& byte : bytes)
+    byte |= 1;  // never a zero byte, so never a marker
+  return bytes;
+}
+
+void PutStoredHeader(Bytes& out, std::uint8_t first, std::uint16_t length) {
+  out.insert(out.end(),
+             {first, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+              static_cast<std::uint8_t>(~length), static_cast<std::uint8_t>(~length >> 8)});
+}
+
+// A last stored block with a marker inside, as many bytes before its end as a piece is given
+// appended: the piece's reading copies the appended bytes as the block's data and ends exactly
+// after them, with the 32 random bytes last. Everything after is built so that, were that taken
+// for a boundary, every other check would pass: a piece of the same length, then a stream end
+// with the checksum of what the split would give. Read in order the stream ends with the stored
+// block, and the rest is bytes after it.
+TEST(ParallelInflate, ALastStoredBlockReadingOverTheAppendedBytesIsNeverAccepted) {
+  for (const std::uint32_t left : {36u, 37u, 38u}) {
+    const Bytes prefix = OddNoise(1100, left);
+    const auto pieceLength = static_cast<std::uint16_t>(prefix.size() + 4 + left - 32);
+    Bytes data = prefix;  // the stored block's data
+    data.insert(data.end(), {0, 0, 0xFF, 0xFF});
+    PutStoredHeader(data, 0x00, pieceLength);  // the next "piece": one stored block
+    const Bytes inside = OddNoise(left - 5, 2);
+    data.insert(data.end(), inside.begin(), inside.end());
+    ASSERT_EQ(data.size(), prefix.size() + 4 + left);
+
+    Bytes stream = {0x78, 0x9C};
+    PutStoredHeader(stream, 0x01, static_cast<std::uint16_t>(data.size()));
+    stream.insert(stream.end(), data.begin(), data.end());
+    PutBe32(stream, Adler(data));
+    const Bytes rest = OddNoise(pieceLength - inside.size() - 4, 3);
+    stream.insert(stream.end(), rest.begin(), rest.end());
+    stream.insert(stream.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x03, 0x00});
+    // What a split would give: the first piece with the appended header in place of its data.
+    Bytes split(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 4));
+    split.insert(split.end(), kAppendedHeader.begin(), kAppendedHeader.end());
+    split.insert(split.end(), inside.begin(), inside.end());
+    PutBe32(split, Adler(data));
+    split.insert(split.end(), rest.begin(), rest.end());
+    PutBe32(stream, Adler(split));
+
+    const auto room = static_cast<std::uint32_t>(2 * pieceLength + 100);
+    const std::string what = "a marker " + std::to_string(left) + " bytes before a stored end";
+    EXPECT_EQ(test::ZlibExpand(stream.data(), stream.size(), room), data) << what;
+    for (const SplitEngine engine : kEngines)
+      EXPECT_EQ(SplitResult(stream, room, engine), SplitExpand::NotSplit) << what;
+    ExpectSameAsSequential(stream, room, what);
+  }
+}
+
+// Writes a fixed-code block bit by bit, as a deflate stream packs it.
+class FixedBlockWriter {
+ public:
+  explicit FixedBlockWriter(bool last) {
+    Bits(last ? 1 : 0, 1);
+    Bits(1, 2);  // fixed codes
+  }
+  void Literal(unsigned value) {
+    if (value < 144)
+      Code(0x30 + value, 8);
+    else
+      Code(0x190 + value - 144, 9);
+  }
+  // A length of 115 (symbol 280, its four extra bits zero) at a distance of 1.
+  void Repeat115() {
+    Code(0xC0, 8);
+    Bits(0, 4);
+    Code(0, 5);
+  }
+  // The block's end code, then an empty stored block that brings the stream to a byte boundary.
+  void End() { Code(0, 7); }
+  void EndAndFlush() {
+    End();
+    Bits(0, 3);
+    m_nBits = static_cast<std::uint32_t>(m_vBytes.size()) * 8;
+    m_vBytes.insert(m_vBytes.end(), {0, 0, 0xFF, 0xFF});
+    m_nBits += 32;
+  }
+  // The bytes, the last one's unused bits zero.
+  Bytes Take() const { return m_vBytes; }
+
+ private:
+  void Code(unsigned code, int length) {
+    for (int i = length - 1; i >= 0; --i)
+      Bits((code >> i) & 1, 1);
+  }
+  void Bits(unsigned value, int count) {
+    for (int i = 0; i < count; ++i, ++m_nBits) {
+      if (m_nBits % 8 == 0)
+        m_vBytes.push_back(0);
+      m_vBytes.back() |= static_cast<std::uint8_t>(((value >> i) & 1) << (m_nBits % 8));
+    }
+  }
+  Bytes m_vBytes;
+  std::uint32_t m_nBits = 0;
+};
+
+// A fixed-code block whose codes happen to spell `00 00 FF FF` on a byte boundary: three 9-bit
+// literals put the repeat's run of zeros at a byte's start, the repeat and literal 0x4F give
+// sixteen zero bits, 0x4F and 0xFF sixteen one bits. Returns the block and what it expands to.
+std::pair<Bytes, Bytes> FixedBlockWithMarker(bool last, const Bytes& after) {
+  FixedBlockWriter writer(last);
+  Bytes expanded;
+  for (const unsigned value : {0x41u, 0x90u, 0x91u, 0x92u}) {
+    writer.Literal(value);
+    expanded.push_back(static_cast<std::uint8_t>(value));
+  }
+  writer.Repeat115();
+  expanded.insert(expanded.end(), 115, 0x92);
+  writer.Literal(0x4F);
+  writer.Literal(0xFF);
+  expanded.insert(expanded.end(), {0x4F, 0xFF});
+  for (const std::uint8_t value : after) {
+    writer.Literal(value);
+    expanded.push_back(value);
+  }
+  if (last)
+    writer.End();
+  else
+    writer.EndAndFlush();
+  return {writer.Take(), expanded};
+}
+
+// A marker spelt by a Huffman block's codes, in a block that is not the last and in the last:
+// the piece before it stops inside that block, whatever follows.
+TEST(ParallelInflate, AMarkerInsideAHuffmanBlockIsNeverABoundary) {
+  const Bytes first = test::LevelLikeBody(4096, 2);
+  const Bytes head = RawDeflate(first, Z_SYNC_FLUSH);
+  const Bytes marker = {0, 0, 0xFF, 0xFF};
+  for (const bool lastBlock : {false, true}) {
+    const auto [block, blockBytes] = FixedBlockWithMarker(lastBlock, OddNoise(3000, 9));
+    ASSERT_NE(std::search(block.begin(), block.end(), marker.begin(), marker.end()), block.end());
+
+    Bytes stream = {0x78, 0x9C};
+    stream.insert(stream.end(), head.begin(), head.end());
+    stream.insert(stream.end(), block.begin(), block.end());
+    Bytes whole = Joined(first, blockBytes);
+    if (lastBlock) {
+      PutBe32(stream, Adler(whole));
+      // Bytes after the stream, themselves cut like Orvane's pieces.
+      stream = Joined(stream, Written(test::LevelLikeBody(5000, 4), 2048));
+    } else {
+      // More pieces after it, then the stream's end.
+      const Bytes second = test::LevelLikeBody(4096, 5);
+      stream = Joined(stream, RawDeflate(second, Z_SYNC_FLUSH));
+      stream.insert(stream.end(), {0x03, 0x00});
+      whole = Joined(whole, second);
+      PutBe32(stream, Adler(whole));
+    }
+    const auto room = static_cast<std::uint32_t>(whole.size() + 20000);
+    const std::string what = lastBlock ? "a marker in the last block" : "a marker in a block";
+    EXPECT_EQ(test::ZlibExpand(stream.data(), stream.size(), room), whole) << what;
+    for (const SplitEngine engine : kEngines)
+      EXPECT_EQ(SplitResult(stream, room, engine), SplitExpand::NotSplit) << what;
+    ExpectSameAsSequential(stream, room, what);
+  }
 }
 
 // Cut, damaged, too long or followed by bytes: whatever the sequential expansion says, the split

@@ -79,9 +79,9 @@ std::optional<std::string> ReadSmallTextFile(const std::string& path) {
 }
 
 // Whether the kernel's fs.protected_symlinks rule lets this process follow the link `st` at
-// `path`: in a directory that is sticky and writable by everyone (/tmp), only a link of the
-// follower's own or of the directory's owner is followed, so that no other user can steer a save
-// onto a file of the follower's. The save follows links itself, so it applies the rule itself.
+// `path`. In a directory that is sticky and writable by everyone (/tmp), the kernel follows only
+// a link that the follower or the directory's owner owns. No other user can then steer a save
+// onto the follower's files. The save follows links itself, so it applies the rule itself.
 enum class Follow { Allowed, Refused };
 
 Follow FollowRule(const std::string& path, const struct stat& link) {
@@ -151,8 +151,8 @@ mode_t NewFileMode() {
 
 PendingFiles<char, PATH_MAX> g_pending;
 
-// Reset to the default on entry (SA_RESETHAND), so the signal raised again ends the process as it
-// would have without this handler once the handler returns.
+// The handler is reset to the default on entry (SA_RESETHAND). So when the handler returns, the
+// signal raised again ends the process as it would have without this handler.
 extern "C" void RemovePendingAndEnd(int signal) {
   RemovePendingReplacements();
   raise(signal);
@@ -435,9 +435,9 @@ class PosixPlatform final : public Platform {
       return;
     void* const first = reinterpret_cast<void*>(begin);
     // A hint; an older kernel refuses it and the pages come one by one as before. No huge pages
-    // (MADV_HUGEPAGE): ten times cheaper when free ones are at hand, but now and then made by
-    // compacting memory at several times the cost of 4 KiB pages, which the kernel's free lists
-    // did not foretell (bench/README.md).
+    // (MADV_HUGEPAGE): they are ten times cheaper when free ones are at hand. Now and then,
+    // though, the kernel makes them by compacting memory, at several times the cost of 4 KiB
+    // pages, and its free lists did not foretell when (bench/README.md).
 #if defined(MADV_POPULATE_WRITE)
     madvise(first, end - begin, MADV_POPULATE_WRITE);
 #endif

@@ -252,8 +252,8 @@ std::optional<FileError> CheckReplaceable(const TargetFile& target) {
   }
   if ((target.facts.attributes & FILE_ATTRIBUTE_READONLY) != 0)
     return Why(ERROR_ACCESS_DENIED, Refusal::WriteProtected);
-  // Refused now, while the old file is whole, when this user may not write the target or
-  // another program (the game) holds it open without sharing: the final step would fail.
+  // The final step would fail when this user may not write the target, or when another program
+  // (the game) holds it open without sharing. Refuse now, while the old file is whole.
   const HANDLE probe = CreateFileW(target.path.c_str(), GENERIC_WRITE | DELETE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -30,9 +30,10 @@ std::string AnsiFromWide(std::wstring_view text);
 // (no "best fit" stand-ins either).
 std::optional<std::string> AnsiFromWideExact(std::wstring_view text);
 
-// Bytes in `codePage` as UTF-16 for a person to read: each character as itself, and each byte
-// that is no character there (a lone lead byte, a byte the code page leaves unassigned), or that
-// stands for a C1 control character (which a terminal may obey), as the four characters \xNN.
+// Bytes in `codePage` as UTF-16 for a person to read. Each character is shown as itself. A byte
+// that is no character there (a lone lead byte, a byte the code page leaves unassigned) is shown
+// as the four characters \xNN. So is a byte that stands for a C1 control character, which a
+// terminal may obey.
 // Nothing is dropped or replaced by a guess. `codePage` is a Windows code page identifier (CP_ACP
 // for the ANSI code page); one the system cannot convert shows every byte from 0x80 up as \xNN.
 std::wstring ShownFromCodePage(unsigned codePage, std::string_view text);

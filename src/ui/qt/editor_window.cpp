@@ -265,6 +265,11 @@ void EditorWindow::BuildMenus() {
   m_fileMenu->addAction(CommandAction(editor::CommandId::ReloadCatalogue,
                                       [this] { Command([this] { m_dlg->OnReloadCatalogue(); }); }));
   m_fileMenu->addSeparator();
+  m_fileMenu->addAction(CommandAction(editor::CommandId::ExportPatch,
+                                      [this] { Command([this] { m_dlg->OnExportPatch(); }); }));
+  m_fileMenu->addAction(CommandAction(editor::CommandId::ApplyPatch,
+                                      [this] { Command([this] { m_dlg->OnApplyPatch(); }); }));
+  m_fileMenu->addSeparator();
   m_fileMenu->addAction(CommandAction(editor::CommandId::Quit, [this] { reject(); }));
 
   m_editMenu = m_menuBar->addMenu(QStringLiteral("&Edit"));

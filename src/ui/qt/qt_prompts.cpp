@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "ui/qt/patch_dialogs.h"
 #include "ui/qt/qt_controls.h"
 
 namespace orvane::ui {
@@ -140,6 +141,21 @@ editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent,
     default:
       return editor::IPrompts::UnsavedChoice::Cancel;
   }
+}
+
+std::optional<editor::PatchDetails> QtUserDialogs::PatchDetails(
+    QWidget* parent, const editor::PatchDetails& suggested) {
+  PatchDetailsDialog dialog(parent, suggested);
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.Details();
+}
+
+editor::PreviewChoice QtUserDialogs::PatchPreview(QWidget* parent,
+                                                  const editor::PatchPreview& preview) {
+  PatchPreviewDialog dialog(parent, preview);
+  return dialog.exec() == QDialog::Accepted ? editor::PreviewChoice::Apply
+                                            : editor::PreviewChoice::Cancel;
 }
 
 // ---- Progress dialog ------------------------------------------------------------------------
@@ -293,6 +309,36 @@ std::optional<std::string> QtPrompts::AskCataloguePath() {
     return std::nullopt;
   RememberDirectory(*path);
   return LocalPath(*path);
+}
+
+std::optional<editor::PatchDetails> QtPrompts::AskPatchDetails(
+    const editor::PatchDetails& suggested) {
+  return m_dialogs.PatchDetails(&m_window, suggested);
+}
+
+std::optional<std::string> QtPrompts::AskPatchSavePath(std::string_view current) {
+  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(
+      &m_window, QtFileRequest(editor::SavePatchRequest(current, LocalPath(LastDirectory()),
+                                                        editor::DialogStyle::Working)));
+  if (!answer || answer->path.isEmpty())
+    return std::nullopt;
+  RememberDirectory(answer->path);
+  return LocalPath(answer->path);
+}
+
+std::optional<std::string> QtPrompts::AskPatchOpenPath(std::string_view current) {
+  const std::optional<QString> path = m_dialogs.OpenFileName(
+      &m_window, QtFileRequest(editor::OpenPatchRequest(current, LocalPath(LastDirectory()))));
+  if (!path || path->isEmpty())
+    return std::nullopt;
+  RememberDirectory(*path);
+  return LocalPath(*path);
+}
+
+editor::PreviewChoice QtPrompts::ShowPatchPreview(const editor::PatchPreview& preview) {
+  const editor::PreviewChoice choice = m_dialogs.PatchPreview(&m_window, preview);
+  // Only a preview that offers Apply can be answered with it.
+  return preview.CanApply() ? choice : editor::PreviewChoice::Cancel;
 }
 
 void QtPrompts::ShowStatus(const editor::StatusTexts& texts) {

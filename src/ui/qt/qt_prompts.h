@@ -59,6 +59,17 @@ class IUserDialogs {
                                                          const QString& question) = 0;
   // A catalogue file to use for the open map; nullopt when cancelled.
   virtual std::optional<QString> CatalogueFileName(QWidget* parent, const FileRequest& request) = 0;
+  // The title and notes of a patch to export (a PatchDetailsDialog); nullopt when cancelled.
+  // The preview of a patch (a PatchPreviewDialog), modal: Apply or Cancel. Dialogs that put no
+  // question (a benchmark's) answer as cancelled.
+  virtual std::optional<editor::PatchDetails> PatchDetails(
+      QWidget* /*parent*/, const editor::PatchDetails& /*suggested*/) {
+    return std::nullopt;
+  }
+  virtual editor::PreviewChoice PatchPreview(QWidget* /*parent*/,
+                                             const editor::PatchPreview& /*preview*/) {
+    return editor::PreviewChoice::Cancel;
+  }
 };
 
 // The real dialogs.
@@ -70,6 +81,9 @@ class QtUserDialogs final : public IUserDialogs {
   void Information(QWidget* parent, const QString& text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(QWidget* parent, const QString& question) override;
   std::optional<QString> CatalogueFileName(QWidget* parent, const FileRequest& request) override;
+  std::optional<editor::PatchDetails> PatchDetails(QWidget* parent,
+                                                   const editor::PatchDetails& suggested) override;
+  editor::PreviewChoice PatchPreview(QWidget* parent, const editor::PatchPreview& preview) override;
 };
 
 // The modal progress dialog of long work: a caption, a percentage, no way to end it early.
@@ -115,6 +129,11 @@ class QtPrompts final : public editor::IPrompts {
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
   void ClearFilter() override;
+  std::optional<editor::PatchDetails> AskPatchDetails(
+      const editor::PatchDetails& suggested) override;
+  std::optional<std::string> AskPatchSavePath(std::string_view current) override;
+  std::optional<std::string> AskPatchOpenPath(std::string_view current) override;
+  editor::PreviewChoice ShowPatchPreview(const editor::PatchPreview& preview) override;
 
   // Where the window shows the status bar's texts and the open document (for its recent list).
   std::function<void(const editor::StatusTexts&)> onStatus;

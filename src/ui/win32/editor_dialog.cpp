@@ -267,6 +267,12 @@ void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_EDIT_REVERT:
       dlg.OnRevertPlace();
       break;
+    case ID_PATCH_EXPORT:
+      dlg.OnExportPatch();
+      break;
+    case ID_PATCH_APPLY:
+      dlg.OnApplyPatch();
+      break;
     default:
       break;
   }
@@ -301,6 +307,9 @@ HMENU EditorDialog::MakeContextMenu() {
   add(ID_EDIT_UNDO, editor::CommandId::Undo);
   add(ID_EDIT_REDO, editor::CommandId::Redo);
   add(ID_EDIT_REVERT, editor::CommandId::RevertPlace);
+  // Without a menu bar, the patches sit beside the history they come from and go into.
+  add(ID_PATCH_EXPORT, editor::CommandId::ExportPatch);
+  add(ID_PATCH_APPLY, editor::CommandId::ApplyPatch);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(ID_FILE_SAVE, editor::CommandId::Save);
   add(ID_FILE_SAVE_AS, editor::CommandId::SaveAs);

@@ -10,6 +10,7 @@
 
 #include "platform/win32/text_win32.h"
 #include "ui/win32/resource.h"
+#include "ui/win32/win32_patch_dialogs.h"
 
 namespace orvane::ui::win32 {
 
@@ -174,6 +175,17 @@ void SystemDialogs::Information(HWND owner, std::string_view text) {
   MessageBoxW(owner, MessageText(text).c_str(), ProgramName().c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
+std::optional<editor::PatchDetails> SystemDialogs::PatchDetails(
+    HWND owner, const editor::PatchDetails& suggested) {
+  PatchDetailsBox box(suggested);
+  return box.Run(owner);
+}
+
+editor::PreviewChoice SystemDialogs::PatchPreview(HWND owner, const editor::PatchPreview& preview) {
+  PatchPreviewBox box(preview);
+  return box.Run(owner);
+}
+
 editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner,
                                                               std::wstring_view question) {
   const std::wstring text(question);
@@ -223,6 +235,37 @@ std::optional<std::string> Win32Prompts::AskCataloguePath() {
     return std::nullopt;
   m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
+}
+
+std::optional<editor::PatchDetails> Win32Prompts::AskPatchDetails(
+    const editor::PatchDetails& suggested) {
+  return m_dialogs.PatchDetails(m_window, suggested);
+}
+
+std::optional<std::string> Win32Prompts::AskPatchSavePath(std::string_view current) {
+  const std::optional<FileAnswer> answer =
+      m_dialogs.SaveFileName(m_window, SystemFileRequest(editor::SavePatchRequest(
+                                           current, pw::Utf8FromWide(m_lastDirectory), m_style)));
+  if (!answer || answer->path.empty())
+    return std::nullopt;
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  return answer->path;
+}
+
+std::optional<std::string> Win32Prompts::AskPatchOpenPath(std::string_view current) {
+  const std::optional<FileAnswer> answer = m_dialogs.OpenFileName(
+      m_window,
+      SystemFileRequest(editor::OpenPatchRequest(current, pw::Utf8FromWide(m_lastDirectory))));
+  if (!answer || answer->path.empty())
+    return std::nullopt;
+  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  return answer->path;
+}
+
+editor::PreviewChoice Win32Prompts::ShowPatchPreview(const editor::PatchPreview& preview) {
+  const editor::PreviewChoice choice = m_dialogs.PatchPreview(m_window, preview);
+  // Only a preview that offers Apply can be answered with it.
+  return preview.CanApply() ? choice : editor::PreviewChoice::Cancel;
 }
 
 void Win32Prompts::ShowMessage(std::string_view text) {

@@ -52,6 +52,16 @@ class IUserDialogs {
   virtual void Information(HWND owner, std::string_view text) = 0;
   virtual editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner,
                                                          std::wstring_view question) = 0;
+  // The title and notes of a patch to export, and the preview of one to apply
+  // (win32_patch_dialogs.h). Dialogs that put no question answer as cancelled.
+  virtual std::optional<editor::PatchDetails> PatchDetails(
+      HWND /*owner*/, const editor::PatchDetails& /*suggested*/) {
+    return std::nullopt;
+  }
+  virtual editor::PreviewChoice PatchPreview(HWND /*owner*/,
+                                             const editor::PatchPreview& /*preview*/) {
+    return editor::PreviewChoice::Cancel;
+  }
 };
 
 // The system's dialogs.
@@ -62,6 +72,9 @@ class SystemDialogs final : public IUserDialogs {
   void Message(HWND owner, std::string_view text) override;
   void Information(HWND owner, std::string_view text) override;
   editor::IPrompts::UnsavedChoice AskSaveChanges(HWND owner, std::wstring_view question) override;
+  std::optional<editor::PatchDetails> PatchDetails(HWND owner,
+                                                   const editor::PatchDetails& suggested) override;
+  editor::PreviewChoice PatchPreview(HWND owner, const editor::PatchPreview& preview) override;
 };
 
 // The flags of both file dialogs; the save dialog adds the overwrite question.
@@ -129,6 +142,12 @@ class Win32Prompts final : public editor::IPrompts {
                    const std::function<void(const ProgressFn&)>& work) override;
   void SetDocument(std::string_view path, bool modified) override;
   void Repaint() override;
+  // The patch dialogs start beside `current`, else where the last dialog ended.
+  std::optional<editor::PatchDetails> AskPatchDetails(
+      const editor::PatchDetails& suggested) override;
+  std::optional<std::string> AskPatchSavePath(std::string_view current) override;
+  std::optional<std::string> AskPatchOpenPath(std::string_view current) override;
+  editor::PreviewChoice ShowPatchPreview(const editor::PatchPreview& preview) override;
 
   // True while RunLongTask runs: the window handles no command and no tree or list event then.
   bool Busy() const { return m_runner.Busy(); }

@@ -224,6 +224,19 @@ class WorkbenchPrompts final : public editor::IPrompts {
   void SetDocument(std::string_view path, bool modified) override;
   void Repaint() override { m_prompts.Repaint(); }
   std::optional<std::string> AskCataloguePath() override { return m_prompts.AskCataloguePath(); }
+  std::optional<editor::PatchDetails> AskPatchDetails(
+      const editor::PatchDetails& suggested) override {
+    return m_prompts.AskPatchDetails(suggested);
+  }
+  std::optional<std::string> AskPatchSavePath(std::string_view current) override {
+    return m_prompts.AskPatchSavePath(current);
+  }
+  std::optional<std::string> AskPatchOpenPath(std::string_view current) override {
+    return m_prompts.AskPatchOpenPath(current);
+  }
+  editor::PreviewChoice ShowPatchPreview(const editor::PatchPreview& preview) override {
+    return m_prompts.ShowPatchPreview(preview);
+  }
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
   void ClearFilter() override {

@@ -77,7 +77,7 @@ struct MenuCommand {
   UINT id;
   editor::CommandId command;
 };
-constexpr std::array<MenuCommand, 13> kMenuCommands = {{
+constexpr std::array<MenuCommand, 15> kMenuCommands = {{
     {ID_FILE_OPEN, editor::CommandId::OpenMap},
     {ID_FILE_SAVE, editor::CommandId::Save},
     {ID_FILE_SAVE_AS, editor::CommandId::SaveAs},
@@ -91,6 +91,8 @@ constexpr std::array<MenuCommand, 13> kMenuCommands = {{
     {ID_EDIT_REVERT, editor::CommandId::RevertPlace},
     {ID_EDIT_FIND, editor::CommandId::Find},
     {ID_VIEW_PENDING, editor::CommandId::PendingChanges},
+    {ID_FILE_EXPORT_PATCH, editor::CommandId::ExportPatch},
+    {ID_FILE_APPLY_PATCH, editor::CommandId::ApplyPatch},
 }};
 
 // A command's menu row: its label (a step's text shown as written), a tab, its first key.
@@ -1033,6 +1035,12 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       break;
     case ID_CATALOGUE_RELOAD:
       Command([&] { dlg.OnReloadCatalogue(); });
+      break;
+    case ID_FILE_EXPORT_PATCH:
+      Command([&] { dlg.OnExportPatch(); });
+      break;
+    case ID_FILE_APPLY_PATCH:
+      Command([&] { dlg.OnApplyPatch(); });
       break;
     case ID_FILE_QUIT:
       OnClose();

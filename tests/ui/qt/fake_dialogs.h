@@ -6,8 +6,15 @@
 #include <QStringList>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "ui/qt/patch_dialogs.h"
 #include "ui/qt/qt_prompts.h"
 
 namespace orvane::ui::test {
@@ -61,6 +68,64 @@ class FakeDialogs final : public orvane::ui::IUserDialogs {
                                            const orvane::ui::FileRequest& request) override {
     catalogueRequests.push_back(request);
     return Next(catalogueAnswers);
+  }
+  // The real dialogs, filled in and clicked as the user would: a title and notes typed, OK
+  // clicked (nullopt: Cancel); the preview read back and Apply clicked when asked and offered.
+  std::deque<std::optional<std::pair<QString, QString>>> detailsAnswers;
+  std::deque<orvane::editor::PreviewChoice> previewAnswers;
+  struct PreviewSeen {
+    QString title;
+    QString summary;
+    std::vector<QStringList> rows;  // Place, Offset, Now, After, State
+    bool applyEnabled = false;
+  };
+  std::vector<PreviewSeen> previews;
+  int detailsAsked = 0;
+
+  std::optional<orvane::editor::PatchDetails> PatchDetails(
+      QWidget* parent, const orvane::editor::PatchDetails& suggested) override {
+    ++detailsAsked;
+    orvane::ui::PatchDetailsDialog dialog(parent, suggested);
+    std::optional<std::pair<QString, QString>> answer;
+    if (!detailsAnswers.empty()) {
+      answer = detailsAnswers.front();
+      detailsAnswers.pop_front();
+    }
+    if (!answer)
+      return std::nullopt;
+    dialog.TitleEdit().setText(answer->first);
+    dialog.NotesEdit().setPlainText(answer->second);
+    dialog.OkButton().click();
+    if (dialog.result() != QDialog::Accepted)
+      return std::nullopt;
+    return dialog.Details();
+  }
+  orvane::editor::PreviewChoice PatchPreview(QWidget* parent,
+                                             const orvane::editor::PatchPreview& preview) override {
+    orvane::ui::PatchPreviewDialog dialog(parent, preview);
+    PreviewSeen seen;
+    seen.title = dialog.windowTitle();
+    seen.summary = dialog.Summary().text();
+    for (int i = 0; i < dialog.Table().topLevelItemCount(); ++i) {
+      QStringList row;
+      for (int column = 0; column < dialog.Table().columnCount(); ++column)
+        row << dialog.Table().topLevelItem(i)->text(column);
+      seen.rows.push_back(row);
+    }
+    seen.applyEnabled = dialog.ApplyButton().isEnabled();
+    previews.push_back(seen);
+    orvane::editor::PreviewChoice wanted = orvane::editor::PreviewChoice::Cancel;
+    if (!previewAnswers.empty()) {
+      wanted = previewAnswers.front();
+      previewAnswers.pop_front();
+    }
+    // A disabled button takes no click: the dialog stays open until it is closed.
+    if (wanted == orvane::editor::PreviewChoice::Apply)
+      dialog.ApplyButton().click();
+    if (dialog.result() != QDialog::Accepted)
+      dialog.CancelButton().click();
+    return dialog.result() == QDialog::Accepted ? orvane::editor::PreviewChoice::Apply
+                                                : orvane::editor::PreviewChoice::Cancel;
   }
   IPrompts::UnsavedChoice AskSaveChanges(QWidget*, const QString& question) override {
     ++unsavedAsked;

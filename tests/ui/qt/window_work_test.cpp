@@ -717,7 +717,8 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     };
     QCOMPARE(texts(m_window->FileMenu()),
              QStringList({"Open Map...", "Open Recent", "Save", "Save As...", "Save Map (plain)...",
-                          "Compress...", "Open Catalogue...", "Reload Catalogue", "Quit"}));
+                          "Compress...", "Open Catalogue...", "Reload Catalogue",
+                          "Export Edits as Patch...", "Apply Patch...", "Quit"}));
     QCOMPARE(texts(m_window->EditMenu()), QStringList({"Undo", "Redo", "Revert Place", "Find"}));
     QCOMPARE(texts(m_window->ViewMenu()),
              QStringList({"Pending Changes...", "Expand All", "Collapse All", "Columns"}));

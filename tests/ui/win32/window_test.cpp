@@ -26,6 +26,8 @@
 #include "editor/fake_controls.h"
 #include "map/map_image.h"
 #include "map/map_io.h"
+#include "map/patch_file.h"
+#include "patch_dialog_script.h"
 #include "platform/win32/text_win32.h"
 #include "ui/win32/editor_dialog.h"
 #include "ui/win32/resource.h"
@@ -120,6 +122,13 @@ class ScriptedDialogs final : public IUserDialogs {
     messages.emplace_back(text);
     informations.emplace_back(text);
   }
+  std::optional<editor::PatchDetails> PatchDetails(HWND owner,
+                                                   const editor::PatchDetails& suggested) override {
+    return patches.Details(owner, suggested);
+  }
+  editor::PreviewChoice PatchPreview(HWND owner, const editor::PatchPreview& preview) override {
+    return patches.Preview(owner, preview);
+  }
   IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view question) override {
     ++unsavedAsks;
     questions.emplace_back(question);
@@ -140,6 +149,7 @@ class ScriptedDialogs final : public IUserDialogs {
   std::vector<std::wstring> questions;
   std::vector<std::string> messages;      // warnings and information alike
   std::vector<std::string> informations;  // those shown as information
+  test::PatchDialogScript patches;
   int unsavedAsks = 0;
 
  private:
@@ -836,6 +846,8 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
   check({{ID_EDIT_UNDO, false},
          {ID_EDIT_REDO, false},
          {ID_EDIT_REVERT, false},
+         {ID_PATCH_EXPORT, false},
+         {ID_PATCH_APPLY, true},
          {ID_FILE_SAVE, true},
          {ID_FILE_SAVE_AS, true},
          {ID_CATALOGUE_OPEN, true},
@@ -844,6 +856,8 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
   check({{ID_EDIT_UNDO, true},
          {ID_EDIT_REDO, false},
          {ID_EDIT_REVERT, true},
+         {ID_PATCH_EXPORT, true},
+         {ID_PATCH_APPLY, true},
          {ID_FILE_SAVE, true},
          {ID_FILE_SAVE_AS, true},
          {ID_CATALOGUE_OPEN, true},
@@ -857,6 +871,8 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
   check({{ID_EDIT_UNDO, true},
          {ID_EDIT_REDO, false},
          {ID_EDIT_REVERT, false},
+         {ID_PATCH_EXPORT, false},
+         {ID_PATCH_APPLY, true},
          {ID_FILE_SAVE, true},
          {ID_FILE_SAVE_AS, true},
          {ID_CATALOGUE_OPEN, true},
@@ -866,10 +882,70 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
   check({{ID_EDIT_UNDO, true},
          {ID_EDIT_REDO, true},
          {ID_EDIT_REVERT, true},
+         {ID_PATCH_EXPORT, true},
+         {ID_PATCH_APPLY, true},
          {ID_FILE_SAVE, true},
          {ID_FILE_SAVE_AS, true},
          {ID_CATALOGUE_OPEN, true},
          {ID_CATALOGUE_RELOAD, true}});
+}
+
+// The context menu's patch commands: the edit exported (the undone one left out), the patch
+// applied after its preview as one step, which undo takes back.
+TEST_F(WindowTest, ThePatchCommandsExportAndApplyThroughTheirDialogs) {
+  m_dialogs.openPaths.push_back(kExample);
+  Click(IDC_OPENMAP);
+  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserPicks("[Vehicles] Rover");
+  UserSelects(m_shown.Find("Equipment", "Medkit"));
+  UserPicks("[Projectiles] Grenade");
+  Command(ID_EDIT_UNDO);  // Medkit as opened
+  const std::string patchPath = m_out.File("rovers.orvpatch");
+  m_dialogs.patches.details.push_back(
+      std::make_pair(std::wstring(L"Rovers"), std::wstring(L"a\r\nb")));
+  m_dialogs.savePaths.push_back(patchPath);
+  Command(ID_PATCH_EXPORT);
+  ASSERT_TRUE(m_dialogs.messages.empty()) << m_dialogs.messages.front();
+  EXPECT_EQ(m_dialogs.patches.detailsAsked, 1);
+  EXPECT_EQ(m_dialogs.requests.back().title, L"Export Edits as Patch");
+  EXPECT_EQ(m_dialogs.requests.back().filters.front().first, L"Orvane Patch (*.orvpatch)");
+  Patch patch;
+  ASSERT_EQ(ReadPatchFile(patchPath, &patch, nullptr), PatchReadResult::Read);
+  ASSERT_EQ(patch.changes.size(), 1u);
+  EXPECT_EQ(patch.changes[0].offset, kCarbine);
+  EXPECT_EQ(patch.title, "Rovers");
+  EXPECT_EQ(patch.notes, "a\nb");
+
+  // Back as opened, then the patch applied from the menu.
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+  m_dialogs.openPaths.push_back(patchPath);
+  m_dialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
+  Command(ID_PATCH_APPLY);
+  ASSERT_EQ(m_dialogs.patches.previews.size(), 1u);
+  const test::PatchDialogScript::Seen& seen = m_dialogs.patches.previews[0];
+  EXPECT_TRUE(seen.applyEnabled);
+  EXPECT_EQ(seen.title, L"Apply Patch - Rovers");
+  ASSERT_EQ(seen.rows.size(), 1u);
+  EXPECT_EQ(seen.rows[0],
+            (std::vector<std::wstring>{L"[Weapons] Carbine", L"0x0004F120", L"[Weapons] Sidearm",
+                                       L"[Vehicles] Rover", L"written"}));
+  EXPECT_EQ(Dword(kCarbine), 0x00B20001u);
+  EXPECT_EQ(m_shown.ItemText(m_shown.Find("Weapons", "Carbine")), "Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(ContextMenuRows(*m_window).front().text, L"&Undo Apply Patch \"Rovers\"");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+
+  // The player's own edit where the patch expects Sidearm: shown as a conflict, nothing written.
+  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserPicks("[Weapons] Carbine");
+  m_dialogs.openPaths.push_back(patchPath);
+  m_dialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
+  Command(ID_PATCH_APPLY);
+  ASSERT_EQ(m_dialogs.patches.previews.size(), 2u);
+  EXPECT_FALSE(m_dialogs.patches.previews[1].applyEnabled);
+  EXPECT_EQ(m_dialogs.patches.previews[1].rows[0][4], L"conflict");
+  EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
 }
 
 TEST_F(WindowTest, AStepsNameInTheContextMenuIsShownAsWritten) {
@@ -892,10 +968,12 @@ TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
   // Without a map the catalogue entries are offered greyed.
   {
     const std::vector<MenuRow> rows = ContextMenuRows(*m_window);
-    ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[5].id, static_cast<UINT>(ID_CATALOGUE_OPEN));
-    EXPECT_FALSE(rows[5].enabled);
-    EXPECT_FALSE(rows[6].enabled);
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_FALSE(rows[3].enabled);  // Export Edits as Patch
+    EXPECT_FALSE(rows[4].enabled);  // Apply Patch
+    EXPECT_EQ(rows[7].id, static_cast<UINT>(ID_CATALOGUE_OPEN));
+    EXPECT_FALSE(rows[7].enabled);
+    EXPECT_FALSE(rows[8].enabled);
   }
   m_dialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);

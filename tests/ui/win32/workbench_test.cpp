@@ -20,6 +20,8 @@
 
 #include "editor/commands.h"
 #include "editor/place_status.h"
+#include "map/patch_file.h"
+#include "patch_dialog_script.h"
 #include "platform/win32/text_win32.h"
 #include "ui/win32/workbench_resource.h"
 #include "ui/win32/workbench_window.h"
@@ -70,14 +72,37 @@ class ScratchDir {
 // Answers what a test expects; any other question fails it.
 class ScriptedDialogs final : public IUserDialogs {
  public:
-  std::optional<FileAnswer> OpenFileName(HWND, const FileRequest&) override {
-    ADD_FAILURE() << "unexpected open dialog";
-    return std::nullopt;
+  std::optional<FileAnswer> OpenFileName(HWND, const FileRequest& request) override {
+    requests.push_back(request);
+    if (openPaths.empty()) {
+      ADD_FAILURE() << "unexpected open dialog";
+      return std::nullopt;
+    }
+    const std::string path = openPaths.front();
+    openPaths.pop_front();
+    return FileAnswer{path, 1};
   }
-  std::optional<FileAnswer> SaveFileName(HWND, const FileRequest&) override {
-    ADD_FAILURE() << "unexpected save dialog";
-    return std::nullopt;
+  std::optional<FileAnswer> SaveFileName(HWND, const FileRequest& request) override {
+    requests.push_back(request);
+    if (savePaths.empty()) {
+      ADD_FAILURE() << "unexpected save dialog";
+      return std::nullopt;
+    }
+    const std::string path = savePaths.front();
+    savePaths.pop_front();
+    return FileAnswer{path, 1};
   }
+  std::optional<editor::PatchDetails> PatchDetails(HWND owner,
+                                                   const editor::PatchDetails& suggested) override {
+    return patches.Details(owner, suggested);
+  }
+  editor::PreviewChoice PatchPreview(HWND owner, const editor::PatchPreview& preview) override {
+    return patches.Preview(owner, preview);
+  }
+  std::deque<std::string> openPaths;
+  std::deque<std::string> savePaths;
+  std::vector<FileRequest> requests;
+  test::PatchDialogScript patches;
   void Message(HWND, std::string_view text) override { messages.emplace_back(text); }
   void Information(HWND, std::string_view text) override { messages.emplace_back(text); }
   IPrompts::UnsavedChoice AskSaveChanges(HWND, std::wstring_view) override {
@@ -212,6 +237,75 @@ class WorkbenchTest : public ::testing::Test {
   HWND m_tree = nullptr;
   HWND m_combo = nullptr;
 };
+
+// File > Export Edits as Patch... and Apply Patch... from the menu bar: three picks and an undo
+// export two changes; the patch applied on the map as opened is one step, undone whole.
+TEST_F(WorkbenchTest, TheFileMenuExportsTheEditsAndAppliesAPatchAsOneStep) {
+  ScratchDir out;
+  out.CopyExample("canyon01.map");
+  Start();
+  Open(out.File("canyon01.map"));
+  const auto pick = [&](const std::string& key, const char* entry) {
+    Select(key);
+    const int index = m_window->List()->FindStringExact(entry);
+    ASSERT_GE(index, 0) << entry;
+    m_window->PickEntry(index);
+    Pump();
+  };
+  const auto menuEnabled = [&](UINT id) {
+    m_window->UpdateMenus();
+    return (GetMenuState(GetMenu(m_hwnd), id, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  };
+  EXPECT_FALSE(menuEnabled(ID_FILE_EXPORT_PATCH));
+  pick("Carbine", "[Vehicles] Rover");
+  pick("Medkit", "[Projectiles] Grenade");
+  pick("North", "[Vehicles] Transport");
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  Pump();
+  ASSERT_TRUE(menuEnabled(ID_FILE_EXPORT_PATCH));
+  const std::string patchPath = out.File("mod.orvpatch");
+  m_dialogs.patches.details.push_back(std::make_pair(std::wstring(L"Rovers"), std::wstring()));
+  m_dialogs.savePaths.push_back(patchPath);
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_EXPORT_PATCH, 0), 0);
+  Pump();
+  ASSERT_TRUE(m_dialogs.messages.empty()) << m_dialogs.messages.front();
+  ASSERT_FALSE(m_dialogs.requests.empty());
+  EXPECT_EQ(m_dialogs.requests.back().suggestedName, L"canyon01.orvpatch");
+  EXPECT_EQ(m_dialogs.requests.back().defaultExtension, L"orvpatch");
+  Patch patch;
+  ASSERT_EQ(ReadPatchFile(patchPath, &patch, nullptr), PatchReadResult::Read);
+  ASSERT_EQ(patch.changes.size(), 2u);
+  EXPECT_EQ(patch.changes[0].offset, kCarbine);
+  EXPECT_EQ(patch.changes[1].offset, 0x00053300u);
+
+  // Every pick undone, then the patch applied: one step.
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  Pump();
+  ASSERT_FALSE(m_window->Dialog()->IsModified());
+  m_dialogs.openPaths.push_back(patchPath);
+  m_dialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_APPLY_PATCH, 0), 0);
+  Pump();
+  ASSERT_EQ(m_dialogs.patches.previews.size(), 1u);
+  EXPECT_TRUE(m_dialogs.patches.previews[0].applyEnabled);
+  ASSERT_EQ(m_dialogs.patches.previews[0].rows.size(), 2u);
+  EXPECT_EQ(m_dialogs.patches.previews[0].rows[1][0], L"[Equipment] Medkit");
+  EXPECT_EQ(Dword(kCarbine), 0x00B20001u);
+  EXPECT_EQ(Dword(0x00053300), 0x00D40001u);
+  EXPECT_EQ(m_window->Tree()->GetItemText(Find("Medkit")).value_or(""),
+            "Medkit -> [Projectiles] Grenade");
+  m_window->UpdateMenus();
+  std::vector<wchar_t> undo(512, L'\0');
+  GetMenuStringW(GetMenu(m_hwnd), ID_EDIT_UNDO, undo.data(), 512, MF_BYCOMMAND);
+  EXPECT_EQ(std::wstring(undo.data()), L"&Undo Apply Patch \"Rovers\"\tCtrl+Z");
+  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  Pump();
+  EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
+  EXPECT_EQ(Dword(0x00053300), 0x00C30001u);
+  EXPECT_FALSE(m_window->Dialog()->IsModified());
+  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+}
 
 TEST_F(WorkbenchTest, TypingOnTheListSearchesAndWritesNothing) {
   Start();
@@ -865,6 +959,8 @@ TEST_F(WorkbenchTest, MenusShowEachCommandsLabelAndKeyAndTheKeysRunIt) {
       {ID_EDIT_REVERT, editor::CommandId::RevertPlace},
       {ID_EDIT_FIND, editor::CommandId::Find},
       {ID_VIEW_PENDING, editor::CommandId::PendingChanges},
+      {ID_FILE_EXPORT_PATCH, editor::CommandId::ExportPatch},
+      {ID_FILE_APPLY_PATCH, editor::CommandId::ApplyPatch},
   };
   for (const auto& row : rows) {
     const editor::CommandState state = editor::DescribeCommand(row.command, *m_window->Dialog());
