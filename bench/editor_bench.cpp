@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
+#include "editor/choice_model.h"
 #include "editor/orvane_dlg.h"
 
 namespace {
@@ -137,6 +138,37 @@ void BM_OpenAndLabel(benchmark::State& state) {
 BENCHMARK(BM_OpenAndLabel)
     ->RangeMultiplier(8)
     ->Range(512, 32768)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// The "Change To:" list as a fill uses it: every label added while held, merged once, then each
+// found once, in catalogue order, labels sharing the long prefixes a real catalogue's do.
+void BM_ChoiceFillAndFind(benchmark::State& state) {
+  const auto entries = static_cast<int>(state.range(0));
+  std::vector<std::string> labels;
+  labels.reserve(static_cast<std::size_t>(entries));
+  for (int i = 0; i < entries; ++i)
+    labels.push_back("[Section " + std::to_string(i % 16) + "] Long descriptive item name " +
+                     std::to_string((i * 7919) % entries));
+  for (auto _ : state) {
+    orvane::editor::ChoiceModel model;
+    model.Hold(true);
+    for (int i = 0; i < entries; ++i)
+      model.Add(labels[static_cast<std::size_t>(i)], static_cast<orvane::editor::EntryRef>(i));
+    model.Hold(false);
+    int selected = -1;
+    model.Merge(selected);
+    long found = 0;
+    for (const std::string& label : labels)
+      found += model.Find(label);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ChoiceFillAndFind)
+    ->Arg(32768)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();

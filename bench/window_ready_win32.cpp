@@ -2,16 +2,11 @@
 // bench/window-ready runs this program and reads its one line, written once the dialog is up,
 // the map opened and the thread's queue empty (no message waiting, no window left to paint).
 // The line gives the peak working set so far.
-#include <windows.h>
-
-#include <commctrl.h>
-#include <psapi.h>
-
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win32/text_win32.h"
+#include "ready_line_win32.h"
 #include "ui/win32/editor_dialog.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -21,37 +16,12 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::string startDir = orvane::platform::Os().CurrentDirectory();
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof controls;
-  controls.dwICC =
-      ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES;
-  InitCommonControlsEx(&controls);
+  orvane::bench::InitWindowControls();
   win32::SystemDialogs dialogs;
   win32::EditorDialog dialog(GetModuleHandleW(nullptr), startDir, dialogs);
   if (!dialog.Create())
     return 1;
-  if (argc == 2) {
-    wchar_t full[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameW(argv[1], MAX_PATH * 4, full, nullptr);
-    dialog.OpenMapPath(orvane::platform::win32::Utf8FromWide(std::wstring(full, length)));
-  }
-  // PeekMessage hands out WM_PAINT last, once nothing else waits: an empty queue is a window
-  // drawn and idle.
-  MSG msg;
-  for (;;) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      break;
-    if (msg.message == WM_QUIT)
-      return 1;
-    if (dialog.PreTranslate(msg))
-      continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  PROCESS_MEMORY_COUNTERS memory{};
-  memory.cb = sizeof memory;
-  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  std::printf("ready peak_kib=%lu\n", static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024));
-  std::fflush(stdout);
-  ExitProcess(0);
+  if (argc == 2)
+    dialog.OpenMapPath(orvane::bench::FullPath(argv[1]));
+  return orvane::bench::ReportWhenIdle(dialog);
 }

@@ -211,11 +211,11 @@ class SetHelpFormatter final : public CLI::Formatter {
   }
 };
 
-// The EDITs are taken from the subcommand's leftover arguments, not through an option: CLI11
-// reads an option value that starts with "[" and ends with "]" as a list, strips the brackets
-// and splits it at commas, which would turn "[X] y=[A] z]" into another EDIT. The EDIT
-// positional is still declared, so that help shows it and "--" keeps its meaning, but its check
-// refuses every value, and CLI11 then leaves each one, untouched, among the leftovers.
+// The EDITs are taken from the subcommand's leftover arguments, not through an option. CLI11
+// reads an option value that starts with "[" and ends with "]" as a list: it strips the brackets
+// and splits at commas, so "[X] y=[A] z]" would become another EDIT. The EDIT positional is still
+// declared, so help shows it and "--" keeps its meaning. Its check refuses every value, and CLI11
+// then leaves each one untouched among the leftovers.
 Command AddSetCommand(CLI::App& parent) {
   auto options = std::make_shared<Options>();
   CLI::App* app = parent.add_subcommand(

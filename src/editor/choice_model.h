@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,19 @@ class ChoiceModel {
   static int SelectionAfterInsert(int selected, std::size_t index);
 
  private:
+  // The first entry of each run of equal ones, by a hash of its folded text: a fill finds every
+  // place's label, and a search through the sorted entries would touch a score of them (and
+  // their texts) each time. Open addressing over entry indexes (kEmptySlot: none), made on the
+  // first search after a change.
+  void IndexEntries() const;
+  // Find by a search of the sorted entries, for a list too long to index.
+  int FindSorted(std::string_view text) const;
+  static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+
   std::vector<Entry> m_entries;  // placed, in order
   std::vector<Entry> m_waiting;  // added while holding, in the order added
+  mutable std::vector<std::uint32_t> m_vSlots;
+  mutable bool m_bIndexed = false;
   bool m_bHolding = false;
 };
 

@@ -3,23 +3,29 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace orvane::editor {
 
 int CompareChoiceTexts(std::string_view a, std::string_view b) {
-  // Labels share long prefixes ("[Weapons] ..."): equal bytes are skipped whole and only where
-  // the bytes differ is letter case looked at.
+  // Labels share long prefixes ("[Weapons] ..."): equal bytes are skipped whole, eight at a
+  // time, and only where the bytes differ is letter case looked at.
   const auto fold = [](char c) {
     return static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
   };
   const std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;
   while (i < n) {
-    const auto differ = std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
-                                      a.begin() + static_cast<std::ptrdiff_t>(n),
-                                      b.begin() + static_cast<std::ptrdiff_t>(i));
-    i = static_cast<std::size_t>(differ.first - a.begin());
+    for (std::uint64_t wa = 0, wb = 0; i + sizeof wa <= n; i += sizeof wa) {
+      std::memcpy(&wa, a.data() + i, sizeof wa);
+      std::memcpy(&wb, b.data() + i, sizeof wb);
+      if (wa != wb)
+        break;
+    }
+    while (i < n && a[i] == b[i])
+      ++i;
     if (i == n)
       break;
     const unsigned char ca = fold(a[i]);

@@ -71,9 +71,9 @@ class IItemTree {
   virtual void SelectItem(TreeItem item) = 0;
   // No item selected afterwards. Never raises the selection-changed event.
   virtual void ClearSelection() {}
-  // Whether the user can see `item` in the tree: false for kNoItem, an item not in the tree, and
-  // one a filter hides or whose category is closed (a front end without a filter, whose tree
-  // moves the selection off the items of a category it closes, shows every item it has).
+  // Whether the user can see `item` in the tree. False for kNoItem, for an item not in the tree,
+  // and for one a filter hides or whose category is closed. A front end without a filter shows
+  // every item it has; its tree moves the selection off the items of a category it closes.
   virtual bool IsItemShown(TreeItem item) { return item != kNoItem; }
   // Whether a category shows its items, and opening or closing it (nothing for an item that is
   // not a category of this tree). A front end whose categories cannot be told apart may answer

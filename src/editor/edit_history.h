@@ -1,11 +1,11 @@
 // The edits made since a map was opened, as steps that can be undone and redone, and what every
 // byte they wrote held at the last open or save.
 //
-// The history knows each written byte as it was at the last open or save and as it is now, so
+// The history knows each written byte as it was at the last open or save and as it is now. So
 // the modified mark, the pending changes and "revert place" need neither the file nor a copy of
-// the image: a map of hundreds of megabytes costs nothing more than its edits. It keeps bytes,
-// not places: places may overlap, and a place's four bytes may have been written through
-// several places, so a place's saved value is only ever put together from its bytes.
+// the image, and a map of hundreds of megabytes costs nothing more than its edits. It keeps
+// bytes, not places. Places may overlap, and a place's four bytes may have been written through
+// several places, so a place's saved value is always put together from its bytes.
 #pragma once
 
 #include <cstddef>
@@ -77,9 +77,9 @@ class EditHistory {
   void Undone();
   void Redone();
 
-  // The four bytes from `offset` as the file last opened or saved holds them, big-endian: each
-  // byte a step has written since then as it was before that write, the others as in `current`
-  // (what the image holds there now: those bytes are as they were).
+  // The four bytes from `offset` as the file last opened or saved holds them, big-endian. A byte
+  // a step has written since then is taken as it was before that write. The others come from
+  // `current`, what the image holds there now; those bytes have not changed.
   std::uint32_t SavedValue(std::uint32_t offset, std::uint32_t current) const;
   // True when one of the four bytes from `offset` differs from the last open or save.
   bool Differs(std::uint32_t offset) const;

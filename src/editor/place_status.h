@@ -81,9 +81,9 @@ struct CatalogueStatus {
   std::string form;  // "plain" or "compressed"; empty without a map
 };
 
-// Whether a catalogue check finding is shown among a place's remarks: not those the place's own
-// verdict already gives (a repeated key, an offset outside the map, a value no entry carries,
-// the last two following the map as it is edited).
+// Whether a catalogue check finding is shown among a place's remarks. Findings the place's own
+// verdict already gives are not shown: a repeated key, an offset outside the map, a value no
+// entry carries. The last two follow the map as it is edited.
 bool ShownAsRemark(FindingCode code);
 
 // A finding as one remark line: "Line 4, error: the value ...".

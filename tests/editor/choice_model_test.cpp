@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -143,6 +144,80 @@ TEST(ChoiceModel, UnusableMarksAndErasingStayWithTheirEntries) {
   EXPECT_EQ(model.At(2), nullptr);
   model.Clear();
   EXPECT_EQ(model.Size(), 0u);
+}
+
+// The order byte by byte, as plainly as it can be said: what the fast comparison must agree with.
+int ReferenceCompare(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  };
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (fold(a[i]) != fold(b[i]))
+      return fold(a[i]) < fold(b[i]) ? -1 : 1;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Texts that differ (in bytes, in case only, in length) at every place around the eight-byte
+// steps equal bytes are skipped in, and above 0x7F.
+Texts Neighbours() {
+  Texts texts = {"", "a", "A", "\xC9", "\xE9", "Z", "z", "[", "_"};
+  const std::string base = "[Weapons] Long descriptive name";
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const char c : {'A', 'a', 'b', 'Z', '\x80', '\xFF', '@', '`'}) {
+      std::string text = base;
+      text[at] = c;
+      texts.push_back(text);
+    }
+    texts.push_back(base.substr(0, at));
+  }
+  texts.push_back(base);
+  return texts;
+}
+
+TEST(ChoiceModel, TheOrderAgreesWithAByteByByteComparison) {
+  const Texts texts = Neighbours();
+  for (const std::string& a : texts)
+    for (const std::string& b : texts) {
+      const int got = CompareChoiceTexts(a, b);
+      EXPECT_EQ((got > 0) - (got < 0), ReferenceCompare(a, b)) << a << " | " << b;
+    }
+}
+
+// Find answers what a search of the whole list in order would, after every kind of change.
+TEST(ChoiceModel, FindIsTheFirstEqualEntryAfterEveryChange) {
+  const Texts texts = Neighbours();
+  const auto firstEqual = [](const ChoiceModel& model, std::string_view text) {
+    for (std::size_t i = 0; i < model.Size(); ++i)
+      if (ReferenceCompare(model.At(static_cast<int>(i))->text, text) == 0)
+        return static_cast<int>(i);
+    return -1;
+  };
+  const auto check = [&](const ChoiceModel& model, const char* after) {
+    for (const std::string& text : texts)
+      EXPECT_EQ(model.Find(text), firstEqual(model, text)) << after << ": " << text;
+  };
+  ChoiceModel model;
+  check(model, "empty");
+  // Every `step`th text from `first`, added at once or held and merged.
+  const auto add = [&](std::size_t first, std::size_t step, bool held) {
+    model.Hold(held);
+    for (std::size_t i = first; i < texts.size(); i += step)
+      model.Add(texts[i], static_cast<EntryRef>(i));
+    model.Hold(false);
+    int selected = -1;
+    model.Merge(selected);
+  };
+  add(0, 2, true);
+  check(model, "merged");
+  add(1, 4, false);
+  check(model, "added one at a time");
+  add(3, 4, true);
+  check(model, "merged again");
+  model.Erase(0);
+  model.Erase(model.Size() / 2);
+  check(model, "erased");
+  model.Clear();
+  check(model, "cleared");
 }
 
 }  // namespace

@@ -328,9 +328,9 @@ void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
     // From the keyboard: at the selected item.
     RECT item{};
     const editor::TreeItem selected = m_tree->GetSelectedItem();
-    const auto handle = reinterpret_cast<HTREEITEM>(selected);
+    const HTREEITEM handle = m_tree->HandleOf(selected);
     std::memcpy(&item, &handle, sizeof handle);  // the message takes the item in the rectangle
-    if (selected == editor::kNoItem ||
+    if (handle == nullptr ||
         !SendMessageW(from, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)))
       GetClientRect(from, &item);
     at = POINT{item.left, item.bottom};
@@ -341,7 +341,7 @@ void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
     hit.pt = at;
     ScreenToClient(from, &hit.pt);
     SendMessageW(from, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    const auto item = reinterpret_cast<editor::TreeItem>(hit.hItem);
+    const editor::TreeItem item = m_tree->ItemOf(hit.hItem);
     if (item != editor::kNoItem && item != m_tree->GetSelectedItem())
       m_dlg->SelectPlace(item);
   }

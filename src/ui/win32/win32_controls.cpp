@@ -3,6 +3,7 @@
 #include "ui/win32/win32_controls.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane::ui::win32 {
 
@@ -47,46 +48,46 @@ std::wstring ShownText(std::string_view bytes) {
   return text;
 }
 
-// ---- Item tree ------------------------------------------------------------------------------
-
-Win32ItemTree::Win32ItemTree(HWND tree) : m_hwnd(tree), m_hParent(GetParent(tree)) {
+ParentNotifications::ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer)
+    : m_hParent(GetParent(tree)), m_fnAnswer(std::move(answer)) {
   if (m_hParent != nullptr &&
-      !SetWindowSubclass(m_hParent, &Win32ItemTree::ParentProc, reinterpret_cast<UINT_PTR>(this),
+      !SetWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this),
                          reinterpret_cast<DWORD_PTR>(this)))
     m_hParent = nullptr;
 }
 
-Win32ItemTree::~Win32ItemTree() {
+ParentNotifications::~ParentNotifications() {
   if (m_hParent != nullptr)
-    RemoveWindowSubclass(m_hParent, &Win32ItemTree::ParentProc, reinterpret_cast<UINT_PTR>(this));
+    RemoveWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this));
 }
 
-LRESULT CALLBACK Win32ItemTree::ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR, DWORD_PTR self) {
   if (message == WM_NOTIFY && lParam != 0 &&
-      reinterpret_cast<const Win32ItemTree*>(self)->AnswerDispInfo(
-          *reinterpret_cast<NMHDR*>(lParam)))
+      reinterpret_cast<ParentNotifications*>(self)->m_fnAnswer(*reinterpret_cast<NMHDR*>(lParam)))
     return 0;
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
-  if (header.hwndFrom != m_hwnd ||
-      (header.code != TVN_GETDISPINFOW && header.code != TVN_GETDISPINFOA))
-    return false;
+bool IsTextRequest(const NMHDR& header, HWND tree) {
+  return header.hwndFrom == tree &&
+         (header.code == TVN_GETDISPINFOW || header.code == TVN_GETDISPINFOA);
+}
+
+// The wide and the 8-bit request hold the item, its parameter and the room at the same places.
+HTREEITEM TextRequestItem(const NMHDR& header) {
+  return reinterpret_cast<const NMTVDISPINFOW&>(header).item.hItem;
+}
+
+LPARAM TextRequestParam(const NMHDR& header) {
+  return reinterpret_cast<const NMTVDISPINFOW&>(header).item.lParam;
+}
+
+void AnswerTextRequest(NMHDR& header, std::string_view bytes) {
   auto& request = reinterpret_cast<NMTVDISPINFOW&>(header);
   if ((request.item.mask & TVIF_TEXT) == 0 || request.item.pszText == nullptr ||
       request.item.cchTextMax <= 0)
-    return true;
-  const auto it = m_nodes.find(request.item.hItem);
-  std::string_view bytes;
-  if (it != m_nodes.end()) {
-    bytes = it->second.text;
-    it->second.asked = true;
-  } else if (m_pInserting != nullptr) {
-    bytes = *m_pInserting;
-    m_bInsertingAsked = true;
-  }
+    return;
   const std::size_t room = static_cast<std::size_t>(request.item.cchTextMax) - 1;
   if (header.code == TVN_GETDISPINFOA) {
     // The 8-bit form shows the bytes through the same code page: they go as they are.
@@ -94,36 +95,97 @@ bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
     const std::size_t length = std::min(bytes.size(), room);
     std::copy_n(bytes.data(), length, narrow.item.pszText);
     narrow.item.pszText[length] = '\0';
-    return true;
+    return;
   }
   const std::wstring shown = ShownText(bytes);
   const std::size_t length = std::min(shown.size(), room);
   std::copy_n(shown.data(), length, request.item.pszText);
   request.item.pszText[length] = L'\0';
+}
+
+// ---- Item tree ------------------------------------------------------------------------------
+
+static_assert(sizeof(editor::TreeItem) >= 8, "a waiting place's number holds a fill and an index");
+
+Win32ItemTree::Win32ItemTree(HWND tree)
+    : m_hwnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParent(header); }) {}
+
+Win32ItemTree::~Win32ItemTree() = default;
+
+bool Win32ItemTree::AnswerParent(NMHDR& header) {
+  if (AnswerDispInfo(header))
+    return true;
+  if (header.hwndFrom == m_hwnd &&
+      (header.code == TVN_ITEMEXPANDINGW || header.code == TVN_ITEMEXPANDINGA)) {
+    // The wide and the 8-bit form hold the action and the item at the same places.
+    const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+    if ((change.action & TVE_EXPAND) != 0) {
+      const auto it = m_mapShown.find(change.itemNew.hItem);
+      if (it != m_mapShown.end())
+        Open(it->second);
+    }
+  }
+  return false;
+}
+
+bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
+  if (!IsTextRequest(header, m_hwnd))
+    return false;
+  std::string_view bytes;
+  if (const Node* node = NodeOf(TextRequestItem(header))) {
+    bytes = node->text;
+    node->asked = true;
+  } else if (m_pInserting != nullptr) {
+    bytes = *m_pInserting;
+    m_bInsertingAsked = true;
+  }
+  AnswerTextRequest(header, bytes);
   return true;
 }
 
-HTREEITEM Win32ItemTree::Live(editor::TreeItem item) const {
-  const HTREEITEM handle = ToHandle(item);
-  return (item != editor::kNoItem && m_nodes.count(handle) != 0) ? handle : nullptr;
+const Win32ItemTree::Node* Win32ItemTree::NodeOf(HTREEITEM handle) const {
+  const auto it = m_mapShown.find(handle);
+  return it == m_mapShown.end() ? nullptr : &m_vNodes[it->second];
 }
 
-editor::TreeItem Win32ItemTree::InsertItem(editor::TreeItem parent, std::string_view text,
-                                           int image, editor::EntryRef entry) {
-  HTREEITEM parentHandle = TVI_ROOT;
-  if (parent != editor::kNoItem) {
-    parentHandle = Live(parent);
-    if (parentHandle == nullptr)
-      return editor::kNoItem;
-  }
+const Win32ItemTree::Node* Win32ItemTree::Live(editor::TreeItem item) const {
+  if (item == editor::kNoItem)
+    return nullptr;
+  if ((item & 1u) == 0)
+    return NodeOf(ToHandle(item));
+  const auto number = static_cast<std::uint64_t>(item);
+  const auto generation = static_cast<std::uint32_t>(number >> 33);
+  const auto index = static_cast<std::size_t>((number >> 1) & 0xFFFFFFFFu);
+  if (generation != m_nGeneration || index >= m_vNodes.size() || m_vNodes[index].item != item)
+    return nullptr;
+  return &m_vNodes[index];
+}
+
+Win32ItemTree::Node* Win32ItemTree::Live(editor::TreeItem item) {
+  return const_cast<Node*>(std::as_const(*this).Live(item));
+}
+
+HTREEITEM Win32ItemTree::HandleOf(editor::TreeItem item) const {
+  const Node* node = Live(item);
+  return node == nullptr ? nullptr : node->shown;
+}
+
+editor::TreeItem Win32ItemTree::ItemOf(HTREEITEM handle) const {
+  const Node* node = NodeOf(handle);
+  return node == nullptr ? editor::kNoItem : node->item;
+}
+
+bool Win32ItemTree::Show(std::uint32_t index, HTREEITEM parent) {
+  Node& node = m_vNodes[index];
   TVINSERTSTRUCTW insert{};
-  insert.hParent = parentHandle;
+  insert.hParent = parent;
   insert.hInsertAfter = TVI_LAST;
   // No selected image: a selected item shows image 0, the arrow.
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM;
   insert.item.pszText = LPSTR_TEXTCALLBACKW;
-  insert.item.iImage = image;
-  insert.item.lParam = static_cast<LPARAM>(entry);
+  insert.item.iImage = node.image;
+  insert.item.lParam = static_cast<LPARAM>(node.entry);
+  const std::string_view text = node.text;
   const FromCode guard(m_codeDepth);
   m_pInserting = &text;
   m_bInsertingAsked = false;
@@ -131,80 +193,145 @@ editor::TreeItem Win32ItemTree::InsertItem(editor::TreeItem parent, std::string_
       Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   m_pInserting = nullptr;
   if (handle == nullptr)
-    return editor::kNoItem;
-  Node& node = m_nodes[handle];
-  node = Node{std::string(text), entry, {}};
+    return false;
+  // Nodes are not added while this runs: `node` still names the same one.
+  node.shown = handle;
   node.asked = m_bInsertingAsked;
-  HTREEITEM& last = parentHandle == TVI_ROOT ? m_hLastRoot : m_nodes.at(parentHandle).lastChild;
-  if (last != nullptr)
-    m_nodes.at(last).next = handle;
-  else if (parentHandle == TVI_ROOT)
-    m_hFirstRoot = handle;
+  m_mapShown.emplace(handle, index);
+  std::size_t count = 0;
+  for (std::uint32_t child = node.firstChild; child != kNone && count < kShownAtOnce;
+       child = m_vNodes[child].next, ++count)
+    if (m_vNodes[child].shown == nullptr && !Show(child, handle))
+      break;
+  return true;
+}
+
+void Win32ItemTree::Open(std::uint32_t index) {
+  Node& node = m_vNodes[index];
+  if (node.opened || node.shown == nullptr)
+    return;
+  node.opened = true;
+  const HTREEITEM handle = node.shown;
+  for (std::uint32_t child = node.firstChild; child != kNone; child = m_vNodes[child].next)
+    if (m_vNodes[child].shown == nullptr)
+      Show(child, handle);
+}
+
+HTREEITEM Win32ItemTree::Reveal(std::uint32_t index) {
+  if (m_vNodes[index].shown != nullptr)
+    return m_vNodes[index].shown;
+  const std::uint32_t parent = m_vNodes[index].parent;
+  if (parent != kNone && Reveal(parent) != nullptr)
+    Open(parent);
+  return m_vNodes[index].shown;
+}
+
+editor::TreeItem Win32ItemTree::InsertItem(editor::TreeItem parent, std::string_view text,
+                                           int image, editor::EntryRef entry) {
+  std::uint32_t parentIndex = kNone;
+  if (parent != editor::kNoItem) {
+    const Node* parentNode = Live(parent);
+    if (parentNode == nullptr)
+      return editor::kNoItem;
+    parentIndex = static_cast<std::uint32_t>(parentNode - m_vNodes.data());
+  }
+  if (m_vNodes.size() >= kNone)
+    return editor::kNoItem;
+  const auto index = static_cast<std::uint32_t>(m_vNodes.size());
+  Node added;
+  added.text = std::string(text);
+  added.entry = entry;
+  added.image = image;
+  added.parent = parentIndex;
+  m_vNodes.push_back(std::move(added));
+  // Into the control now when its parent is there and open, or still short of its first places.
+  bool now = parentIndex == kNone;
+  if (!now) {
+    const Node& up = m_vNodes[parentIndex];
+    now = up.shown != nullptr && (up.opened || up.children < kShownAtOnce);
+  }
+  if (now && !Show(index, parentIndex == kNone ? TVI_ROOT : m_vNodes[parentIndex].shown)) {
+    m_vNodes.pop_back();
+    return editor::kNoItem;
+  }
+  Node& node = m_vNodes[index];
+  node.item =
+      node.shown != nullptr
+          ? FromHandle(node.shown)
+          : static_cast<editor::TreeItem>((static_cast<std::uint64_t>(m_nGeneration) << 33) |
+                                          (static_cast<std::uint64_t>(index) << 1) | 1u);
+  std::uint32_t& last = parentIndex == kNone ? m_nLastRoot : m_vNodes[parentIndex].lastChild;
+  if (last != kNone)
+    m_vNodes[last].next = index;
+  else if (parentIndex == kNone)
+    m_nFirstRoot = index;
   else
-    m_nodes.at(parentHandle).firstChild = handle;
-  last = handle;
-  if (parentHandle != TVI_ROOT)
-    node.parent = parentHandle;
-  return FromHandle(handle);
+    m_vNodes[parentIndex].firstChild = index;
+  last = index;
+  if (parentIndex != kNone)
+    ++m_vNodes[parentIndex].children;
+  return node.item;
 }
 
 editor::EntryRef Win32ItemTree::GetItemEntry(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoEntry : m_nodes.at(handle).entry;
+  const Node* node = Live(item);
+  return node == nullptr ? editor::kNoEntry : node->entry;
 }
 
 std::optional<std::string> Win32ItemTree::GetItemText(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
-  if (handle == nullptr)
+  const Node* node = Live(item);
+  if (node == nullptr)
     return std::nullopt;
-  return m_nodes.at(handle).text;
+  return node->text;
 }
 
 void Win32ItemTree::SetItemText(editor::TreeItem item, std::string_view text) {
-  const HTREEITEM handle = Live(item);
-  if (handle == nullptr)
+  Node* node = Live(item);
+  if (node == nullptr)
     return;
-  Node& node = m_nodes.at(handle);
-  node.text = std::string(text);
+  node->text = std::string(text);
   // A text the control never asked for is read afresh when it first draws the item; one it has
   // drawn is set again as a callback, so the control measures and draws it afresh.
-  if (!node.asked)
+  if (!node->asked || node->shown == nullptr)
     return;
-  node.asked = false;
+  node->asked = false;
   TVITEMW change{};
   change.mask = TVIF_TEXT;
-  change.hItem = handle;
+  change.hItem = node->shown;
   change.pszText = LPSTR_TEXTCALLBACKW;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
 }
 
 editor::TreeItem Win32ItemTree::GetRootItem() {
-  return FromHandle(m_hFirstRoot);
+  return ItemAt(m_nFirstRoot);
 }
 
 editor::TreeItem Win32ItemTree::GetNextSibling(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoItem : FromHandle(m_nodes.at(handle).next);
+  const Node* node = Live(item);
+  return node == nullptr ? editor::kNoItem : ItemAt(node->next);
 }
 
 editor::TreeItem Win32ItemTree::GetChildItem(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoItem : FromHandle(m_nodes.at(handle).firstChild);
+  const Node* node = Live(item);
+  return node == nullptr ? editor::kNoItem : ItemAt(node->firstChild);
 }
 
 editor::TreeItem Win32ItemTree::GetParentItem(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
-  return handle == nullptr ? editor::kNoItem : FromHandle(m_nodes.at(handle).parent);
+  const Node* node = Live(item);
+  return node == nullptr ? editor::kNoItem : ItemAt(node->parent);
 }
 
 editor::TreeItem Win32ItemTree::GetSelectedItem() {
-  return FromHandle(reinterpret_cast<HTREEITEM>(
+  return ItemOf(reinterpret_cast<HTREEITEM>(
       Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(nullptr))));
 }
 
 void Win32ItemTree::SelectItem(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
+  const Node* node = Live(item);
+  if (node == nullptr)
+    return;
+  const HTREEITEM handle = Reveal(static_cast<std::uint32_t>(node - m_vNodes.data()));
   if (handle == nullptr)
     return;
   const FromCode guard(m_codeDepth);
@@ -219,17 +346,21 @@ void Win32ItemTree::ClearSelection() {
 }
 
 bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
-  const HTREEITEM handle = Live(item);
-  if (handle == nullptr || m_nodes.at(handle).parent != nullptr)
+  const Node* node = Live(item);
+  if (node == nullptr || node->parent != kNone || node->shown == nullptr)
     return false;
-  return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle), TVIS_EXPANDED) &
+  return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(node->shown), TVIS_EXPANDED) &
           TVIS_EXPANDED) != 0;
 }
 
 void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
-  const HTREEITEM handle = Live(item);
-  if (handle == nullptr || m_nodes.at(handle).parent != nullptr)
+  const Node* node = Live(item);
+  if (node == nullptr || node->parent != kNone || node->shown == nullptr)
     return;
+  const auto index = static_cast<std::uint32_t>(node - m_vNodes.data());
+  const HTREEITEM handle = node->shown;
+  if (expanded)
+    Open(index);
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
 }
@@ -237,8 +368,10 @@ void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
 void Win32ItemTree::DeleteAllItems() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  m_nodes.clear();
-  m_hFirstRoot = m_hLastRoot = nullptr;
+  m_vNodes.clear();
+  m_mapShown.clear();
+  ++m_nGeneration;
+  m_nFirstRoot = m_nLastRoot = kNone;
 }
 
 void Win32ItemTree::SetRedraw(bool redraw) {
@@ -250,8 +383,8 @@ void Win32ItemTree::SetRedraw(bool redraw) {
 }
 
 void Win32ItemTree::SetItemToolTip(editor::TreeItem item, std::string_view text) {
-  if (const HTREEITEM handle = Live(item))
-    m_nodes.at(handle).toolTip = std::string(text);
+  if (Node* node = Live(item))
+    node->toolTip = std::string(text);
 }
 
 std::optional<editor::TreeItem> Win32ItemTree::UserSelection(const NMHDR& header) const {
@@ -262,7 +395,7 @@ std::optional<editor::TreeItem> Win32ItemTree::UserSelection(const NMHDR& header
   if (header.code != TVN_SELCHANGEDW && header.code != TVN_SELCHANGEDA)
     return std::nullopt;
   const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-  return FromHandle(change.itemNew.hItem);
+  return ItemOf(change.itemNew.hItem);
 }
 
 bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
@@ -271,8 +404,8 @@ bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
   auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
   if (request.pszText == nullptr || request.cchTextMax <= 0)
     return true;
-  const auto it = m_nodes.find(request.hItem);
-  const std::wstring tip = it == m_nodes.end() ? std::wstring() : ShownText(it->second.toolTip);
+  const Node* node = NodeOf(request.hItem);
+  const std::wstring tip = node == nullptr ? std::wstring() : ShownText(node->toolTip);
   const std::size_t room = static_cast<std::size_t>(request.cchTextMax) - 1;
   const std::size_t length = std::min(tip.size(), room);
   std::copy_n(tip.data(), length, request.pszText);
@@ -286,6 +419,14 @@ void Win32ChoiceList::ResetContent() {
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, CB_RESETCONTENT);
   m_entries.Clear();
+  m_nHeldSelection = -1;
+}
+
+int Win32ChoiceList::Current() const {
+  if (m_bSelectionHeld)
+    return m_nHeldSelection;
+  const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
+  return index < 0 ? -1 : static_cast<int>(index);
 }
 
 void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
@@ -315,8 +456,7 @@ void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
 void Win32ChoiceList::Settle() {
   if (!m_entries.HasWaiting())
     return;
-  const LRESULT selectedIndex = Send(m_hwnd, CB_GETCURSEL);
-  int selected = selectedIndex < 0 ? -1 : static_cast<int>(selectedIndex);
+  int selected = Current();
   m_entries.Merge(selected);
 
   std::size_t characters = 0;
@@ -343,26 +483,38 @@ void Win32ChoiceList::Settle() {
     Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(placed), static_cast<LPARAM>(entry.entry));
     ++i;
   }
-  if (selected >= 0)
+  if (m_bSelectionHeld)
+    m_nHeldSelection = selected;
+  else if (selected >= 0)
     Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
 void Win32ChoiceList::SetCurSel(int index) {
   Settle();
+  const int wanted = m_entries.At(index) != nullptr ? index : -1;
+  if (m_entries.Holding()) {
+    m_bSelectionHeld = true;
+    m_nHeldSelection = wanted;
+    return;
+  }
   const FromCode guard(m_codeDepth);
-  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_entries.At(index) != nullptr ? index : -1));
+  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(wanted));
 }
 
 int Win32ChoiceList::GetCurSel() {
   Settle();
-  const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
-  return index < 0 ? -1 : static_cast<int>(index);
+  return Current();
 }
 
 void Win32ChoiceList::SetRedraw(bool redraw) {
   m_entries.Hold(!redraw);
   if (redraw)
     Settle();
+  if (redraw && m_bSelectionHeld) {
+    m_bSelectionHeld = false;
+    const FromCode guard(m_codeDepth);
+    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_nHeldSelection));
+  }
   Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
     InvalidateRect(m_hwnd, nullptr, TRUE);

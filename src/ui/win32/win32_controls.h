@@ -17,16 +17,27 @@
 // item, which for a closed category's places is never. The request goes to the control's parent,
 // so the tree subclasses the parent for as long as it lives and answers there: every window that
 // holds a tree gets the texts without a line of its own.
+//
+// Nor does the control hold a category's places before it is first opened: only its first
+// kShownAtOnce go in when inserted (so it shows its button and a small catalogue is all there at
+// once), the rest on TVN_ITEMEXPANDING, or when the editor selects or opens one. Each message
+// naming an item costs Wine's control a search of all its items, so a fill of tens of thousands
+// of places would grow with their square. A place not yet in the control is handed out under a
+// number of this tree's (odd, where the control's handles, being pointers, are even), and each
+// item's handle stays what it was when inserted.
 #pragma once
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "editor/choice_model.h"
 #include "editor/controls.h"
@@ -36,6 +47,32 @@ namespace orvane::ui::win32 {
 // 8-bit text as the controls show it: through the ANSI code page, where a byte the code page
 // cannot read shows as the code page's own replacement, never dropping the rest.
 std::wstring ShownText(std::string_view bytes);
+
+// Hands each WM_NOTIFY the parent of `tree` gets to `answer` first, for as long as this lives;
+// one `answer` takes (returns true for) the parent never sees. A tree's requests go to its
+// parent, so a tree answers them without a line of the window's.
+class ParentNotifications {
+ public:
+  ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer);
+  ~ParentNotifications();
+  ParentNotifications(const ParentNotifications&) = delete;
+  ParentNotifications& operator=(const ParentNotifications&) = delete;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR self);
+  HWND m_hParent;  // subclassed while this lives; null when that failed
+  std::function<bool(NMHDR&)> m_fnAnswer;
+};
+
+// True when `header` is `tree`'s TVN_GETDISPINFO (wide or 8-bit).
+bool IsTextRequest(const NMHDR& header, HWND tree);
+// Answers a text request with `bytes`, cut to the room it gives: the 8-bit form takes them as
+// they are, the wide one through the code page. A request that asks for no text is left alone.
+void AnswerTextRequest(NMHDR& header, std::string_view bytes);
+// The item a text request names, and the parameter it was inserted with.
+HTREEITEM TextRequestItem(const NMHDR& header);
+LPARAM TextRequestParam(const NMHDR& header);
 
 class Win32ItemTree final : public editor::IItemTree {
  public:
@@ -74,37 +111,64 @@ class Win32ItemTree final : public editor::IItemTree {
   // not one of this tree's.
   bool AnswerDispInfo(NMHDR& header) const;
   HWND Handle() const { return m_hwnd; }
+  // The control's handle of an item while it is in the control; null otherwise.
+  HTREEITEM HandleOf(editor::TreeItem item) const;
+  // The item a control handle shows; kNoItem for none.
+  editor::TreeItem ItemOf(HTREEITEM handle) const;
+
+  // How many of a category's places go into the control when inserted, before it is opened.
+  static constexpr std::size_t kShownAtOnce = 64;
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   struct Node {
     std::string text;
-    editor::EntryRef entry;
     std::string toolTip;
-    // The tree's shape as inserted, which is the control's: walking it here sends no message
-    // (Wine's control looks every handle it is given up in a list of all its items).
-    HTREEITEM parent = nullptr;
-    HTREEITEM firstChild = nullptr;
-    HTREEITEM lastChild = nullptr;
-    HTREEITEM next = nullptr;
+    editor::TreeItem item = editor::kNoItem;  // as handed out
+    HTREEITEM shown = nullptr;                // in the control; null while waiting
+    editor::EntryRef entry = editor::kNoEntry;
+    int image = 0;
+    // The tree's shape as inserted, kept here: walking it sends no message.
+    std::uint32_t parent = kNone;
+    std::uint32_t firstChild = kNone;
+    std::uint32_t lastChild = kNone;
+    std::uint32_t next = kNone;
+    std::uint32_t children = 0;
+    // All its places are in the control (it was opened, or the editor reached one).
+    bool opened = false;
     // The control has asked for the text, so it may hold a measure of it to be told of a change.
     mutable bool asked = false;
   };
-  // A handle of this tree's items, or null for kNoItem and one not (or no longer) in the tree.
-  HTREEITEM Live(editor::TreeItem item) const;
+  // The node of an item of this tree; null for kNoItem and one not (or no longer) in the tree.
+  Node* Live(editor::TreeItem item);
+  const Node* Live(editor::TreeItem item) const;
+  const Node* NodeOf(HTREEITEM handle) const;
+  editor::TreeItem ItemAt(std::uint32_t index) const {
+    return index == kNone ? editor::kNoItem : m_vNodes[index].item;
+  }
+  // Inserts node `index` into the control under `parent` (TVI_ROOT at the top), with its first
+  // kShownAtOnce places; false when the control refused it.
+  bool Show(std::uint32_t index, HTREEITEM parent);
+  // Puts every place of node `index` into the control.
+  void Open(std::uint32_t index);
+  // Puts node `index` and the places around it into the control, its ancestors opened.
+  HTREEITEM Reveal(std::uint32_t index);
 
-  static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR self);
+  // The parent's notifications this tree answers: its texts, and a category about to open.
+  bool AnswerParent(NMHDR& header);
 
   HWND m_hwnd;
-  HWND m_hParent;  // subclassed while this tree lives; null when that failed
-  std::unordered_map<HTREEITEM, Node> m_nodes;
-  HTREEITEM m_hFirstRoot = nullptr;
-  HTREEITEM m_hLastRoot = nullptr;
+  std::vector<Node> m_vNodes;
+  std::unordered_map<HTREEITEM, std::uint32_t> m_mapShown;  // the control's handles to nodes
+  std::uint32_t m_nGeneration = 1;  // in a waiting place's number, so an old one follows nothing
+  std::uint32_t m_nFirstRoot = kNone;
+  std::uint32_t m_nLastRoot = kNone;
   // The text of the item being inserted, for a request the control makes before its handle is
   // known; null otherwise.
   const std::string_view* m_pInserting = nullptr;
   mutable bool m_bInsertingAsked = false;
-  int m_codeDepth = 0;  // calls under way that can make the control notify on its own
+  int m_codeDepth = 0;            // calls under way that can make the control notify on its own
+  ParentNotifications m_oParent;  // last: it calls into the members above
 };
 
 class Win32ChoiceList final : public editor::ModelChoiceList {
@@ -127,9 +191,15 @@ class Win32ChoiceList final : public editor::ModelChoiceList {
   // entries after it, every time.
   void Settle() override;
   void Insert(std::string_view text, editor::EntryRef entry);
+  // The selection as the logic sees it: while drawing is held back it waits here, since a fill
+  // selects once per place and each selection is a message (under Wine, through every subclass
+  // of the control, a call to the server).
+  int Current() const;
 
   HWND m_hwnd;
   int m_codeDepth = 0;  // as the tree's
+  bool m_bSelectionHeld = false;
+  int m_nHeldSelection = -1;
 };
 
 class Win32TextField final : public editor::ITextField {

@@ -64,6 +64,36 @@ std::string TextOfColumn(std::string_view label, const editor::PlaceDetails* det
 
 // ---- Tree -----------------------------------------------------------------------------------
 
+WorkbenchTree::WorkbenchTree(HWND tree)
+    : m_hwnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParentNotify(header); }) {}
+
+WorkbenchTree::~WorkbenchTree() = default;
+
+bool WorkbenchTree::AnswerParentNotify(NMHDR& header) {
+  if (header.hwndFrom != m_hwnd)
+    return false;
+  // Kept here too, so the view's state is known whatever window holds it.
+  NoteExpanded(header);
+  if (header.code == TVN_ITEMEXPANDINGW || header.code == TVN_ITEMEXPANDINGA) {
+    // The wide and the 8-bit form hold the action and the item at the same places; the window
+    // hears of it too.
+    const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+    if ((change.action & TVE_EXPAND) != 0)
+      Open(ItemOf(change.itemNew.hItem));
+    return false;
+  }
+  if (!IsTextRequest(header, m_hwnd))
+    return false;
+  // The item's number is its parameter, which the request carries (and holds even while the
+  // item is being inserted, before its handle is known); else by the handle.
+  const Node* node = Find(static_cast<editor::TreeItem>(TextRequestParam(header)));
+  const HTREEITEM handle = TextRequestItem(header);
+  if (node == nullptr || (node->shown != nullptr && node->shown != handle))
+    node = Find(ItemOf(handle));
+  AnswerTextRequest(header, node == nullptr ? std::string_view() : node->text);
+  return true;
+}
+
 WorkbenchTree::Node* WorkbenchTree::Find(editor::TreeItem item) {
   const auto it = m_nodes.find(item);
   return it == m_nodes.end() ? nullptr : &it->second;
@@ -98,23 +128,47 @@ const editor::PlaceDetails* WorkbenchTree::DetailsOf(editor::TreeItem item) cons
 
 HTREEITEM WorkbenchTree::Show(editor::TreeItem item, HTREEITEM parent) {
   Node& node = m_nodes.at(item);
-  std::wstring shown = ShownText(node.text);
   TVINSERTSTRUCTW insert{};
   insert.hParent = parent == nullptr ? TVI_ROOT : parent;
   insert.hInsertAfter = TVI_LAST;
   // No selected image: a selected item shows image 0, the arrow. The item's number is its
   // parameter, so the view's own sort and drawing find the model's node.
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM;
-  insert.item.pszText = shown.data();
+  insert.item.pszText = LPSTR_TEXTCALLBACKW;
   insert.item.iImage = node.image;
   insert.item.lParam = static_cast<LPARAM>(item);
   const FromCode guard(m_codeDepth);
   const auto handle = reinterpret_cast<HTREEITEM>(
       Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   node.shown = handle;
-  if (handle != nullptr)
+  if (handle != nullptr) {
     m_byHandle[handle] = item;
+    if (node.parent != editor::kNoItem)
+      ++m_nodes.at(node.parent).shownChildren;
+  }
   return handle;
+}
+
+std::vector<editor::TreeItem> WorkbenchTree::ShownChildren(const Node& category) const {
+  std::vector<editor::TreeItem> children;
+  for (const editor::TreeItem child : category.children)
+    if (!m_nodes.at(child).hidden)
+      children.push_back(child);
+  std::stable_sort(children.begin(), children.end(),
+                   [this](editor::TreeItem a, editor::TreeItem b) { return Before(a, b); });
+  return children;
+}
+
+void WorkbenchTree::Open(editor::TreeItem category) {
+  Node* node = Find(category);
+  if (node == nullptr || node->opened || node->shown == nullptr || node->hidden)
+    return;
+  node->opened = true;
+  const HTREEITEM parent = node->shown;
+  const FromCode guard(m_codeDepth);
+  for (const editor::TreeItem child : ShownChildren(*node))
+    if (m_nodes.at(child).shown == nullptr)
+      Show(child, parent);
 }
 
 editor::TreeItem WorkbenchTree::InsertItem(editor::TreeItem parent, std::string_view text,
@@ -135,7 +189,10 @@ editor::TreeItem WorkbenchTree::InsertItem(editor::TreeItem parent, std::string_
   if (parentNode != nullptr) {
     m_nodes.at(item).index = parentNode->children.size();
     parentNode->children.push_back(item);
-    if (parentNode->shown != nullptr && !parentNode->hidden)
+    // Into the view while the category is open or short of its first places; a sort pending
+    // puts what it holds in order.
+    if (parentNode->shown != nullptr && !parentNode->hidden &&
+        (parentNode->opened || parentNode->shownChildren < kShownAtOnce))
       Show(item, parentNode->shown);
     if (!m_catalogueOrder)
       m_sortPending = true;
@@ -169,11 +226,11 @@ void WorkbenchTree::SetItemText(editor::TreeItem item, std::string_view text) {
   m_vRelabelled.push_back(item);
   if (node->shown == nullptr)
     return;
-  std::wstring shown = ShownText(text);
+  // Set again as a callback: the view measures and draws it afresh.
   TVITEMW change{};
   change.mask = TVIF_TEXT;
   change.hItem = node->shown;
-  change.pszText = shown.data();
+  change.pszText = LPSTR_TEXTCALLBACKW;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
 }
@@ -224,10 +281,12 @@ void WorkbenchTree::SelectItem(editor::TreeItem item) {
       m_nodes.at(node->parent).hidden = false;
     Rebuild();
   }
+  if (node->parent != editor::kNoItem) {
+    Open(node->parent);
+    m_nodes.at(node->parent).expanded = true;
+  }
   if (node->shown == nullptr)
     return;
-  if (node->parent != editor::kNoItem)
-    m_nodes.at(node->parent).expanded = true;
   m_selected = item;
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node->shown));
@@ -376,6 +435,8 @@ void WorkbenchTree::SetExpanded(editor::TreeItem item, bool expanded) {
   node->expanded = expanded;
   if (node->shown == nullptr)
     return;
+  if (expanded)
+    Open(item);
   const FromCode guard(m_codeDepth);
   Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE,
        reinterpret_cast<LPARAM>(node->shown));
@@ -419,6 +480,15 @@ void WorkbenchTree::SortByCatalogue() {
 
 void WorkbenchTree::SortShown() {
   m_sortPending = false;
+  // A category whose first places alone are in the view gets the first ones of the new order.
+  for (const editor::TreeItem root : m_roots) {
+    const Node& category = m_nodes.at(root);
+    if (category.shown != nullptr && !category.opened &&
+        category.shownChildren < category.children.size()) {
+      Rebuild();
+      return;
+    }
+  }
   TVSORTCB sort{};
   sort.lpfnCompare = [](LPARAM a, LPARAM b, LPARAM self) -> int {
     const auto& tree = *reinterpret_cast<const WorkbenchTree*>(self);
@@ -443,21 +513,21 @@ void WorkbenchTree::Rebuild() {
   Send(m_hwnd, WM_SETREDRAW, FALSE);
   Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   m_byHandle.clear();
-  for (auto& [item, node] : m_nodes)
+  for (auto& [item, node] : m_nodes) {
     node.shown = nullptr;
+    node.shownChildren = 0;
+    node.opened = false;
+  }
   for (const editor::TreeItem root : m_roots) {
     Node& category = m_nodes.at(root);
     if (category.hidden)
       continue;
     const HTREEITEM parent = Show(root, nullptr);
-    std::vector<editor::TreeItem> children;
-    for (const editor::TreeItem child : category.children)
-      if (!m_nodes.at(child).hidden)
-        children.push_back(child);
-    std::stable_sort(children.begin(), children.end(),
-                     [this](editor::TreeItem a, editor::TreeItem b) { return Before(a, b); });
-    for (const editor::TreeItem child : children)
-      Show(child, parent);
+    const std::vector<editor::TreeItem> children = ShownChildren(category);
+    category.opened = category.expanded || children.size() <= kShownAtOnce;
+    const std::size_t shown = category.opened ? children.size() : kShownAtOnce;
+    for (std::size_t i = 0; i < shown; ++i)
+      Show(children[i], parent);
     if (category.expanded)
       Send(m_hwnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
   }

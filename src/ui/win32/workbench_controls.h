@@ -7,6 +7,11 @@
 // again when the filter or the sort changes. The editor walks and edits the model and never
 // sees a view handle. The list and the prompts wrap orvane.exe's own (win32_controls.h,
 // win32_prompts.h), adding only what the workbench shows besides.
+//
+// As orvane.exe's tree, the view holds no copy of the labels (LPSTR_TEXTCALLBACKW, answered
+// from the model through a subclass of the view's parent) and a closed category's places beyond
+// its first kShownAtOnce go into the view only when it is opened: each message naming an item
+// costs Wine's control a search of all its items.
 #pragma once
 
 #include <windows.h>
@@ -39,7 +44,10 @@ enum WorkbenchColumn : int {
 
 class WorkbenchTree final : public editor::IItemTree {
  public:
-  explicit WorkbenchTree(HWND tree) : m_hwnd(tree) {}
+  explicit WorkbenchTree(HWND tree);
+  ~WorkbenchTree() override;
+  WorkbenchTree(const WorkbenchTree&) = delete;
+  WorkbenchTree& operator=(const WorkbenchTree&) = delete;
 
   editor::TreeItem InsertItem(editor::TreeItem parent, std::string_view text, int image,
                               editor::EntryRef entry) override;
@@ -70,6 +78,8 @@ class WorkbenchTree final : public editor::IItemTree {
   // Forgets the filter (another map is opened) and shows every place.
   void ResetFilter();
   static constexpr std::size_t kFilterOpensAtMost = 2000;
+  // How many of a closed category's places the view holds before it is opened.
+  static constexpr std::size_t kShownAtOnce = Win32ItemTree::kShownAtOnce;
   // Sorts each category's places by `column`'s text (ASCII letter case ignored, ties in
   // catalogue order); SortByCatalogue puts them back in the file's order.
   void Sort(int column, bool ascending);
@@ -113,12 +123,20 @@ class WorkbenchTree final : public editor::IItemTree {
     std::size_t index = 0;  // among its parent's children (or the roots)
     std::vector<editor::TreeItem> children;
     HTREEITEM shown = nullptr;
+    std::size_t shownChildren = 0;  // of its places, how many the view holds
+    bool opened = false;            // the view holds all its places
     bool expanded = false;
     bool hidden = false;  // by the filter
   };
   Node* Find(editor::TreeItem item);
   const Node* Find(editor::TreeItem item) const;
   HTREEITEM Show(editor::TreeItem item, HTREEITEM parent);
+  // The category's places the filter leaves, in the view's order.
+  std::vector<editor::TreeItem> ShownChildren(const Node& category) const;
+  // Puts every place of the category the filter leaves into the view.
+  void Open(editor::TreeItem category);
+  // Answers the view's requests for texts and opens a category about to be opened.
+  bool AnswerParentNotify(NMHDR& header);
   // The view filled afresh from the model: what is not hidden, in the sort's order.
   void Rebuild();
   void SortShown();
@@ -142,7 +160,8 @@ class WorkbenchTree final : public editor::IItemTree {
   bool m_sortPending = false;
   std::uint64_t m_fills = 0;
   std::vector<editor::TreeItem> m_vRelabelled;
-  int m_codeDepth = 0;  // calls under way that can make the view notify on its own
+  int m_codeDepth = 0;            // calls under way that can make the view notify on its own
+  ParentNotifications m_oParent;  // last: it calls into the members above
 };
 
 class WorkbenchList final : public editor::IChoiceList {

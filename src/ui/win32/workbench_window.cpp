@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -1098,23 +1099,58 @@ void WorkbenchWindow::FitPlaceColumn(const std::vector<editor::TreeItem>* items)
   const HDC dc = GetDC(tree);
   const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(tree, WM_GETFONT)));
   int widest = 0;
-  const auto measure = [&](editor::TreeItem item) {
-    const std::wstring text = ShownText(m_tree->GetItemText(item).value_or(std::string()));
+  const auto measure = [&](const std::string& bytes) {
+    const std::wstring text = ShownText(bytes);
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     widest = std::max<int>(widest, size.cx);
   };
+  // A whole catalogue is measured from a table of each byte's width, made once, so a fill costs
+  // one call to the system per byte value rather than one per place; the label the table finds
+  // widest is then measured as the system draws it. A code page of more than a byte a character
+  // has no such table: each label is measured.
+  std::array<int, 256> widths{};
+  CPINFO page{};
+  const bool table = items == nullptr && GetCPInfo(CP_ACP, &page) && page.MaxCharSize == 1;
+  if (table)
+    for (std::size_t byte = 0; byte < widths.size(); ++byte) {
+      const std::string one(1, static_cast<char>(byte));
+      const std::wstring shown = ShownText(one);
+      SIZE size{};
+      if (!shown.empty() &&
+          GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size))
+        widths[byte] = size.cx;
+    }
+  std::string widestLabel;
+  long widestEstimate = -1;
+  const auto consider = [&](editor::TreeItem item) {
+    std::string text = m_tree->GetItemText(item).value_or(std::string());
+    if (!table) {
+      measure(text);
+      return;
+    }
+    long estimate = 0;
+    for (const char c : text)
+      estimate += widths[static_cast<unsigned char>(c)];
+    if (estimate > widestEstimate) {
+      widestEstimate = estimate;
+      widestLabel = std::move(text);
+    }
+    widest = std::max<int>(widest, static_cast<int>(std::min<long>(estimate, 1L << 30)));
+  };
   if (items != nullptr) {
     for (const editor::TreeItem item : *items)
       if (m_tree->GetParentItem(item) != editor::kNoItem)
-        measure(item);
+        consider(item);
   } else {
     for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
          r = m_tree->GetNextSibling(r))
       for (editor::TreeItem c = m_tree->GetChildItem(r); c != editor::kNoItem;
            c = m_tree->GetNextSibling(c))
-        measure(c);
+        consider(c);
   }
+  if (widestEstimate >= 0)
+    measure(widestLabel);
   SelectObject(dc, old);
   ReleaseDC(tree, dc);
   const auto indent = static_cast<int>(Send(tree, TVM_GETINDENT));

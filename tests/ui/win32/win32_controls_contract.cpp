@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "editor/controls_contract.h"
@@ -52,6 +53,7 @@ class Win32Controls final : public ControlsUnderTest {
   }
 
   IItemTree& Tree() override { return *m_tree; }
+  uw::Win32ItemTree& ItemTree() { return *m_tree; }
   IChoiceList& List() override { return *m_list; }
   int TreeEvents() override { return m_treeEvents; }
   int ListEvents() override { return m_listEvents; }
@@ -166,6 +168,137 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
     UpdateWindow(control);
     EXPECT_EQ(width(item), wide);
     EXPECT_EQ(shown(root), "Weapons");
+  }
+  DestroyWindow(host);
+}
+
+// A category's places beyond the first few reach the control only once it is opened, by the
+// user or by the editor, and every place answers through the tree all along, in order.
+TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
+  Win32Controls controls;
+  {
+    uw::Win32ItemTree& tree = controls.ItemTree();
+    const std::size_t many = uw::Win32ItemTree::kShownAtOnce * 2 + 3;
+    const auto label = [](std::size_t i) { return "place " + std::to_string(i); };
+    tree.SetRedraw(false);
+    const TreeItem first = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem second = tree.InsertItem(kNoItem, "Vehicles", 4, kNoEntry);
+    std::vector<TreeItem> firsts, seconds;
+    for (std::size_t i = 0; i < many; ++i) {
+      firsts.push_back(tree.InsertItem(first, label(i), 3, static_cast<EntryRef>(i)));
+      seconds.push_back(tree.InsertItem(second, label(i), 4, static_cast<EntryRef>(many + i)));
+    }
+    tree.SetRedraw(true);
+    const HWND control = tree.Handle();
+    // The places the control holds, in its order, as the tree names them.
+    const auto inControl = [&](HTREEITEM root) {
+      std::vector<std::string> held;
+      for (auto c = TreeView_GetChild(control, root); c != nullptr;
+           c = TreeView_GetNextSibling(control, c)) {
+        const TreeItem item = tree.ItemOf(c);
+        EXPECT_EQ(tree.GetParentItem(item), tree.ItemOf(root));
+        held.push_back(tree.GetItemText(item).value_or("?") + "#" +
+                       std::to_string(tree.GetItemEntry(item)));
+      }
+      return held;
+    };
+    const std::vector<TreeItem> walked = [&] {
+      std::vector<TreeItem> items;
+      for (TreeItem c = tree.GetChildItem(first); c != kNoItem; c = tree.GetNextSibling(c))
+        items.push_back(c);
+      return items;
+    }();
+    EXPECT_EQ(walked, firsts);
+    const HTREEITEM firstHandle = tree.HandleOf(first);
+    const HTREEITEM secondHandle = tree.HandleOf(second);
+    ASSERT_NE(firstHandle, nullptr);
+    ASSERT_NE(secondHandle, nullptr);
+    EXPECT_EQ(inControl(firstHandle).size(), uw::Win32ItemTree::kShownAtOnce);
+    // A waiting place answers as any other, a relabel included, and has no control handle yet.
+    const TreeItem last = firsts.back();
+    EXPECT_EQ(tree.HandleOf(last), nullptr);
+    EXPECT_EQ(tree.GetParentItem(last), first);
+    EXPECT_EQ(tree.GetItemEntry(last), static_cast<EntryRef>(many - 1));
+    tree.SetItemText(last, "relabelled");
+    EXPECT_EQ(tree.GetItemText(last), "relabelled");
+
+    // The user opens the first category from the keyboard: all its places, in order.
+    SendMessageW(control, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(firstHandle));
+    SendMessageW(control, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(control, WM_KEYUP, VK_RIGHT, 0);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < many; ++i)
+      expected.push_back((i + 1 == many ? std::string("relabelled") : label(i)) + "#" +
+                         std::to_string(i));
+    EXPECT_EQ(inControl(firstHandle), expected);
+    for (const TreeItem item : firsts)
+      EXPECT_EQ(tree.ItemOf(tree.HandleOf(item)), item);
+    EXPECT_EQ(inControl(secondHandle).size(), uw::Win32ItemTree::kShownAtOnce);
+
+    // The editor selects a waiting place of the closed one: it is there, and is the selection.
+    tree.SelectItem(seconds.back());
+    EXPECT_EQ(tree.GetSelectedItem(), seconds.back());
+    EXPECT_EQ(inControl(secondHandle).size(), many);
+    EXPECT_NE(SendMessageW(control, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(secondHandle),
+                           TVIS_EXPANDED) &
+                  TVIS_EXPANDED,
+              0);
+
+    // A place added to an opened category goes in at once, at the end.
+    const TreeItem added = tree.InsertItem(first, "added", 3, 999);
+    EXPECT_NE(tree.HandleOf(added), nullptr);
+    EXPECT_EQ(inControl(firstHandle).back(), "added#999");
+
+    // After a refill, a number from before follows nothing, waiting or not.
+    tree.DeleteAllItems();
+    const TreeItem again = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    for (std::size_t i = 0; i < many; ++i)
+      tree.InsertItem(again, label(i), 3, static_cast<EntryRef>(i));
+    EXPECT_EQ(tree.GetItemText(last), std::nullopt);
+    EXPECT_EQ(tree.GetItemEntry(firsts.front()), kNoEntry);
+    EXPECT_EQ(tree.GetParentItem(seconds.back()), kNoItem);
+  }
+}
+
+// While drawing is held back a selection waits in the list (a fill makes one per place) and
+// the combo box hears of the last only when drawing resumes, moved with its entry by a merge.
+TEST(Win32ListSelection, ASelectionMadeWhileHeldReachesTheControlOnceAtTheEnd) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const HWND host = CreateWindowExW(0, kHostClass, L"held", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
+                                    nullptr, nullptr, instance, nullptr);
+  const HWND combo = CreateWindowExW(
+      0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 10,
+      10, 400, 200, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance,
+      nullptr);
+  {
+    uw::Win32ChoiceList list(combo);
+    const auto shown = [&] { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); };
+    list.AddString("[B] Beta", 1);
+    list.SetCurSel(0);
+    ASSERT_EQ(shown(), 0);
+    list.SetRedraw(false);
+    list.AddString("[C] Gamma", 2);
+    list.AddString("[A] Alpha", 3);
+    EXPECT_EQ(list.GetCurSel(), 1);  // merged: "[B] Beta" now second
+    list.SetCurSel(2);
+    list.SetCurSel(0);
+    EXPECT_EQ(list.GetCurSel(), 0);
+    EXPECT_NE(shown(), 0);  // the control still shows the one before the merge's
+    list.SetCurSel(2);
+    list.SetCurSel(7);  // outside: none
+    EXPECT_EQ(list.GetCurSel(), -1);
+    list.SetCurSel(2);
+    list.SetRedraw(true);
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(list.GetText(2), "[C] Gamma");
+    // Held, then emptied: nothing selected when drawing resumes.
+    list.SetRedraw(false);
+    list.SetCurSel(1);
+    list.ResetContent();
+    EXPECT_EQ(list.GetCurSel(), -1);
+    list.SetRedraw(true);
+    EXPECT_EQ(shown(), -1);
   }
   DestroyWindow(host);
 }

@@ -29,6 +29,7 @@
 #include "map/patch_file.h"
 #include "patch_dialog_script.h"
 #include "platform/win32/text_win32.h"
+#include "scratch_dir.h"
 #include "ui/win32/editor_dialog.h"
 #include "ui/win32/resource.h"
 
@@ -60,31 +61,7 @@ void AwaitProgressDialog(const Win32Prompts& prompts) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh directory under the system's temporary one, removed with its files.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static int serial = 0;
-    m_path =
-        std::filesystem::temp_directory_path() /
-        ("orvane-win-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
-    std::filesystem::create_directories(m_path);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& Path() const { return m_path; }
-  // A path in it as Orvane holds paths: UTF-8.
-  std::string File(const std::string& name) const {
-    return pw::Utf8FromWide((m_path / name).wstring());
-  }
-
- private:
-  std::filesystem::path m_path;
-};
+using test_files::ScratchDir;
 
 Bytes ReadFileBytes(const std::string& utf8Path) {
   std::ifstream in(std::filesystem::path(pw::WideFromUtf8(utf8Path).value_or(L"")),

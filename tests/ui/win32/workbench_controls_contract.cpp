@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "editor/controls_contract.h"
@@ -54,6 +56,7 @@ class WorkbenchControls final : public ControlsUnderTest {
   }
 
   IItemTree& Tree() override { return *m_tree; }
+  uw::WorkbenchTree& ItemTree() { return *m_tree; }
   IChoiceList& List() override { return *m_list; }
   int TreeEvents() override { return m_treeEvents; }
   int ListEvents() override { return m_listEvents; }
@@ -121,6 +124,88 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (g_current != nullptr && message == WM_COMMAND)
     g_current->Commanded(wParam, lParam);
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A closed category's places beyond the first few reach the view only once it is opened; the
+// view shows them with the model's texts, in the sort's order, and a sort or a filter of a
+// category only partly in the view puts the right places in it.
+TEST(WorkbenchTreeView, PlacesOfAClosedCategoryWaitUntilItOpens) {
+  WorkbenchControls controls;
+  uw::WorkbenchTree& tree = controls.ItemTree();
+  const HWND control = tree.Handle();
+  {
+    // The labels of the places the view holds, in its order.
+    const auto inView = [&](TreeItem category) {
+      std::vector<std::string> labels;
+      HTREEITEM c = TreeView_GetChild(control, tree.HandleOf(category));
+      while (c != nullptr) {
+        labels.push_back(tree.ColumnText(tree.ItemOf(c), uw::kPlaceColumn));
+        c = TreeView_GetNextSibling(control, c);
+      }
+      return labels;
+    };
+    const std::size_t many = uw::WorkbenchTree::kShownAtOnce * 2 + 3;
+    // Catalogue order runs 000, 001, ...; the label order the other way (z999 first).
+    const auto label = [&](std::size_t i) {
+      const std::string number = std::to_string(1000 + i).substr(1);
+      return std::string(1, static_cast<char>('z' - i % 26)) + number;
+    };
+    tree.SetRedraw(false);
+    const TreeItem first = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
+    const TreeItem second = tree.InsertItem(kNoItem, "Vehicles", 4, kNoEntry);
+    std::vector<TreeItem> firsts, seconds;
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < many; ++i) {
+      labels.push_back(label(i));
+      firsts.push_back(tree.InsertItem(first, labels.back(), 3, static_cast<EntryRef>(i)));
+      seconds.push_back(tree.InsertItem(second, labels.back(), 4, static_cast<EntryRef>(i)));
+    }
+    tree.SetRedraw(true);
+    const std::vector<std::string> firstFew(labels.begin(),
+                                            labels.begin() + uw::WorkbenchTree::kShownAtOnce);
+    EXPECT_EQ(inView(first), firstFew);
+    EXPECT_EQ(tree.HandleOf(firsts.back()), nullptr);
+    tree.SetItemText(firsts.back(), "relabelled");
+    labels.back() = "relabelled";
+
+    // The user opens it from the keyboard: every place, the model's texts, in catalogue order.
+    SendMessageW(control, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(tree.HandleOf(first)));
+    SendMessageW(control, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(control, WM_KEYUP, VK_RIGHT, 0);
+    EXPECT_EQ(inView(first), labels);
+    EXPECT_EQ(inView(second).size(), uw::WorkbenchTree::kShownAtOnce);
+
+    // Sorted by label: the closed one holds the first places of that order, the open one all.
+    tree.Sort(uw::kPlaceColumn, true);
+    std::vector<std::string> sorted(labels.begin(), labels.end() - 1);
+    sorted.push_back(label(many - 1));  // the second category's last keeps its own label
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(
+        inView(second),
+        std::vector<std::string>(sorted.begin(), sorted.begin() + uw::WorkbenchTree::kShownAtOnce));
+    std::vector<std::string> sortedFirst = labels;
+    std::stable_sort(sortedFirst.begin(), sortedFirst.end());
+    EXPECT_EQ(inView(first), sortedFirst);
+
+    // The editor selects a place the closed category's view does not hold yet.
+    tree.SelectItem(seconds.front());  // among the last in label order
+    EXPECT_EQ(tree.GetSelectedItem(), seconds.front());
+    EXPECT_EQ(inView(second), sorted);
+    EXPECT_TRUE(tree.IsItemShown(seconds.front()));
+
+    // A filter opens the categories it matches in: all their matches in the view, in order.
+    tree.SetExpanded(second, false);
+    tree.SortByCatalogue();
+    tree.Filter("0");
+    std::vector<std::string> matching;
+    for (std::size_t i = 0; i < many; ++i)
+      if (label(i).find('0') != std::string::npos)
+        matching.push_back(label(i));
+    ASSERT_GT(matching.size(), uw::WorkbenchTree::kShownAtOnce);
+    EXPECT_TRUE(tree.IsExpanded(second));
+    EXPECT_EQ(inView(second), matching);
+  }
 }
 
 }  // namespace

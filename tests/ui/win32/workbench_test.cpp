@@ -23,6 +23,7 @@
 #include "map/patch_file.h"
 #include "patch_dialog_script.h"
 #include "platform/win32/text_win32.h"
+#include "scratch_dir.h"
 #include "ui/win32/workbench_resource.h"
 #include "ui/win32/workbench_window.h"
 #include "workbench_version.h"
@@ -38,36 +39,7 @@ const std::string kExamples = ORVANE_EXAMPLES_DIR;
 const std::string kExample = kExamples + "/canyon01.map";
 constexpr std::uint32_t kCarbine = 0x0004F120;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    static int serial = 0;
-    m_path =
-        std::filesystem::temp_directory_path() /
-        ("orvane-wb-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
-    std::filesystem::create_directories(m_path);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string File(const std::string& name) const {
-    return pw::Utf8FromWide((m_path / name).wstring());
-  }
-  std::string Path() const { return pw::Utf8FromWide(m_path.wstring()); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(m_path / name, std::ios::binary) << text;
-  }
-  void CopyExample(const std::string& name) const {
-    std::filesystem::copy_file(std::filesystem::path(pw::WideFromUtf8(kExample).value()),
-                               m_path / name);
-  }
-
- private:
-  std::filesystem::path m_path;
-};
+using test_files::ScratchDir;
 
 // Answers what a test expects; any other question fails it.
 class ScriptedDialogs final : public IUserDialogs {
@@ -242,7 +214,7 @@ class WorkbenchTest : public ::testing::Test {
 // export two changes; the patch applied on the map as opened is one step, undone whole.
 TEST_F(WorkbenchTest, TheFileMenuExportsTheEditsAndAppliesAPatchAsOneStep) {
   ScratchDir out;
-  out.CopyExample("canyon01.map");
+  out.CopyIn(kExample, "canyon01.map");
   Start();
   Open(out.File("canyon01.map"));
   const auto pick = [&](const std::string& key, const char* entry) {
@@ -416,10 +388,10 @@ TEST_F(WorkbenchTest, AnArrowOnTheClosedListPicksTheNextEntryAsOneStepEach) {
 
 TEST_F(WorkbenchTest, AnUnusableEntryIsGreyedAndItsPickSaysWhy) {
   ScratchDir dir;
-  dir.CopyExample("canyon01.map");
+  dir.CopyIn(kExample, "canyon01.map");
   dir.Write("canyon01.ini",
             "[Weapons]\r\nCarbine=0x0004F120, 0x00A10001\r\nBroken=0x0004F1C0 , 0x00A10002\r\n");
-  Start(dir.Path());
+  Start(dir.PathText());
   Open(dir.File("canyon01.map"));
   Select("Carbine");
   const int count = m_window->List()->Count();
@@ -650,7 +622,7 @@ TEST_F(WorkbenchTest, StatusBarNamesTheCatalogueTheCountsAndTheForm) {
 
 TEST_F(WorkbenchTest, ASaveSaysInTheStatusBarWhatItWrote) {
   ScratchDir dir;
-  dir.CopyExample("copy.map");
+  dir.CopyIn(kExample, "copy.map");
   Start();
   Open(dir.File("copy.map"));
   Select("Carbine");
@@ -664,8 +636,8 @@ TEST_F(WorkbenchTest, ASaveSaysInTheStatusBarWhatItWrote) {
 TEST_F(WorkbenchTest, WithoutACatalogueTheStatusAndTheEmptyTreeSayWhereItLooked) {
   ScratchDir start;
   ScratchDir maps;
-  maps.CopyExample("canyon01.map");
-  Start(start.Path());
+  maps.CopyIn(kExample, "canyon01.map");
+  Start(start.PathText());
   Open(maps.File("canyon01.map"));
   EXPECT_TRUE(m_window->Tree()->Empty());
   const std::string status = m_window->StatusText(0);
@@ -678,8 +650,8 @@ TEST_F(WorkbenchTest, WithoutACatalogueTheStatusAndTheEmptyTreeSayWhereItLooked)
 
 TEST_F(WorkbenchTest, OpenRecentListsMapsAndDropsAMissingOneWithAMessage) {
   ScratchDir dir;
-  dir.CopyExample("a.map");
-  dir.CopyExample("b.map");
+  dir.CopyIn(kExample, "a.map");
+  dir.CopyIn(kExample, "b.map");
   Start();
   Open(dir.File("a.map"));
   Open(dir.File("b.map"));
