@@ -26,7 +26,8 @@ class ScratchDir {
       m_path = temp / (stem + "-" + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(++serial));
       std::error_code error;
-      if (std::filesystem::create_directory(m_path, error)) return;
+      if (std::filesystem::create_directory(m_path, error))
+        return;
     }
     throw std::runtime_error("no fresh scratch directory under " + temp.string());
   }
@@ -48,8 +49,8 @@ class ScratchDir {
   }
   // Copies the file at `source` (UTF-8) in as `name`.
   void CopyIn(const std::string& source, const std::string& name) const {
-    std::filesystem::copy_file(
-        std::filesystem::path(platform::win32::WideFromUtf8(source).value()), m_path / name);
+    std::filesystem::copy_file(std::filesystem::path(platform::win32::WideFromUtf8(source).value()),
+                               m_path / name);
   }
 
  private:
