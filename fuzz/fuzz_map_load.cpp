@@ -53,7 +53,7 @@ bool IsSentinel(const MapImage& image) {
 void CheckPlainRoundTrip(const MapImage& image) {
   ORVANE_FUZZ_CHECK(orvane::SaveMapFile(image, "/fuzz/plain.map") == MapSaveResult::Saved);
   ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
-  const auto& file = Os().files["/fuzz/plain.map"];
+  const auto& file = Os().m_mapFiles["/fuzz/plain.map"];
   ORVANE_FUZZ_CHECK(file.size() == image.Size());
   ORVANE_FUZZ_CHECK(std::equal(file.begin(), file.end(), image.Data()));
   if (image.ExpandedLength() > image.Size())
@@ -81,11 +81,11 @@ void CheckCompressedSave(const MapImage& image) {
     ORVANE_FUZZ_CHECK(reason == MapFailure::WouldLoadAsPlain ||
                       (!classHasRoom && (reason == MapFailure::WouldHaveUnknownSizeClass ||
                                          reason == MapFailure::WouldOverflowSizeClass)));
-    ORVANE_FUZZ_CHECK(Os().files.size() == 2);  // the input and the plain copy: no temporary
-    ORVANE_FUZZ_CHECK(Os().files.count("/fuzz/packed.map") == 0);
+    ORVANE_FUZZ_CHECK(Os().m_mapFiles.size() == 2);  // the input and the plain copy: no temporary
+    ORVANE_FUZZ_CHECK(Os().m_mapFiles.count("/fuzz/packed.map") == 0);
     return;
   }
-  const auto& file = Os().files["/fuzz/packed.map"];
+  const auto& file = Os().m_mapFiles["/fuzz/packed.map"];
   ORVANE_FUZZ_CHECK(file.size() > kMapHeaderSize);
   ORVANE_FUZZ_CHECK(file.size() < image.ExpandedLength());  // else it would read back as plain
   ORVANE_FUZZ_CHECK(std::equal(file.begin(), file.begin() + kMapHeaderSize, image.Data()));

@@ -15,51 +15,51 @@ namespace orvane::fuzz {
 
 class MemoryPlatform final : public platform::Platform {
  public:
-  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::map<std::string, std::vector<std::uint8_t>> m_mapFiles;
 
   void Reset() {
-    files.clear();
-    m_open.clear();
+    m_mapFiles.clear();
+    m_mapOpen.clear();
   }
 
   platform::FileHandle OpenForRead(const std::string& path, platform::FileError*) override {
-    const auto file = files.find(path);
-    if (file == files.end())
+    const auto file = m_mapFiles.find(path);
+    if (file == m_mapFiles.end())
       return platform::kNoFile;
     return NewHandle(Open{path, 0, false, {}});
   }
 
   // Every call of SetFile stamps the file anew, so a cached parse of it is never reused.
   platform::FileResult StatFile(const std::string& path, platform::FileStamp* stamp) override {
-    const auto file = files.find(path);
-    if (file == files.end())
+    const auto file = m_mapFiles.find(path);
+    if (file == m_mapFiles.end())
       return platform::FileResult::Failed;
     stamp->size = file->second.size();
-    stamp->inode = m_stamp;
-    stamp->mtimeNs = static_cast<std::int64_t>(m_stamp);
+    stamp->inode = m_nStamp;
+    stamp->mtimeNs = static_cast<std::int64_t>(m_nStamp);
     return platform::FileResult::Ok;
   }
 
   void SetFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    files[path].assign(data, data + size);
-    ++m_stamp;
+    m_mapFiles[path].assign(data, data + size);
+    ++m_nStamp;
   }
 
   platform::FileResult FileLength(platform::FileHandle handle, std::uint64_t* length,
                                   platform::FileError*) override {
-    const auto open = m_open.find(handle);
-    if (open == m_open.end())
+    const auto open = m_mapOpen.find(handle);
+    if (open == m_mapOpen.end())
       return platform::FileResult::Failed;
-    *length = files[open->second.path].size();
+    *length = m_mapFiles[open->second.path].size();
     return platform::FileResult::Ok;
   }
 
   platform::FileResult Read(platform::FileHandle handle, void* buffer, std::uint32_t count,
                             std::uint32_t* delivered, platform::FileError*) override {
-    const auto open = m_open.find(handle);
-    if (open == m_open.end() || open->second.writing)
+    const auto open = m_mapOpen.find(handle);
+    if (open == m_mapOpen.end() || open->second.writing)
       return platform::FileResult::Failed;
-    const std::vector<std::uint8_t>& bytes = files[open->second.path];
+    const std::vector<std::uint8_t>& bytes = m_mapFiles[open->second.path];
     const std::size_t left = bytes.size() - open->second.position;
     const std::size_t n = left < count ? left : count;
     if (n != 0)
@@ -73,7 +73,7 @@ class MemoryPlatform final : public platform::Platform {
     platform::Replacement replacement;
     const auto slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
-    replacement.tempPath = dir + "/.orvane-" + std::to_string(++m_nextTemp) + ".tmp";
+    replacement.tempPath = dir + "/.orvane-" + std::to_string(++m_nNextTemp) + ".tmp";
     replacement.targetPath = target;
     replacement.handle = NewHandle(Open{replacement.tempPath, 0, true, {}});
     return replacement;
@@ -81,8 +81,8 @@ class MemoryPlatform final : public platform::Platform {
 
   platform::FileResult Write(platform::FileHandle handle, const void* data, std::uint32_t count,
                              std::uint32_t* written, platform::FileError*) override {
-    const auto open = m_open.find(handle);
-    if (open == m_open.end() || !open->second.writing)
+    const auto open = m_mapOpen.find(handle);
+    if (open == m_mapOpen.end() || !open->second.writing)
       return platform::FileResult::Failed;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     open->second.pending.insert(open->second.pending.end(), bytes, bytes + count);
@@ -91,33 +91,33 @@ class MemoryPlatform final : public platform::Platform {
   }
 
   platform::FileResult Flush(platform::FileHandle handle, platform::FileError*) override {
-    return m_open.count(handle) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
+    return m_mapOpen.count(handle) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
   }
 
   platform::FileResult Close(platform::FileHandle handle, platform::FileError*) override {
-    const auto open = m_open.find(handle);
-    if (open == m_open.end())
+    const auto open = m_mapOpen.find(handle);
+    if (open == m_mapOpen.end())
       return platform::FileResult::Failed;
     if (open->second.writing) {
-      files[open->second.path] = std::move(open->second.pending);
-      ++m_stamp;
+      m_mapFiles[open->second.path] = std::move(open->second.pending);
+      ++m_nStamp;
     }
-    m_open.erase(open);
+    m_mapOpen.erase(open);
     return platform::FileResult::Ok;
   }
 
   platform::FileResult CommitReplacement(const platform::Replacement& replacement,
                                          platform::FileError*) override {
-    const auto temp = files.find(replacement.tempPath);
-    if (temp == files.end())
+    const auto temp = m_mapFiles.find(replacement.tempPath);
+    if (temp == m_mapFiles.end())
       return platform::FileResult::Failed;
-    files[replacement.targetPath] = std::move(temp->second);
-    files.erase(replacement.tempPath);
+    m_mapFiles[replacement.targetPath] = std::move(temp->second);
+    m_mapFiles.erase(replacement.tempPath);
     return platform::FileResult::Ok;
   }
 
   platform::FileResult Delete(const std::string& path) override {
-    return files.erase(path) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
+    return m_mapFiles.erase(path) != 0 ? platform::FileResult::Ok : platform::FileResult::Failed;
   }
 
   std::string ErrorText(platform::ErrorCode code) override {
@@ -135,7 +135,7 @@ class MemoryPlatform final : public platform::Platform {
   }
 
   // Files still open; a target checks this is zero after each call, so a leaked handle is found.
-  std::size_t OpenCount() const { return m_open.size(); }
+  std::size_t OpenCount() const { return m_mapOpen.size(); }
 
  private:
   struct Open {
@@ -145,15 +145,15 @@ class MemoryPlatform final : public platform::Platform {
     std::vector<std::uint8_t> pending;
   };
   platform::FileHandle NewHandle(Open open) {
-    const platform::FileHandle handle = ++m_nextHandle;
-    m_open.emplace(handle, std::move(open));
+    const platform::FileHandle handle = ++m_hNextHandle;
+    m_mapOpen.emplace(handle, std::move(open));
     return handle;
   }
 
-  std::map<platform::FileHandle, Open> m_open;
-  platform::FileHandle m_nextHandle = 100;
-  unsigned m_nextTemp = 0;
-  std::uint64_t m_stamp = 0;
+  std::map<platform::FileHandle, Open> m_mapOpen;
+  platform::FileHandle m_hNextHandle = 100;
+  unsigned m_nNextTemp = 0;
+  std::uint64_t m_nStamp = 0;
 };
 
 }  // namespace orvane::fuzz

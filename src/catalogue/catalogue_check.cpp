@@ -132,52 +132,52 @@ class Checker {
   // records' sections and lines are the model's, the rules and the text being the same.
   Checker(std::shared_ptr<const CatalogueModel> model, const MapImage* image,
           const HeldValues* held)
-      : m_image(image), m_held(held), m_model(std::move(model)) {
-    ParseProfile(m_model->Text(), &m_records);
+      : m_pImage(image), m_pHeld(held), m_pModel(std::move(model)) {
+    ParseProfile(m_pModel->Text(), &m_vRecords);
     Index();
   }
   Checker(std::string_view text, const MapImage* image, const HeldValues* held)
-      : m_image(image), m_held(held) {
-    m_model = CatalogueModel::Build(std::string(text), &m_records);
+      : m_pImage(image), m_pHeld(held) {
+    m_pModel = CatalogueModel::Build(std::string(text), &m_vRecords);
     Index();
   }
 
   std::vector<CatalogueFinding> Run() {
-    for (std::size_t i = 0; i < m_records.size(); ++i)
+    for (std::size_t i = 0; i < m_vRecords.size(); ++i)
       CheckLine(i);
     CheckSharedIdentifiers();
-    if (m_image != nullptr)
+    if (m_pImage != nullptr)
       CheckAgainstMap();
     std::stable_sort(
-        m_findings.begin(), m_findings.end(),
+        m_vFindings.begin(), m_vFindings.end(),
         [](const CatalogueFinding& a, const CatalogueFinding& b) { return a.line < b.line; });
-    return std::move(m_findings);
+    return std::move(m_vFindings);
   }
 
  private:
   // Where each listed line's record is, and each entry line's item number.
   void Index() {
-    m_lineOf.resize(m_model->Sections().size());
-    for (std::size_t s = 0; s < m_model->Sections().size(); ++s)
-      m_lineOf[s].resize(m_model->Sections()[s].lines.size());
-    for (const ProfileLineRecord& record : m_records) {
+    m_vLineOf.resize(m_pModel->Sections().size());
+    for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s)
+      m_vLineOf[s].resize(m_pModel->Sections()[s].lines.size());
+    for (const ProfileLineRecord& record : m_vRecords) {
       if (record.listed != ProfileLineRecord::kNone)
-        m_lineOf[record.section][record.listed] = &record;
+        m_vLineOf[record.section][record.listed] = &record;
     }
-    m_itemOf.resize(m_model->Sections().size());
+    m_vItemOf.resize(m_pModel->Sections().size());
     std::size_t items = 0;
-    for (std::size_t s = 0; s < m_model->Sections().size(); ++s) {
-      const std::vector<std::string>& lines = m_model->Sections()[s].lines;
-      m_itemOf[s].assign(lines.size(), ProfileLineRecord::kNone);
+    for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s) {
+      const std::vector<std::string>& lines = m_pModel->Sections()[s].lines;
+      m_vItemOf[s].assign(lines.size(), ProfileLineRecord::kNone);
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (EntryLineKey(lines[l]))
-          m_itemOf[s][l] = items++;
+          m_vItemOf[s][l] = items++;
       }
     }
   }
 
   const std::string& SectionName(std::size_t index) const {
-    return m_model->Sections()[index].name;
+    return m_pModel->Sections()[index].name;
   }
   std::string Label(const ProfileLineRecord& record) const {
     return ChoiceLabel(SectionName(record.section), record.name);
@@ -195,11 +195,11 @@ class Checker {
     if (withKey)
       finding.key = std::string(record.name);
     if (record.listed != ProfileLineRecord::kNone) {
-      const std::size_t item = m_itemOf[record.section][record.listed];
+      const std::size_t item = m_vItemOf[record.section][record.listed];
       if (item != ProfileLineRecord::kNone)
         finding.item = item;
     }
-    m_findings.push_back(std::move(finding));
+    m_vFindings.push_back(std::move(finding));
   }
 
   // The lines a header contributes: the listed (or, under an empty name, unlisted) lines up to
@@ -210,8 +210,8 @@ class Checker {
   };
   Contribution ContributionOf(std::size_t header) const {
     Contribution lines;
-    for (std::size_t i = header + 1; i < m_records.size(); ++i) {
-      const ProfileLineRecord& record = m_records[i];
+    for (std::size_t i = header + 1; i < m_vRecords.size(); ++i) {
+      const ProfileLineRecord& record = m_vRecords[i];
       if (record.use == ProfileLineUse::OpensSection ||
           record.use == ProfileLineUse::ReopensSection || record.use == ProfileLineUse::EmptyName)
         break;
@@ -225,7 +225,7 @@ class Checker {
   }
 
   void CheckLine(std::size_t index) {
-    const ProfileLineRecord& record = m_records[index];
+    const ProfileLineRecord& record = m_vRecords[index];
     switch (record.use) {
       case ProfileLineUse::Blank:
       case ProfileLineUse::Comment:
@@ -265,7 +265,7 @@ class Checker {
         return;
       case ProfileLineUse::Unlisted:
         // Lines under an empty name are counted on their header.
-        if (m_underEmptyName)
+        if (m_bUnderEmptyName)
           return;
         Add(record, FindingCode::NotEntry,
             "the line comes before the first section header: the reader delivers no line "
@@ -275,8 +275,8 @@ class Checker {
   }
 
   void CheckHeader(std::size_t index) {
-    const ProfileLineRecord& record = m_records[index];
-    m_underEmptyName = record.use == ProfileLineUse::EmptyName;
+    const ProfileLineRecord& record = m_vRecords[index];
+    m_bUnderEmptyName = record.use == ProfileLineUse::EmptyName;
     const std::string_view ignored = record.rest;
     const bool holdsEquals = ignored.find('=') != std::string_view::npos ||
                              record.name.find('=') != std::string_view::npos;
@@ -351,7 +351,7 @@ class Checker {
               Quote(name) + " (holding its own identifier it reads " + Quote(label) + ")",
           true);
     }
-    const std::string* looked = m_model->Sections()[record.section].FindValue(record.name);
+    const std::string* looked = m_pModel->Sections()[record.section].FindValue(record.name);
     const std::string_view value = looked != nullptr ? std::string_view(*looked) : "";
     const EntryValueScan scan = ScanEntryValueDetail(value);
     if (scan.stop != ScanStop::Complete) {
@@ -382,13 +382,13 @@ class Checker {
   }
 
   void CheckSharedIdentifiers() {
-    const std::vector<CatalogueEntry>& entries = m_model->Entries();
-    for (const auto& [identifier, carriers] : m_model->CarrierIndex()) {
+    const std::vector<CatalogueEntry>& entries = m_pModel->Entries();
+    for (const auto& [identifier, carriers] : m_pModel->CarrierIndex()) {
       const CatalogueEntry& first = entries[carriers.front()];
-      const ProfileLineRecord& firstRecord = *m_lineOf[first.section][first.line];
+      const ProfileLineRecord& firstRecord = *m_vLineOf[first.section][first.line];
       for (std::size_t i = 1; i < carriers.size(); ++i) {
         const CatalogueEntry& at = entries[carriers[i]];
-        const ProfileLineRecord& record = *m_lineOf[at.section][at.line];
+        const ProfileLineRecord& record = *m_vLineOf[at.section][at.line];
         if (at.section == first.section || record.use != ProfileLineUse::Entry)
           continue;
         const std::string id = FormatOffsetText(identifier);
@@ -408,18 +408,18 @@ class Checker {
   };
 
   void CheckAgainstMap() {
-    const MapImage& image = *m_image;
-    const std::vector<ItemReport> rows = ReportItems(*m_model, image, m_held);
+    const MapImage& image = *m_pImage;
+    const std::vector<ItemReport> rows = ReportItems(*m_pModel, image, m_pHeld);
     // The rows are the entry lines with a key, in catalogue order.
     std::vector<Place> places;
     std::size_t row = 0;
-    for (std::size_t s = 0; s < m_model->Sections().size(); ++s) {
-      const std::vector<std::string>& lines = m_model->Sections()[s].lines;
+    for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s) {
+      const std::vector<std::string>& lines = m_pModel->Sections()[s].lines;
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (!EntryLineKey(lines[l]))
           continue;
         const ItemReport& report = rows[row++];
-        const ProfileLineRecord& record = *m_lineOf[s][l];
+        const ProfileLineRecord& record = *m_vLineOf[s][l];
         if (record.use != ProfileLineUse::Entry)
           continue;  // its key's first line speaks for it
         CheckRow(report, record);
@@ -439,7 +439,7 @@ class Checker {
           "the offset " + FormatOffsetText(offset) + " lies outside the map: its four bytes (to " +
               (last > 0xFFFFFFFFu ? "past 0xFFFFFFFF"
                                   : FormatOffsetText(static_cast<std::uint32_t>(last))) +
-              ") do not all lie inside the image of " + FormatOffsetText(m_image->Size()) +
+              ") do not all lie inside the image of " + FormatOffsetText(m_pImage->Size()) +
               " bytes, so the place is never read or written",
           true);
     } else if (report.status == ItemStatus::NoMatch) {
@@ -541,16 +541,16 @@ class Checker {
     }
   }
 
-  const MapImage* m_image;
-  const HeldValues* m_held;
-  std::vector<ProfileLineRecord> m_records;
+  const MapImage* m_pImage;
+  const HeldValues* m_pHeld;
+  std::vector<ProfileLineRecord> m_vRecords;
   // Its identifier index serves both the shared-identifier check and the map's report; the
   // records point into its text.
-  std::shared_ptr<const CatalogueModel> m_model;
-  std::vector<std::vector<const ProfileLineRecord*>> m_lineOf;
-  std::vector<std::vector<std::size_t>> m_itemOf;  // item index of each listed line, or kNone
-  std::vector<CatalogueFinding> m_findings;
-  bool m_underEmptyName = false;
+  std::shared_ptr<const CatalogueModel> m_pModel;
+  std::vector<std::vector<const ProfileLineRecord*>> m_vLineOf;
+  std::vector<std::vector<std::size_t>> m_vItemOf;  // item index of each listed line, or kNone
+  std::vector<CatalogueFinding> m_vFindings;
+  bool m_bUnderEmptyName = false;
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ void CatalogueModel::Index() {
 }
 
 void CatalogueModel::IndexNames() const {
-  std::call_once(m_onceNames, [this] {
+  std::call_once(m_oOnceNames, [this] {
     m_vKeys.resize(m_oProfile.sections.size());
     for (std::size_t number = 0; number < m_vEntries.size(); ++number) {
       const CatalogueEntry& entry = m_vEntries[number];
@@ -63,7 +63,7 @@ void CatalogueModel::IndexNames() const {
 }
 
 void CatalogueModel::IndexPlaces() const {
-  std::call_once(m_oncePlaces, [this] {
+  std::call_once(m_oOncePlaces, [this] {
     // A repeated key names its first line's place, which that line named before it.
     for (std::size_t number = 0; number < m_vEntries.size(); ++number) {
       const CatalogueEntry& entry = m_vEntries[number];

@@ -114,9 +114,9 @@ class CatalogueModel {
   ParsedProfile m_oProfile;
   std::vector<CatalogueEntry> m_vEntries;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_mapCarriers;
-  mutable std::once_flag m_onceNames;
+  mutable std::once_flag m_oOnceNames;
   mutable std::vector<KeyCounts> m_vKeys;  // by section
-  mutable std::once_flag m_oncePlaces;
+  mutable std::once_flag m_oOncePlaces;
   mutable std::unordered_map<std::uint32_t, std::uint32_t> m_mapPlaces;
 };
 

@@ -437,62 +437,62 @@ struct CProfileFile::Parsed {
 CProfileFile::CProfileFile() = default;
 
 CProfileFile::~CProfileFile() {
-  delete m_parsed;
+  delete m_pParsed;
 }
 
 // The cached parse may stay: it is used again only for a file of the very same bytes, which
 // parses to the very same catalogue whatever its path.
 void CProfileFile::SetPath(std::string path) {
   m_strPath = std::move(path);
-  m_heldChecked = false;
+  m_bHeldChecked = false;
 }
 
-CProfileFile::Hold::Hold(CProfileFile& profile) : m_profile(profile) {
-  ++m_profile.m_holds;
+CProfileFile::Hold::Hold(CProfileFile& profile) : m_rProfile(profile) {
+  ++m_rProfile.m_nHolds;
 }
 
 CProfileFile::Hold::~Hold() {
-  if (--m_profile.m_holds == 0)
-    m_profile.m_heldChecked = false;
+  if (--m_rProfile.m_nHolds == 0)
+    m_rProfile.m_bHeldChecked = false;
 }
 
 void CProfileFile::Drop() {
-  if (m_parsed == nullptr)
+  if (m_pParsed == nullptr)
     return;
-  delete m_parsed;
-  m_parsed = nullptr;
-  ++m_generation;
+  delete m_pParsed;
+  m_pParsed = nullptr;
+  ++m_nGeneration;
 }
 
 const CProfileFile::Parsed* CProfileFile::Current() {
-  if (m_holds > 0 && m_heldChecked)
-    return m_parsed;  // null when the check found no readable file
+  if (m_nHolds > 0 && m_bHeldChecked)
+    return m_pParsed;  // null when the check found no readable file
   const Parsed* parsed = CheckFile();
-  m_heldChecked = m_holds > 0;
+  m_bHeldChecked = m_nHolds > 0;
   return parsed;
 }
 
 const CProfileFile::Parsed* CProfileFile::CheckFile() {
-  m_lastReadError = {};
+  m_oLastReadError = {};
   if (m_strPath.empty()) {
     Drop();
-    m_lastRead = ProfileRead::Missing;
+    m_eLastRead = ProfileRead::Missing;
     return nullptr;
   }
   try {
     std::string bytes;
-    m_lastRead = ReadWholeFile(m_strPath, &bytes, &m_lastReadError);
-    if (m_lastRead != ProfileRead::Read) {
+    m_eLastRead = ReadWholeFile(m_strPath, &bytes, &m_oLastReadError);
+    if (m_eLastRead != ProfileRead::Read) {
       Drop();
       return nullptr;
     }
     // The same bytes parse to the same catalogue: the model stays.
-    if (m_parsed != nullptr && m_parsed->Bytes() == bytes)
-      return m_parsed;
+    if (m_pParsed != nullptr && m_pParsed->Bytes() == bytes)
+      return m_pParsed;
     Drop();
     std::optional<std::string> text = DecodeProfileText(bytes);
     if (!text) {
-      m_lastRead = ProfileRead::UnknownEncoding;
+      m_eLastRead = ProfileRead::UnknownEncoding;
       return nullptr;
     }
     auto parsed = std::make_unique<Parsed>();
@@ -500,19 +500,19 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
     parsed->model = CatalogueModel::Build(std::move(*text));
     if (!parsed->bytesAreText)
       parsed->bytes = std::move(bytes);
-    m_parsed = parsed.release();
+    m_pParsed = parsed.release();
   } catch (const std::bad_alloc&) {
     Drop();
-    m_lastRead = ProfileRead::OutOfMemory;
+    m_eLastRead = ProfileRead::OutOfMemory;
     return nullptr;
   }
-  ++m_generation;
-  return m_parsed;
+  ++m_nGeneration;
+  return m_pParsed;
 }
 
 ProfileRead CProfileFile::Refresh() {
   Current();
-  return m_lastRead;
+  return m_eLastRead;
 }
 
 const std::vector<std::string>& CProfileFile::ListSections() {

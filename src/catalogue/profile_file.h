@@ -190,8 +190,8 @@ class CProfileFile {
 
   // What the most recent read of any kind (or Refresh) found, and for Missing and Failed why.
   // Before the first read: Missing.
-  ProfileRead LastRead() const { return m_lastRead; }
-  const platform::FileError& LastReadError() const { return m_lastReadError; }
+  ProfileRead LastRead() const { return m_eLastRead; }
+  const platform::FileError& LastReadError() const { return m_oLastReadError; }
 
   // The whole file as parsed at this moment (read from the disk like every read); empty
   // when there is no file. The sections that ListSections lists, in that order. Valid until the
@@ -200,7 +200,7 @@ class CProfileFile {
 
   // Changes every time the reader parses the file anew or finds it gone or unreadable; a read
   // of the same bytes keeps it. Never repeats for one reader.
-  std::uint64_t ParseGeneration() const { return m_generation; }
+  std::uint64_t ParseGeneration() const { return m_nGeneration; }
 
   // The catalogue as read at this moment (read from the disk like every read): its entries and
   // their indexes, made once per parse. The model of no catalogue when there is no readable
@@ -222,7 +222,7 @@ class CProfileFile {
     Hold& operator=(const Hold&) = delete;
 
    private:
-    CProfileFile& m_profile;
+    CProfileFile& m_rProfile;
   };
 
  private:
@@ -240,12 +240,12 @@ class CProfileFile {
   std::int32_t m_nLastCount = 0;
   std::string m_strPath;  // the profile file; empty until SetPath
 
-  Parsed* m_parsed = nullptr;  // the cached parse, owned
-  std::uint64_t m_generation = 0;
-  ProfileRead m_lastRead = ProfileRead::Missing;
-  platform::FileError m_lastReadError;
-  int m_holds = 0;
-  bool m_heldChecked = false;  // a read under the current holds has read the file
+  Parsed* m_pParsed = nullptr;  // the cached parse, owned
+  std::uint64_t m_nGeneration = 0;
+  ProfileRead m_eLastRead = ProfileRead::Missing;
+  platform::FileError m_oLastReadError;
+  int m_nHolds = 0;
+  bool m_bHeldChecked = false;  // a read under the current holds has read the file
 };
 
 }  // namespace orvane

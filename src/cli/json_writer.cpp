@@ -5,39 +5,39 @@
 namespace orvane::cli {
 
 void JsonObject::Key(std::string_view key) {
-  if (m_text.size() > 1)
-    m_text += ", ";
-  AppendJsonString(m_text, key);
-  m_text += ": ";
+  if (m_strText.size() > 1)
+    m_strText += ", ";
+  AppendJsonString(m_strText, key);
+  m_strText += ": ";
 }
 
 JsonObject& JsonObject::String(std::string_view key, std::string_view value) {
   Key(key);
-  AppendJsonString(m_text, value);
+  AppendJsonString(m_strText, value);
   return *this;
 }
 
 JsonObject& JsonObject::Number(std::string_view key, std::uint64_t value) {
   Key(key);
-  m_text += std::to_string(value);
+  m_strText += std::to_string(value);
   return *this;
 }
 
 JsonObject& JsonObject::Null(std::string_view key) {
   Key(key);
-  m_text += "null";
+  m_strText += "null";
   return *this;
 }
 
 JsonObject& JsonObject::Bool(std::string_view key, bool value) {
   Key(key);
-  m_text += value ? "true" : "false";
+  m_strText += value ? "true" : "false";
   return *this;
 }
 
 JsonObject& JsonObject::Raw(std::string_view key, std::string_view json) {
   Key(key);
-  m_text += json;
+  m_strText += json;
   return *this;
 }
 

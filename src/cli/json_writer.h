@@ -27,11 +27,11 @@ class JsonObject {
   // String when `value` holds one, else Null: the form of every member that may be absent.
   JsonObject& StringOrNull(std::string_view key, const std::optional<std::string>& value);
   // The object's text, "{...}".
-  std::string Text() const { return m_text + "}"; }
+  std::string Text() const { return m_strText + "}"; }
 
  private:
   void Key(std::string_view key);
-  std::string m_text = "{";
+  std::string m_strText = "{";
 };
 
 }  // namespace orvane::cli

@@ -19,29 +19,29 @@ LabelsOpen PlaceLabels::Open(const std::optional<std::string>& given, const std:
     return location.lookup == CatalogueLookup::Unreadable ? LabelsOpen::Failed
                                                           : LabelsOpen::NoCatalogue;
   }
-  m_model = profile.Model();
+  m_pModel = profile.Model();
   return LabelsOpen::Opened;
 }
 
 std::optional<std::string> PlaceLabels::ItemAt(std::uint32_t offset) const {
-  const std::size_t item = m_model->ItemAt(offset);
+  const std::size_t item = m_pModel->ItemAt(offset);
   if (item == CatalogueModel::kNone)
     return std::nullopt;
-  return m_model->Label(item);
+  return m_pModel->Label(item);
 }
 
 std::optional<std::string> PlaceLabels::EntryCarrying(std::uint32_t value) const {
-  const std::span<const std::uint32_t> carriers = m_model->Carriers(value);
+  const std::span<const std::uint32_t> carriers = m_pModel->Carriers(value);
   if (carriers.empty())
     return std::nullopt;
-  return m_model->Label(carriers.front());
+  return m_pModel->Label(carriers.front());
 }
 
 std::vector<std::pair<std::uint32_t, std::string>> PlaceLabels::Places() const {
   std::vector<std::pair<std::uint32_t, std::string>> places;
-  places.reserve(m_model->PlaceIndex().size());
-  for (const auto& [offset, item] : m_model->PlaceIndex())
-    places.emplace_back(offset, m_model->Label(item));
+  places.reserve(m_pModel->PlaceIndex().size());
+  for (const auto& [offset, item] : m_pModel->PlaceIndex())
+    places.emplace_back(offset, m_pModel->Label(item));
   return places;
 }
 

@@ -35,7 +35,7 @@ class PlaceLabels {
   std::vector<std::pair<std::uint32_t, std::string>> Places() const;
 
  private:
-  std::shared_ptr<const CatalogueModel> m_model = CatalogueModel::Empty();
+  std::shared_ptr<const CatalogueModel> m_pModel = CatalogueModel::Empty();
 };
 
 }  // namespace orvane::cli

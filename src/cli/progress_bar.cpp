@@ -19,37 +19,37 @@ ProgressMode ProgressModeFor(bool jsonOutput) {
 }
 
 ProgressBar::ProgressBar(ProgressMode mode, std::string label, Clock clock, Sink sink)
-    : m_mode(mode),
-      m_label(std::move(label)),
-      m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-      m_sink(sink ? std::move(sink) : Sink(WriteDiagnosticText)),
-      m_start(m_clock()),
-      m_lastDraw(m_start) {}
+    : m_eMode(mode),
+      m_strLabel(std::move(label)),
+      m_fnClock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      m_fnSink(sink ? std::move(sink) : Sink(WriteDiagnosticText)),
+      m_tStart(m_fnClock()),
+      m_tLastDraw(m_tStart) {}
 
 ProgressBar::~ProgressBar() {
   Finish();
 }
 
 void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
-  if (m_mode == ProgressMode::Off)
+  if (m_eMode == ProgressMode::Off)
     return;
-  const auto now = m_clock();
-  if (now - m_start < kDelay)
+  const auto now = m_fnClock();
+  if (now - m_tStart < kDelay)
     return;
   const std::uint64_t clamped = done > total ? total : done;
   const int percent = total == 0 ? 100 : static_cast<int>(clamped * 100 / total);
-  if (percent == m_lastPercent)
+  if (percent == m_nLastPercent)
     return;
-  if (m_drawn && percent != 100 && now - m_lastDraw < kRedrawEvery)
+  if (m_bDrawn && percent != 100 && now - m_tLastDraw < kRedrawEvery)
     return;
-  m_lastDraw = now;
-  m_lastPercent = percent;
+  m_tLastDraw = now;
+  m_nLastPercent = percent;
   Draw(percent);
 }
 
 void ProgressBar::Draw(int percent) {
   const int filled = percent * kWidth / 100;
-  std::string line = "\rorvane-cli: " + m_label + " [";
+  std::string line = "\rorvane-cli: " + m_strLabel + " [";
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kWidth - filled), ' ');
   line += "] ";
@@ -57,25 +57,25 @@ void ProgressBar::Draw(int percent) {
   line.append(3 - number.size(), ' ');
   line += number;
   line += '%';
-  m_sink(line);
-  m_drawn = true;
+  m_fnSink(line);
+  m_bDrawn = true;
 }
 
 void ProgressBar::Finish() {
-  if (!m_drawn)
+  if (!m_bDrawn)
     return;
   // Long enough to cover the widest bar this label can draw.
-  const std::size_t width = std::string_view("orvane-cli:  [] 100%").size() + m_label.size() +
+  const std::size_t width = std::string_view("orvane-cli:  [] 100%").size() + m_strLabel.size() +
                             static_cast<std::size_t>(kWidth);
   std::string blank = "\r";
   blank.append(width, ' ');
   blank += '\r';
-  m_sink(blank);
-  m_drawn = false;
+  m_fnSink(blank);
+  m_bDrawn = false;
 }
 
 ProgressFn ProgressBar::Callback() {
-  if (m_mode == ProgressMode::Off)
+  if (m_eMode == ProgressMode::Off)
     return {};
   return [this](std::uint64_t done, std::uint64_t total) { Update(done, total); };
 }

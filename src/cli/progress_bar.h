@@ -48,14 +48,14 @@ class ProgressBar {
  private:
   void Draw(int percent);
 
-  ProgressMode m_mode;
-  std::string m_label;
-  Clock m_clock;
-  Sink m_sink;
-  std::chrono::steady_clock::time_point m_start;
-  std::chrono::steady_clock::time_point m_lastDraw;
-  int m_lastPercent = -1;
-  bool m_drawn = false;
+  ProgressMode m_eMode;
+  std::string m_strLabel;
+  Clock m_fnClock;
+  Sink m_fnSink;
+  std::chrono::steady_clock::time_point m_tStart;
+  std::chrono::steady_clock::time_point m_tLastDraw;
+  int m_nLastPercent = -1;
+  bool m_bDrawn = false;
 };
 
 }  // namespace orvane::cli

@@ -31,71 +31,71 @@ std::uint64_t FoldedHash(std::string_view text) {
 }  // namespace
 
 void ChoiceModel::Clear() {
-  m_entries.clear();
-  m_waiting.clear();
+  m_vEntries.clear();
+  m_vWaiting.clear();
   m_vSlots.clear();
   m_bIndexed = false;
 }
 
 std::size_t ChoiceModel::PlaceOf(std::string_view text) const {
   const auto at = std::upper_bound(
-      m_entries.begin(), m_entries.end(), text,
+      m_vEntries.begin(), m_vEntries.end(), text,
       [](std::string_view a, const Entry& b) { return CompareChoiceTexts(a, b.text) < 0; });
-  return static_cast<std::size_t>(at - m_entries.begin());
+  return static_cast<std::size_t>(at - m_vEntries.begin());
 }
 
 std::optional<std::size_t> ChoiceModel::Add(std::string_view text, EntryRef entry) {
   if (m_bHolding) {
-    m_waiting.push_back(Entry{std::string(text), entry, {}, {}});
+    m_vWaiting.push_back(Entry{std::string(text), entry, {}, {}});
     return std::nullopt;
   }
   const std::size_t index = PlaceOf(text);
   m_bIndexed = false;
-  m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index),
-                   Entry{std::string(text), entry, {}, {}});
+  m_vEntries.insert(m_vEntries.begin() + static_cast<std::ptrdiff_t>(index),
+                    Entry{std::string(text), entry, {}, {}});
   return index;
 }
 
 bool ChoiceModel::Merge(int& selected) {
-  if (m_waiting.empty())
+  if (m_vWaiting.empty())
     return false;
   // Stable both ways: waiting entries that compare equal keep the order they came in, and the
   // placed ones (added earlier) stay before them. Their numbers are sorted, not the entries:
   // moving an entry moves four strings.
-  std::vector<std::size_t> order(m_waiting.size());
+  std::vector<std::size_t> order(m_vWaiting.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    return Before(m_waiting[a], m_waiting[b]);
+    return Before(m_vWaiting[a], m_vWaiting[b]);
   });
-  if (selected >= 0 && static_cast<std::size_t>(selected) < m_entries.size()) {
+  if (selected >= 0 && static_cast<std::size_t>(selected) < m_vEntries.size()) {
     // Waiting entries equal to the selected one go after it: only the lesser ones count.
-    const Entry& chosen = m_entries[static_cast<std::size_t>(selected)];
-    const auto ahead =
-        std::lower_bound(order.begin(), order.end(), chosen,
-                         [this](std::size_t a, const Entry& b) { return Before(m_waiting[a], b); });
+    const Entry& chosen = m_vEntries[static_cast<std::size_t>(selected)];
+    const auto ahead = std::lower_bound(
+        order.begin(), order.end(), chosen,
+        [this](std::size_t a, const Entry& b) { return Before(m_vWaiting[a], b); });
     selected += static_cast<int>(ahead - order.begin());
   } else {
     selected = -1;
   }
   std::vector<Entry> merged;
-  merged.reserve(m_entries.size() + m_waiting.size());
-  auto placed = m_entries.begin();
+  merged.reserve(m_vEntries.size() + m_vWaiting.size());
+  auto placed = m_vEntries.begin();
   for (const std::size_t next : order) {
-    Entry& waiting = m_waiting[next];
-    for (; placed != m_entries.end() && !Before(waiting, *placed); ++placed)
+    Entry& waiting = m_vWaiting[next];
+    for (; placed != m_vEntries.end() && !Before(waiting, *placed); ++placed)
       merged.push_back(std::move(*placed));
     merged.push_back(std::move(waiting));
   }
-  std::move(placed, m_entries.end(), std::back_inserter(merged));
-  m_entries = std::move(merged);
-  m_waiting.clear();
+  std::move(placed, m_vEntries.end(), std::back_inserter(merged));
+  m_vEntries = std::move(merged);
+  m_vWaiting.clear();
   m_bIndexed = false;
   return true;
 }
 
 void ChoiceModel::Erase(std::size_t index) {
-  if (index < m_entries.size()) {
-    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index < m_vEntries.size()) {
+    m_vEntries.erase(m_vEntries.begin() + static_cast<std::ptrdiff_t>(index));
     m_bIndexed = false;
   }
 }
@@ -103,18 +103,18 @@ void ChoiceModel::Erase(std::size_t index) {
 void ChoiceModel::IndexEntries() const {
   m_bIndexed = true;
   m_vSlots.clear();
-  if (m_entries.empty() || m_entries.size() >= kEmptySlot)
+  if (m_vEntries.empty() || m_vEntries.size() >= kEmptySlot)
     return;
   // At most half full, so a probe ends soon.
   std::size_t size = 16;
-  while (size < 2 * m_entries.size())
+  while (size < 2 * m_vEntries.size())
     size *= 2;
   m_vSlots.assign(size, kEmptySlot);
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+  for (std::size_t i = 0; i < m_vEntries.size(); ++i) {
     // Equal texts stand together: only the first of a run is indexed.
-    if (i > 0 && CompareChoiceTexts(m_entries[i - 1].text, m_entries[i].text) == 0)
+    if (i > 0 && CompareChoiceTexts(m_vEntries[i - 1].text, m_vEntries[i].text) == 0)
       continue;
-    std::size_t slot = FoldedHash(m_entries[i].text) & (size - 1);
+    std::size_t slot = FoldedHash(m_vEntries[i].text) & (size - 1);
     while (m_vSlots[slot] != kEmptySlot)
       slot = (slot + 1) & (size - 1);
     m_vSlots[slot] = static_cast<std::uint32_t>(i);
@@ -130,7 +130,7 @@ int ChoiceModel::Find(std::string_view text) const {
   for (std::size_t slot = FoldedHash(text) & mask; m_vSlots[slot] != kEmptySlot;
        slot = (slot + 1) & mask) {
     const std::uint32_t index = m_vSlots[slot];
-    if (CompareChoiceTexts(m_entries[index].text, text) == 0)
+    if (CompareChoiceTexts(m_vEntries[index].text, text) == 0)
       return static_cast<int>(index);
   }
   return -1;
@@ -139,30 +139,30 @@ int ChoiceModel::Find(std::string_view text) const {
 int ChoiceModel::FindSorted(std::string_view text) const {
   // Entries equal but for case stand together in the sorted list; the first of them is sought.
   const auto at = std::lower_bound(
-      m_entries.begin(), m_entries.end(), text,
+      m_vEntries.begin(), m_vEntries.end(), text,
       [](const Entry& a, std::string_view b) { return CompareChoiceTexts(a.text, b) < 0; });
-  if (at == m_entries.end() || CompareChoiceTexts(at->text, text) != 0)
+  if (at == m_vEntries.end() || CompareChoiceTexts(at->text, text) != 0)
     return -1;
-  return static_cast<int>(at - m_entries.begin());
+  return static_cast<int>(at - m_vEntries.begin());
 }
 
 const ChoiceModel::Entry* ChoiceModel::At(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+  if (index < 0 || static_cast<std::size_t>(index) >= m_vEntries.size())
     return nullptr;
-  return &m_entries[static_cast<std::size_t>(index)];
+  return &m_vEntries[static_cast<std::size_t>(index)];
 }
 
 bool ChoiceModel::SetUnusable(int index, std::string_view reason) {
   if (At(index) == nullptr)
     return false;
-  m_entries[static_cast<std::size_t>(index)].unusable = std::string(reason);
+  m_vEntries[static_cast<std::size_t>(index)].unusable = std::string(reason);
   return true;
 }
 
 bool ChoiceModel::SetNote(int index, std::string_view note) {
   if (At(index) == nullptr)
     return false;
-  m_entries[static_cast<std::size_t>(index)].note = std::string(note);
+  m_vEntries[static_cast<std::size_t>(index)].note = std::string(note);
   return true;
 }
 
@@ -180,18 +180,18 @@ int ChoiceModel::SelectionAfterInsert(int selected, std::size_t index) {
 
 int ModelChoiceList::FindStringExact(std::string_view text) {
   Settle();
-  return m_entries.Find(text);
+  return m_oEntries.Find(text);
 }
 
 std::string ModelChoiceList::GetText(int index) {
   Settle();
-  const ChoiceModel::Entry* entry = m_entries.At(index);
+  const ChoiceModel::Entry* entry = m_oEntries.At(index);
   return entry == nullptr ? std::string() : entry->text;
 }
 
 EntryRef ModelChoiceList::GetEntry(int index) {
   Settle();
-  const ChoiceModel::Entry* entry = m_entries.At(index);
+  const ChoiceModel::Entry* entry = m_oEntries.At(index);
   return entry == nullptr ? kNoEntry : entry->entry;
 }
 

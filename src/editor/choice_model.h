@@ -34,7 +34,7 @@ class ChoiceModel {
   // costs one sort, not a move of the entries after each one.
   void Hold(bool hold) { m_bHolding = hold; }
   bool Holding() const { return m_bHolding; }
-  bool HasWaiting() const { return !m_waiting.empty(); }
+  bool HasWaiting() const { return !m_vWaiting.empty(); }
 
   // The index an entry with `text` would be placed at now: after every entry equal to it, so
   // that equal entries keep the order they came in.
@@ -53,10 +53,10 @@ class ChoiceModel {
   // there is none. Waiting entries are not searched: merge first.
   int Find(std::string_view text) const;
 
-  std::size_t Size() const { return m_entries.size(); }
+  std::size_t Size() const { return m_vEntries.size(); }
   // The placed entry at `index`; null outside the list.
   const Entry* At(int index) const;
-  const std::vector<Entry>& Entries() const { return m_entries; }
+  const std::vector<Entry>& Entries() const { return m_vEntries; }
   // Marks entry `index` as one that cannot be written, `reason` saying why; false outside the
   // list.
   bool SetUnusable(int index, std::string_view reason);
@@ -79,8 +79,8 @@ class ChoiceModel {
   int FindSorted(std::string_view text) const;
   static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
 
-  std::vector<Entry> m_entries;  // placed, in order
-  std::vector<Entry> m_waiting;  // added while holding, in the order added
+  std::vector<Entry> m_vEntries;  // placed, in order
+  std::vector<Entry> m_vWaiting;  // added while holding, in the order added
   mutable std::vector<std::uint32_t> m_vSlots;
   mutable bool m_bIndexed = false;
   bool m_bHolding = false;
@@ -98,7 +98,7 @@ class ModelChoiceList : public IChoiceList {
   // Brings the waiting entries into the list and the control; called before every answer.
   virtual void Settle() = 0;
 
-  ChoiceModel m_entries;
+  ChoiceModel m_oEntries;
 };
 
 }  // namespace orvane::editor

@@ -96,7 +96,7 @@ class EditHistory {
   // Every byte that differs from the last open or save, in order.
   std::vector<std::uint32_t> DifferingBytes() const;
 
-  std::size_t StepCount() const { return m_steps.size(); }
+  std::size_t StepCount() const { return m_vSteps.size(); }
 
   // Every tree item the steps and written places name, each once.
   std::vector<TreeItem> Items() const;
@@ -116,13 +116,13 @@ class EditHistory {
   // A step's edits as applied (`forward`) or taken back.
   void TouchStep(const Step& step, bool forward);
 
-  std::vector<Step> m_steps;
-  std::size_t m_done = 0;  // steps [0, m_done) are applied
+  std::vector<Step> m_vSteps;
+  std::size_t m_nDone = 0;  // steps [0, m_nDone) are applied
   // Every byte a step wrote since the last open or save, and how many of them differ.
-  std::map<std::uint32_t, Byte> m_bytes;
+  std::map<std::uint32_t, Byte> m_mapBytes;
   std::size_t m_nDiffering = 0;
   // Every place a step wrote since then, with the item of the last step that wrote it.
-  std::map<std::uint32_t, TreeItem> m_places;
+  std::map<std::uint32_t, TreeItem> m_mapPlaces;
   // Every place a step wrote since then, by offset: its length, the longest written there.
   std::map<std::uint32_t, std::uint32_t> m_mapWritten;
 };

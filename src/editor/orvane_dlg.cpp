@@ -70,24 +70,24 @@ std::string FailureMessage(std::string_view fixed, const MapFailureDetail& detai
 }  // namespace
 
 COrvaneDlg::COrvaneDlg(Controls controls, std::string startDir)
-    : m_controls(controls), m_szStartDir(std::move(startDir)) {}
+    : m_oControls(controls), m_szStartDir(std::move(startDir)) {}
 
 COrvaneDlg::~COrvaneDlg() = default;
 
 void COrvaneDlg::Trace(std::string_view line) {
-  m_controls.trace.Trace(line);
+  m_oControls.trace.Trace(line);
 }
 
 void COrvaneDlg::SetCurrentFile(std::string path, bool modified) {
-  m_mapPath = std::move(path);
-  m_modified = modified;
-  m_controls.prompts.SetDocument(m_mapPath, m_modified);
+  m_strMapPath = std::move(path);
+  m_bModified = modified;
+  m_oControls.prompts.SetDocument(m_strMapPath, m_bModified);
 }
 
 // ---- Map file commands --------------------------------------------------------------------
 
 void COrvaneDlg::OnOpenMap() {
-  const std::optional<std::string> path = m_controls.prompts.AskOpenPath(m_mapPath);
+  const std::optional<std::string> path = m_oControls.prompts.AskOpenPath(m_strMapPath);
   if (!path)
     return;
   OpenMapPath(*path);
@@ -95,15 +95,15 @@ void COrvaneDlg::OnOpenMap() {
 
 COrvaneDlg::Proceed COrvaneDlg::ConfirmDiscardEdits(IPrompts::UnsavedContext context,
                                                     Discarded* discarded) {
-  if (!m_modified)
+  if (!m_bModified)
     return Proceed::Yes;
-  switch (m_controls.prompts.AskSaveChanges(context)) {
+  switch (m_oControls.prompts.AskSaveChanges(context)) {
     case IPrompts::UnsavedChoice::Discard:
       if (discarded != nullptr)
         *discarded = Discarded::Yes;
       return Proceed::Yes;
     case IPrompts::UnsavedChoice::Save:
-      return SaveTo(m_mapPath, m_form) == SaveOutcome::Saved ? Proceed::Yes : Proceed::No;
+      return SaveTo(m_strMapPath, m_eForm) == SaveOutcome::Saved ? Proceed::Yes : Proceed::No;
     case IPrompts::UnsavedChoice::Cancel:
       return Proceed::No;
   }
@@ -118,82 +118,83 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
   // A task that never ran must not pass for a load.
   MapLoadResult result = MapLoadResult::ReadFailed;
   MapLoadReport report;
-  m_controls.prompts.RunLongTask("Opening Map", [&](const ProgressFn& progress) {
-    result = LoadMapFile(m_image, path, progress, &report);
+  m_oControls.prompts.RunLongTask("Opening Map", [&](const ProgressFn& progress) {
+    result = LoadMapFile(m_oImage, path, progress, &report);
   });
 
   if (result == MapLoadResult::Loaded) {
     // The catalogue is looked for beside the new map, so the path is set before the fill.
-    m_history.Reset();
-    m_form = report.form;
+    m_oHistory.Reset();
+    m_eForm = report.form;
     SetCurrentFile(path, false);
-    m_chosenCatalogue.clear();  // a catalogue chosen by the user served the map before
-    m_status.form = FormText(m_form);
-    const std::string name(m_image.MapName());
+    m_strChosenCatalogue.clear();  // a catalogue chosen by the user served the map before
+    m_oStatus.form = FormText(m_eForm);
+    const std::string name(m_oImage.MapName());
     PopulateTree(name);
-    m_controls.mapName.SetText(name);
+    m_oControls.mapName.SetText(name);
     // A filter typed for the map before has no meaning for this one.
-    m_controls.prompts.ClearFilter();
-    if (m_status.cataloguePath.empty() && m_status.unreadablePath.empty())
-      m_controls.prompts.ShowStatusMessage(
-          "This map has no catalogue: " + CatalogueLookedIn(m_status) + ".");
+    m_oControls.prompts.ClearFilter();
+    if (m_oStatus.cataloguePath.empty() && m_oStatus.unreadablePath.empty())
+      m_oControls.prompts.ShowStatusMessage(
+          "This map has no catalogue: " + CatalogueLookedIn(m_oStatus) + ".");
     // Nothing is wrong: the bytes are kept.
     if (report.trailingBytes > 0)
-      m_controls.prompts.ShowInformation(
+      m_oControls.prompts.ShowInformation(
           TrailingBytesKeptNote(report.trailingBytes, path, NoteStyle::Message));
   } else {
     std::string message = FailureMessage(LoadResultMessage(result), report.failure);
     // The edits the user let go are still there, since a failed load changes nothing.
     if (discarded == Discarded::Yes)
       message += "\nThe map that was open is still open, with its unsaved changes.";
-    m_controls.prompts.ShowMessage(message);
+    m_oControls.prompts.ShowMessage(message);
   }
-  m_controls.prompts.Repaint();
+  m_oControls.prompts.Repaint();
 }
 
 COrvaneDlg::SaveOutcome COrvaneDlg::AskAndSave(IPrompts::SaveDialog dialog, MapForm form) {
-  if (!m_image.IsLoaded()) {
-    m_controls.prompts.ShowMessage(kNoMapMessage);
+  if (!m_oImage.IsLoaded()) {
+    m_oControls.prompts.ShowMessage(kNoMapMessage);
     return SaveOutcome::Failed;
   }
   const std::optional<IPrompts::SavePath> target =
-      m_controls.prompts.AskSavePath(dialog, m_mapPath, form);
+      m_oControls.prompts.AskSavePath(dialog, m_strMapPath, form);
   if (!target)
     return SaveOutcome::Cancelled;
   return SaveTo(target->path, dialog == IPrompts::SaveDialog::SaveAs ? target->form : form);
 }
 
 COrvaneDlg::SaveOutcome COrvaneDlg::SaveTo(const std::string& path, MapForm form) {
-  if (!m_image.IsLoaded()) {
-    m_controls.prompts.ShowMessage(kNoMapMessage);
+  if (!m_oImage.IsLoaded()) {
+    m_oControls.prompts.ShowMessage(kNoMapMessage);
     return SaveOutcome::Failed;
   }
   MapSaveResult result = MapSaveResult::WriteFailed;
   MapSaveReport report;
-  m_controls.prompts.RunLongTask(form == MapForm::Compressed ? "Compressing Map" : "Saving Map",
-                                 [&](const ProgressFn& progress) {
-                                   result = SaveMapFileAs(m_image, path, form, progress, &report);
-                                 });
+  m_oControls.prompts.RunLongTask(form == MapForm::Compressed ? "Compressing Map" : "Saving Map",
+                                  [&](const ProgressFn& progress) {
+                                    result = SaveMapFileAs(m_oImage, path, form, progress, &report);
+                                  });
 
   SaveOutcome outcome = SaveOutcome::Failed;
   if (result == MapSaveResult::Saved) {
     // The file saved is the open document now, in the form it was saved in.
-    m_history.MarkSaved();
-    m_form = form;
+    m_oHistory.MarkSaved();
+    m_eForm = form;
     SetCurrentFile(path, false);
-    m_status.form = FormText(m_form);
+    m_oStatus.form = FormText(m_eForm);
     // The check's counts are those of the file now on disk.
     CountCheckFindings();
     PublishStatus();
-    m_controls.prompts.ShowStatusMessage("Saved the " + FormText(m_form) + " map to " + path + ".");
+    m_oControls.prompts.ShowStatusMessage("Saved the " + FormText(m_eForm) + " map to " + path +
+                                          ".");
     if (report.trailingBytesLeftOut > 0)
-      m_controls.prompts.ShowMessage(
+      m_oControls.prompts.ShowMessage(
           TrailingBytesLeftOutNote(report.trailingBytesLeftOut, path, NoteStyle::Message));
     outcome = SaveOutcome::Saved;
   } else {
-    m_controls.prompts.ShowMessage(FailureMessage(SaveResultMessage(result), report.failure));
+    m_oControls.prompts.ShowMessage(FailureMessage(SaveResultMessage(result), report.failure));
   }
-  m_controls.prompts.Repaint();
+  m_oControls.prompts.Repaint();
   return outcome;
 }
 
@@ -207,11 +208,11 @@ void COrvaneDlg::OnCompress() {
 
 void COrvaneDlg::OnSave() {
   // The user's own open file, in its own form: no dialog and no overwrite question.
-  SaveTo(m_mapPath, m_form);
+  SaveTo(m_strMapPath, m_eForm);
 }
 
 void COrvaneDlg::OnSaveAs() {
-  AskAndSave(IPrompts::SaveDialog::SaveAs, m_form);
+  AskAndSave(IPrompts::SaveDialog::SaveAs, m_eForm);
 }
 
 bool COrvaneDlg::QueryClose() {
@@ -221,48 +222,48 @@ bool COrvaneDlg::QueryClose() {
 // ---- Item tree population -----------------------------------------------------------------
 
 void COrvaneDlg::BindCatalogue(std::string_view mapName) {
-  m_status.mapName = std::string(mapName);
-  m_status.chosenByUser = !m_chosenCatalogue.empty();
-  m_status.cataloguePath.clear();
-  m_status.unreadablePath.clear();
-  m_status.unreadableReason.clear();
+  m_oStatus.mapName = std::string(mapName);
+  m_oStatus.chosenByUser = !m_strChosenCatalogue.empty();
+  m_oStatus.cataloguePath.clear();
+  m_oStatus.unreadablePath.clear();
+  m_oStatus.unreadableReason.clear();
   // One search for every face; without a start directory (it could not be read) it looks only
   // beside the map.
   std::string candidate;
-  if (m_status.chosenByUser) {
-    candidate = m_chosenCatalogue;
-    m_status.candidates = {candidate};
+  if (m_oStatus.chosenByUser) {
+    candidate = m_strChosenCatalogue;
+    m_oStatus.candidates = {candidate};
   } else {
-    const CatalogueSearch search = FindCatalogue(m_szStartDir, m_mapPath, mapName);
-    m_status.candidates = search.candidates;
+    const CatalogueSearch search = FindCatalogue(m_szStartDir, m_strMapPath, mapName);
+    m_oStatus.candidates = search.candidates;
     if (search.outcome == CatalogueFind::Unreadable) {
-      m_status.unreadablePath = search.found;
-      m_status.unreadableReason = ProfileReadReason(search.failure, search.error);
+      m_oStatus.unreadablePath = search.found;
+      m_oStatus.unreadableReason = ProfileReadReason(search.failure, search.error);
     } else if (search.outcome == CatalogueFind::Found) {
       candidate = search.found;
     }
   }
-  if (m_status.unreadablePath.empty() && !candidate.empty()) {
+  if (m_oStatus.unreadablePath.empty() && !candidate.empty()) {
     m_strIniPath = candidate;
-    m_profile.SetPath(m_strIniPath);
-    const ProfileRead read = m_profile.Refresh();
+    m_oProfile.SetPath(m_strIniPath);
+    const ProfileRead read = m_oProfile.Refresh();
     // A catalogue the search found that has gone since counts as none; one the user chose
     // and every one that is there but fails to read is told as such.
     if (read == ProfileRead::Read)
-      m_status.cataloguePath = m_strIniPath;
-    else if (read != ProfileRead::Missing || m_status.chosenByUser) {
-      m_status.unreadablePath = m_strIniPath;
-      m_status.unreadableReason = ProfileReadReason(read, m_profile.LastReadError());
+      m_oStatus.cataloguePath = m_strIniPath;
+    else if (read != ProfileRead::Missing || m_oStatus.chosenByUser) {
+      m_oStatus.unreadablePath = m_strIniPath;
+      m_oStatus.unreadableReason = ProfileReadReason(read, m_oProfile.LastReadError());
     }
   }
-  if (!m_status.cataloguePath.empty())
+  if (!m_oStatus.cataloguePath.empty())
     return;
   // No catalogue to read: the reader is bound to none, so the map shows unlabelled and
   // nothing half-read is ever shown.
-  m_strIniPath = !m_status.unreadablePath.empty() ? m_status.unreadablePath
-                 : !m_status.candidates.empty()   ? m_status.candidates.front()
-                                                  : std::string();
-  m_profile.SetPath(std::string());
+  m_strIniPath = !m_oStatus.unreadablePath.empty() ? m_oStatus.unreadablePath
+                 : !m_oStatus.candidates.empty()   ? m_oStatus.candidates.front()
+                                                   : std::string();
+  m_oProfile.SetPath(std::string());
 }
 
 void COrvaneDlg::PopulateTree(std::string_view mapName) {
@@ -272,9 +273,9 @@ void COrvaneDlg::PopulateTree(std::string_view mapName) {
 std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName) {
   // The whole fill sees the catalogue as the binding's read found it, rather than reading it at
   // each of the several reads per entry, and every step takes the model of that one read.
-  const CProfileFile::Hold hold(m_profile);
+  const CProfileFile::Hold hold(m_oProfile);
   BindCatalogue(mapName);
-  const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
+  const std::shared_ptr<const CatalogueModel> model = m_oProfile.Model();
   // A refill for the open map (another catalogue, or the same read again) keeps the history:
   // its items are found again by their entries.
   const std::map<TreeItem, ChoiceParts> historyEntries = HistoryEntries();
@@ -291,43 +292,44 @@ std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName)
 
 std::map<TreeItem, ChoiceParts> COrvaneDlg::HistoryEntries() {
   std::map<TreeItem, ChoiceParts> entries;
-  for (const TreeItem item : m_history.Items())
-    if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item)))
+  for (const TreeItem item : m_oHistory.Items())
+    if (const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item)))
       entries.emplace(item, *entry);
   return entries;
 }
 
 void COrvaneDlg::ClearTree() {
-  m_controls.tree.SetRedraw(false);
-  m_controls.tree.DeleteAllItems();
-  m_controls.list.SetRedraw(false);
-  m_controls.list.ResetContent();
-  m_entries.clear();
+  m_oControls.tree.SetRedraw(false);
+  m_oControls.tree.DeleteAllItems();
+  m_oControls.list.SetRedraw(false);
+  m_oControls.list.ResetContent();
+  m_vEntries.clear();
   m_vEntryItems.clear();
-  m_repeatedKey.clear();
-  m_problem.clear();
-  m_placeItems.clear();
-  m_status.problems = 0;
+  m_vRepeatedKey.clear();
+  m_vProblem.clear();
+  m_vPlaceItems.clear();
+  m_oStatus.problems = 0;
 }
 
 void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
-  IItemTree& tree = m_controls.tree;
-  IChoiceList& list = m_controls.list;
-  m_entries.reserve(model.Entries().size());
+  IItemTree& tree = m_oControls.tree;
+  IChoiceList& list = m_oControls.list;
+  m_vEntries.reserve(model.Entries().size());
   m_vEntryItems.reserve(model.Entries().size());
-  for (const std::string& section : m_profile.ListSections()) {
+  for (const std::string& section : m_oProfile.ListSections()) {
     m_strSectionName = section;
     const int image = CategoryImage(m_strSectionName);
     const TreeItem root = tree.InsertItem(kNoItem, m_strSectionName, image, kNoEntry);
-    for (const std::string& line : m_profile.ListSectionLines(m_strSectionName)) {
+    for (const std::string& line : m_oProfile.ListSectionLines(m_strSectionName)) {
       const std::optional<std::string_view> key = EntryLineKey(line);
       if (!key)
         continue;
       // The lists are the model's own lines, so the entries come in the model's order.
-      const auto entry = static_cast<EntryRef>(m_entries.size());
-      m_repeatedKey.push_back(entry < model.Entries().size() && model.Entries()[entry].repeatedKey);
-      m_problem.push_back(false);
-      m_entries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
+      const auto entry = static_cast<EntryRef>(m_vEntries.size());
+      m_vRepeatedKey.push_back(entry < model.Entries().size() &&
+                               model.Entries()[entry].repeatedKey);
+      m_vProblem.push_back(false);
+      m_vEntries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
       m_vEntryItems.push_back(tree.InsertItem(root, *key, image, entry));
       list.AddString(ChoiceLabel(m_strSectionName, *key), entry);
     }
@@ -335,8 +337,8 @@ void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
 }
 
 std::vector<COrvaneDlg::PlaceRead> COrvaneDlg::FixEntries() {
-  IItemTree& tree = m_controls.tree;
-  std::vector<PlaceRead> reads(m_entries.size());
+  IItemTree& tree = m_oControls.tree;
+  std::vector<PlaceRead> reads(m_vEntries.size());
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
@@ -356,14 +358,14 @@ void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model,
             DescribeRead(item, model, entry < reads.size() ? reads[entry] : PlaceRead{}, &offset))
       ShowDetails(item, *details);
     if (offset)
-      m_placeItems.emplace_back(*offset, item);
+      m_vPlaceItems.emplace_back(*offset, item);
   }
-  std::stable_sort(m_placeItems.begin(), m_placeItems.end(),
+  std::stable_sort(m_vPlaceItems.begin(), m_vPlaceItems.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void COrvaneDlg::MarkListEntries(const CatalogueModel& model) {
-  IChoiceList& list = m_controls.list;
+  IChoiceList& list = m_oControls.list;
   // Entries that cannot be written stay listed, as the catalogue has them, marked as such.
   for (int index = 0;; ++index) {
     const EntryRef entry = list.GetEntry(index);
@@ -378,32 +380,32 @@ void COrvaneDlg::MarkListEntries(const CatalogueModel& model) {
 }
 
 void COrvaneDlg::FinishFill() {
-  IItemTree& tree = m_controls.tree;
-  IChoiceList& list = m_controls.list;
+  IItemTree& tree = m_oControls.tree;
+  IChoiceList& list = m_oControls.list;
   // No place is selected yet, so the list shows none and takes no pick.
   list.SetCurSel(-1);
   list.SetEnabled(false);
 
-  m_status.mapOpen = m_image.IsLoaded();
-  m_status.places = m_entries.size();
-  tree.SetEmptyText(m_entries.empty() ? NoCatalogueText(m_status) : std::string());
+  m_oStatus.mapOpen = m_oImage.IsLoaded();
+  m_oStatus.places = m_vEntries.size();
+  tree.SetEmptyText(m_vEntries.empty() ? NoCatalogueText(m_oStatus) : std::string());
   tree.SetRedraw(true);
   list.SetRedraw(true);
   PublishStatus();
   // Told once the window shows the map as it now stands.
-  if (!m_status.unreadablePath.empty()) {
-    m_controls.prompts.ShowMessage(UnreadableCatalogueText(m_status) +
-                                   ".\nThe map is open without its labels and can be saved.");
+  if (!m_oStatus.unreadablePath.empty()) {
+    m_oControls.prompts.ShowMessage(UnreadableCatalogueText(m_oStatus) +
+                                    ".\nThe map is open without its labels and can be saved.");
   }
 }
 
 void COrvaneDlg::CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
                                      const std::vector<PlaceRead>& reads) {
-  m_remarks.assign(m_entries.size(), {});
-  m_status.checkErrors = 0;
-  m_status.checkWarnings = 0;
-  m_checkedText.clear();
-  if (m_status.cataloguePath.empty())
+  m_vRemarks.assign(m_vEntries.size(), {});
+  m_oStatus.checkErrors = 0;
+  m_oStatus.checkWarnings = 0;
+  m_strCheckedText.clear();
+  if (m_oStatus.cataloguePath.empty())
     return;
   // The text the tree was filled from, so every finding names the item it was made for, and the
   // places as FixEntry read them, so none is read twice.
@@ -411,49 +413,49 @@ void COrvaneDlg::CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>
   held.reserve(reads.size());
   for (const PlaceRead& read : reads)
     held.push_back(read.held);
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_image, &held);
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_oImage, &held);
   // Every finding is counted, as the command-line check counts them; only the remarks leave out
   // what the places' own verdicts say.
-  m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
-  m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
-  m_checkedText = std::string(model->Text());
+  m_oStatus.checkErrors = CountFindings(findings, FindingSeverity::Error);
+  m_oStatus.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
+  m_strCheckedText = std::string(model->Text());
   for (const CatalogueFinding& finding : findings) {
     if (!ShownAsRemark(finding.code))
       continue;
-    if (!finding.item || *finding.item >= m_entries.size())
+    if (!finding.item || *finding.item >= m_vEntries.size())
       continue;
-    m_remarks[*finding.item].push_back(FindingRemark(finding));
+    m_vRemarks[*finding.item].push_back(FindingRemark(finding));
   }
 }
 
 void COrvaneDlg::CountCheckFindings() {
-  if (m_status.cataloguePath.empty())
+  if (m_oStatus.cataloguePath.empty())
     return;
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(m_checkedText, &m_image);
-  m_status.checkErrors = CountFindings(findings, FindingSeverity::Error);
-  m_status.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(m_strCheckedText, &m_oImage);
+  m_oStatus.checkErrors = CountFindings(findings, FindingSeverity::Error);
+  m_oStatus.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
 }
 
 void COrvaneDlg::PublishStatus() {
-  m_status.checkOfSavedMap = m_modified;
-  m_controls.prompts.ShowStatus(DescribeStatus(m_status));
+  m_oStatus.checkOfSavedMap = m_bModified;
+  m_oControls.prompts.ShowStatus(DescribeStatus(m_oStatus));
 }
 
 void COrvaneDlg::ShowDetails(TreeItem item, const PlaceDetails& details) {
-  m_controls.tree.SetItemToolTip(item, details.ToolTip());
-  m_controls.tree.SetItemDetails(item, details);
+  m_oControls.tree.SetItemToolTip(item, details.ToolTip());
+  m_oControls.tree.SetItemDetails(item, details);
   // The count is of the verdicts; the check's own findings are counted apart.
-  CountProblem(m_controls.tree.GetItemEntry(item), details.status != PlaceStatus::Ok);
+  CountProblem(m_oControls.tree.GetItemEntry(item), details.status != PlaceStatus::Ok);
 }
 
 void COrvaneDlg::CountProblem(EntryRef entry, bool problem) {
-  if (entry >= m_problem.size() || m_problem[entry] == problem)
+  if (entry >= m_vProblem.size() || m_vProblem[entry] == problem)
     return;
-  m_problem[entry] = problem;
+  m_vProblem[entry] = problem;
   if (problem)
-    ++m_status.problems;
+    ++m_oStatus.problems;
   else
-    --m_status.problems;
+    --m_oStatus.problems;
 }
 
 // ---- Current-value display ----------------------------------------------------------------
@@ -466,7 +468,7 @@ TreeItem COrvaneDlg::GetParentItem(TreeItem child) {
     Trace("GetParentItem()->XX ERRROR XX Child == NULL\n");
     return kNoItem;
   }
-  const TreeItem parent = m_controls.tree.GetParentItem(child);
+  const TreeItem parent = m_oControls.tree.GetParentItem(child);
   Trace("GetParentItem()->\n");
   return parent;
 }
@@ -477,7 +479,7 @@ std::string COrvaneDlg::GetItemName(TreeItem targetItem) {
     Trace("GetItemName()->XX ERROR XX TargetItem == NULL\n");
     return "Unknown";
   }
-  std::string name = m_controls.tree.GetItemText(targetItem).value_or("Unknown");
+  std::string name = m_oControls.tree.GetItemText(targetItem).value_or("Unknown");
   Trace("GetItemName()->\n");
   return name;
 }
@@ -505,7 +507,7 @@ std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_v
 std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_view categoryName,
                                         PlaceRead* read) {
   Trace("->GetCurrentValue()\n");
-  m_strKeyValue = m_profile.LookupValue(itemName, categoryName);
+  m_strKeyValue = m_oProfile.LookupValue(itemName, categoryName);
   const EntryValue entry = ScanEntryValue(m_strKeyValue);
   if (read != nullptr) {
     read->looked = true;
@@ -515,11 +517,11 @@ std::string COrvaneDlg::GetCurrentValue(std::string_view itemName, std::string_v
     Trace("GetCurrentValue()->XX ERROR XX No match made.\n");
     return {};
   }
-  if (!m_image.HoldsDword(entry.offset)) {
+  if (!m_oImage.HoldsDword(entry.offset)) {
     Trace("GetCurrentValue()->XX ERROR XX Address Out Of Range.\n");
     return {};
   }
-  const std::uint32_t held = m_image.ReadMapDword(entry.offset);
+  const std::uint32_t held = m_oImage.ReadMapDword(entry.offset);
   if (read != nullptr)
     read->held = held;
   std::string text = FormatValueText(held);
@@ -532,19 +534,19 @@ void COrvaneDlg::SetComboSelection(TreeItem item, std::string_view valueText) {
   // The carriers come from the model of the catalogue as it is now, whose identifier index makes
   // labelling every item of a big catalogue linear.
   const std::optional<std::uint32_t> value = ParseValueText(valueText);
-  const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
+  const std::shared_ptr<const CatalogueModel> model = m_oProfile.Model();
   const std::span<const std::uint32_t> carriers =
       value ? model->Carriers(*value) : std::span<const std::uint32_t>();
   for (const std::uint32_t carrier : carriers) {
-    m_strKeyName = m_controls.tree.GetItemText(item).value_or(std::string());
+    m_strKeyName = m_oControls.tree.GetItemText(item).value_or(std::string());
     m_strKeyName = std::string(RecoverItemName(m_strKeyName));
     const std::string label = model->Label(carrier);
     m_strKeyName += kLabelArrow;
     m_strKeyName += label;
-    m_controls.tree.SetItemText(item, m_strKeyName);
-    const int index = m_controls.list.FindStringExact(label);
+    m_oControls.tree.SetItemText(item, m_strKeyName);
+    const int index = m_oControls.list.FindStringExact(label);
     if (index >= 0) {
-      m_controls.list.SetCurSel(index);
+      m_oControls.list.SetCurSel(index);
       Trace("SetComboSelection()->\n");
       return;
     }
@@ -565,7 +567,7 @@ void COrvaneDlg::FixEntry(TreeItem item, PlaceRead* read) {
   if (m_strSectionName.empty())
     return;
   // The entry the item was made from names the place; its label is only shown.
-  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
   if (entry == nullptr)
     return;
   m_strKeyName = entry->key;
@@ -584,9 +586,9 @@ void COrvaneDlg::OnItemSelected(TreeItem newItem) {
 
 void COrvaneDlg::ShowPlace(TreeItem item) {
   const std::optional<PlaceDetails> details = DescribeItem(item);
-  IChoiceList& list = m_controls.list;
+  IChoiceList& list = m_oControls.list;
   // A place the user cannot see takes no pick, though its text stays.
-  if (!details || !m_controls.tree.IsItemShown(item)) {
+  if (!details || !m_oControls.tree.IsItemShown(item)) {
     list.SetCurSel(-1);
     list.SetEnabled(false);
     if (details)
@@ -606,46 +608,46 @@ void COrvaneDlg::ShowPlace(TreeItem item) {
 // ---- Item replacement ---------------------------------------------------------------------
 
 TreeItem COrvaneDlg::GetSelectedItem() {
-  return m_controls.tree.GetSelectedItem();
+  return m_oControls.tree.GetSelectedItem();
 }
 
 std::string COrvaneDlg::LookupEntryValue(std::string key, std::string section) {
-  return m_profile.LookupValue(key, section);
+  return m_oProfile.LookupValue(key, section);
 }
 
 bool COrvaneDlg::SelectShown(TreeItem item) {
-  m_controls.tree.SelectItem(item);
-  if (m_controls.tree.IsItemShown(item))
+  m_oControls.tree.SelectItem(item);
+  if (m_oControls.tree.IsItemShown(item))
     return true;
-  m_controls.tree.ClearSelection();
+  m_oControls.tree.ClearSelection();
   return false;
 }
 
 void COrvaneDlg::OnShownPlacesChanged() {
   const TreeItem item = GetSelectedItem();
-  if (item == kNoItem || m_controls.tree.IsItemShown(item))
+  if (item == kNoItem || m_oControls.tree.IsItemShown(item))
     return;
-  m_controls.tree.ClearSelection();
+  m_oControls.tree.ClearSelection();
   ShowPlace(kNoItem);
-  m_controls.prompts.ShowStatusMessage("The selected place is out of sight: none is selected.");
+  m_oControls.prompts.ShowStatusMessage("The selected place is out of sight: none is selected.");
 }
 
 void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
   const TreeItem item = GetSelectedItem();
-  if (!m_controls.tree.IsItemShown(item))
+  if (!m_oControls.tree.IsItemShown(item))
     return;
-  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  const ChoiceParts* place = EntryOf(m_oControls.tree.GetItemEntry(item));
   if (place == nullptr)
     return;
   if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
-    const std::uint32_t before = m_image.ReadMapDword(*offset);
+    const std::uint32_t before = m_oImage.ReadMapDword(*offset);
     if (before != identifier) {
-      Perform(MakeEdit(m_image, *offset, identifier),
+      Perform(MakeEdit(m_oImage, *offset, identifier),
               EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)), item);
     }
   } else {
-    m_controls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
-                                         " has no place inside the map: nothing was written.");
+    m_oControls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
+                                          " has no place inside the map: nothing was written.");
   }
   FixEntry(item);
   ShowPlace(item);
@@ -654,46 +656,46 @@ void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
 void COrvaneDlg::OnChangeTo() {
   TreeItem item = GetSelectedItem();
   // A place out of sight is no place to write to: the pick is handled as with none selected.
-  if (!m_controls.tree.IsItemShown(item))
+  if (!m_oControls.tree.IsItemShown(item))
     item = kNoItem;
   m_strKeyName = GetItemName(item);
   m_strSectionName = GetParentName(item);
   m_strKeyName = std::string(RecoverItemName(m_strKeyName));
   // The place is the entry the selected item was made from, never what its label reads as.
-  const ChoiceParts* place = EntryOf(m_controls.tree.GetItemEntry(item));
+  const ChoiceParts* place = EntryOf(m_oControls.tree.GetItemEntry(item));
   if (place != nullptr) {
     m_strKeyName = place->key;
     m_strSectionName = place->section;
   }
   m_strKeyValue =
-      place != nullptr ? m_profile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
+      place != nullptr ? m_oProfile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
 
   const EntryValue placeValue = ScanEntryValue(m_strKeyValue);
   std::optional<std::uint32_t> written;
-  if (place != nullptr && placeValue.Usable() && m_image.HoldsDword(placeValue.offset)) {
-    const int index = m_controls.list.GetCurSel();
+  if (place != nullptr && placeValue.Usable() && m_oImage.HoldsDword(placeValue.offset)) {
+    const int index = m_oControls.list.GetCurSel();
     if (index == -1)
       return;
-    if (m_controls.list.GetText(index).empty())
+    if (m_oControls.list.GetText(index).empty())
       return;
     // Likewise the pick is the entry the list entry was made from, not a split of its text.
-    if (const ChoiceParts* picked = EntryOf(m_controls.list.GetEntry(index))) {
+    if (const ChoiceParts* picked = EntryOf(m_oControls.list.GetEntry(index))) {
       m_strSectionName = picked->section;
       m_strKeyName = picked->key;
       const EntryValue pickedValue =
           ScanEntryValue(LookupEntryValue(m_strKeyName, m_strSectionName));
       if (!pickedValue.Usable())
-        m_controls.prompts.ShowStatusMessage(ChoiceLabel(picked->section, picked->key) +
-                                             " has no usable value in the catalogue: nothing "
-                                             "was written.");
+        m_oControls.prompts.ShowStatusMessage(ChoiceLabel(picked->section, picked->key) +
+                                              " has no usable value in the catalogue: nothing "
+                                              "was written.");
       // Writing what the place already holds changes nothing and is no step.
       if (pickedValue.Usable() &&
-          m_image.ReadMapDword(placeValue.offset) != pickedValue.identifier) {
-        const std::uint32_t before = m_image.ReadMapDword(placeValue.offset);
+          m_oImage.ReadMapDword(placeValue.offset) != pickedValue.identifier) {
+        const std::uint32_t before = m_oImage.ReadMapDword(placeValue.offset);
         // Both sides as the tree labels them: a repeated key's pick writes, and so reads as,
         // its first line.
         Perform(
-            MakeEdit(m_image, placeValue.offset, pickedValue.identifier),
+            MakeEdit(m_oImage, placeValue.offset, pickedValue.identifier),
             EditText(place->key, IdentifierLabel(before), IdentifierLabel(pickedValue.identifier)),
             item);
         written = placeValue.offset;
@@ -708,12 +710,12 @@ void COrvaneDlg::OnChangeTo() {
 // ---- Edit history -------------------------------------------------------------------------
 
 std::string COrvaneDlg::IdentifierLabel(std::uint32_t identifier) {
-  return orvane::IdentifierLabel(m_profile, identifier);
+  return orvane::IdentifierLabel(m_oProfile, identifier);
 }
 
 std::optional<std::uint32_t> COrvaneDlg::PlaceOffset(const ChoiceParts& entry) {
-  const EntryValue value = ScanEntryValue(m_profile.LookupValue(entry.key, entry.section));
-  if (!value.Usable() || !m_image.HoldsDword(value.offset))
+  const EntryValue value = ScanEntryValue(m_oProfile.LookupValue(entry.key, entry.section));
+  if (!value.Usable() || !m_oImage.HoldsDword(value.offset))
     return std::nullopt;
   return value.offset;
 }
@@ -722,7 +724,7 @@ void COrvaneDlg::RemapHistory(const std::map<TreeItem, ChoiceParts>& before,
                               const CatalogueModel& model) {
   if (before.empty())
     return;
-  m_history.RemapItems([&](TreeItem old) {
+  m_oHistory.RemapItems([&](TreeItem old) {
     const auto was = before.find(old);
     return was == before.end() ? kNoItem : FirstItem(model, was->second);
   });
@@ -734,16 +736,16 @@ TreeItem COrvaneDlg::FirstItem(const CatalogueModel& model, const ChoiceParts& e
 }
 
 void COrvaneDlg::UpdateModifiedMark() {
-  if (m_history.Modified() != m_modified) {
-    SetCurrentFile(m_mapPath, m_history.Modified());
+  if (m_oHistory.Modified() != m_bModified) {
+    SetCurrentFile(m_strMapPath, m_oHistory.Modified());
     PublishStatus();  // the check's counts are said to be the saved file's, or no longer
   }
 }
 
 void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
-  if (ApplyEdit(m_image, edit) != EditApply::Applied)
+  if (ApplyEdit(m_oImage, edit) != EditApply::Applied)
     return;
-  m_history.Record(EditHistory::Step{edit, std::move(text), item});
+  m_oHistory.Record(EditHistory::Step{edit, std::move(text), item});
   UpdateModifiedMark();
 }
 
@@ -754,7 +756,7 @@ PatchLabeller COrvaneDlg::MakePatchLabeller() {
   labels.places = [this](std::uint32_t offset, std::uint32_t length) -> std::optional<std::string> {
     std::string joined;
     for (const auto& [place, item] : PlacesOverlappingBytes(offset, length)) {
-      const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+      const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
       if (entry == nullptr)
         continue;
       const std::string label = ChoiceLabel(entry->section, entry->key);
@@ -766,7 +768,7 @@ PatchLabeller COrvaneDlg::MakePatchLabeller() {
     return joined;
   };
   labels.entry = [this](std::uint32_t identifier) -> std::optional<std::string> {
-    const std::vector<ChoiceParts> carriers = EntriesCarrying(m_profile, identifier);
+    const std::vector<ChoiceParts> carriers = EntriesCarrying(m_oProfile, identifier);
     if (carriers.empty())
       return std::nullopt;
     return ChoiceLabel(carriers.front().section, carriers.front().key);
@@ -775,68 +777,68 @@ PatchLabeller COrvaneDlg::MakePatchLabeller() {
 }
 
 void COrvaneDlg::OnExportPatch() {
-  if (!m_image.IsLoaded() || !m_history.Modified())
+  if (!m_oImage.IsLoaded() || !m_oHistory.Modified())
     return;
-  const std::optional<PatchDetails> details = m_controls.prompts.AskPatchDetails(PatchDetails{});
+  const std::optional<PatchDetails> details = m_oControls.prompts.AskPatchDetails(PatchDetails{});
   if (!details)
     return;
-  const std::optional<std::string> path = m_controls.prompts.AskPatchSavePath(m_mapPath);
+  const std::optional<std::string> path = m_oControls.prompts.AskPatchSavePath(m_strMapPath);
   if (!path)
     return;
-  const std::vector<EditHistory::Run> runs = m_history.DifferingRuns();
+  const std::vector<EditHistory::Run> runs = m_oHistory.DifferingRuns();
   std::uint32_t crc = 0;
-  m_controls.prompts.RunLongTask(
-      "Exporting Patch", [&](const ProgressFn&) { crc = UneditedImageCrc32(m_image, runs); });
+  m_oControls.prompts.RunLongTask(
+      "Exporting Patch", [&](const ProgressFn&) { crc = UneditedImageCrc32(m_oImage, runs); });
   // The labels are read while the catalogue is held, as a fill reads them.
-  const CProfileFile::Hold hold(m_profile);
+  const CProfileFile::Hold hold(m_oProfile);
   std::size_t dropped = 0;
-  const Patch patch = PatchOfEdits(m_image, runs, crc, *details, MakePatchLabeller(), &dropped);
+  const Patch patch = PatchOfEdits(m_oImage, runs, crc, *details, MakePatchLabeller(), &dropped);
   platform::FileError error;
   const PatchWriteResult written = WritePatchFile(*path, patch, &error);
   if (written != PatchWriteResult::Written) {
-    m_controls.prompts.ShowMessage(std::string(kPatchWriteFailed) + "\n" +
-                                   MapFailureLine(PatchWriteFailure(written, error, *path)));
+    m_oControls.prompts.ShowMessage(std::string(kPatchWriteFailed) + "\n" +
+                                    MapFailureLine(PatchWriteFailure(written, error, *path)));
     return;
   }
-  m_controls.prompts.ShowStatusMessage(PatchExportedText(*path, patch.changes.size()));
+  m_oControls.prompts.ShowStatusMessage(PatchExportedText(*path, patch.changes.size()));
 }
 
 void COrvaneDlg::OnApplyPatch() {
-  if (!m_image.IsLoaded())
+  if (!m_oImage.IsLoaded())
     return;
-  const std::optional<std::string> path = m_controls.prompts.AskPatchOpenPath(m_mapPath);
+  const std::optional<std::string> path = m_oControls.prompts.AskPatchOpenPath(m_strMapPath);
   if (!path)
     return;
   Patch patch;
   PatchReadError error;
   if (ReadPatchFile(*path, &patch, &error) != PatchReadResult::Read) {
-    m_controls.prompts.ShowMessage(std::string(kPatchReadFailed) + "\n" +
-                                   PatchReadErrorLine(*path, error));
+    m_oControls.prompts.ShowMessage(std::string(kPatchReadFailed) + "\n" +
+                                    PatchReadErrorLine(*path, error));
     return;
   }
   const std::string name = "\"" + (patch.title.empty() ? PathFileName(*path) : patch.title) + "\"";
   PatchRunReport report;
   // The judge reads the whole image for its CRC: long work on a big map.
-  m_controls.prompts.RunLongTask("Checking Patch", [&](const ProgressFn&) {
-    ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::DryRun, &report);
+  m_oControls.prompts.RunLongTask("Checking Patch", [&](const ProgressFn&) {
+    ApplyPatches(m_oImage, {&patch}, PatchDirection::Forward, PatchRun::DryRun, &report);
   });
   if (report.patches.front().fit == MapFit::OtherClass) {
-    m_controls.prompts.ShowMessage(
-        PatchOtherClassText(*path, patch.map.sizeClass, m_image.SizeClass()));
+    m_oControls.prompts.ShowMessage(
+        PatchOtherClassText(*path, patch.map.sizeClass, m_oImage.SizeClass()));
     return;
   }
-  const CProfileFile::Hold hold(m_profile);
+  const CProfileFile::Hold hold(m_oProfile);
   const PatchPreview preview = PreviewPatch(patch, report, MakePatchLabeller(), *path);
   if (preview.conflicts == 0 && preview.written == 0) {
-    m_controls.prompts.ShowInformation(PatchAlreadyAppliedText(name, patch.changes.size()));
+    m_oControls.prompts.ShowInformation(PatchAlreadyAppliedText(name, patch.changes.size()));
     return;
   }
-  if (m_controls.prompts.ShowPatchPreview(preview) != PreviewChoice::Apply || !preview.CanApply())
+  if (m_oControls.prompts.ShowPatchPreview(preview) != PreviewChoice::Apply || !preview.CanApply())
     return;
   // The map is as the dry run saw it: the preview is modal and only the history writes places.
   PatchApplyResult applied = PatchApplyResult::Refused;
-  m_controls.prompts.RunLongTask("Applying Patch", [&](const ProgressFn&) {
-    applied = ApplyPatches(m_image, {&patch}, PatchDirection::Forward, PatchRun::Apply, &report);
+  m_oControls.prompts.RunLongTask("Applying Patch", [&](const ProgressFn&) {
+    applied = ApplyPatches(m_oImage, {&patch}, PatchDirection::Forward, PatchRun::Apply, &report);
   });
   if (applied != PatchApplyResult::Applied)
     return;
@@ -844,10 +846,10 @@ void COrvaneDlg::OnApplyPatch() {
   EditHistory::Step step;
   step.text = ApplyPatchStepText(patch.title, *path);
   step.edits = edits;
-  m_history.Record(std::move(step));
+  m_oHistory.Record(std::move(step));
   ShowEditedBytes(edits);
-  m_controls.prompts.ShowStatusMessage(PatchAppliedText(name, report.patches.front().written,
-                                                        report.patches.front().alreadyApplied));
+  m_oControls.prompts.ShowStatusMessage(PatchAppliedText(name, report.patches.front().written,
+                                                         report.patches.front().alreadyApplied));
 }
 
 void COrvaneDlg::ShowEditedBytes(const std::vector<ByteEdit>& edits) {
@@ -897,8 +899,8 @@ void COrvaneDlg::RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset
 }
 
 void COrvaneDlg::RelabelPlace(TreeItem item) {
-  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
-  if (entry == nullptr || m_controls.tree.GetParentItem(item) == kNoItem)
+  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
+  if (entry == nullptr || m_oControls.tree.GetParentItem(item) == kNoItem)
     return;
   const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
   if (!offset)
@@ -906,19 +908,19 @@ void COrvaneDlg::RelabelPlace(TreeItem item) {
   // The label FixEntry gives: the first carrier the list has, else the last one tried.
   std::string label = entry->key;
   const std::vector<ChoiceParts> carriers =
-      EntriesCarrying(m_profile, m_image.ReadMapDword(*offset));
+      EntriesCarrying(m_oProfile, m_oImage.ReadMapDword(*offset));
   if (!carriers.empty()) {
     const std::string name(
-        RecoverItemName(m_controls.tree.GetItemText(item).value_or(std::string())));
+        RecoverItemName(m_oControls.tree.GetItemText(item).value_or(std::string())));
     for (const ChoiceParts& carrier : carriers) {
       const std::string choice = ChoiceLabel(carrier.section, carrier.key);
       label = name + std::string(kLabelArrow) + choice;
-      if (m_controls.list.FindStringExact(choice) >= 0)
+      if (m_oControls.list.FindStringExact(choice) >= 0)
         break;
     }
   }
-  if (m_controls.tree.GetItemText(item) != label)
-    m_controls.tree.SetItemText(item, label);
+  if (m_oControls.tree.GetItemText(item) != label)
+    m_oControls.tree.SetItemText(item, label);
   if (const std::optional<PlaceDetails> details = DescribeItem(item))
     ShowDetails(item, *details);
 }
@@ -933,64 +935,64 @@ std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlappingByt
   // A place overlaps when it starts less than four bytes before `offset` or before the end.
   const std::uint32_t first = offset < 3 ? 0 : offset - 3;
   const std::uint64_t last = std::uint64_t{offset} + length - 1;
-  auto it = std::lower_bound(m_placeItems.begin(), m_placeItems.end(), first,
+  auto it = std::lower_bound(m_vPlaceItems.begin(), m_vPlaceItems.end(), first,
                              [](const auto& place, std::uint32_t at) { return place.first < at; });
   std::vector<std::pair<std::uint32_t, TreeItem>> places;
-  for (; it != m_placeItems.end() && it->first <= last; ++it)
+  for (; it != m_vPlaceItems.end() && it->first <= last; ++it)
     places.push_back(*it);
   return places;
 }
 
 void COrvaneDlg::OnUndo() {
-  const EditHistory::Step* step = m_history.NextUndo();
+  const EditHistory::Step* step = m_oHistory.NextUndo();
   if (step != nullptr && step->IsMulti()) {
-    if (ApplyByteEdits(m_image, step->edits, EditsWay::Revert) == EditApply::Applied) {
+    if (ApplyByteEdits(m_oImage, step->edits, EditsWay::Revert) == EditApply::Applied) {
       const std::vector<ByteEdit> edits = step->edits;
-      m_history.Undone();
+      m_oHistory.Undone();
       ShowEditedBytes(edits);
     }
     return;
   }
   // A step always meets its place as it left it, since only the history writes places.
-  if (step != nullptr && RevertEdit(m_image, step->edit) == EditApply::Applied) {
+  if (step != nullptr && RevertEdit(m_oImage, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
     const std::uint32_t offset = step->edit.offset;
-    m_history.Undone();
+    m_oHistory.Undone();
     ShowEditedItem(item, offset);
   }
 }
 
 void COrvaneDlg::OnRedo() {
-  const EditHistory::Step* step = m_history.NextRedo();
+  const EditHistory::Step* step = m_oHistory.NextRedo();
   if (step != nullptr && step->IsMulti()) {
-    if (ApplyByteEdits(m_image, step->edits, EditsWay::Apply) == EditApply::Applied) {
+    if (ApplyByteEdits(m_oImage, step->edits, EditsWay::Apply) == EditApply::Applied) {
       const std::vector<ByteEdit> edits = step->edits;
-      m_history.Redone();
+      m_oHistory.Redone();
       ShowEditedBytes(edits);
     }
     return;
   }
-  if (step != nullptr && ApplyEdit(m_image, step->edit) == EditApply::Applied) {
+  if (step != nullptr && ApplyEdit(m_oImage, step->edit) == EditApply::Applied) {
     const TreeItem item = step->item;
     const std::uint32_t offset = step->edit.offset;
-    m_history.Redone();
+    m_oHistory.Redone();
     ShowEditedItem(item, offset);
   }
 }
 
 void COrvaneDlg::OnRevertPlace() {
   const TreeItem item = GetSelectedItem();
-  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(item));
+  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
   if (entry == nullptr)
     return;
   const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
   if (!offset)
     return;
-  const std::uint32_t current = m_image.ReadMapDword(*offset);
-  const std::uint32_t saved = m_history.SavedValue(*offset, current);
+  const std::uint32_t current = m_oImage.ReadMapDword(*offset);
+  const std::uint32_t saved = m_oHistory.SavedValue(*offset, current);
   if (saved == current)
     return;
-  Perform(MakeEdit(m_image, *offset, saved),
+  Perform(MakeEdit(m_oImage, *offset, saved),
           EditText(entry->key, IdentifierLabel(current), IdentifierLabel(saved)), item);
   FixEntry(item);
   RelabelWrite(item, *offset);
@@ -998,43 +1000,43 @@ void COrvaneDlg::OnRevertPlace() {
 }
 
 bool COrvaneDlg::CanRevertPlace() {
-  const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem()));
+  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(GetSelectedItem()));
   const std::optional<std::uint32_t> offset = entry != nullptr ? PlaceOffset(*entry) : std::nullopt;
   if (!offset)
     return false;
-  const std::uint32_t current = m_image.ReadMapDword(*offset);
-  return m_history.SavedValue(*offset, current) != current;
+  const std::uint32_t current = m_oImage.ReadMapDword(*offset);
+  return m_oHistory.SavedValue(*offset, current) != current;
 }
 
 std::string COrvaneDlg::UndoText() const {
-  const EditHistory::Step* step = m_history.NextUndo();
+  const EditHistory::Step* step = m_oHistory.NextUndo();
   return step == nullptr ? std::string() : step->text;
 }
 
 std::string COrvaneDlg::RedoText() const {
-  const EditHistory::Step* step = m_history.NextRedo();
+  const EditHistory::Step* step = m_oHistory.NextRedo();
   return step == nullptr ? std::string() : step->text;
 }
 
 std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
   // Places a step wrote, then every other place whose bytes those writes reached.
   std::map<std::uint32_t, EditHistory::Change> changes;
-  for (const EditHistory::Change& change : m_history.Changes())
+  for (const EditHistory::Change& change : m_oHistory.Changes())
     changes.emplace(change.offset, change);
-  for (const std::uint32_t byte : m_history.DifferingBytes()) {
+  for (const std::uint32_t byte : m_oHistory.DifferingBytes()) {
     for (const auto& [offset, item] : PlacesOverlapping(byte)) {
       // Only places that hold the byte itself, each once.
       if (offset > byte || changes.count(offset) != 0)
         continue;
-      const std::uint32_t current = m_image.ReadMapDword(offset);
-      changes.emplace(offset, EditHistory::Change{offset, m_history.SavedValue(offset, current),
+      const std::uint32_t current = m_oImage.ReadMapDword(offset);
+      changes.emplace(offset, EditHistory::Change{offset, m_oHistory.SavedValue(offset, current),
                                                   current, item});
     }
   }
   std::vector<PendingChange> rows;
   // Bytes a patch wrote where no place of the catalogue lies: a row of their own, by offset.
   std::map<std::uint32_t, PendingChange> strays;
-  for (const EditHistory::Run& run : m_history.DifferingRuns()) {
+  for (const EditHistory::Run& run : m_oHistory.DifferingRuns()) {
     bool covered = true;
     for (std::size_t k = 0; k < run.saved.size() && covered; ++k) {
       if (run.saved[k] == run.current[k])
@@ -1059,7 +1061,7 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
     }
     PendingChange row;
     row.item = change.item;
-    if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(change.item)))
+    if (const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(change.item)))
       row.place = ChoiceLabel(entry->section, entry->key);
     row.offset = change.offset;
     row.from = IdentifierLabel(change.saved);
@@ -1072,13 +1074,13 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
 }
 
 void COrvaneDlg::SelectPlace(TreeItem item) {
-  if (m_controls.tree.GetItemEntry(item) == kNoEntry)
+  if (m_oControls.tree.GetItemEntry(item) == kNoEntry)
     return;
   OnItemSelected(SelectShown(item) ? item : kNoItem);
 }
 
 const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
-  return entry < m_entries.size() ? &m_entries[entry] : nullptr;
+  return entry < m_vEntries.size() ? &m_vEntries[entry] : nullptr;
 }
 
 // ---- Place details ------------------------------------------------------------------------
@@ -1089,27 +1091,27 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item) {
 
 std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item,
                                                      std::optional<std::uint32_t>* heldAt) {
-  if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
+  if (item == kNoItem || m_oControls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
-  const EntryRef ref = m_controls.tree.GetItemEntry(item);
+  const EntryRef ref = m_oControls.tree.GetItemEntry(item);
   const ChoiceParts* place = EntryOf(ref);
   if (place == nullptr)
     return std::nullopt;
-  const std::shared_ptr<const CatalogueModel> model = m_profile.Model();
+  const std::shared_ptr<const CatalogueModel> model = m_oProfile.Model();
   PlaceRead read;
   read.looked = true;
-  read.value = ScanEntryValue(m_profile.LookupValue(place->key, place->section));
-  if (read.value.Usable() && m_image.HoldsDword(read.value.offset))
-    read.held = m_image.ReadMapDword(read.value.offset);
+  read.value = ScanEntryValue(m_oProfile.LookupValue(place->key, place->section));
+  if (read.value.Usable() && m_oImage.HoldsDword(read.value.offset))
+    read.held = m_oImage.ReadMapDword(read.value.offset);
   return DescribeRead(item, *model, read, heldAt);
 }
 
 std::optional<PlaceDetails> COrvaneDlg::DescribeRead(TreeItem item, const CatalogueModel& model,
                                                      const PlaceRead& read,
                                                      std::optional<std::uint32_t>* heldAt) {
-  if (item == kNoItem || m_controls.tree.GetParentItem(item) == kNoItem)
+  if (item == kNoItem || m_oControls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
-  const EntryRef ref = m_controls.tree.GetItemEntry(item);
+  const EntryRef ref = m_oControls.tree.GetItemEntry(item);
   if (EntryOf(ref) == nullptr)
     return std::nullopt;
   // A read FixEntry left off before the lookup: the value as this fill's model has it.
@@ -1117,56 +1119,56 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeRead(TreeItem item, const Catalo
                            : ref < model.Entries().size() ? model.Entries()[ref].value
                                                           : EntryValue{};
   std::optional<std::uint32_t> held = read.held;
-  if (!read.looked && value.Usable() && m_image.HoldsDword(value.offset))
-    held = m_image.ReadMapDword(value.offset);
+  if (!read.looked && value.Usable() && m_oImage.HoldsDword(value.offset))
+    held = m_oImage.ReadMapDword(value.offset);
   if (held && heldAt != nullptr)
     *heldAt = value.offset;
   const bool carried = held && !model.Carriers(*held).empty();
-  PlaceDetails details = DescribePlace(value, m_repeatedKey[ref], m_image.Size(), held, carried);
-  if (ref < m_remarks.size())
-    details.findings = m_remarks[ref];
+  PlaceDetails details = DescribePlace(value, m_vRepeatedKey[ref], m_oImage.Size(), held, carried);
+  if (ref < m_vRemarks.size())
+    details.findings = m_vRemarks[ref];
   return details;
 }
 
 // ---- Catalogue commands -------------------------------------------------------------------
 
 void COrvaneDlg::OnOpenCatalogue() {
-  if (!m_image.IsLoaded())
+  if (!m_oImage.IsLoaded())
     return;
-  if (const std::optional<std::string> path = m_controls.prompts.AskCataloguePath())
+  if (const std::optional<std::string> path = m_oControls.prompts.AskCataloguePath())
     UseCatalogue(*path);
 }
 
 void COrvaneDlg::UseCatalogue(const std::string& path) {
-  if (!m_image.IsLoaded())
+  if (!m_oImage.IsLoaded())
     return;
-  m_chosenCatalogue = path;
+  m_strChosenCatalogue = path;
   OnReloadCatalogue();
 }
 
 void COrvaneDlg::OnReloadCatalogue() {
-  if (!m_image.IsLoaded())
+  if (!m_oImage.IsLoaded())
     return;
   // The selected place is found again by its entry: section and key, as the catalogue now has
   // them (the first item with both, ignoring case as the reader does).
   std::optional<ChoiceParts> selected;
-  if (const ChoiceParts* entry = EntryOf(m_controls.tree.GetItemEntry(GetSelectedItem())))
+  if (const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(GetSelectedItem())))
     selected = *entry;
   // The categories the user opened stay open, found again by name as the reader matches them.
-  IItemTree& tree = m_controls.tree;
+  IItemTree& tree = m_oControls.tree;
   std::unordered_set<std::string, NoCaseHash, NoCaseEqual> opened;
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
     if (tree.IsExpanded(root))
       opened.insert(tree.GetItemText(root).value_or(std::string()));
-  const std::shared_ptr<const CatalogueModel> model = Fill(m_image.MapName());
+  const std::shared_ptr<const CatalogueModel> model = Fill(m_oImage.MapName());
   if (!opened.empty())
     for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root))
       if (opened.count(tree.GetItemText(root).value_or(std::string())) != 0)
         tree.SetExpanded(root, true);
-  m_controls.prompts.ShowStatusMessage(
-      !m_status.cataloguePath.empty()    ? "Catalogue read: " + m_status.cataloguePath
-      : !m_status.unreadablePath.empty() ? "Catalogue unreadable: " + m_status.unreadablePath
-                                         : std::string("No catalogue found."));
+  m_oControls.prompts.ShowStatusMessage(
+      !m_oStatus.cataloguePath.empty()    ? "Catalogue read: " + m_oStatus.cataloguePath
+      : !m_oStatus.unreadablePath.empty() ? "Catalogue unreadable: " + m_oStatus.unreadablePath
+                                          : std::string("No catalogue found."));
   if (!selected)
     return;
   // Found in the model the refill read, whatever the file holds by now.

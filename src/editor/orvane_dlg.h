@@ -70,8 +70,8 @@ class COrvaneDlg {
   void OnRevertPlace();
   // True when the selected item's place differs from the last open or save.
   bool CanRevertPlace();
-  bool CanUndo() const { return m_history.NextUndo() != nullptr; }
-  bool CanRedo() const { return m_history.NextRedo() != nullptr; }
+  bool CanUndo() const { return m_oHistory.NextUndo() != nullptr; }
+  bool CanRedo() const { return m_oHistory.NextRedo() != nullptr; }
   // "Export Edits as Patch...": the places that differ from the last open or save (never the
   // steps: an edit undone is no change), as a patch file with the title and notes asked for;
   // nothing without such a place. "Apply Patch...": a patch file read, judged against the open
@@ -80,7 +80,7 @@ class COrvaneDlg {
   // changes are all in place already is said to be so and records nothing.
   void OnExportPatch();
   void OnApplyPatch();
-  bool CanExportPatch() const { return m_history.Modified(); }
+  bool CanExportPatch() const { return m_oHistory.Modified(); }
   // The text of the step undo or redo would take ("Carbine: [Weapons] Sidearm -> ..."), or empty.
   std::string UndoText() const;
   std::string RedoText() const;
@@ -116,9 +116,9 @@ class COrvaneDlg {
   // asks Save / Discard / Cancel; Save closes only when the save succeeded.
   bool QueryClose();
 
-  bool IsModified() const { return m_modified; }
-  const MapImage& Image() const { return m_image; }
-  const std::string& MapFilePath() const { return m_mapPath; }
+  bool IsModified() const { return m_bModified; }
+  const MapImage& Image() const { return m_oImage; }
+  const std::string& MapFilePath() const { return m_strMapPath; }
 
   // The item methods, public so that tests can drive them one by one.
   void PopulateTree(std::string_view mapName);
@@ -136,7 +136,7 @@ class COrvaneDlg {
   std::optional<PlaceDetails> DescribeItem(TreeItem item);
   // The status bar's account: the catalogue in use or where it was looked for, the counts, the
   // open file's form.
-  const CatalogueStatus& Status() const { return m_status; }
+  const CatalogueStatus& Status() const { return m_oStatus; }
 
  private:
   enum class SaveOutcome { Saved, Cancelled, Failed };
@@ -235,11 +235,11 @@ class COrvaneDlg {
   void CountCheckFindings();
   // `details` on the tree (tooltip, columns) and in the problem count.
   void ShowDetails(TreeItem item, const PlaceDetails& details);
-  // The catalogue's search, or the one the user chose, bound to the reader; fills m_status.
+  // The catalogue's search, or the one the user chose, bound to the reader; fills m_oStatus.
   void BindCatalogue(std::string_view mapName);
   void PublishStatus();
   // Runs the catalogue check on the text `model` was read from and the open map as `reads` found
-  // its places: each entry's remarks and the counts in m_status.
+  // its places: each entry's remarks and the counts in m_oStatus.
   void CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
                            const std::vector<PlaceRead>& reads);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
@@ -247,11 +247,11 @@ class COrvaneDlg {
   // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
   const ChoiceParts* EntryOf(EntryRef entry) const;
 
-  Controls m_controls;
-  MapImage m_image;
+  Controls m_oControls;
+  MapImage m_oImage;
   // These members keep the names the dialog's design gives them, type prefixes included; other
   // code and notes refer to them by these names, so their form is fixed.
-  CProfileFile m_profile;
+  CProfileFile m_oProfile;
   std::string m_strIniPath;
   // The working strings: every operation sets them before reading them; what each operation
   // leaves in them is part of its contract (tests check it).
@@ -261,27 +261,27 @@ class COrvaneDlg {
   std::string m_szStartDir;
   // Every entry of the current catalogue, in file order; EntryRef numbers index it, and they
   // are the entries' numbers in the model the tree was filled from.
-  std::vector<ChoiceParts> m_entries;
+  std::vector<ChoiceParts> m_vEntries;
   std::vector<TreeItem> m_vEntryItems;  // by entry: its item
-  EditHistory m_history;
+  EditHistory m_oHistory;
   // Every item with a usable place inside the image, by offset (tree order among equal ones),
   // as the catalogue gave them when the tree was filled: how a write finds the places it
   // touched.
-  std::vector<std::pair<std::uint32_t, TreeItem>> m_placeItems;
+  std::vector<std::pair<std::uint32_t, TreeItem>> m_vPlaceItems;
   // Per entry: its key repeats an earlier one of its section (the reader gives the first's value),
   // and whether its place was last counted as a problem.
-  std::vector<bool> m_repeatedKey;
-  std::vector<bool> m_problem;
+  std::vector<bool> m_vRepeatedKey;
+  std::vector<bool> m_vProblem;
   // Per entry: the catalogue check's remarks on it (FindingRemark), as the catalogue was when
   // the tree was filled.
-  std::vector<std::vector<std::string>> m_remarks;
+  std::vector<std::vector<std::string>> m_vRemarks;
   // The catalogue's text as the check last read it (for its counts after a save).
-  std::string m_checkedText;
-  std::string m_chosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
-  CatalogueStatus m_status;
-  std::string m_mapPath;            // the file the image was loaded from or last saved to
-  MapForm m_form = MapForm::Plain;  // that file's form
-  bool m_modified = false;
+  std::string m_strCheckedText;
+  std::string m_strChosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
+  CatalogueStatus m_oStatus;
+  std::string m_strMapPath;          // the file the image was loaded from or last saved to
+  MapForm m_eForm = MapForm::Plain;  // that file's form
+  bool m_bModified = false;
 };
 
 }  // namespace orvane::editor

@@ -14,14 +14,14 @@ MapImage::~MapImage() {
 MapImage::MapImage(MapImage&& other) noexcept
     : g_pMapData(std::exchange(other.g_pMapData, nullptr)),
       g_nMapSize(std::exchange(other.g_nMapSize, 0)),
-      m_trailingBytes(std::exchange(other.m_trailingBytes, {})) {}
+      m_vTrailingBytes(std::exchange(other.m_vTrailingBytes, {})) {}
 
 MapImage& MapImage::operator=(MapImage&& other) noexcept {
   if (this != &other) {
     std::free(g_pMapData);
     g_pMapData = std::exchange(other.g_pMapData, nullptr);
     g_nMapSize = std::exchange(other.g_nMapSize, 0);
-    m_trailingBytes = std::exchange(other.m_trailingBytes, {});
+    m_vTrailingBytes = std::exchange(other.m_vTrailingBytes, {});
   }
   return *this;
 }
@@ -60,7 +60,7 @@ void MapImage::Adopt(std::uint8_t* block, std::uint32_t size, std::vector<std::u
   std::free(g_pMapData);
   g_pMapData = block;
   g_nMapSize = block != nullptr ? size : 0;
-  m_trailingBytes = block != nullptr ? std::move(trailing) : std::vector<std::uint8_t>{};
+  m_vTrailingBytes = block != nullptr ? std::move(trailing) : std::vector<std::uint8_t>{};
 }
 
 }  // namespace orvane

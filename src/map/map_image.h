@@ -95,7 +95,7 @@ class MapImage {
   // The bytes that followed the compressed stream in the file this image was loaded from; empty
   // for a plain file. They are no part of the image, but a compressed save writes them back after
   // the new stream, so that nothing of the file is lost.
-  const std::vector<std::uint8_t>& TrailingBytes() const { return m_trailingBytes; }
+  const std::vector<std::uint8_t>& TrailingBytes() const { return m_vTrailingBytes; }
 
   // Takes ownership of `block` (from std::malloc or std::calloc) as the new image, releasing the
   // old block, with `trailing` as its trailing bytes. Loading is the only caller outside tests.
@@ -106,7 +106,7 @@ class MapImage {
   // description of the map image uses. Don't rename them to member style.
   std::uint8_t* g_pMapData = nullptr;  // null until the first successful load
   std::uint32_t g_nMapSize = 0;
-  std::vector<std::uint8_t> m_trailingBytes;
+  std::vector<std::uint8_t> m_vTrailingBytes;
   // A tally only: one thread at a time reads an image.
   mutable std::uint64_t m_nDwordReads = 0;
 };

@@ -39,14 +39,14 @@ PlainMapStream::~PlainMapStream() {
 }
 
 void PlainMapStream::Release() {
-  if (m_reader.joinable()) {
-    m_feed.Abandon();
-    m_reader.join();
+  if (m_oReader.joinable()) {
+    m_oFeed.Abandon();
+    m_oReader.join();
   }
   if (m_hFile != platform::kNoFile)
     Os().Close(m_hFile, nullptr);
   m_hFile = platform::kNoFile;
-  m_image = MapImage();
+  m_oImage = MapImage();
 }
 
 StreamOpen PlainMapStream::Open(const std::string& path) {
@@ -78,35 +78,35 @@ StreamOpen PlainMapStream::Open(const std::string& path) {
   if (block == nullptr)
     return StreamOpen::NotPlain;
   std::memcpy(block, first, firstLength);
-  m_image.Adopt(block, length);
+  m_oImage.Adopt(block, length);
   m_nRead = firstLength;
   return StreamOpen::Plain;
 }
 
 void PlainMapStream::ReadRest(const std::vector<MapEdit>& edits) {
-  std::uint8_t* data = m_image.Data();
-  const std::uint32_t length = m_image.Size();
+  std::uint8_t* data = m_oImage.Data();
+  const std::uint32_t length = m_oImage.Size();
   const std::uint32_t piece = PieceFor(length);
   while (m_nRead < length) {
-    if (m_feed.Abandoned())
+    if (m_oFeed.Abandoned())
       return;
     const std::uint32_t want = std::min(length - m_nRead, piece);
     std::uint32_t delivered = 0;
     platform::FileError error;
     // The reasons a load gives for the same reads.
     if (Os().Read(m_hFile, data + m_nRead, want, &delivered, &error) != FileResult::Ok)
-      m_readFailure = {MapFailure::ReadFailed, error.code, m_strPath, {}, 0};
+      m_oReadFailure = {MapFailure::ReadFailed, error.code, m_strPath, {}, 0};
     else if (delivered == 0)
-      m_readFailure = {MapFailure::FileShrank, platform::kNoErrorCode, m_strPath, {}, 0};
+      m_oReadFailure = {MapFailure::FileShrank, platform::kNoErrorCode, m_strPath, {}, 0};
     else if (delivered > want)
-      m_readFailure = {MapFailure::ReadFailed, platform::kNoErrorCode, m_strPath, {}, 0};
-    if (m_readFailure.reason != MapFailure::None) {
-      m_feed.Abandon();
+      m_oReadFailure = {MapFailure::ReadFailed, platform::kNoErrorCode, m_strPath, {}, 0};
+    if (m_oReadFailure.reason != MapFailure::None) {
+      m_oFeed.Abandon();
       return;
     }
     WriteEditsInto(data, m_nRead, m_nRead + delivered, edits);
     m_nRead += delivered;
-    m_feed.Publish(m_nRead - kMapHeaderSize);
+    m_oFeed.Publish(m_nRead - kMapHeaderSize);
     Os().YieldProcessor();
   }
 }
@@ -117,32 +117,32 @@ StreamSave PlainMapStream::SaveCompressed(const std::string& path,
   MapSaveReport own;
   MapSaveReport& told = report != nullptr ? *report : own;
   told = MapSaveReport();
-  if (!m_image.IsLoaded() || m_reader.joinable()) {
+  if (!m_oImage.IsLoaded() || m_oReader.joinable()) {
     // Not opened, or saved once already: nothing is read, so the file cannot be.
     told.failure = {MapFailure::ReadFailed, platform::kNoErrorCode, m_strPath, {}, 0};
     return StreamSave::ReadFailed;
   }
   // The first piece is in already; its edits are made here, before the header is written.
-  WriteEditsInto(m_image.Data(), 0, m_nRead, edits);
-  m_feed.Publish(m_nRead - kMapHeaderSize);
+  WriteEditsInto(m_oImage.Data(), 0, m_nRead, edits);
+  m_oFeed.Publish(m_nRead - kMapHeaderSize);
   // The system maps the rest of the image ahead of the reader, as a load has it do.
-  const BlockPreparer prepare(m_image.Data() + m_nRead, m_image.Size() - m_nRead);
+  const BlockPreparer prepare(m_oImage.Data() + m_nRead, m_oImage.Size() - m_nRead);
   try {
-    m_reader = std::thread([this, &edits] { ReadRest(edits); });
+    m_oReader = std::thread([this, &edits] { ReadRest(edits); });
   } catch (const std::system_error&) {
     ReadRest(edits);  // no thread to be had: read first, then compress
   }
-  options.feed = &m_feed;
-  const MapSaveResult saved = SaveCompressedMapFileWith(m_image, path, options, progress, &told);
-  if (m_reader.joinable()) {
+  options.feed = &m_oFeed;
+  const MapSaveResult saved = SaveCompressedMapFileWith(m_oImage, path, options, progress, &told);
+  if (m_oReader.joinable()) {
     if (saved != MapSaveResult::Saved)
-      m_feed.Abandon();
-    m_reader.join();
+      m_oFeed.Abandon();
+    m_oReader.join();
   }
   // A failed read abandons the feed, which fails the save as well: the read is the cause.
-  if (m_readFailure.reason != MapFailure::None) {
+  if (m_oReadFailure.reason != MapFailure::None) {
     told = MapSaveReport();
-    told.failure = m_readFailure;
+    told.failure = m_oReadFailure;
     return StreamSave::ReadFailed;
   }
   return saved == MapSaveResult::Saved ? StreamSave::Saved : StreamSave::SaveFailed;

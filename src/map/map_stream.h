@@ -54,7 +54,7 @@ class PlainMapStream {
   StreamOpen Open(const std::string& path);
 
   // The image being filled: only its header and size may be used before SaveCompressed.
-  const MapImage& Image() const { return m_image; }
+  const MapImage& Image() const { return m_oImage; }
 
   // SaveCompressed: saves the map compressed to `path` while a helper thread reads the rest of
   // the opened file. The file written is exactly the one SaveCompressedMapFileWith(image, path,
@@ -73,14 +73,14 @@ class PlainMapStream {
  private:
   void ReadRest(const std::vector<MapEdit>& edits);
 
-  MapImage m_image;
+  MapImage m_oImage;
   std::string m_strPath;  // the opened file
   platform::FileHandle m_hFile = platform::kNoFile;
   std::uint32_t m_nRead = 0;  // bytes of the file in the image so far
-  DeflateFeed m_feed;
+  DeflateFeed m_oFeed;
   // Why the reader stopped early; reason None while it has not failed.
-  MapFailureDetail m_readFailure;
-  std::thread m_reader;
+  MapFailureDetail m_oReadFailure;
+  std::thread m_oReader;
 };
 
 }  // namespace orvane

@@ -14,7 +14,7 @@ BlockPreparer::BlockPreparer(void* first, std::size_t firstLength, void* second,
     return;
   platform::Platform& os = platform::Os();
   try {
-    m_thread = std::thread([&os, first, firstLength, second, secondLength] {
+    m_oThread = std::thread([&os, first, firstLength, second, secondLength] {
       if (first != nullptr)
         os.PrepareLargeBlock(first, firstLength);
       if (second != nullptr)
@@ -25,8 +25,8 @@ BlockPreparer::BlockPreparer(void* first, std::size_t firstLength, void* second,
 }
 
 BlockPreparer::~BlockPreparer() {
-  if (m_thread.joinable())
-    m_thread.join();
+  if (m_oThread.joinable())
+    m_oThread.join();
 }
 
 }  // namespace orvane

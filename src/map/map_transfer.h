@@ -34,7 +34,7 @@ class BlockPreparer {
   BlockPreparer& operator=(const BlockPreparer&) = delete;
 
  private:
-  std::thread m_thread;
+  std::thread m_oThread;
 };
 
 }  // namespace orvane

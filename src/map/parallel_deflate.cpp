@@ -99,56 +99,56 @@ class ZlibCoder {
   static bool HasLevel(int level) { return level >= 0 && level <= 9; }
 
   ZlibCoder(const DeflateAllocator& allocator, int level) {
-    m_stream.zalloc = allocator.allocate ? ZlibAlloc : Z_NULL;
-    m_stream.zfree = allocator.allocate ? ZlibFree : Z_NULL;
-    m_stream.opaque = const_cast<DeflateAllocator*>(&allocator);
+    m_oStream.zalloc = allocator.allocate ? ZlibAlloc : Z_NULL;
+    m_oStream.zfree = allocator.allocate ? ZlibFree : Z_NULL;
+    m_oStream.opaque = const_cast<DeflateAllocator*>(&allocator);
     // Raw deflate (negative window bits): the stream's header and check are written once. Memory
     // level 9 is zlib's fastest; its larger hash costs 128 KiB more per worker.
-    const int init = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    m_open = init == Z_OK ? DeflateResult::Done
-                          : (init == Z_MEM_ERROR ? DeflateResult::OutOfMemory
-                                                 : DeflateResult::CompressFailed);
+    const int init = deflateInit2(&m_oStream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    m_eOpen = init == Z_OK ? DeflateResult::Done
+                           : (init == Z_MEM_ERROR ? DeflateResult::OutOfMemory
+                                                  : DeflateResult::CompressFailed);
   }
   ~ZlibCoder() {
-    if (m_open == DeflateResult::Done)
-      deflateEnd(&m_stream);
+    if (m_eOpen == DeflateResult::Done)
+      deflateEnd(&m_oStream);
   }
   ZlibCoder(const ZlibCoder&) = delete;
   ZlibCoder& operator=(const ZlibCoder&) = delete;
 
-  DeflateResult Opened() const { return m_open; }
+  DeflateResult Opened() const { return m_eOpen; }
 
   // deflateBound holds for any input; the flush slack covers the sync flush's marker.
-  std::uint64_t Room(std::uint32_t size) { return deflateBound(&m_stream, size) + kFlushSlack; }
+  std::uint64_t Room(std::uint32_t size) { return deflateBound(&m_oStream, size) + kFlushSlack; }
 
   CodeResult Code(const BlockJob& job, std::uint8_t* out, std::uint32_t room,
                   std::uint32_t* produced) {
-    if (deflateReset(&m_stream) != Z_OK)
+    if (deflateReset(&m_oStream) != Z_OK)
       return CodeResult::Failed;
     if (job.dictionaryLength > 0 &&
-        deflateSetDictionary(&m_stream, job.dictionary, job.dictionaryLength) != Z_OK) {
+        deflateSetDictionary(&m_oStream, job.dictionary, job.dictionaryLength) != Z_OK) {
       return CodeResult::Failed;
     }
     // zlib never writes through next_in; its type only predates const.
-    m_stream.next_in = const_cast<Bytef*>(job.in);
-    m_stream.avail_in = job.size;
-    m_stream.next_out = out;
-    m_stream.avail_out = room;
-    const int status = deflate(&m_stream, job.last ? Z_FINISH : Z_SYNC_FLUSH);
+    m_oStream.next_in = const_cast<Bytef*>(job.in);
+    m_oStream.avail_in = job.size;
+    m_oStream.next_out = out;
+    m_oStream.avail_out = room;
+    const int status = deflate(&m_oStream, job.last ? Z_FINISH : Z_SYNC_FLUSH);
     if (status == Z_MEM_ERROR)
       return CodeResult::OutOfMemory;
     // Output that filled the whole room may be incomplete: never pass it on.
     const bool complete =
-        job.last ? status == Z_STREAM_END : status == Z_OK && m_stream.avail_out > 0;
-    if (!complete || m_stream.avail_in != 0)
+        job.last ? status == Z_STREAM_END : status == Z_OK && m_oStream.avail_out > 0;
+    if (!complete || m_oStream.avail_in != 0)
       return status == Z_OK || status == Z_BUF_ERROR ? CodeResult::NoRoom : CodeResult::Failed;
-    *produced = room - m_stream.avail_out;
+    *produced = room - m_oStream.avail_out;
     return CodeResult::Done;
   }
 
  private:
-  z_stream m_stream{};
-  DeflateResult m_open = DeflateResult::CompressFailed;
+  z_stream m_oStream{};
+  DeflateResult m_eOpen = DeflateResult::CompressFailed;
 };
 
 #if ORVANE_HAVE_ISAL
@@ -160,13 +160,13 @@ class IsalCoder {
 
   // The stream (with its 64 KiB history buffer) and the level's hash buffer both come from the
   // allocator.
-  IsalCoder(const DeflateAllocator& allocator, int level) : m_allocator(allocator) {
+  IsalCoder(const DeflateAllocator& allocator, int level) : m_rAllocator(allocator) {
     m_pStream = static_cast<isal_zstream*>(Allocate(allocator, sizeof(isal_zstream)));
     const std::uint32_t bufferSize = LevelBufferSize(level);
     if (bufferSize > 0)
       m_pLevelBuffer = static_cast<std::uint8_t*>(Allocate(allocator, bufferSize));
     if (m_pStream == nullptr || (bufferSize > 0 && m_pLevelBuffer == nullptr)) {
-      m_open = DeflateResult::OutOfMemory;
+      m_eOpen = DeflateResult::OutOfMemory;
       return;
     }
     isal_deflate_init(m_pStream);
@@ -174,16 +174,16 @@ class IsalCoder {
     m_pStream->level_buf = m_pLevelBuffer;
     m_pStream->level_buf_size = bufferSize;
     m_pStream->gzip_flag = IGZIP_DEFLATE;  // raw: the stream's header and check are ours
-    m_open = DeflateResult::Done;
+    m_eOpen = DeflateResult::Done;
   }
   ~IsalCoder() {
-    Release(m_allocator, m_pLevelBuffer);
-    Release(m_allocator, m_pStream);
+    Release(m_rAllocator, m_pLevelBuffer);
+    Release(m_rAllocator, m_pStream);
   }
   IsalCoder(const IsalCoder&) = delete;
   IsalCoder& operator=(const IsalCoder&) = delete;
 
-  DeflateResult Opened() const { return m_open; }
+  DeflateResult Opened() const { return m_eOpen; }
 
   // Levels 1 to 3 add about 100 bytes to a MiB of random bytes; level 0, whose codes are fixed,
   // adds a fifth and is the case the retry is for.
@@ -231,10 +231,10 @@ class IsalCoder {
     }
   }
 
-  const DeflateAllocator& m_allocator;
+  const DeflateAllocator& m_rAllocator;
   isal_zstream* m_pStream = nullptr;
   std::uint8_t* m_pLevelBuffer = nullptr;
-  DeflateResult m_open = DeflateResult::CompressFailed;
+  DeflateResult m_eOpen = DeflateResult::CompressFailed;
 };
 #endif
 
@@ -269,16 +269,16 @@ class Job {
       DeflateEngine engine, std::uint32_t blockSize, std::uint32_t blocks, std::vector<Slot>& slots)
       : m_pData(data),
         m_nLength(length),
-        m_options(options),
+        m_rOptions(options),
         m_eEngine(engine),
         m_nBlockSize(blockSize),
         m_nBlocks(blocks),
-        m_slots(slots) {}
+        m_vSlots(slots) {}
 
   // Room for every block the workers may give back (one each); false when there is no memory.
   bool Prepare(unsigned workers) {
     try {
-      m_returned.reserve(workers);
+      m_vReturned.reserve(workers);
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -287,18 +287,18 @@ class Job {
 
   // Counts a worker in before its thread starts (it may leave at once).
   void Enlist() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_oMutex);
     ++m_nLive;
   }
 
   // A worker's end, or a thread that could not be started.
   void Leave() {
     {
-      std::lock_guard lock(m_mutex);
+      std::lock_guard lock(m_oMutex);
       --m_nLive;
     }
-    m_ready.notify_all();
-    m_canTake.notify_all();
+    m_oReady.notify_all();
+    m_oCanTake.notify_all();
   }
 
   void Work() {
@@ -317,16 +317,16 @@ class Job {
   DeflateResult Drain(const DeflateSink& sink, const ProgressFn& progress, uLong* adler) {
     std::uint64_t done = 0;
     for (std::uint32_t block = 0; block < m_nBlocks; ++block) {
-      Slot& slot = m_slots[block % m_slots.size()];
+      Slot& slot = m_vSlots[block % m_vSlots.size()];
       const std::uint32_t size = std::min(m_nBlockSize, m_nLength - block * m_nBlockSize);
       bool ready = false;
       {
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] {
+        std::unique_lock lock(m_oMutex);
+        m_oReady.wait(lock, [&] {
           return m_bStop || (slot.state == SlotState::Ready && slot.block == block) || m_nLive == 0;
         });
         if (m_bStop)
-          return m_result;
+          return m_eResult;
         ready = slot.state == SlotState::Ready && slot.block == block;
       }
       // No worker is left to code it (nor any later block): the caller's thread does.
@@ -345,36 +345,36 @@ class Job {
       if (progress)
         progress(done, m_nLength);
       {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_oMutex);
         slot.state = SlotState::Empty;
         ++m_nWritten;
       }
-      m_canTake.notify_one();  // one slot came free
+      m_oCanTake.notify_one();  // one slot came free
     }
     return DeflateResult::Done;
   }
 
   void Fail(DeflateResult result) {
     {
-      std::lock_guard lock(m_mutex);
+      std::lock_guard lock(m_oMutex);
       if (!m_bStop)
-        m_result = result;
+        m_eResult = result;
       m_bStop = true;
     }
-    m_canTake.notify_all();
-    m_ready.notify_all();
+    m_oCanTake.notify_all();
+    m_oReady.notify_all();
     // Wakes workers waiting for bytes that no one needs now, and tells the producer so.
-    if (m_options.feed != nullptr)
-      m_options.feed->Abandon();
+    if (m_rOptions.feed != nullptr)
+      m_rOptions.feed->Abandon();
   }
 
   // Stops the workers after a normal end as well, so none waits for a slot forever.
   void Stop() {
     {
-      std::lock_guard lock(m_mutex);
+      std::lock_guard lock(m_oMutex);
       m_bStop = true;
     }
-    m_canTake.notify_all();
+    m_oCanTake.notify_all();
   }
 
  private:
@@ -382,7 +382,7 @@ class Job {
   // it gives its block back and leaves the work to the others.
   template <typename Coder>
   void WorkWith() {
-    Coder coder(m_options.allocator, ChosenLevel(m_options, m_eEngine));
+    Coder coder(m_rOptions.allocator, ChosenLevel(m_rOptions, m_eEngine));
     if (coder.Opened() == DeflateResult::OutOfMemory)
       return;
     if (coder.Opened() != DeflateResult::Done) {
@@ -392,30 +392,30 @@ class Job {
     for (;;) {
       std::uint32_t block = 0;
       {
-        std::unique_lock lock(m_mutex);
-        m_canTake.wait(lock, [&] {
-          return m_bStop || !m_returned.empty() || m_nNext >= m_nBlocks ||
-                 m_nNext < m_nWritten + m_slots.size();
+        std::unique_lock lock(m_oMutex);
+        m_oCanTake.wait(lock, [&] {
+          return m_bStop || !m_vReturned.empty() || m_nNext >= m_nBlocks ||
+                 m_nNext < m_nWritten + m_vSlots.size();
         });
         if (m_bStop)
           break;
-        if (!m_returned.empty()) {
-          block = m_returned.back();
-          m_returned.pop_back();
+        if (!m_vReturned.empty()) {
+          block = m_vReturned.back();
+          m_vReturned.pop_back();
         } else if (m_nNext >= m_nBlocks) {
           break;
         } else {
           block = m_nNext++;
         }
       }
-      Slot& slot = m_slots[block % m_slots.size()];
+      Slot& slot = m_vSlots[block % m_vSlots.size()];
       const DeflateResult result = CodeBlock(coder, block, slot);
       if (result == DeflateResult::OutOfMemory) {
         {
-          std::lock_guard lock(m_mutex);
-          m_returned.push_back(block);  // within the room Prepare reserved
+          std::lock_guard lock(m_oMutex);
+          m_vReturned.push_back(block);  // within the room Prepare reserved
         }
-        m_canTake.notify_all();
+        m_oCanTake.notify_all();
         break;
       }
       if (result != DeflateResult::Done) {
@@ -423,40 +423,40 @@ class Job {
         break;
       }
       {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_oMutex);
         slot.block = block;
         slot.state = SlotState::Ready;
       }
-      m_ready.notify_one();  // only the writer waits for it
+      m_oReady.notify_one();  // only the writer waits for it
     }
   }
 
   // The caller's thread codes `block` into its slot, with an engine state of its own made on
   // first use. Only called once every worker has left.
   DeflateResult CodeHere(std::uint32_t block, Slot& slot) {
-    const int level = ChosenLevel(m_options, m_eEngine);
+    const int level = ChosenLevel(m_rOptions, m_eEngine);
 #if ORVANE_HAVE_ISAL
     if (m_eEngine == DeflateEngine::Isal) {
-      if (!m_isalHere)
-        m_isalHere.emplace(m_options.allocator, level);
-      if (m_isalHere->Opened() != DeflateResult::Done)
-        return m_isalHere->Opened();
-      return CodeBlock(*m_isalHere, block, slot);
+      if (!m_oIsalHere)
+        m_oIsalHere.emplace(m_rOptions.allocator, level);
+      if (m_oIsalHere->Opened() != DeflateResult::Done)
+        return m_oIsalHere->Opened();
+      return CodeBlock(*m_oIsalHere, block, slot);
     }
 #endif
-    if (!m_zlibHere)
-      m_zlibHere.emplace(m_options.allocator, level);
-    if (m_zlibHere->Opened() != DeflateResult::Done)
-      return m_zlibHere->Opened();
-    return CodeBlock(*m_zlibHere, block, slot);
+    if (!m_oZlibHere)
+      m_oZlibHere.emplace(m_rOptions.allocator, level);
+    if (m_oZlibHere->Opened() != DeflateResult::Done)
+      return m_oZlibHere->Opened();
+    return CodeBlock(*m_oZlibHere, block, slot);
   }
 
   template <typename Coder>
   DeflateResult CodeBlock(Coder& coder, std::uint32_t block, Slot& slot) {
     const std::uint32_t begin = block * m_nBlockSize;
     const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
-    const std::uint32_t dictionary = m_options.primeBlocks ? std::min(begin, kWindow) : 0;
-    if (m_options.feed != nullptr && !m_options.feed->WaitFor(begin + size))
+    const std::uint32_t dictionary = m_rOptions.primeBlocks ? std::min(begin, kWindow) : 0;
+    if (m_rOptions.feed != nullptr && !m_rOptions.feed->WaitFor(begin + size))
       return DeflateResult::SourceFailed;
     const BlockJob job{m_pData + begin - dictionary, dictionary, m_pData + begin, size,
                        block + 1 == m_nBlocks};
@@ -465,9 +465,9 @@ class Job {
       if (room > std::numeric_limits<std::uint32_t>::max())
         return DeflateResult::BadOptions;
       if (slot.capacity < room) {
-        Release(m_options.allocator, slot.out);
+        Release(m_rOptions.allocator, slot.out);
         slot.capacity = 0;
-        slot.out = static_cast<std::uint8_t*>(Allocate(m_options.allocator, room));
+        slot.out = static_cast<std::uint8_t*>(Allocate(m_rOptions.allocator, room));
         if (slot.out == nullptr)
           return DeflateResult::OutOfMemory;
         slot.capacity = room;
@@ -488,25 +488,25 @@ class Job {
 
   const std::uint8_t* m_pData;
   std::uint32_t m_nLength;
-  const DeflateOptions& m_options;
+  const DeflateOptions& m_rOptions;
   DeflateEngine m_eEngine;
   std::uint32_t m_nBlockSize;
   std::uint32_t m_nBlocks;
-  std::vector<Slot>& m_slots;
+  std::vector<Slot>& m_vSlots;
 
-  std::mutex m_mutex;
-  std::condition_variable m_canTake;      // a block may be taken, or the job stopped
-  std::condition_variable m_ready;        // a slot became ready, or the job stopped
-  std::uint32_t m_nNext = 0;              // the next block a worker takes
-  std::uint32_t m_nWritten = 0;           // blocks that went to the sink
-  unsigned m_nLive = 0;                   // workers started and not yet left
-  std::vector<std::uint32_t> m_returned;  // blocks given back by workers short of memory
+  std::mutex m_oMutex;
+  std::condition_variable m_oCanTake;      // a block may be taken, or the job stopped
+  std::condition_variable m_oReady;        // a slot became ready, or the job stopped
+  std::uint32_t m_nNext = 0;               // the next block a worker takes
+  std::uint32_t m_nWritten = 0;            // blocks that went to the sink
+  unsigned m_nLive = 0;                    // workers started and not yet left
+  std::vector<std::uint32_t> m_vReturned;  // blocks given back by workers short of memory
   bool m_bStop = false;
-  DeflateResult m_result = DeflateResult::Done;  // the first failure
+  DeflateResult m_eResult = DeflateResult::Done;  // the first failure
   // The caller's own engine state, made only when no worker is left.
-  std::optional<ZlibCoder> m_zlibHere;
+  std::optional<ZlibCoder> m_oZlibHere;
 #if ORVANE_HAVE_ISAL
-  std::optional<IsalCoder> m_isalHere;
+  std::optional<IsalCoder> m_oIsalHere;
 #endif
 };
 
@@ -556,28 +556,28 @@ DeflateResult Abandoning(const DeflateOptions& options, DeflateResult result) {
 
 void DeflateFeed::Publish(std::uint32_t ready) {
   {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_oMutex);
     m_nReady = std::max(m_nReady, ready);
   }
-  m_changed.notify_all();
+  m_oChanged.notify_all();
 }
 
 void DeflateFeed::Abandon() {
   {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_oMutex);
     m_bAbandoned = true;
   }
-  m_changed.notify_all();
+  m_oChanged.notify_all();
 }
 
 bool DeflateFeed::Abandoned() const {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(m_oMutex);
   return m_bAbandoned;
 }
 
 bool DeflateFeed::WaitFor(std::uint32_t end) const {
-  std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [&] { return m_bAbandoned || m_nReady >= end; });
+  std::unique_lock lock(m_oMutex);
+  m_oChanged.wait(lock, [&] { return m_bAbandoned || m_nReady >= end; });
   return m_nReady >= end;
 }
 

@@ -85,8 +85,8 @@ class DeflateFeed {
   bool WaitFor(std::uint32_t end) const;
 
  private:
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_changed;
+  mutable std::mutex m_oMutex;
+  mutable std::condition_variable m_oChanged;
   std::uint32_t m_nReady = 0;
   bool m_bAbandoned = false;
 };

@@ -86,10 +86,10 @@ struct Piece {
 
 class Inflater {
  public:
-  Inflater() { m_bOpen = inflateInit2(&m_stream, -15) == Z_OK; }  // raw deflate
+  Inflater() { m_bOpen = inflateInit2(&m_oStream, -15) == Z_OK; }  // raw deflate
   ~Inflater() {
     if (m_bOpen)
-      inflateEnd(&m_stream);
+      inflateEnd(&m_oStream);
   }
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
@@ -101,25 +101,25 @@ class Inflater {
   Piece Expand(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out,
                std::uint32_t room) {
     Piece piece;
-    if (inflateReset(&m_stream) != Z_OK)
+    if (inflateReset(&m_oStream) != Z_OK)
       return piece;
     // zlib never writes through next_in; its type only predates const.
-    m_stream.next_in = const_cast<Bytef*>(in);
-    m_stream.avail_in = length;
-    m_stream.next_out = out;
-    m_stream.avail_out = room;
+    m_oStream.next_in = const_cast<Bytef*>(in);
+    m_oStream.avail_in = length;
+    m_oStream.next_out = out;
+    m_oStream.avail_out = room;
     int status = Z_OK;
     do {
-      status = inflate(&m_stream, Z_NO_FLUSH);
-    } while (status == Z_OK && m_stream.avail_in > 0 && m_stream.avail_out > 0);
-    piece.used = length - m_stream.avail_in;
-    piece.produced = room - m_stream.avail_out;
+      status = inflate(&m_oStream, Z_NO_FLUSH);
+    } while (status == Z_OK && m_oStream.avail_in > 0 && m_oStream.avail_out > 0);
+    piece.used = length - m_oStream.avail_in;
+    piece.produced = room - m_oStream.avail_out;
     if (status == Z_STREAM_END) {
       piece.end = PieceEnd::StreamEnd;
-    } else if ((status == Z_OK || status == Z_BUF_ERROR) && m_stream.avail_in == 0) {
+    } else if ((status == Z_OK || status == Z_BUF_ERROR) && m_oStream.avail_in == 0) {
       // data_type: the bits held back, +64 inside the last block, +128 waiting for a block's
       // header. Held-back bits would mean the next block starts inside the last byte.
-      const int state = m_stream.data_type;
+      const int state = m_oStream.data_type;
       if ((state & 128) != 0 && (state & 64) == 0 && (state & 63) == 0)
         piece.end = PieceEnd::Boundary;
     }
@@ -127,7 +127,7 @@ class Inflater {
   }
 
  private:
-  z_stream m_stream{};
+  z_stream m_oStream{};
   bool m_bOpen = false;
 };
 
@@ -160,7 +160,7 @@ bool DrawTail(Tail& tail) {
 // `out` it may have written into the image, whatever the end.
 class PieceExpander {
  public:
-  PieceExpander(SplitEngine engine, const Tail& tail) : m_tail(tail) {
+  PieceExpander(SplitEngine engine, const Tail& tail) : m_rTail(tail) {
 #if ORVANE_HAVE_LIBDEFLATE
     if (engine == SplitEngine::Fastest) {
       m_pDeflate = libdeflate_alloc_decompressor();
@@ -170,7 +170,7 @@ class PieceExpander {
 #else
     (void)engine;
 #endif
-    m_bOpen = m_zlib.Open();
+    m_bOpen = m_oZlib.Open();
   }
   ~PieceExpander() {
 #if ORVANE_HAVE_LIBDEFLATE
@@ -192,7 +192,7 @@ class PieceExpander {
     if (m_pDeflate != nullptr)
       return Appended(in, length, out, room, touched);
 #endif
-    const Piece piece = m_zlib.Expand(in, length, out, room);
+    const Piece piece = m_oZlib.Expand(in, length, out, room);
     *touched = piece.produced;
     return piece;
   }
@@ -217,7 +217,7 @@ class PieceExpander {
       return piece;
     }
 #endif
-    Piece piece = m_zlib.Expand(in, length, out, pieceLength);
+    Piece piece = m_oZlib.Expand(in, length, out, pieceLength);
     *touched = piece.produced;
     if (piece.produced != pieceLength)
       piece.end = PieceEnd::Failed;
@@ -244,7 +244,7 @@ class PieceExpander {
       return piece;
     }
 #endif
-    const Piece piece = m_zlib.Expand(in, length, out, room);
+    const Piece piece = m_oZlib.Expand(in, length, out, room);
     *touched = piece.produced;
     return piece;
   }
@@ -263,7 +263,7 @@ class PieceExpander {
     *touched = room;
     m_vIn.resize(std::size_t{length} + Tail::kLength);
     std::memcpy(m_vIn.data(), in, length);
-    std::memcpy(m_vIn.data() + length, m_tail.bytes, Tail::kLength);
+    std::memcpy(m_vIn.data() + length, m_rTail.bytes, Tail::kLength);
     std::size_t used = 0;
     std::size_t produced = 0;
     if (libdeflate_deflate_decompress_ex(m_pDeflate, m_vIn.data(), m_vIn.size(), out, room, &used,
@@ -275,10 +275,10 @@ class PieceExpander {
     if (used != m_vIn.size() || produced < Tail::kData)
       return piece;
     const std::uint8_t* end = out + produced;
-    if (std::memcmp(end - Tail::kData, m_tail.bytes + Tail::kHeader, Tail::kData) != 0)
+    if (std::memcmp(end - Tail::kData, m_rTail.bytes + Tail::kHeader, Tail::kData) != 0)
       return piece;
     if (produced >= Tail::kLength &&
-        std::memcmp(end - Tail::kLength, m_tail.bytes, Tail::kHeader) == 0) {
+        std::memcmp(end - Tail::kLength, m_rTail.bytes, Tail::kHeader) == 0) {
       return piece;
     }
     piece.end = PieceEnd::Boundary;
@@ -291,8 +291,8 @@ class PieceExpander {
   std::vector<std::uint8_t> m_vIn;
   std::vector<std::uint8_t> m_vOut;
 #endif
-  const Tail& m_tail;
-  Inflater m_zlib;
+  const Tail& m_rTail;
+  Inflater m_oZlib;
   bool m_bOpen = false;
 };
 

@@ -24,20 +24,20 @@ struct Written {
 class WriteLog {
  public:
   void Write(MapImage& image, std::uint32_t offset, const std::vector<std::uint8_t>& bytes) {
-    m_entries.push_back({offset, bytes.size(), m_old.size()});
-    m_old.insert(m_old.end(), image.Data() + offset, image.Data() + offset + bytes.size());
+    m_vEntries.push_back({offset, bytes.size(), m_vOld.size()});
+    m_vOld.insert(m_vOld.end(), image.Data() + offset, image.Data() + offset + bytes.size());
     std::memcpy(image.Data() + offset, bytes.data(), bytes.size());
   }
   void Undo(MapImage& image) {
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
-      std::memcpy(image.Data() + it->offset, m_old.data() + it->start, it->length);
-    m_entries.clear();
-    m_old.clear();
+    for (auto it = m_vEntries.rbegin(); it != m_vEntries.rend(); ++it)
+      std::memcpy(image.Data() + it->offset, m_vOld.data() + it->start, it->length);
+    m_vEntries.clear();
+    m_vOld.clear();
   }
 
  private:
-  std::vector<Written> m_entries;
-  std::vector<std::uint8_t> m_old;
+  std::vector<Written> m_vEntries;
+  std::vector<std::uint8_t> m_vOld;
 };
 
 bool Holds(const MapImage& image, std::uint32_t offset, const std::vector<std::uint8_t>& bytes) {

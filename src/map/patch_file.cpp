@@ -108,24 +108,25 @@ std::size_t FirstControl(std::string_view text, Controls allowed) {
 // hundred thousand changes makes no string per member.
 class Path {
  public:
-  Path(const char* name) : m_name(name) {}  // NOLINT: a root's name reads as the name
-  Path(const Path* parent, std::string_view name) : m_parent(parent), m_name(name) {}
-  Path(const Path* parent, std::size_t index) : m_parent(parent), m_index(index), m_isIndex(true) {}
+  Path(const char* name) : m_strName(name) {}  // NOLINT: a root's name reads as the name
+  Path(const Path* parent, std::string_view name) : m_pParent(parent), m_strName(name) {}
+  Path(const Path* parent, std::size_t index)
+      : m_pParent(parent), m_nIndex(index), m_bIsIndex(true) {}
 
   std::string Text() const {
-    std::string base = m_parent != nullptr ? m_parent->Text() : std::string();
-    if (m_isIndex)
-      return base + "[" + std::to_string(m_index) + "]";
+    std::string base = m_pParent != nullptr ? m_pParent->Text() : std::string();
+    if (m_bIsIndex)
+      return base + "[" + std::to_string(m_nIndex) + "]";
     if (base.empty())
-      return std::string(m_name);
-    return m_name.empty() ? base : base + "." + std::string(m_name);
+      return std::string(m_strName);
+    return m_strName.empty() ? base : base + "." + std::string(m_strName);
   }
 
  private:
-  const Path* m_parent = nullptr;
-  std::string_view m_name;
-  std::size_t m_index = 0;
-  bool m_isIndex = false;
+  const Path* m_pParent = nullptr;
+  std::string_view m_strName;
+  std::size_t m_nIndex = 0;
+  bool m_bIsIndex = false;
 };
 
 // A position in the document and the line it is on.
@@ -136,16 +137,16 @@ struct Mark {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text, Mark at = {}) : m_text(text), m_at(at) {}
+  explicit Parser(std::string_view text, Mark at = {}) : m_strText(text), m_oAt(at) {}
 
-  const PatchReadError& Error() const { return m_error; }
-  Mark At() const { return m_at; }
+  const PatchReadError& Error() const { return m_oError; }
+  Mark At() const { return m_oAt; }
 
   Step Fail(PatchReadResult result, const Path& key, std::string message, std::uint32_t line = 0) {
-    m_error.result = result;
-    m_error.line = line != 0 ? line : m_at.line;
-    m_error.key = key.Text();
-    m_error.message = std::move(message);
+    m_oError.result = result;
+    m_oError.line = line != 0 ? line : m_oAt.line;
+    m_oError.key = key.Text();
+    m_oError.message = std::move(message);
     return Step::Failed;
   }
   Step Syntax(const Path& key, std::string message) {
@@ -153,26 +154,26 @@ class Parser {
   }
 
   void SkipSpace() {
-    while (m_at.pos < m_text.size()) {
-      const char c = m_text[m_at.pos];
+    while (m_oAt.pos < m_strText.size()) {
+      const char c = m_strText[m_oAt.pos];
       if (c == '\n') {
-        ++m_at.line;
+        ++m_oAt.line;
       } else if (c != ' ' && c != '\t' && c != '\r') {
         return;
       }
-      ++m_at.pos;
+      ++m_oAt.pos;
     }
   }
 
-  bool AtEnd() const { return m_at.pos >= m_text.size(); }
-  char Peek() const { return AtEnd() ? '\0' : m_text[m_at.pos]; }
+  bool AtEnd() const { return m_oAt.pos >= m_strText.size(); }
+  char Peek() const { return AtEnd() ? '\0' : m_strText[m_oAt.pos]; }
 
   // What the next token is, for a message.
   std::string Found() const {
     if (AtEnd())
       return "the end of the document";
-    const std::size_t n = std::min<std::size_t>(12, m_text.size() - m_at.pos);
-    std::string_view piece = m_text.substr(m_at.pos, n);
+    const std::size_t n = std::min<std::size_t>(12, m_strText.size() - m_oAt.pos);
+    std::string_view piece = m_strText.substr(m_oAt.pos, n);
     piece = piece.substr(0, std::min(piece.find('\n'), piece.size()));
     return Shown(piece);
   }
@@ -181,22 +182,22 @@ class Parser {
   Step String(const Path& key, std::string* out) {
     if (Peek() != '"')
       return Syntax(key, "expected a string, found " + Found());
-    ++m_at.pos;
+    ++m_oAt.pos;
     out->clear();
     for (;;) {
-      const std::size_t start = m_at.pos;
-      while (m_at.pos < m_text.size()) {
-        const auto c = static_cast<unsigned char>(m_text[m_at.pos]);
+      const std::size_t start = m_oAt.pos;
+      while (m_oAt.pos < m_strText.size()) {
+        const auto c = static_cast<unsigned char>(m_strText[m_oAt.pos]);
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
           break;
-        ++m_at.pos;
+        ++m_oAt.pos;
       }
-      out->append(m_text.substr(start, m_at.pos - start));
+      out->append(m_strText.substr(start, m_oAt.pos - start));
       if (AtEnd())
         return Syntax(key, "a string is not closed before the end of the document");
-      const auto c = static_cast<unsigned char>(m_text[m_at.pos]);
+      const auto c = static_cast<unsigned char>(m_strText[m_oAt.pos]);
       if (c == '"') {
-        ++m_at.pos;
+        ++m_oAt.pos;
         return Step::Ok;
       }
       if (c < 0x20)
@@ -204,12 +205,12 @@ class Parser {
                                "); it must be written escaped");
       if (c >= 0x80) {
         const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        const std::string_view sequence = m_text.substr(m_at.pos, length);
+        const std::string_view sequence = m_strText.substr(m_oAt.pos, length);
         if (sequence.size() < length || !IsValidUtf8(sequence))
           return Syntax(key, "the document is not UTF-8 (byte 0x" + Hex32(c).substr(8) +
-                                 " at byte " + std::to_string(m_at.pos) + ")");
+                                 " at byte " + std::to_string(m_oAt.pos) + ")");
         out->append(sequence);
-        m_at.pos += length;
+        m_oAt.pos += length;
         continue;
       }
       if (Escape(key, out) == Step::Failed)
@@ -219,45 +220,45 @@ class Parser {
 
   // A number token, checked against JSON's grammar, into `*token`.
   Step Number(const Path& key, std::string_view* token) {
-    const std::size_t start = m_at.pos;
+    const std::size_t start = m_oAt.pos;
     auto digits = [&] {
-      const std::size_t from = m_at.pos;
+      const std::size_t from = m_oAt.pos;
       while (!AtEnd() && Peek() >= '0' && Peek() <= '9')
-        ++m_at.pos;
-      return m_at.pos - from;
+        ++m_oAt.pos;
+      return m_oAt.pos - from;
     };
     if (Peek() == '-')
-      ++m_at.pos;
+      ++m_oAt.pos;
     if (Peek() == '0') {
-      ++m_at.pos;
+      ++m_oAt.pos;
     } else if (digits() == 0) {
-      m_at.pos = start;
+      m_oAt.pos = start;
       return Syntax(key, "expected a value, found " + Found());
     }
     if (Peek() == '.') {
-      ++m_at.pos;
+      ++m_oAt.pos;
       if (digits() == 0)
         return Syntax(key, "a number has no digit after its decimal point");
     }
     if (Peek() == 'e' || Peek() == 'E') {
-      ++m_at.pos;
+      ++m_oAt.pos;
       if (Peek() == '+' || Peek() == '-')
-        ++m_at.pos;
+        ++m_oAt.pos;
       if (digits() == 0)
         return Syntax(key, "a number has no digit in its exponent");
     }
-    *token = m_text.substr(start, m_at.pos - start);
+    *token = m_strText.substr(start, m_oAt.pos - start);
     return Step::Ok;
   }
 
   // Any one value, checked and passed over; `*raw` gets its text.
   Step Skip(const Path& key, std::string_view* raw, std::size_t depth = 0) {
     SkipSpace();
-    const std::size_t start = m_at.pos;
+    const std::size_t start = m_oAt.pos;
     const char c = Peek();
     Step step = Step::Ok;
     if (c == '"') {
-      step = String(key, &m_scratch);
+      step = String(key, &m_strScratch);
     } else if (c == '{' || c == '[') {
       if (depth >= kMaxDepth)
         return Syntax(key, "values are nested more than " + std::to_string(kMaxDepth) + " deep");
@@ -281,9 +282,9 @@ class Parser {
       }
     } else if (c == 't' || c == 'f' || c == 'n') {
       for (const std::string_view word : {"true", "false", "null"}) {
-        if (m_text.substr(m_at.pos, word.size()) == word) {
-          m_at.pos += word.size();
-          *raw = m_text.substr(start, m_at.pos - start);
+        if (m_strText.substr(m_oAt.pos, word.size()) == word) {
+          m_oAt.pos += word.size();
+          *raw = m_strText.substr(start, m_oAt.pos - start);
           return Step::Ok;
         }
       }
@@ -293,7 +294,7 @@ class Parser {
       step = Number(key, &token);
     }
     if (step == Step::Ok)
-      *raw = m_text.substr(start, m_at.pos - start);
+      *raw = m_strText.substr(start, m_oAt.pos - start);
     return step;
   }
 
@@ -305,17 +306,17 @@ class Parser {
     if (Peek() != '{')
       return Fail(PatchReadResult::BadField, key,
                   "must be an object (\"{...}\"), found " + Found());
-    ++m_at.pos;
+    ++m_oAt.pos;
     std::vector<std::string> seen;
     seen.reserve(8);
     SkipSpace();
     if (Peek() == '}') {
-      ++m_at.pos;
+      ++m_oAt.pos;
       return Step::Ok;
     }
     for (;;) {
       SkipSpace();
-      const std::uint32_t line = m_at.line;
+      const std::uint32_t line = m_oAt.line;
       std::string name;
       if (Peek() != '"')
         return Syntax(key, "expected a member's name in quotes, found " + Found());
@@ -328,17 +329,17 @@ class Parser {
       SkipSpace();
       if (Peek() != ':')
         return Syntax(path, "expected \":\" after the member's name, found " + Found());
-      ++m_at.pos;
+      ++m_oAt.pos;
       SkipSpace();
       if (member(name, line) == Step::Failed)
         return Step::Failed;
       SkipSpace();
       if (Peek() == ',') {
-        ++m_at.pos;
+        ++m_oAt.pos;
         continue;
       }
       if (Peek() == '}') {
-        ++m_at.pos;
+        ++m_oAt.pos;
         return Step::Ok;
       }
       return Syntax(path, "expected \",\" or \"}\" after the member, found " + Found());
@@ -351,10 +352,10 @@ class Parser {
     SkipSpace();
     if (Peek() != '[')
       return Fail(PatchReadResult::BadField, key, "must be an array (\"[...]\"), found " + Found());
-    ++m_at.pos;
+    ++m_oAt.pos;
     SkipSpace();
     if (Peek() == ']') {
-      ++m_at.pos;
+      ++m_oAt.pos;
       return Step::Ok;
     }
     for (std::size_t index = 0;; ++index) {
@@ -363,11 +364,11 @@ class Parser {
         return Step::Failed;
       SkipSpace();
       if (Peek() == ',') {
-        ++m_at.pos;
+        ++m_oAt.pos;
         continue;
       }
       if (Peek() == ']') {
-        ++m_at.pos;
+        ++m_oAt.pos;
         return Step::Ok;
       }
       return Syntax(key, "expected \",\" or \"]\" after an element, found " + Found());
@@ -378,7 +379,7 @@ class Parser {
   Step TextMember(const Path& key, Controls allowed, std::string* out) {
     if (Peek() != '"')
       return Fail(PatchReadResult::BadField, key, "must be a string, found " + Found());
-    const std::uint32_t line = m_at.line;
+    const std::uint32_t line = m_oAt.line;
     if (String(key, out) == Step::Failed)
       return Step::Failed;
     if (FirstControl(*out, allowed) != std::string_view::npos)
@@ -388,8 +389,8 @@ class Parser {
   }
 
   Step LabelMember(const Path& key, std::optional<std::string>* out) {
-    if (m_text.substr(m_at.pos, 4) == "null") {
-      m_at.pos += 4;
+    if (m_strText.substr(m_oAt.pos, 4) == "null") {
+      m_oAt.pos += 4;
       out->reset();
       return Step::Ok;
     }
@@ -422,7 +423,7 @@ class Parser {
 
   // "0x" and hexadecimal digits that fit in 32 bits.
   Step Hex32Member(const Path& key, std::uint32_t* out) {
-    const std::uint32_t line = m_at.line;
+    const std::uint32_t line = m_oAt.line;
     std::string text;
     if (TextMember(key, Controls::None, &text) == Step::Failed)
       return Step::Failed;
@@ -442,7 +443,7 @@ class Parser {
 
   // "0x" and an even number of hexadecimal digits: the bytes in file order.
   Step BytesMember(const Path& key, std::vector<std::uint8_t>* out) {
-    const std::uint32_t line = m_at.line;
+    const std::uint32_t line = m_oAt.line;
     std::string text;
     if (TextMember(key, Controls::None, &text) == Step::Failed)
       return Step::Failed;
@@ -473,10 +474,10 @@ class Parser {
 
  private:
   Step Escape(const Path& key, std::string* out) {
-    ++m_at.pos;  // the backslash
+    ++m_oAt.pos;  // the backslash
     if (AtEnd())
       return Syntax(key, "a string is not closed before the end of the document");
-    const char c = m_text[m_at.pos++];
+    const char c = m_strText[m_oAt.pos++];
     switch (c) {
       case '"':
       case '\\':
@@ -510,9 +511,9 @@ class Parser {
     std::uint32_t code = unit;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       std::uint32_t low = 0;
-      if (m_text.substr(m_at.pos, 2) != "\\u")
+      if (m_strText.substr(m_oAt.pos, 2) != "\\u")
         return Syntax(key, "a string holds half of a UTF-16 surrogate pair");
-      m_at.pos += 2;
+      m_oAt.pos += 2;
       if (HexUnit(key, &low) == Step::Failed)
         return Step::Failed;
       if (low < 0xDC00 || low > 0xDFFF)
@@ -540,23 +541,23 @@ class Parser {
   }
 
   Step HexUnit(const Path& key, std::uint32_t* unit) {
-    if (m_text.size() - m_at.pos < 4)
+    if (m_strText.size() - m_oAt.pos < 4)
       return Syntax(key, "a \"\\u\" escape needs four hexadecimal digits");
     *unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int d = HexDigit(m_text[m_at.pos + static_cast<std::size_t>(i)]);
+      const int d = HexDigit(m_strText[m_oAt.pos + static_cast<std::size_t>(i)]);
       if (d < 0)
         return Syntax(key, "a \"\\u\" escape needs four hexadecimal digits");
       *unit = *unit << 4 | static_cast<std::uint32_t>(d);
     }
-    m_at.pos += 4;
+    m_oAt.pos += 4;
     return Step::Ok;
   }
 
-  std::string_view m_text;
-  Mark m_at;
-  PatchReadError m_error;
-  std::string m_scratch;  // the strings Skip passes over, decoded into one buffer
+  std::string_view m_strText;
+  Mark m_oAt;
+  PatchReadError m_oError;
+  std::string m_strScratch;  // the strings Skip passes over, decoded into one buffer
 };
 
 // Where a top-level member's value starts.

@@ -20,7 +20,7 @@ class PendingFiles {
   void Add(std::basic_string_view<Char> path) {
     if (path.size() >= kChars)
       return;
-    for (Slot& slot : m_slots) {
+    for (Slot& slot : m_vSlots) {
       int expected = kFree;
       if (slot.state.compare_exchange_strong(expected, kFilling)) {
         std::memcpy(slot.path, path.data(), path.size() * sizeof(Char));
@@ -32,7 +32,7 @@ class PendingFiles {
   }
 
   void Drop(std::basic_string_view<Char> path) {
-    for (Slot& slot : m_slots) {
+    for (Slot& slot : m_vSlots) {
       int expected = kReady;
       if (slot.state.load() == kReady && path == std::basic_string_view<Char>(slot.path) &&
           slot.state.compare_exchange_strong(expected, kFilling)) {
@@ -45,7 +45,7 @@ class PendingFiles {
   // Calls `remove` with each listed path, NUL-terminated. Async-signal-safe when `remove` is.
   template <typename Remove>
   void RemoveAll(Remove remove) noexcept {
-    for (Slot& slot : m_slots) {
+    for (Slot& slot : m_vSlots) {
       if (slot.state.load() == kReady)
         remove(slot.path);
     }
@@ -57,7 +57,7 @@ class PendingFiles {
     std::atomic<int> state{kFree};
     Char path[kChars] = {};
   };
-  Slot m_slots[kSlots];
+  Slot m_vSlots[kSlots];
 };
 
 }  // namespace orvane::platform

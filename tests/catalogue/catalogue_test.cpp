@@ -194,23 +194,23 @@ TEST(CataloguePath, NamesThatWouldLeaveTheDirectoryNameNoCatalogue) {
 class FindCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    start = dir.File("start");
-    maps = dir.File("maps");
-    std::filesystem::create_directories(start + "/inner");
-    std::filesystem::create_directories(maps);
+    m_strStart = m_oDir.File("start");
+    m_strMaps = m_oDir.File("maps");
+    std::filesystem::create_directories(m_strStart + "/inner");
+    std::filesystem::create_directories(m_strMaps);
   }
-  test::TempDir dir;
-  std::string start, maps;
+  test::TempDir m_oDir;
+  std::string m_strStart, m_strMaps;
 };
 
 TEST_F(FindCatalogueTest, UnsafeNamesOpenNothingEvenWhenTheTargetExists) {
   // Each name would reach a real file outside the start directory if it were used as a path.
-  test::WriteFileText(dir.File("secret.ini"), "[Weapons]\nKey=0x1, 0x2\n");
-  test::WriteFileText(start + "/inner/b.ini", "[Weapons]\nKey=0x1, 0x2\n");
+  test::WriteFileText(m_oDir.File("secret.ini"), "[Weapons]\nKey=0x1, 0x2\n");
+  test::WriteFileText(m_strStart + "/inner/b.ini", "[Weapons]\nKey=0x1, 0x2\n");
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   for (const char* name : {"../secret", "../../etc/passwd", "inner/b", "inner\\b", "a\\b", "C:x"}) {
-    const CatalogueSearch search = FindCatalogue(start, maps + "/m.map", name);
+    const CatalogueSearch search = FindCatalogue(m_strStart, m_strMaps + "/m.map", name);
     EXPECT_TRUE(search.candidates.empty()) << name;
     EXPECT_EQ(search.found, "") << name;
   }
@@ -219,50 +219,50 @@ TEST_F(FindCatalogueTest, UnsafeNamesOpenNothingEvenWhenTheTargetExists) {
 }
 
 TEST_F(FindCatalogueTest, StartDirectoryFirstThenTheMapsDirectory) {
-  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Weapons]\n");
-  CatalogueSearch search = FindCatalogue(start, maps + "/m.map", "canyon01");
-  EXPECT_EQ(search.candidates,
-            (std::vector<std::string>{start + Sep("|canyon01.ini"), maps + Sep("|canyon01.ini")}));
-  EXPECT_EQ(search.found, maps + Sep("|canyon01.ini"));
+  test::WriteFileText(m_strMaps + Sep("|canyon01.ini"), "[Weapons]\n");
+  CatalogueSearch search = FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01");
+  EXPECT_EQ(search.candidates, (std::vector<std::string>{m_strStart + Sep("|canyon01.ini"),
+                                                         m_strMaps + Sep("|canyon01.ini")}));
+  EXPECT_EQ(search.found, m_strMaps + Sep("|canyon01.ini"));
 
-  test::WriteFileText(start + Sep("|canyon01.ini"), "[Weapons]\n");
-  search = FindCatalogue(start, maps + "/m.map", "canyon01");
-  EXPECT_EQ(search.found, start + Sep("|canyon01.ini"));
+  test::WriteFileText(m_strStart + Sep("|canyon01.ini"), "[Weapons]\n");
+  search = FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01");
+  EXPECT_EQ(search.found, m_strStart + Sep("|canyon01.ini"));
 }
 
 TEST_F(FindCatalogueTest, SameDirectoryIsLookedAtOnce) {
-  for (const std::string& mapPath : {start + "/m.map", start + "//m.map"}) {
-    const CatalogueSearch search = FindCatalogue(start, mapPath, "canyon01");
-    EXPECT_EQ(search.candidates, (std::vector<std::string>{start + Sep("|canyon01.ini")}))
+  for (const std::string& mapPath : {m_strStart + "/m.map", m_strStart + "//m.map"}) {
+    const CatalogueSearch search = FindCatalogue(m_strStart, mapPath, "canyon01");
+    EXPECT_EQ(search.candidates, (std::vector<std::string>{m_strStart + Sep("|canyon01.ini")}))
         << mapPath;
   }
-  EXPECT_EQ(FindCatalogue(start + "/", start + "/m.map", "c").candidates.size(), 1u);
-  EXPECT_EQ(FindCatalogue(start, "", "c").candidates.size(), 1u);  // no map file, no second
+  EXPECT_EQ(FindCatalogue(m_strStart + "/", m_strStart + "/m.map", "c").candidates.size(), 1u);
+  EXPECT_EQ(FindCatalogue(m_strStart, "", "c").candidates.size(), 1u);  // no map file, no second
 #ifdef _WIN32
   // The same directory spelled with "/" is the same directory on Windows.
-  std::string slashed = start;
+  std::string slashed = m_strStart;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  EXPECT_EQ(FindCatalogue(start, slashed + "/m.map", "c").candidates,
-            (std::vector<std::string>{start + "\\c.ini"}));
+  EXPECT_EQ(FindCatalogue(m_strStart, slashed + "/m.map", "c").candidates,
+            (std::vector<std::string>{m_strStart + "\\c.ini"}));
 #endif
 }
 
 TEST_F(FindCatalogueTest, MapPathWithoutADirectoryLiesInTheWorkingDirectory) {
   const std::string cwd = platform::Os().CurrentDirectory();
-  ASSERT_NE(cwd, start);
-  EXPECT_EQ(FindCatalogue(start, "m.map", "c").candidates,
-            (std::vector<std::string>{start + Sep("|c.ini"), cwd + Sep("|c.ini")}));
+  ASSERT_NE(cwd, m_strStart);
+  EXPECT_EQ(FindCatalogue(m_strStart, "m.map", "c").candidates,
+            (std::vector<std::string>{m_strStart + Sep("|c.ini"), cwd + Sep("|c.ini")}));
   EXPECT_EQ(FindCatalogue("/", "/m.map", "c").candidates,
             (std::vector<std::string>{Sep("/|c.ini")}));
 }
 
 TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
-  std::filesystem::create_directory(start + Sep("|canyon01.ini"));  // a directory of that name
-  const CatalogueSearch missing = FindCatalogue(start, maps + "/m.map", "canyon01");
+  std::filesystem::create_directory(m_strStart + Sep("|canyon01.ini"));  // a directory of that name
+  const CatalogueSearch missing = FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01");
   EXPECT_EQ(missing.candidates.size(), 2u);
   EXPECT_EQ(missing.found, "");
 
-  test::WriteFileText(maps + Sep("|canyon01.ini"), "");
+  test::WriteFileText(m_strMaps + Sep("|canyon01.ini"), "");
   int opened = 0, closed = 0;
   struct Counting : test::ForwardingPlatform {
     int* opened;
@@ -281,7 +281,8 @@ TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
   os.opened = &opened;
   os.closed = &closed;
   platform::ScopedPlatform use(os);
-  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").found, maps + Sep("|canyon01.ini"));
+  EXPECT_EQ(FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01").found,
+            m_strMaps + Sep("|canyon01.ini"));
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(closed, 1);
 }
@@ -292,9 +293,9 @@ TEST_F(FindCatalogueTest, WhatCannotBeOpenedIsNotFoundAndNothingStaysOpen) {
 TEST_F(FindCatalogueTest, StoredNameInTheCodePageFindsItsCatalogue) {
   if (GetACP() != 1252)
     GTEST_SKIP() << "the name is written for code page 1252, this is " << GetACP();
-  std::ofstream(std::filesystem::path(start) / L"Zo\u00EB.ini") << "[Weapons]\n";
-  const CatalogueSearch search = FindCatalogue(start, "", "Zo\xEB");
-  EXPECT_EQ(search.found, start + "\\Zo\xC3\xAB.ini");
+  std::ofstream(std::filesystem::path(m_strStart) / L"Zo\u00EB.ini") << "[Weapons]\n";
+  const CatalogueSearch search = FindCatalogue(m_strStart, "", "Zo\xEB");
+  EXPECT_EQ(search.found, m_strStart + "\\Zo\xC3\xAB.ini");
   CProfileFile reader;
   reader.SetPath(search.found);
   EXPECT_EQ(reader.ListSections(), std::vector<std::string>{"Weapons"});
@@ -304,35 +305,38 @@ TEST_F(FindCatalogueTest, StoredNameInTheCodePageFindsItsCatalogue) {
 // A regular file at a candidate that cannot be opened ends the search: the one beside the map is
 // never used in its place, and the outcome says why.
 TEST_F(FindCatalogueTest, AFoundCatalogueThatCannotBeOpenedStopsTheSearch) {
-  test::WriteFileText(start + Sep("|canyon01.ini"), "[Weapons]\n");
-  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Vehicles]\n");
+  test::WriteFileText(m_strStart + Sep("|canyon01.ini"), "[Weapons]\n");
+  test::WriteFileText(m_strMaps + Sep("|canyon01.ini"), "[Vehicles]\n");
   test::ForwardingPlatform os;
   os.injectedError = EACCES;
   os.failWhen = [](test::Op op) { return op == test::Op::Open; };
   platform::ScopedPlatform use(os);
-  const CatalogueSearch search = FindCatalogue(start, maps + "/m.map", "canyon01");
+  const CatalogueSearch search = FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01");
   EXPECT_EQ(search.outcome, CatalogueFind::Unreadable);
-  EXPECT_EQ(search.found, start + Sep("|canyon01.ini"));
+  EXPECT_EQ(search.found, m_strStart + Sep("|canyon01.ini"));
   EXPECT_EQ(ProfileReadReason(search.failure, search.error), platform::Os().ErrorText(EACCES));
 }
 
 TEST_F(FindCatalogueTest, OutcomesSayWhatTheSearchCameTo) {
-  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Weapons]\n");
-  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").outcome, CatalogueFind::Found);
-  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "other").outcome, CatalogueFind::NotFound);
-  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "../x").outcome, CatalogueFind::UnsafeName);
+  test::WriteFileText(m_strMaps + Sep("|canyon01.ini"), "[Weapons]\n");
+  EXPECT_EQ(FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01").outcome,
+            CatalogueFind::Found);
+  EXPECT_EQ(FindCatalogue(m_strStart, m_strMaps + "/m.map", "other").outcome,
+            CatalogueFind::NotFound);
+  EXPECT_EQ(FindCatalogue(m_strStart, m_strMaps + "/m.map", "../x").outcome,
+            CatalogueFind::UnsafeName);
 }
 
 // An unreadable start directory reaches the search as an empty one: it is left out, never taken
 // for the root ("" + "/" + name) or for whatever the current directory is later, and the search
 // says so; the map's own directory is still looked in.
 TEST_F(FindCatalogueTest, AnUnknownStartDirectoryIsLeftOut) {
-  test::WriteFileText(maps + Sep("|canyon01.ini"), "[Weapons]\n");
-  const CatalogueSearch search = FindCatalogue("", maps + "/m.map", "canyon01");
-  EXPECT_EQ(search.candidates, (std::vector<std::string>{maps + Sep("|canyon01.ini")}));
+  test::WriteFileText(m_strMaps + Sep("|canyon01.ini"), "[Weapons]\n");
+  const CatalogueSearch search = FindCatalogue("", m_strMaps + "/m.map", "canyon01");
+  EXPECT_EQ(search.candidates, (std::vector<std::string>{m_strMaps + Sep("|canyon01.ini")}));
   EXPECT_EQ(search.startDirectory, StartDirectory::Unknown);
   EXPECT_EQ(search.outcome, CatalogueFind::Found);
-  EXPECT_EQ(FindCatalogue(start, maps + "/m.map", "canyon01").startDirectory,
+  EXPECT_EQ(FindCatalogue(m_strStart, m_strMaps + "/m.map", "canyon01").startDirectory,
             StartDirectory::Searched);
 
   // A map named without a directory lies in the working directory, whose name cannot be read

@@ -44,13 +44,13 @@ void SetMtime(const std::string& path, std::int64_t seconds) {
 class ItemReportTest : public ::testing::Test {
  protected:
   void Use(const std::string& text) {
-    path = dir.File("c.ini");
-    test::WriteFileText(path, text);
-    profile.SetPath(path);
+    m_strPath = m_oDir.File("c.ini");
+    test::WriteFileText(m_strPath, text);
+    m_oProfile.SetPath(m_strPath);
   }
-  test::TempDir dir;
-  std::string path;
-  CProfileFile profile;
+  test::TempDir m_oDir;
+  std::string m_strPath;
+  CProfileFile m_oProfile;
 };
 
 TEST_F(ItemReportTest, WorkedExampleCarbinePlaceHoldsASidearm) {
@@ -61,7 +61,7 @@ TEST_F(ItemReportTest, WorkedExampleCarbinePlaceHoldsASidearm) {
       "Rover=0x00051A00, 0x00B20001\n");
   const MapImage image = ImageWith(
       0x60000, {{0x0004F120, 0x00A10002}, {0x0004F1C0, 0x00A10002}, {0x00051A00, 0x12345678}});
-  const std::vector<ItemReport> rows = ReportItems(profile, image);
+  const std::vector<ItemReport> rows = ReportItems(m_oProfile, image);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].section, "Weapons");
   EXPECT_EQ(rows[0].key, "Carbine");
@@ -103,7 +103,7 @@ TEST_F(ItemReportTest, EachStatusAndTheEdgesOfTheImage) {
       {"One", ItemStatus::NoValue},      {"Upper", ItemStatus::NoValue},
       {"Blank", ItemStatus::NoValue},    {"Zero", ItemStatus::NoMatch},
   };
-  const std::vector<ItemReport> rows = ReportItems(profile, image);
+  const std::vector<ItemReport> rows = ReportItems(m_oProfile, image);
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].key, expected[i].key);
@@ -116,7 +116,7 @@ TEST_F(ItemReportTest, EachStatusAndTheEdgesOfTheImage) {
   EXPECT_EQ(rows[0].match->key, "Last");
 
   const MapImage none;  // no map loaded: every offset is out of range
-  for (const ItemReport& row : ReportItems(profile, none)) {
+  for (const ItemReport& row : ReportItems(m_oProfile, none)) {
     EXPECT_NE(row.status, ItemStatus::Ok) << row.key;
     EXPECT_NE(row.status, ItemStatus::NoMatch) << row.key;
   }
@@ -131,18 +131,18 @@ TEST_F(ItemReportTest, FirstCarrierInCatalogueOrderWhateverItsCategory) {
       "[vehicles]\n"
       "Buggy=0x00000400, 0x00000009\n");
   const MapImage image = ImageWith(0x1000, {{0x100, 9}});
-  const std::vector<ItemReport> rows = ReportItems(profile, image);
+  const std::vector<ItemReport> rows = ReportItems(m_oProfile, image);
   ASSERT_EQ(rows.size(), 4u);
   // Rows follow the listing: Buggy merged into the first Vehicles section.
   EXPECT_EQ(rows[0].key, "Rover");
   EXPECT_EQ(rows[1].key, "Buggy");
   EXPECT_EQ(rows[1].section, "Vehicles");
   EXPECT_EQ(ChoiceLabel(rows[0].match->section, rows[0].match->key), "[Vehicles] Buggy");
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 9)),
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 9)),
             (std::vector<std::string>{"[Vehicles] Buggy", "[Weapons] Pistol", "[Weapons] Twin"}));
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 7)), (std::vector<std::string>{"[Vehicles] Rover"}));
-  EXPECT_TRUE(EntriesCarrying(profile, 0x100).empty());  // an offset is not an identifier
-  EXPECT_TRUE(EntriesCarrying(profile, 8).empty());
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 7)), (std::vector<std::string>{"[Vehicles] Rover"}));
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 0x100).empty());  // an offset is not an identifier
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 8).empty());
 }
 
 TEST_F(ItemReportTest, RepeatedKeyUsesTheFirstValueAsTheEditorDoes) {
@@ -150,7 +150,7 @@ TEST_F(ItemReportTest, RepeatedKeyUsesTheFirstValueAsTheEditorDoes) {
       "Gun=0x00000010, 0x00000001\n"
       "gun=0x00000020, 0x00000002\n");
   const MapImage image = ImageWith(0x100, {{0x10, 2}, {0x20, 1}});
-  const std::vector<ItemReport> rows = ReportItems(profile, image);
+  const std::vector<ItemReport> rows = ReportItems(m_oProfile, image);
   ASSERT_EQ(rows.size(), 2u);
   for (const ItemReport& row : rows) {
     EXPECT_EQ(row.value.offset, 0x10u) << row.key;
@@ -162,12 +162,12 @@ TEST_F(ItemReportTest, RepeatedKeyUsesTheFirstValueAsTheEditorDoes) {
   EXPECT_EQ(rows[0].status, ItemStatus::NoMatch);
   EXPECT_EQ(rows[1].key, "gun");
   EXPECT_EQ(rows[1].status, ItemStatus::DuplicateKey);
-  EXPECT_TRUE(EntriesCarrying(profile, 2).empty());
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 1)), (std::vector<std::string>{"[W] Gun"}));
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 2).empty());
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 1)), (std::vector<std::string>{"[W] Gun"}));
 
   // Where the first line's identifier is there, both rows name it; the repeat still says so.
   const MapImage first = ImageWith(0x100, {{0x10, 1}});
-  const std::vector<ItemReport> again = ReportItems(profile, first);
+  const std::vector<ItemReport> again = ReportItems(m_oProfile, first);
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].status, ItemStatus::Ok);
   EXPECT_EQ(again[1].status, ItemStatus::DuplicateKey);
@@ -185,11 +185,11 @@ TEST_F(ItemReportTest, AShadowedLineCarriesNothing) {
       "Y=0x00000030, 0x22222222\n"
       "[a]\n"
       "X=0x00000040, 0x33333333\n");
-  EXPECT_TRUE(EntriesCarrying(profile, 0xAABBCCDD).empty());
-  EXPECT_TRUE(EntriesCarrying(profile, 0x33333333).empty());
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 0x11111111)), (std::vector<std::string>{"[A] X"}));
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 0xAABBCCDD).empty());
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 0x33333333).empty());
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 0x11111111)), (std::vector<std::string>{"[A] X"}));
   const MapImage image = ImageWith(0x100, {{0x10, 0xAABBCCDD}, {0x30, 0x11111111}});
-  const std::vector<ItemReport> rows = ReportItems(profile, image);
+  const std::vector<ItemReport> rows = ReportItems(m_oProfile, image);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].status, ItemStatus::NoMatch);  // holds the shadowed line's identifier
   EXPECT_FALSE(rows[0].match.has_value());
@@ -198,7 +198,7 @@ TEST_F(ItemReportTest, AShadowedLineCarriesNothing) {
   EXPECT_EQ(rows[2].status, ItemStatus::DuplicateKey);
   ASSERT_TRUE(rows[3].match.has_value());
   EXPECT_EQ(ChoiceLabel(rows[3].match->section, rows[3].match->key), "[A] X");
-  const std::shared_ptr<const CatalogueModel> model = profile.Model();
+  const std::shared_ptr<const CatalogueModel> model = m_oProfile.Model();
   EXPECT_EQ(model->ItemAt(0x20), CatalogueModel::kNone);
   EXPECT_EQ(model->ItemAt(0x40), CatalogueModel::kNone);
   ASSERT_NE(model->ItemAt(0x10), CatalogueModel::kNone);
@@ -207,29 +207,29 @@ TEST_F(ItemReportTest, AShadowedLineCarriesNothing) {
 
 TEST_F(ItemReportTest, IndexFollowsTheCatalogueOnDisk) {
   Use("[W]\nA=0x00000010, 0x00000001\n");
-  SetMtime(path, 1'000'000'000);
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 1)), (std::vector<std::string>{"[W] A"}));
-  EXPECT_TRUE(EntriesCarrying(profile, 2).empty());
+  SetMtime(m_strPath, 1'000'000'000);
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 1)), (std::vector<std::string>{"[W] A"}));
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 2).empty());
 
-  test::WriteFileText(path, "[W]\nA=0x00000010, 0x00000002\n");  // same size, in place
-  SetMtime(path, 1'000'000'001);
-  EXPECT_TRUE(EntriesCarrying(profile, 1).empty());
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 2)), (std::vector<std::string>{"[W] A"}));
+  test::WriteFileText(m_strPath, "[W]\nA=0x00000010, 0x00000002\n");  // same size, in place
+  SetMtime(m_strPath, 1'000'000'001);
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 1).empty());
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 2)), (std::vector<std::string>{"[W] A"}));
   const MapImage image = ImageWith(0x100, {{0x10, 2}});
-  EXPECT_EQ(ReportItems(profile, image).at(0).status, ItemStatus::Ok);
+  EXPECT_EQ(ReportItems(m_oProfile, image).at(0).status, ItemStatus::Ok);
 
-  std::filesystem::remove(path);
-  EXPECT_TRUE(EntriesCarrying(profile, 2).empty());
-  EXPECT_TRUE(ReportItems(profile, image).empty());
-  test::WriteFileText(path, "[V]\nB=0x00000010, 0x00000002\n");
-  EXPECT_EQ(Labels(EntriesCarrying(profile, 2)), (std::vector<std::string>{"[V] B"}));
+  std::filesystem::remove(m_strPath);
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 2).empty());
+  EXPECT_TRUE(ReportItems(m_oProfile, image).empty());
+  test::WriteFileText(m_strPath, "[V]\nB=0x00000010, 0x00000002\n");
+  EXPECT_EQ(Labels(EntriesCarrying(m_oProfile, 2)), (std::vector<std::string>{"[V] B"}));
 }
 
 TEST_F(ItemReportTest, NoCatalogueGivesNoRows) {
-  profile.SetPath(dir.File("missing.ini"));
+  m_oProfile.SetPath(m_oDir.File("missing.ini"));
   const MapImage image = ImageWith(0x100, {});
-  EXPECT_TRUE(ReportItems(profile, image).empty());
-  EXPECT_TRUE(EntriesCarrying(profile, 0).empty());
+  EXPECT_TRUE(ReportItems(m_oProfile, image).empty());
+  EXPECT_TRUE(EntriesCarrying(m_oProfile, 0).empty());
 }
 
 // One look at the disk per report, so that its rows all come from one version of the catalogue.
@@ -238,18 +238,18 @@ TEST_F(ItemReportTest, ReportReadsTheCatalogueOnce) {
   const MapImage image = ImageWith(0x100, {{0x1, 2}, {0x5, 3}});
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
-  EXPECT_EQ(ReportItems(profile, image).size(), 3u);
+  EXPECT_EQ(ReportItems(m_oProfile, image).size(), 3u);
   EXPECT_EQ(os.stats, 0);  // its content is read, never its stamp
   EXPECT_EQ(os.opens, 1);
 }
 
 TEST_F(ItemReportTest, ReportLeavesTheReadersListsAlone) {
   Use("[A]\nx=0x1, 0x2\n[B]\ny=0x1, 0x3\n");
-  const std::vector<std::string>& names = profile.ListSections();
-  const std::vector<std::string>& lines = profile.ListSectionLines("B");
+  const std::vector<std::string>& names = m_oProfile.ListSections();
+  const std::vector<std::string>& lines = m_oProfile.ListSectionLines("B");
   const MapImage image = ImageWith(0x100, {});
-  ReportItems(profile, image);
-  EntriesCarrying(profile, 2);
+  ReportItems(m_oProfile, image);
+  EntriesCarrying(m_oProfile, 2);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(lines, (std::vector<std::string>{"y=0x1, 0x3"}));
 }

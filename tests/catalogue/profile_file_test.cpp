@@ -67,30 +67,30 @@ constexpr long kMtimeTickNs = 1;
 class ProfileFileTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& text, const std::string& name = "cat.ini") {
-    const std::string path = dir.File(name);
+    const std::string path = m_oDir.File(name);
     test::WriteFileText(path, text);
     return path;
   }
   CProfileFile& Open(const std::string& text) {
-    profile.SetPath(Write(text));
-    return profile;
+    m_oProfile.SetPath(Write(text));
+    return m_oProfile;
   }
 
-  test::TempDir dir;
-  CProfileFile profile;
+  test::TempDir m_oDir;
+  CProfileFile m_oProfile;
 };
 
 TEST_F(ProfileFileTest, WorkedExampleInFileOrder) {
   Open(kWorkedExample);
-  EXPECT_EQ(profile.ListSections(),
+  EXPECT_EQ(m_oProfile.ListSections(),
             (Lines{"Weapons", "Vehicles", "Projectiles", "Equipment", "Spawn Points"}));
-  EXPECT_EQ(profile.ListSectionLines("Weapons"),
+  EXPECT_EQ(m_oProfile.ListSectionLines("Weapons"),
             (Lines{"Carbine=0x0004F120, 0x00A10001", "Sidearm=0x0004F1C0, 0x00A10002"}));
-  EXPECT_EQ(profile.ListSectionLines("Vehicles"),
+  EXPECT_EQ(m_oProfile.ListSectionLines("Vehicles"),
             (Lines{"Rover=0x00051A00, 0x00B20001", "Transport=0x00051A80, 0x00B20002"}));
-  EXPECT_EQ(profile.ListSectionLines("Spawn Points"), (Lines{"North=0x00060010, 0x00000001"}));
-  EXPECT_EQ(profile.LookupValue("Transport", "Vehicles"), "0x00051A80, 0x00B20002");
-  EXPECT_EQ(profile.LookupValue("Medkit", "Equipment"), "0x00053300, 0x00C30001");
+  EXPECT_EQ(m_oProfile.ListSectionLines("Spawn Points"), (Lines{"North=0x00060010, 0x00000001"}));
+  EXPECT_EQ(m_oProfile.LookupValue("Transport", "Vehicles"), "0x00051A80, 0x00B20002");
+  EXPECT_EQ(m_oProfile.LookupValue("Medkit", "Equipment"), "0x00053300, 0x00C30001");
 }
 
 // One file exercising every INI choice; the expectations below name which line shows which.
@@ -133,20 +133,21 @@ std::string BytesValue() {
 TEST_F(ProfileFileTest, SectionsAreListedOnceUnderTheFirstSpelling) {
   Open(kChoices);
   // "[Open bracket" has no "]": no header, a line of the section above.
-  EXPECT_EQ(profile.ListSections(), (Lines{"Weapons", "vehicles"}));
+  EXPECT_EQ(m_oProfile.ListSections(), (Lines{"Weapons", "vehicles"}));
 }
 
 TEST_F(ProfileFileTest, LinesAreTrimmedKeepQuotesAndMergeRepeatedSections) {
   Open(kChoices);
-  EXPECT_EQ(profile.ListSectionLines("weapons"),
+  EXPECT_EQ(m_oProfile.ListSectionLines("weapons"),
             (Lines{"# another comment", "Pistol=0x1, 0x2", "Rifle=\"0x3, 0x4\"", "Knife='0x5, 0x6'",
                    "Odd=\"0x7, 0x8'", "Lone=\"", "pistol=0xdead, 0xbeef", "no equals sign here",
                    "=0x9, 0xa", "Inner=a=b", "Bytes=" + BytesValue(), "Empty=", "Sword=0xd, 0xe",
                    "[Open bracket", "Cart=0xf, 0x10"}));
-  EXPECT_EQ(profile.ListSectionLines("VEHICLES"), (Lines{"Rover=0xb, 0xc"}));
-  EXPECT_EQ(profile.ListSectionLines("  vehicles\t"), Lines{});  // list reads take names as given
-  EXPECT_EQ(profile.ListSectionLines(""), (Lines{"orphan=before any section"}));
-  EXPECT_EQ(profile.ListSectionLines("Open bracket"), Lines{});
+  EXPECT_EQ(m_oProfile.ListSectionLines("VEHICLES"), (Lines{"Rover=0xb, 0xc"}));
+  EXPECT_EQ(m_oProfile.ListSectionLines("  vehicles\t"),
+            Lines{});  // list reads take names as given
+  EXPECT_EQ(m_oProfile.ListSectionLines(""), (Lines{"orphan=before any section"}));
+  EXPECT_EQ(m_oProfile.ListSectionLines("Open bracket"), Lines{});
 }
 
 TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
@@ -229,25 +230,25 @@ TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
       {"Pistol", "Armour", ""},  // a section the file lacks
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(profile.LookupValue(c.key, c.section), c.value)
+    EXPECT_EQ(m_oProfile.LookupValue(c.key, c.section), c.value)
         << "key \"" << c.key << "\" in section \"" << c.section << "\"";
   }
 }
 
 TEST_F(ProfileFileTest, EveryListedKeyFindsTheValueOfItsFirstLine) {
   Open(kChoices);
-  for (const std::string& section : profile.ListSections()) {
+  for (const std::string& section : m_oProfile.ListSections()) {
     std::set<std::string> seen;  // keys folded to lower case
-    for (const std::string& line : profile.ListSectionLines(section)) {
+    for (const std::string& line : m_oProfile.ListSectionLines(section)) {
       const std::size_t eq = line.find('=');
       if (eq == std::string::npos || eq == 0)
         continue;
       const std::string key = line.substr(0, eq);
       if (!seen.insert(FoldCase(key)).second) {
-        EXPECT_NE(profile.LookupValue(key, section), ListedLineValue(line)) << key;
+        EXPECT_NE(m_oProfile.LookupValue(key, section), ListedLineValue(line)) << key;
         continue;
       }
-      EXPECT_EQ(profile.LookupValue(key, section), ListedLineValue(line))
+      EXPECT_EQ(m_oProfile.LookupValue(key, section), ListedLineValue(line))
           << key << " in " << section;
     }
   }
@@ -276,14 +277,14 @@ TEST_F(ProfileFileTest, ListedLineValueIsWhatLookupGives) {
 
 TEST_F(ProfileFileTest, ListsAreTheReadersOwnAndReplacedOnlyByTheSameRead) {
   Open(kWorkedExample);
-  const std::vector<std::string>& names = profile.ListSections();
-  const std::vector<std::string>& first = profile.ListSectionLines("Weapons");
-  const std::vector<std::string>& second = profile.ListSectionLines("Equipment");
+  const std::vector<std::string>& names = m_oProfile.ListSections();
+  const std::vector<std::string>& first = m_oProfile.ListSectionLines("Weapons");
+  const std::vector<std::string>& second = m_oProfile.ListSectionLines("Equipment");
   EXPECT_EQ(&first, &second);
   EXPECT_EQ(second, (Lines{"Medkit=0x00053300, 0x00C30001"}));
-  EXPECT_TRUE(profile.ListSectionLines("Armour").empty());
+  EXPECT_TRUE(m_oProfile.ListSectionLines("Armour").empty());
   for (int i = 0; i < 3; ++i)
-    profile.LookupValue("Rover", "Vehicles");
+    m_oProfile.LookupValue("Rover", "Vehicles");
   EXPECT_EQ(names.size(), 5u);
   EXPECT_EQ(names.front(), "Weapons");
 }
@@ -293,10 +294,10 @@ TEST_F(ProfileFileTest, NoFileGivesNothing) {
     const char* what;
     std::string path;
   };
-  std::filesystem::create_directory(dir.File("a directory.ini"));
+  std::filesystem::create_directory(m_oDir.File("a directory.ini"));
   const Case cases[] = {
-      {"missing file", dir.File("missing.ini")},
-      {"directory", dir.File("a directory.ini")},
+      {"missing file", m_oDir.File("missing.ini")},
+      {"directory", m_oDir.File("a directory.ini")},
       {"empty path", ""},
   };
   for (const Case& c : cases) {
@@ -340,27 +341,27 @@ TEST_F(ProfileFileTest, UnreadableFileGivesNothingAndIsReadAgainLater) {
 // What the file system says of a file (its stamp) plays no part: a file is read for its bytes.
 TEST_F(ProfileFileTest, AFileIsReadWhatItsStampSays) {
   Open(kWorkedExample);
-  ASSERT_EQ(profile.ListSections().size(), 5u);
+  ASSERT_EQ(m_oProfile.ListSections().size(), 5u);
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   os.failWhen = [](test::Op op) { return op == test::Op::Stat; };
-  EXPECT_EQ(profile.ListSections().size(), 5u);
-  EXPECT_EQ(profile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
+  EXPECT_EQ(m_oProfile.ListSections().size(), 5u);
+  EXPECT_EQ(m_oProfile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
 }
 
 TEST_F(ProfileFileTest, UnchangedFileIsReadEveryTimeAndParsedOnce) {
   Open(kWorkedExample);
-  profile.ListSections();
-  const std::uint64_t generation = profile.ParseGeneration();
+  m_oProfile.ListSections();
+  const std::uint64_t generation = m_oProfile.ParseGeneration();
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   for (int i = 0; i < 50; ++i) {
-    profile.ListSections();
-    profile.ListSectionLines("Vehicles");
-    EXPECT_EQ(profile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
+    m_oProfile.ListSections();
+    m_oProfile.ListSectionLines("Vehicles");
+    EXPECT_EQ(m_oProfile.LookupValue("Rover", "Vehicles"), "0x00051A00, 0x00B20001");
   }
-  EXPECT_EQ(os.opens, 150);                          // every read read the file
-  EXPECT_EQ(profile.ParseGeneration(), generation);  // and found the bytes it had parsed
+  EXPECT_EQ(os.opens, 150);                             // every read read the file
+  EXPECT_EQ(m_oProfile.ParseGeneration(), generation);  // and found the bytes it had parsed
 }
 
 // Each way a file can change on disk, the size kept the same; the last keeps its whole stamp
@@ -426,46 +427,46 @@ TEST_F(ProfileFileTest, ChangeOnDiskIsSeenByTheNextRead) {
 // ends, a new path at once, and a file missing at the read stays missing for the hold.
 TEST_F(ProfileFileTest, HoldReadsTheFileOnce) {
   const std::string path = Write("[Weapons]\nCarbine=0x1, 0x2\n");
-  profile.SetPath(path);
+  m_oProfile.SetPath(path);
   test::ForwardingPlatform os;
   platform::ScopedPlatform use(os);
   {
-    const CProfileFile::Hold outer(profile);
-    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");
+    const CProfileFile::Hold outer(m_oProfile);
+    EXPECT_EQ(m_oProfile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");
     test::WriteFileText(path, "[Weapons]\nCarbine=0x1, 0x3\nSidearm=0x4, 0x5\n");
     {
-      const CProfileFile::Hold inner(profile);
-      EXPECT_EQ(profile.ListSectionLines("Weapons"), (Lines{"Carbine=0x1, 0x2"}));
+      const CProfileFile::Hold inner(m_oProfile);
+      EXPECT_EQ(m_oProfile.ListSectionLines("Weapons"), (Lines{"Carbine=0x1, 0x2"}));
     }
-    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");  // the outer one holds
+    EXPECT_EQ(m_oProfile.LookupValue("Carbine", "Weapons"), "0x1, 0x2");  // the outer one holds
     EXPECT_EQ(os.opens, 1);
   }
-  EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x1, 0x3");
+  EXPECT_EQ(m_oProfile.LookupValue("Carbine", "Weapons"), "0x1, 0x3");
   EXPECT_EQ(os.opens, 2);
 
   const std::string other = Write("[B]\nk=2\n", "b.ini");
   {
-    const CProfileFile::Hold hold(profile);
-    EXPECT_EQ(profile.ListSections(), (Lines{"Weapons"}));
-    profile.SetPath(other);
-    EXPECT_EQ(profile.ListSections(), (Lines{"B"}));
-    profile.SetPath(dir.File("missing.ini"));
-    EXPECT_TRUE(profile.ListSections().empty());
+    const CProfileFile::Hold hold(m_oProfile);
+    EXPECT_EQ(m_oProfile.ListSections(), (Lines{"Weapons"}));
+    m_oProfile.SetPath(other);
+    EXPECT_EQ(m_oProfile.ListSections(), (Lines{"B"}));
+    m_oProfile.SetPath(m_oDir.File("missing.ini"));
+    EXPECT_TRUE(m_oProfile.ListSections().empty());
     Write("[C]\nk=3\n", "missing.ini");
-    EXPECT_TRUE(profile.ListSections().empty());
-    EXPECT_EQ(profile.LookupValue("k", "C"), "");
+    EXPECT_TRUE(m_oProfile.ListSections().empty());
+    EXPECT_EQ(m_oProfile.LookupValue("k", "C"), "");
   }
-  EXPECT_EQ(profile.LookupValue("k", "C"), "3");
+  EXPECT_EQ(m_oProfile.LookupValue("k", "C"), "3");
 }
 
 TEST_F(ProfileFileTest, NewPathIsReadAfreshEvenWhenUnchangedOtherwise) {
   const std::string a = Write("[A]\nk=1\n", "a.ini");
   const std::string b = Write("[B]\nk=2\n", "b.ini");
-  profile.SetPath(a);
-  EXPECT_EQ(profile.ListSections(), (Lines{"A"}));
-  profile.SetPath(b);
-  EXPECT_EQ(profile.ListSections(), (Lines{"B"}));
-  EXPECT_EQ(profile.LookupValue("k", "A"), "");
+  m_oProfile.SetPath(a);
+  EXPECT_EQ(m_oProfile.ListSections(), (Lines{"A"}));
+  m_oProfile.SetPath(b);
+  EXPECT_EQ(m_oProfile.ListSections(), (Lines{"B"}));
+  EXPECT_EQ(m_oProfile.LookupValue("k", "A"), "");
 }
 
 // A model is the parse's: a change of the bytes makes a new one, the same bytes keep it, a file
@@ -473,31 +474,31 @@ TEST_F(ProfileFileTest, NewPathIsReadAfreshEvenWhenUnchangedOtherwise) {
 TEST_F(ProfileFileTest, ModelLivesExactlyAsLongAsTheParse) {
   const std::string path = Write("[A]\nk=0x10, 0x1\n");
   SetMtime(path, 1'000'000'000);
-  profile.SetPath(path);
-  const std::shared_ptr<const CatalogueModel> first = profile.Model();
-  profile.LookupValue("k", "A");
-  EXPECT_EQ(profile.Model(), first);
+  m_oProfile.SetPath(path);
+  const std::shared_ptr<const CatalogueModel> first = m_oProfile.Model();
+  m_oProfile.LookupValue("k", "A");
+  EXPECT_EQ(m_oProfile.Model(), first);
   test::WriteFileText(path, "[A]\nk=0x10, 0x2\n");
   SetMtime(path, 1'000'000'005);
-  EXPECT_EQ(profile.LookupValue("k", "A"), "0x10, 0x2");
-  const std::shared_ptr<const CatalogueModel> second = profile.Model();
+  EXPECT_EQ(m_oProfile.LookupValue("k", "A"), "0x10, 0x2");
+  const std::shared_ptr<const CatalogueModel> second = m_oProfile.Model();
   EXPECT_NE(second, first);
   ASSERT_EQ(first->Entries().size(), 1u);
   EXPECT_EQ(first->Entries()[0].value.identifier, 1u);  // the old read, still whole
   EXPECT_EQ(second->Entries()[0].value.identifier, 2u);
 
   // The same bytes written again, with a new time: the parse, and its model, stay.
-  const std::uint64_t generation = profile.ParseGeneration();
+  const std::uint64_t generation = m_oProfile.ParseGeneration();
   test::WriteFileText(path, "[A]\nk=0x10, 0x2\n");
   SetMtime(path, 1'000'000'009);
-  EXPECT_EQ(profile.LookupValue("k", "A"), "0x10, 0x2");
-  EXPECT_EQ(profile.Model(), second);
-  EXPECT_EQ(profile.ParseGeneration(), generation);
+  EXPECT_EQ(m_oProfile.LookupValue("k", "A"), "0x10, 0x2");
+  EXPECT_EQ(m_oProfile.Model(), second);
+  EXPECT_EQ(m_oProfile.ParseGeneration(), generation);
 
   std::filesystem::remove(path);
-  profile.ListSections();
-  EXPECT_TRUE(profile.Model()->Entries().empty());
-  EXPECT_TRUE(profile.Model()->Text().empty());
+  m_oProfile.ListSections();
+  EXPECT_TRUE(m_oProfile.Model()->Entries().empty());
+  EXPECT_TRUE(m_oProfile.Model()->Text().empty());
 }
 
 // Far beyond 2000 characters per list and 254 per value: nothing is dropped or cut.
@@ -523,19 +524,19 @@ TEST_F(ProfileFileTest, LongCatalogueIsDeliveredWhole) {
   names.push_back(longName);
 
   Open(text);
-  EXPECT_EQ(profile.ListSections(), names);
-  EXPECT_EQ(profile.ListSectionLines("Big"), lines);
-  EXPECT_EQ(profile.LookupValue("Long", "Big"), longValue);
-  EXPECT_EQ(profile.LookupValue("Item999", "Big"), "0x000999, 0x00A10001");
-  EXPECT_EQ(profile.LookupValue(longName, longName), "v");
+  EXPECT_EQ(m_oProfile.ListSections(), names);
+  EXPECT_EQ(m_oProfile.ListSectionLines("Big"), lines);
+  EXPECT_EQ(m_oProfile.LookupValue("Long", "Big"), longValue);
+  EXPECT_EQ(m_oProfile.LookupValue("Item999", "Big"), "0x000999, 0x00A10001");
+  EXPECT_EQ(m_oProfile.LookupValue(longName, longName), "v");
 }
 
 TEST_F(ProfileFileTest, FileWithoutFinalLineEndOrWithOnlyCr) {
   Open("[A]\rk=1\r\n[B]\nlast=2");
   // A lone CR ends a line, as on Windows: "[A]" and "k=1" are two.
-  EXPECT_EQ(profile.ListSections(), (Lines{"A", "B"}));
-  EXPECT_EQ(profile.ListSectionLines("A"), (Lines{"k=1"}));
-  EXPECT_EQ(profile.LookupValue("last", "B"), "2");
+  EXPECT_EQ(m_oProfile.ListSections(), (Lines{"A", "B"}));
+  EXPECT_EQ(m_oProfile.ListSectionLines("A"), (Lines{"k=1"}));
+  EXPECT_EQ(m_oProfile.LookupValue("last", "B"), "2");
 }
 
 // Line ends and Ctrl-Z as Windows reads them: LF, CR LF and a lone CR each end one line (a CR
@@ -568,12 +569,12 @@ TEST_F(ProfileFileTest, LineEndsAndCtrlZ) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Open(c.text);
-    EXPECT_EQ(profile.ListSections(), c.sections);
-    EXPECT_EQ(profile.ListSectionLines("A"), c.linesOfA);
+    EXPECT_EQ(m_oProfile.ListSections(), c.sections);
+    EXPECT_EQ(m_oProfile.ListSectionLines("A"), c.linesOfA);
   }
   Open("[A]\nk=0x1, 0x2\rj=0x3, 0x4\n");
-  EXPECT_EQ(profile.LookupValue("k", "A"), "0x1, 0x2");
-  EXPECT_EQ(profile.LookupValue("\x1Aj ", "A"), "0x3, 0x4");
+  EXPECT_EQ(m_oProfile.LookupValue("k", "A"), "0x1, 0x2");
+  EXPECT_EQ(m_oProfile.LookupValue("\x1Aj ", "A"), "0x3, 0x4");
 }
 
 // A catalogue saved as UTF-16 (with its byte-order mark, either byte order) or UTF-8 with its
@@ -592,19 +593,20 @@ TEST_F(ProfileFileTest, UnicodeFilesAndByteOrderMarks) {
   for (const bool little : {true, false}) {
     SCOPED_TRACE(little ? "UTF-16LE" : "UTF-16BE");
     Open(utf16(text, little));
-    EXPECT_EQ(profile.Refresh(), ProfileRead::Read);
-    EXPECT_EQ(profile.ListSections(), (Lines{"Weapons"}));
-    EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "0x0004F120, 0x00A10001");
+    EXPECT_EQ(m_oProfile.Refresh(), ProfileRead::Read);
+    EXPECT_EQ(m_oProfile.ListSections(), (Lines{"Weapons"}));
+    EXPECT_EQ(m_oProfile.LookupValue("Carbine", "Weapons"), "0x0004F120, 0x00A10001");
     std::string read;
-    EXPECT_EQ(ReadProfileText(profile.Path(), &read), ProfileRead::Read);
+    EXPECT_EQ(ReadProfileText(m_oProfile.Path(), &read), ProfileRead::Read);
     EXPECT_EQ(read, text);
   }
   // Beyond ASCII: converted to the code page texts are shown in, UTF-8 on POSIX.
   Open(std::string("\xFF\xFE[\0A\0]\0\n\0k\0=\0\xE9\0\x2D\x4E\n\0x\0=\0\x00\xD8", 26));
-  EXPECT_EQ(profile.LookupValue("k", "A"), platform::TextFromUtf16(u"\u00E9\u4E2D"));
-  EXPECT_EQ(profile.LookupValue("x", "A"), platform::TextFromUtf16(std::u16string(1, u'\xD800')));
+  EXPECT_EQ(m_oProfile.LookupValue("k", "A"), platform::TextFromUtf16(u"\u00E9\u4E2D"));
+  EXPECT_EQ(m_oProfile.LookupValue("x", "A"),
+            platform::TextFromUtf16(std::u16string(1, u'\xD800')));
   Open("\xEF\xBB\xBF[A]\nk=\xC3\xA9\n");
-  EXPECT_EQ(profile.LookupValue("k", "A"), platform::TextFromUtf8("\xC3\xA9"));
+  EXPECT_EQ(m_oProfile.LookupValue("k", "A"), platform::TextFromUtf8("\xC3\xA9"));
 #ifndef _WIN32
   EXPECT_EQ(platform::TextFromUtf16(u"\u00E9\u4E2D"), "\xC3\xA9\xE4\xB8\xAD");
   EXPECT_EQ(platform::TextFromUtf16(u"\U0001F600"), "\xF0\x9F\x98\x80");
@@ -613,20 +615,20 @@ TEST_F(ProfileFileTest, UnicodeFilesAndByteOrderMarks) {
 #endif
   // A last odd byte of UTF-16 is read with a zero byte after it.
   Open(utf16("[A]\nk=1\n", true) + "j");
-  EXPECT_EQ(profile.ListSectionLines("A"), (Lines{"k=1", "j"}));
+  EXPECT_EQ(m_oProfile.ListSectionLines("A"), (Lines{"k=1", "j"}));
 
   for (const std::string& mark : {std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4),
                                   std::string("+/v8"), std::string("\x84\x31\x95\x33")}) {
     SCOPED_TRACE(mark);
     Open(mark + "[A]\nk=1\n");
-    EXPECT_EQ(profile.Refresh(), ProfileRead::UnknownEncoding);
-    EXPECT_TRUE(profile.ListSections().empty());
-    EXPECT_EQ(profile.LastRead(), ProfileRead::UnknownEncoding);
-    EXPECT_NE(
-        ProfileReadReason(profile.LastRead(), profile.LastReadError()).find("byte-order mark"),
-        std::string::npos);
+    EXPECT_EQ(m_oProfile.Refresh(), ProfileRead::UnknownEncoding);
+    EXPECT_TRUE(m_oProfile.ListSections().empty());
+    EXPECT_EQ(m_oProfile.LastRead(), ProfileRead::UnknownEncoding);
+    EXPECT_NE(ProfileReadReason(m_oProfile.LastRead(), m_oProfile.LastReadError())
+                  .find("byte-order mark"),
+              std::string::npos);
     std::string read;
-    EXPECT_EQ(ReadProfileText(profile.Path(), &read), ProfileRead::UnknownEncoding);
+    EXPECT_EQ(ReadProfileText(m_oProfile.Path(), &read), ProfileRead::UnknownEncoding);
   }
 }
 

@@ -221,12 +221,12 @@ class ProfileAgainstWindows : public ::testing::Test {
  protected:
   std::string Write(const std::string& text) {
     // A new name for every file: Windows keeps what it read of a profile file.
-    const std::string path = dir.File("c" + std::to_string(++files) + ".ini");
+    const std::string path = m_oDir.File("c" + std::to_string(++m_nFiles) + ".ini");
     test::WriteFileText(path, text);
     return path;
   }
-  test::TempDir dir;
-  int files = 0;
+  test::TempDir m_oDir;
+  int m_nFiles = 0;
 };
 
 TEST_F(ProfileAgainstWindows, SameSectionsLinesAndValues) {
@@ -300,7 +300,7 @@ TEST_F(ProfileAgainstWindows, AByteOrderMarkNeitherReadsIsAFailureForUs) {
 }
 
 TEST_F(ProfileAgainstWindows, AMissingFileGivesNothingEither) {
-  const std::string path = dir.File("missing.ini");
+  const std::string path = m_oDir.File("missing.ini");
   CProfileFile ours;
   ours.SetPath(path);
   EXPECT_EQ(ours.ListSections(), WindowsSections(path));

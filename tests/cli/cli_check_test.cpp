@@ -45,16 +45,16 @@ const std::map<unsigned, std::string> kEveryFindingCodes = {
 };
 
 TEST_F(CliCheck, CleanCatalogueHasNoFindingsAndExits0) {
-  WriteFileText(dir.File("clean.ini"), example::CatalogueText());
+  WriteFileText(m_oDir.File("clean.ini"), example::CatalogueText());
   for (const bool json : {false, true}) {
-    std::vector<std::string> args = {"check", dir.File("clean.ini")};
+    std::vector<std::string> args = {"check", m_oDir.File("clean.ini")};
     if (json)
       args.push_back("--json");
     const CliResult result = Run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, json ? "[]\n" : "");
     // The counts say the check ran, also when there is nothing to count.
-    EXPECT_EQ(result.err, "orvane-cli: " + dir.File("clean.ini") + ": 0 errors, 0 warnings\n");
+    EXPECT_EQ(result.err, "orvane-cli: " + m_oDir.File("clean.ini") + ": 0 errors, 0 warnings\n");
   }
   // The bundled example is clean against its map too.
   const TempDir exampleDir;
@@ -66,7 +66,7 @@ TEST_F(CliCheck, CleanCatalogueHasNoFindingsAndExits0) {
 }
 
 TEST_F(CliCheck, TextNamesFileLineSeverityCodeAndItem) {
-  WriteFileText(dir.File("every.ini"), kEveryFinding);
+  WriteFileText(m_oDir.File("every.ini"), kEveryFinding);
   const CliResult result = Run({"check", "every.ini"});
   EXPECT_EQ(result.status, 1);
   std::map<unsigned, std::string> codes;
@@ -95,7 +95,7 @@ TEST_F(CliCheck, TextNamesFileLineSeverityCodeAndItem) {
 }
 
 TEST_F(CliCheck, JsonIsOneArrayOfFindingsWithTheirKeys) {
-  WriteFileText(dir.File("every.ini"), kEveryFinding);
+  WriteFileText(m_oDir.File("every.ini"), kEveryFinding);
   const CliResult result = Run({"check", "every.ini", "--json"});
   EXPECT_EQ(result.status, 1);
   const nlohmann::json findings = Json(result);
@@ -123,7 +123,7 @@ TEST_F(CliCheck, JsonIsOneArrayOfFindingsWithTheirKeys) {
 }
 
 TEST_F(CliCheck, WarningsAloneExit0) {
-  WriteFileText(dir.File("w.ini"), "[W]\nA=0x4F120, 0xA10001\n[w]\n");
+  WriteFileText(m_oDir.File("w.ini"), "[W]\nA=0x4F120, 0xA10001\n[w]\n");
   const CliResult result = Run({"check", "w.ini"});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("w.ini:2: warning: value-form: [W] A: "), std::string::npos)
@@ -148,7 +148,7 @@ TEST_F(CliCheck, AgainstTheMap) {
 }
 
 TEST_F(CliCheck, ControlBytesAreEscapedInText) {
-  WriteFileText(dir.File("c.ini"), "[W]\nK\x01=0X1, 0x2\n");
+  WriteFileText(m_oDir.File("c.ini"), "[W]\nK\x01=0X1, 0x2\n");
   const CliResult result = Run({"check", "c.ini"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.out.find("[W] K\\x01: "), std::string::npos) << result.out;
@@ -163,7 +163,7 @@ TEST_F(CliCheck, UnreadableInputsFailWithTheReason) {
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("cannot read the catalogue nothing.ini"), std::string::npos)
       << missing.err;
-  const CliResult directory = Run({"check", dir.Path().string()});
+  const CliResult directory = Run({"check", m_oDir.Path().string()});
   EXPECT_EQ(directory.status, 1);
   const CliResult badMap = Run({"check", "canyon01.ini", "--map", "nothing.map"});
   EXPECT_EQ(badMap.status, 1);

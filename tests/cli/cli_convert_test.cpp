@@ -15,12 +15,12 @@ using CliConvert = CliTest;
 TEST_F(CliConvert, ExpandWritesTheWholeImagePlain) {
   const Bytes body = LevelLikeBody(300000);
   const Bytes compressed = MakeCompressedMap("canyon01", body, 2);
-  WriteFileBytes(dir.File("in.map"), compressed);
+  WriteFileBytes(m_oDir.File("in.map"), compressed);
   const CliResult result = Run({"expand", "in.map", "out.map"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  const Bytes out = ReadFileBytes(dir.File("out.map"));
+  const Bytes out = ReadFileBytes(m_oDir.File("out.map"));
   ASSERT_EQ(out.size(), kExpandedSizes[2]);  // the size class's image, header unchanged
   EXPECT_TRUE(std::equal(compressed.begin(), compressed.begin() + kMapHeaderSize, out.begin()));
   EXPECT_TRUE(std::equal(body.begin(), body.end(), out.begin() + kMapHeaderSize));
@@ -31,7 +31,7 @@ TEST_F(CliConvert, ExpandWritesTheWholeImagePlain) {
 TEST_F(CliConvert, CompressThenExpandGivesTheSameMap) {
   const CliResult compress = Run({"compress", MapPath(), "small.map"});
   ASSERT_EQ(compress.status, 0) << compress.err;
-  const Bytes small = ReadFileBytes(dir.File("small.map"));
+  const Bytes small = ReadFileBytes(m_oDir.File("small.map"));
   ASSERT_LT(small.size(), kFixtureMapLength);  // shorter than its expanded length: compressed
   const Bytes original = ReadFileBytes(MapPath());
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + kMapHeaderSize, small.begin()));
@@ -47,8 +47,8 @@ TEST_F(CliConvert, CompressThenExpandGivesTheSameMap) {
 // field. An unknown level, or --level on a plain save, is a usage error with nothing written.
 TEST_F(CliConvert, EveryLevelGivesTheSameMapAndSmallIsSmallest) {
   const Bytes body = LevelLikeBody(600000, 3);
-  WriteFileBytes(dir.File("plain.map"), MakePlainMap("canyon01", body, 2));
-  WriteFileBytes(dir.File("packed.map"), MakeCompressedMap("canyon01", body, 2));
+  WriteFileBytes(m_oDir.File("plain.map"), MakePlainMap("canyon01", body, 2));
+  WriteFileBytes(m_oDir.File("packed.map"), MakeCompressedMap("canyon01", body, 2));
   const struct {
     const char* level;
     std::uint8_t levelByte;  // the zlib header's second byte
@@ -59,7 +59,7 @@ TEST_F(CliConvert, EveryLevelGivesTheSameMapAndSmallIsSmallest) {
     for (const auto& l : levels) {
       const CliResult result = Run({"compress", source, "out.map", "--level", l.level});
       ASSERT_EQ(result.status, 0) << l.level << ": " << result.err;
-      const Bytes out = ReadFileBytes(dir.File("out.map"));
+      const Bytes out = ReadFileBytes(m_oDir.File("out.map"));
       ASSERT_GT(out.size(), kMapHeaderSize + 2);
       EXPECT_EQ(out[kMapHeaderSize], 0x78) << l.level;
       EXPECT_EQ(out[kMapHeaderSize + 1], l.levelByte) << l.level << " from " << source;
@@ -77,9 +77,9 @@ TEST_F(CliConvert, EveryLevelGivesTheSameMapAndSmallIsSmallest) {
     EXPECT_EQ(sizes["6"], sizes["default"]) << source;
     // Without --level: the default level.
     ASSERT_EQ(Run({"compress", source, "out.map"}).status, 0);
-    EXPECT_EQ(ReadFileBytes(dir.File("out.map")).size(), sizes["default"]) << source;
+    EXPECT_EQ(ReadFileBytes(m_oDir.File("out.map")).size(), sizes["default"]) << source;
   }
-  const Bytes before = ReadFileBytes(dir.File("out.map"));
+  const Bytes before = ReadFileBytes(m_oDir.File("out.map"));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"compress", "plain.map", "out.map", "--level", "0"},
         {"compress", "plain.map", "out.map", "--level", "fastest"},
@@ -90,14 +90,14 @@ TEST_F(CliConvert, EveryLevelGivesTheSameMapAndSmallIsSmallest) {
     EXPECT_EQ(result.status, 2) << args[3] << " " << args[4];
     EXPECT_NE(result.err.find("--level"), std::string::npos) << result.err;
   }
-  EXPECT_EQ(ReadFileBytes(dir.File("out.map")), before);
+  EXPECT_EQ(ReadFileBytes(m_oDir.File("out.map")), before);
 }
 
 TEST_F(CliConvert, InMayBeOut) {
   const Bytes original = ReadFileBytes(MapPath());
   ASSERT_EQ(Run({"compress", MapPath(), MapPath()}).status, 0);
   EXPECT_LT(ReadFileBytes(MapPath()).size(), original.size());
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+  EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
 }
 
 // Bytes after the compressed stream: compress writes them back after its new stream, byte for
@@ -107,11 +107,11 @@ TEST_F(CliConvert, BytesAfterTheStreamAreKeptByCompressAndToldByExpand) {
   Bytes file = MakeCompressedMap("canyon01", body, 2);
   const Bytes after = {'t', 'a', 'i', 'l', 0x00, 0x78, 0x9C};
   file.insert(file.end(), after.begin(), after.end());
-  WriteFileBytes(dir.File("in.map"), file);
+  WriteFileBytes(m_oDir.File("in.map"), file);
 
   const CliResult compress = Run({"compress", "in.map", "again.map"});
   ASSERT_EQ(compress.status, 0) << compress.err;
-  const Bytes again = ReadFileBytes(dir.File("again.map"));
+  const Bytes again = ReadFileBytes(m_oDir.File("again.map"));
   ASSERT_GT(again.size(), kMapHeaderSize + after.size());
   EXPECT_TRUE(
       std::equal(after.begin(), after.end(), again.end() - static_cast<long>(after.size())));
@@ -131,7 +131,7 @@ TEST_F(CliConvert, BytesAfterTheStreamAreKeptByCompressAndToldByExpand) {
             "compressed save writes them back after the new body, a plain save leaves them out\n"
             "orvane-cli: warning: the 7 bytes that followed the compressed body were left out of "
             "out.map: a plain map has no room for them\n");
-  const Bytes out = ReadFileBytes(dir.File("out.map"));
+  const Bytes out = ReadFileBytes(m_oDir.File("out.map"));
   ASSERT_EQ(out.size(), kExpandedSizes[2]);
   EXPECT_TRUE(std::equal(body.begin(), body.end(), out.begin() + kMapHeaderSize));
   EXPECT_TRUE(std::all_of(out.begin() + kMapHeaderSize + static_cast<long>(body.size()), out.end(),
@@ -141,23 +141,24 @@ TEST_F(CliConvert, BytesAfterTheStreamAreKeptByCompressAndToldByExpand) {
 #ifndef _WIN32  // a file size limit is a POSIX means
 TEST_F(CliConvert, FailuresLeaveOutAsItWas) {
   const Bytes old = MakePlainMap("old", Bytes(10, 1));
-  WriteFileBytes(dir.File("out.map"), old);
+  WriteFileBytes(m_oDir.File("out.map"), old);
   for (const char* command : {"expand", "compress"}) {
     SCOPED_TRACE(command);
     const CliResult tooBig =
-        Run({command, MapPath(), dir.File("out.map")}, WithFileSizeLimit(1024));
+        Run({command, MapPath(), m_oDir.File("out.map")}, WithFileSizeLimit(1024));
     EXPECT_EQ(tooBig.signal, 0);
     EXPECT_EQ(tooBig.status, 1);
     EXPECT_EQ(tooBig.err.rfind("orvane-cli: Failed to save Map.\norvane-cli: ", 0), 0u)
         << tooBig.err;
-    EXPECT_EQ(ReadFileBytes(dir.File("out.map")), old);
+    EXPECT_EQ(ReadFileBytes(m_oDir.File("out.map")), old);
 
-    const CliResult missing = Run({command, dir.File("missing.map"), dir.File("out.map")});
+    const CliResult missing = Run({command, m_oDir.File("missing.map"), m_oDir.File("out.map")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err.rfind("orvane-cli: Open failed on input file.\norvane-cli: ", 0), 0u);
-    EXPECT_EQ(ReadFileBytes(dir.File("out.map")), old);
+    EXPECT_EQ(ReadFileBytes(m_oDir.File("out.map")), old);
   }
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map", "out.map"}));
+  EXPECT_EQ(m_oDir.Entries(),
+            (std::vector<std::string>{"canyon01.ini", "canyon01.map", "out.map"}));
 }
 #endif
 

@@ -11,26 +11,26 @@ namespace {
 class CliDiff : public CliTest {
  protected:
   CliDiff() {
-    before = MakePlainMap("small", Bytes(4096, 0));
-    PutBe32(before, 0x0800, 0x00A10001);  // Carbine's place holds a Carbine
-    WriteFileText(dir.File("small.ini"),
+    m_vBefore = MakePlainMap("small", Bytes(4096, 0));
+    PutBe32(m_vBefore, 0x0800, 0x00A10001);  // Carbine's place holds a Carbine
+    WriteFileText(m_oDir.File("small.ini"),
                   "[Weapons]\nCarbine=0x00000800, 0x00A10001\n[Vehicles]\n"
                   "Rover=0x00000B00, 0x00B20001\n");
   }
   std::string Write(const std::string& name, const Bytes& map) const {
-    WriteFileBytes(dir.File(name), map);
-    return dir.File(name);
+    WriteFileBytes(m_oDir.File(name), map);
+    return m_oDir.File(name);
   }
 
-  Bytes before;
+  Bytes m_vBefore;
 };
 
 TEST_F(CliDiff, ChangedPlacesWithValuesItemAndEntries) {
-  Bytes after = before;
+  Bytes after = m_vBefore;
   PutBe32(after, 0x0800, 0x00B20001);  // Carbine's place now holds a Rover
   PutBe32(after, 0x0C00, 0x00A10001);  // no item's place; the value is a Carbine
   after[0x0D01] = 0x7F;                // one byte inside the place 0x0D00
-  const CliResult result = Run({"diff", Write("a.map", before), Write("b.map", after)});
+  const CliResult result = Run({"diff", Write("a.map", m_vBefore), Write("b.map", after)});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "0x00000800\t0X00A10001\t0X00B20001\t[Weapons] Carbine\t[Weapons] Carbine\t"
@@ -41,15 +41,16 @@ TEST_F(CliDiff, ChangedPlacesWithValuesItemAndEntries) {
 }
 
 TEST_F(CliDiff, JsonObjectWithLengthsAndPlaces) {
-  Bytes after = before;
+  Bytes after = m_vBefore;
   PutBe32(after, 0x0800, 0x00B20001);
-  const CliResult result = Run({"diff", Write("a.map", before), Write("b.map", after), "--json"});
+  const CliResult result =
+      Run({"diff", Write("a.map", m_vBefore), Write("b.map", after), "--json"});
   ASSERT_EQ(result.status, 0) << result.err;
   const nlohmann::json diff = Json(result);
   ASSERT_TRUE(diff.is_object());
-  EXPECT_EQ(diff.at("a_length"), before.size());
+  EXPECT_EQ(diff.at("a_length"), m_vBefore.size());
   EXPECT_EQ(diff.at("b_length"), after.size());
-  EXPECT_EQ(diff.at("compared_length"), before.size());
+  EXPECT_EQ(diff.at("compared_length"), m_vBefore.size());
   ASSERT_EQ(diff.at("places").size(), 1u);
   const nlohmann::json& place = diff.at("places")[0];
   EXPECT_EQ(place.size(), 6u) << place;
@@ -60,30 +61,30 @@ TEST_F(CliDiff, JsonObjectWithLengthsAndPlaces) {
   EXPECT_EQ(place.at("a_entry"), "[Weapons] Carbine");
   EXPECT_EQ(place.at("b_entry"), "[Vehicles] Rover");
 
-  const CliResult same = Run({"diff", dir.File("a.map"), dir.File("a.map"), "--json"});
+  const CliResult same = Run({"diff", m_oDir.File("a.map"), m_oDir.File("a.map"), "--json"});
   ASSERT_EQ(same.status, 0) << same.err;
   EXPECT_EQ(Json(same).at("places"), nlohmann::json::array());
   EXPECT_EQ(same.err, "");
 }
 
 TEST_F(CliDiff, DifferentLengthsCompareOverTheShorterAndSaySo) {
-  Bytes longer = before;
-  longer.resize(before.size() + 64, 0xEE);  // the added bytes differ from nothing
+  Bytes longer = m_vBefore;
+  longer.resize(m_vBefore.size() + 64, 0xEE);  // the added bytes differ from nothing
   PutBe32(longer, 0x0900, 0x00B20001);
-  const CliResult result = Run({"diff", Write("a.map", before), Write("b.map", longer)});
+  const CliResult result = Run({"diff", Write("a.map", m_vBefore), Write("b.map", longer)});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "0x00000900\t0X00000000\t0X00B20001\t-\t-\t[Vehicles] Rover\n");
   EXPECT_NE(result.err.find("the images differ in length"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("compared the first 6144 bytes"), std::string::npos) << result.err;
 
-  const CliResult json = Run({"diff", dir.File("b.map"), dir.File("a.map"), "--json"});
+  const CliResult json = Run({"diff", m_oDir.File("b.map"), m_oDir.File("a.map"), "--json"});
   EXPECT_EQ(Json(json).at("compared_length"), 6144);
   EXPECT_EQ(Json(json).at("a_length"), 6208);
 }
 
 TEST_F(CliDiff, BytesPastTheLastWholePlaceAreNotPassedOverSilently) {
-  Bytes a = before;
-  a.resize(before.size() + 2, 0);
+  Bytes a = m_vBefore;
+  a.resize(m_vBefore.size() + 2, 0);
   Bytes b = a;
   b.back() = 1;
   const CliResult result = Run({"diff", Write("a.map", a), Write("b.map", b)});
@@ -109,27 +110,27 @@ TEST_F(CliDiff, AMapAndItsCompressedCopyDifferOnlyInTheHeadersExpandedLength) {
 }
 
 TEST_F(CliDiff, NamedCatalogueAndFailures) {
-  Bytes after = before;
+  Bytes after = m_vBefore;
   PutBe32(after, 0x0B00, 0x00A10001);
-  const std::string a = Write("a.map", before);
+  const std::string a = Write("a.map", m_vBefore);
   const std::string b = Write("b.map", after);
-  WriteFileText(dir.File("other.ini"), "[Spots]\nHere=0x00000B00, 0x00A10001\n");
-  const CliResult named = Run({"diff", a, b, "--catalogue", dir.File("other.ini")});
+  WriteFileText(m_oDir.File("other.ini"), "[Spots]\nHere=0x00000B00, 0x00A10001\n");
+  const CliResult named = Run({"diff", a, b, "--catalogue", m_oDir.File("other.ini")});
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.out, "0x00000B00\t0X00000000\t0X00A10001\t[Spots] Here\t-\t[Spots] Here\n");
 
-  const CliResult unreadable = Run({"diff", a, b, "--catalogue", dir.File("none.ini")});
+  const CliResult unreadable = Run({"diff", a, b, "--catalogue", m_oDir.File("none.ini")});
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.out, "");
 
-  std::filesystem::remove(dir.File("small.ini"));
+  std::filesystem::remove(m_oDir.File("small.ini"));
   const CliResult without = Run({"diff", a, b});
   ASSERT_EQ(without.status, 0);
   EXPECT_EQ(without.out, "0x00000B00\t0X00000000\t0X00A10001\t-\t-\t-\n");
   EXPECT_NE(without.err.find("no catalogue for the map \"small\""), std::string::npos);
 
-  for (const auto& args : {std::vector<std::string>{"diff", a, dir.File("none.map")},
-                           std::vector<std::string>{"diff", dir.File("none.map"), b}}) {
+  for (const auto& args : {std::vector<std::string>{"diff", a, m_oDir.File("none.map")},
+                           std::vector<std::string>{"diff", m_oDir.File("none.map"), b}}) {
     const CliResult failed = Run(args);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "");
@@ -141,22 +142,22 @@ TEST_F(CliDiff, NamedCatalogueAndFailures) {
 // past the last whole place, the length), 2 a failure; the output is the same either way, and
 // without the option the statuses stay 0 done, 1 failed.
 TEST_F(CliDiff, ExitCodeAnswersWhetherTheImagesDiffer) {
-  Bytes place = before;
+  Bytes place = m_vBefore;
   PutBe32(place, 0x0800, 0x00B20001);
-  Bytes longer = before;
+  Bytes longer = m_vBefore;
   longer.insert(longer.end(), 4, 0);
-  Bytes tailA = before;
-  tailA.resize(before.size() + 2, 0);
+  Bytes tailA = m_vBefore;
+  tailA.resize(m_vBefore.size() + 2, 0);
   Bytes tailB = tailA;
   tailB.back() = 1;
-  const std::string a = Write("a.map", before);
+  const std::string a = Write("a.map", m_vBefore);
   const struct {
     const char* what;
     std::vector<std::string> args;
     int withOption;
     int without;
   } cases[] = {
-      {"the same", {a, Write("same.map", before)}, 0, 0},
+      {"the same", {a, Write("same.map", m_vBefore)}, 0, 0},
       {"a place differs", {a, Write("place.map", place)}, 1, 0},
       {"a place differs, as JSON", {a, Write("place.map", place), "--json"}, 1, 0},
       {"only the lengths differ", {a, Write("longer.map", longer)}, 1, 0},
@@ -164,9 +165,9 @@ TEST_F(CliDiff, ExitCodeAnswersWhetherTheImagesDiffer) {
        {Write("ta.map", tailA), Write("tb.map", tailB)},
        1,
        0},
-      {"B does not load", {a, dir.File("none.map")}, 2, 1},
+      {"B does not load", {a, m_oDir.File("none.map")}, 2, 1},
       {"the catalogue cannot be read",
-       {a, Write("place.map", place), "--catalogue", dir.File("none.ini")},
+       {a, Write("place.map", place), "--catalogue", m_oDir.File("none.ini")},
        2,
        1},
       {"a command line not understood", {a}, 2, 2},

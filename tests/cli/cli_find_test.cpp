@@ -20,11 +20,11 @@ class CliFind : public CliTest {
     PutBe32(map, 0x0B00, 0x00B20001);
     PutBe32(map, static_cast<std::uint32_t>(map.size() - 4), 0x00A10001);  // the last place
     WriteFileBytes(SmallPath(), map);
-    WriteFileText(dir.File("small.ini"),
+    WriteFileText(m_oDir.File("small.ini"),
                   "[Weapons]\nCarbine=0x00000800, 0x00A10001\n[Vehicles]\n"
                   "Rover=0x00000B00, 0x00B20001\nOdd=0x00000901, 0x00B20002\n");
   }
-  std::string SmallPath() const { return dir.File("small.map"); }
+  std::string SmallPath() const { return m_oDir.File("small.map"); }
   static constexpr std::uint32_t kLast = 2048 + 4096 - 4;
 };
 
@@ -89,8 +89,8 @@ TEST_F(CliFind, JsonArrayOfHits) {
 TEST_F(CliFind, SearchesTheImageOfACompressedMap) {
   Bytes body(8192, 0);
   PutBe32(body, 100, 0xCAFEF00D);  // image offset 2148
-  WriteFileBytes(dir.File("packed.map"), MakeCompressedMap("packed", body, 2));
-  const CliResult result = Run({"find", dir.File("packed.map"), "CAFEF00D"});
+  WriteFileBytes(m_oDir.File("packed.map"), MakeCompressedMap("packed", body, 2));
+  const CliResult result = Run({"find", m_oDir.File("packed.map"), "CAFEF00D"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "0XCAFEF00D\t0x00000864\t-\n");
 }
@@ -106,7 +106,7 @@ TEST_F(CliFind, WhatIsNoIdentifierIsAUsageError) {
 }
 
 TEST_F(CliFind, AMapThatDoesNotLoadFails) {
-  const CliResult result = Run({"find", dir.File("none.map"), "0x1"});
+  const CliResult result = Run({"find", m_oDir.File("none.map"), "0x1"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("none.map"), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(CliFind, ExitCodeAnswersWhetherAnythingIsFound) {
       {"nothing found as JSON", {SmallPath(), "0x00C30001", "--json"}, 1, 0},
       {"one of two found", {SmallPath(), "0x00C30001", "0x00B20001"}, 0, 0},
       {"found only unaligned", {SmallPath(), "0x11111100", "--aligned"}, 1, 0},
-      {"the map does not load", {dir.File("none.map"), "0x1"}, 2, 1},
+      {"the map does not load", {m_oDir.File("none.map"), "0x1"}, 2, 1},
       {"not an identifier", {SmallPath(), "0xG1"}, 2, 2},
   };
   for (const auto& c : cases) {

@@ -13,17 +13,17 @@ class CliTest : public ::testing::Test {
  protected:
   CliTest() {
     WriteFileBytes(MapPath(), MakeFixtureMap());
-    WriteFileText(dir.File("canyon01.ini"), kFixtureCatalogue);
+    WriteFileText(m_oDir.File("canyon01.ini"), kFixtureCatalogue);
   }
-  std::string MapPath() const { return dir.File("canyon01.map"); }
+  std::string MapPath() const { return m_oDir.File("canyon01.map"); }
   CliResult Run(const std::vector<std::string>& args, CliRunOptions options = {}) const {
     if (options.workingDir.empty())
-      options.workingDir = dir.Path().string();
+      options.workingDir = m_oDir.Path().string();
     return RunCli(args, options);
   }
   static nlohmann::json Json(const CliResult& result) { return nlohmann::json::parse(result.out); }
 
-  TempDir dir;
+  TempDir m_oDir;
 };
 
 }  // namespace orvane::test

@@ -16,7 +16,7 @@ TEST_F(CliInfo, PlainMapInTextAndJson) {
   EXPECT_EQ(text.out, "name: canyon01\nform: plain\nfile_length: " + length +
                           "\nexpanded_length: " + length +
                           "\nsize_class: 2\nimage_length: " + length +
-                          "\ntrailing_bytes: 0\ncatalogue: " + dir.File("canyon01.ini") + "\n");
+                          "\ntrailing_bytes: 0\ncatalogue: " + m_oDir.File("canyon01.ini") + "\n");
   EXPECT_EQ(text.err, "");
 
   const CliResult json = Run({"info", MapPath(), "--json"});
@@ -31,12 +31,12 @@ TEST_F(CliInfo, PlainMapInTextAndJson) {
   }
   EXPECT_EQ(object.at("size_class"), 2);
   EXPECT_EQ(object.at("trailing_bytes"), 0);
-  EXPECT_EQ(object.at("catalogue"), dir.File("canyon01.ini"));
+  EXPECT_EQ(object.at("catalogue"), m_oDir.File("canyon01.ini"));
 }
 
 TEST_F(CliInfo, CompressedMapReportsBothLengths) {
   const Bytes file = MakeCompressedMap("canyon01", LevelLikeBody(5000), 2);
-  WriteFileBytes(dir.File("small.map"), file);
+  WriteFileBytes(m_oDir.File("small.map"), file);
   const CliResult json = Run({"info", "small.map", "--json"});  // relative to the working dir
   ASSERT_EQ(json.status, 0) << json.err;
   const nlohmann::json object = Json(json);
@@ -50,11 +50,11 @@ TEST_F(CliInfo, CompressedMapReportsBothLengths) {
 // is a count of 0.
 TEST_F(CliInfo, BytesAfterTheCompressedStreamAreCountedAndTold) {
   Bytes file = MakeCompressedMap("canyon01", LevelLikeBody(5000), 2);
-  WriteFileBytes(dir.File("plain.map"), file);
+  WriteFileBytes(m_oDir.File("plain.map"), file);
   const Bytes after = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF};  // a second stream
   file.insert(file.end(), after.begin(), after.end());
-  WriteFileBytes(dir.File("extra.map"), file);
-  const std::string warning = "orvane-cli: warning: " + dir.File("extra.map") +
+  WriteFileBytes(m_oDir.File("extra.map"), file);
+  const std::string warning = "orvane-cli: warning: " + m_oDir.File("extra.map") +
                               " holds 9 bytes after its compressed body; they are kept: a "
                               "compressed save writes them back after the new body, a plain save "
                               "leaves them out\n";
@@ -65,12 +65,12 @@ TEST_F(CliInfo, BytesAfterTheCompressedStreamAreCountedAndTold) {
   } cases[] = {{"plain.map", 0, ""}, {"extra.map", 9, warning}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);
-    const CliResult json = Run({"info", dir.File(c.map), "--json"});
+    const CliResult json = Run({"info", m_oDir.File(c.map), "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(Json(json).at("trailing_bytes").get<std::uint64_t>(), c.count);
     EXPECT_EQ(Json(json).at("form"), "compressed");
     EXPECT_EQ(json.err, c.err);
-    const CliResult text = Run({"info", dir.File(c.map)});
+    const CliResult text = Run({"info", m_oDir.File(c.map)});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("\ntrailing_bytes: " + std::to_string(c.count) + "\n"),
               std::string::npos)
@@ -80,14 +80,14 @@ TEST_F(CliInfo, BytesAfterTheCompressedStreamAreCountedAndTold) {
 }
 
 TEST_F(CliInfo, MissingCatalogueIsNullAndSaysWhereItLooked) {
-  std::filesystem::create_directory(dir.Path() / "elsewhere");
-  std::filesystem::remove(dir.File("canyon01.ini"));
-  const CliResult json = Run({"info", MapPath(), "--json"}, InDir(dir.File("elsewhere")));
+  std::filesystem::create_directory(m_oDir.Path() / "elsewhere");
+  std::filesystem::remove(m_oDir.File("canyon01.ini"));
+  const CliResult json = Run({"info", MapPath(), "--json"}, InDir(m_oDir.File("elsewhere")));
   ASSERT_EQ(json.status, 0);
   EXPECT_TRUE(Json(json).at("catalogue").is_null());
   EXPECT_NE(json.err.find("orvane-cli: no catalogue for the map \"canyon01\"; looked for " +
-                          (dir.Path() / "elsewhere" / "canyon01.ini").string() + ", " +
-                          dir.File("canyon01.ini")),
+                          (m_oDir.Path() / "elsewhere" / "canyon01.ini").string() + ", " +
+                          m_oDir.File("canyon01.ini")),
             std::string::npos)
       << json.err;
 
@@ -97,7 +97,7 @@ TEST_F(CliInfo, MissingCatalogueIsNullAndSaysWhereItLooked) {
 }
 
 TEST_F(CliInfo, StrangeNameBytesStayValidJsonAndPrintableText) {
-  WriteFileBytes(dir.File("odd.map"), MakePlainMap("r\xE9gion\t\"1\"\x1b[2J", Bytes(64, 0)));
+  WriteFileBytes(m_oDir.File("odd.map"), MakePlainMap("r\xE9gion\t\"1\"\x1b[2J", Bytes(64, 0)));
   const CliResult json = Run({"info", "odd.map", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(Json(json).at("name"), "r\xC3\xA9gion\t\"1\"\x1b[2J");
@@ -108,39 +108,39 @@ TEST_F(CliInfo, StrangeNameBytesStayValidJsonAndPrintableText) {
 }
 
 TEST_F(CliInfo, LoadFailuresUseTheWindowsTextsAndAReason) {
-  WriteFileText(dir.File("short.map"), "daeh");
+  WriteFileText(m_oDir.File("short.map"), "daeh");
   Bytes wrongMagic = MakeFixtureMap();
   wrongMagic[3] = 'H';
-  WriteFileBytes(dir.File("magic.map"), wrongMagic);
+  WriteFileBytes(m_oDir.File("magic.map"), wrongMagic);
   Bytes badClass = MakeCompressedMap("x", Bytes(10, 0), 2);
   badClass[kSizeClassOffset] = 7;
-  WriteFileBytes(dir.File("class.map"), badClass);
+  WriteFileBytes(m_oDir.File("class.map"), badClass);
   Bytes damaged = MakeCompressedMap("x", LevelLikeBody(100000), 2);
   damaged.resize(damaged.size() - 100);
-  WriteFileBytes(dir.File("damaged.map"), damaged);
+  WriteFileBytes(m_oDir.File("damaged.map"), damaged);
 
   // The fixed text of the window, then the file and the reason on a line of its own.
   const struct {
     std::string path, expected;
   } cases[] = {
-      {dir.File("missing.map"),
-       "orvane-cli: Open failed on input file.\norvane-cli: " + dir.File("missing.map") +
+      {m_oDir.File("missing.map"),
+       "orvane-cli: Open failed on input file.\norvane-cli: " + m_oDir.File("missing.map") +
            ": it cannot be opened: " + SystemText(kFileNotFoundCode) + "\n"},
-      {dir.Path().string(),
-       "orvane-cli: Open failed on input file.\norvane-cli: " + dir.Path().string() +
+      {m_oDir.Path().string(),
+       "orvane-cli: Open failed on input file.\norvane-cli: " + m_oDir.Path().string() +
            ": it is not a regular file (a directory, a device or a pipe)\n"},
-      {dir.File("short.map"),
-       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("short.map") +
+      {m_oDir.File("short.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + m_oDir.File("short.map") +
            ": it is shorter than the 2048-byte map header\n"},
-      {dir.File("magic.map"),
-       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("magic.map") +
+      {m_oDir.File("magic.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + m_oDir.File("magic.map") +
            ": it does not begin with the map magic \"daeh\"\n"},
-      {dir.File("class.map"),
-       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("class.map") +
+      {m_oDir.File("class.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + m_oDir.File("class.map") +
            ": its body is compressed but its size class 7 is not 0, 1 "
            "or 2\n"},
-      {dir.File("damaged.map"),
-       "orvane-cli: Failed to load Map.\norvane-cli: " + dir.File("damaged.map") +
+      {m_oDir.File("damaged.map"),
+       "orvane-cli: Failed to load Map.\norvane-cli: " + m_oDir.File("damaged.map") +
            ": it is neither a plain map (the header gives 36698112 bytes of body, the file has " +
            std::to_string(damaged.size() - kMapHeaderSize) +
            ") nor a compressed one whose body expands (the zlib stream stops unfinished where "

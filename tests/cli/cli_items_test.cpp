@@ -74,7 +74,7 @@ TEST_F(CliItems, JsonRowsHaveTheKeysAndTypesOfTheirStatus) {
 // answer) and says its key is repeated, as the window's status does; the place holding the
 // shadowed line's identifier is no match, since no lookup answers it.
 TEST_F(CliItems, ARepeatedKeyIsNamedSo) {
-  WriteFileText(dir.File("canyon01.ini"),
+  WriteFileText(m_oDir.File("canyon01.ini"),
                 "[Weapons]\nAxe=0x0004F120, 0x00A10002\nSword=0x00051A00, 0x00A10003\n"
                 "axe=0x00051A80, 0x00B20002\n");
   const CliResult result = Run({"items", MapPath()});
@@ -90,7 +90,7 @@ TEST_F(CliItems, ARepeatedKeyIsNamedSo) {
 }
 
 TEST_F(CliItems, NoCatalogueListsNothingAndSaysWhereItLooked) {
-  std::filesystem::remove(dir.File("canyon01.ini"));
+  std::filesystem::remove(m_oDir.File("canyon01.ini"));
   for (const bool json : {false, true}) {
     std::vector<std::string> args = {"items", MapPath()};
     if (json)
@@ -99,16 +99,16 @@ TEST_F(CliItems, NoCatalogueListsNothingAndSaysWhereItLooked) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, json ? "[]\n" : "");
     EXPECT_EQ(result.err, "orvane-cli: no catalogue for the map \"canyon01\"; looked for " +
-                              dir.File("canyon01.ini") + "\n");
+                              m_oDir.File("canyon01.ini") + "\n");
   }
 }
 
 TEST_F(CliItems, AMapNameThatIsAPathNamesNoCatalogue) {
   // From sub/, "../canyon01" would reach the catalogue in the directory above.
-  std::filesystem::create_directory(dir.Path() / "sub");
-  WriteFileBytes(dir.File("sub/evil.map"), MakeFixtureMap("../canyon01"));
+  std::filesystem::create_directory(m_oDir.Path() / "sub");
+  WriteFileBytes(m_oDir.File("sub/evil.map"), MakeFixtureMap("../canyon01"));
   const CliResult result =
-      Run({"items", dir.File("sub/evil.map"), "--json"}, InDir(dir.File("sub")));
+      Run({"items", m_oDir.File("sub/evil.map"), "--json"}, InDir(m_oDir.File("sub")));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "[]\n");
   EXPECT_EQ(result.err,
@@ -118,23 +118,23 @@ TEST_F(CliItems, AMapNameThatIsAPathNamesNoCatalogue) {
 
 TEST_F(CliItems, CatalogueLookupOrder) {
   // The working directory first, then beside the map; --catalogue overrides both.
-  std::filesystem::create_directory(dir.Path() / "cwd");
-  const CliResult beside = Run({"items", MapPath()}, InDir(dir.File("cwd")));
+  std::filesystem::create_directory(m_oDir.Path() / "cwd");
+  const CliResult beside = Run({"items", MapPath()}, InDir(m_oDir.File("cwd")));
   ASSERT_EQ(beside.status, 0) << beside.err;
   EXPECT_EQ(beside.out, kFixtureRows);
 
-  WriteFileText(dir.File("cwd/canyon01.ini"), "[Only]\nOne=0x00051A00, 0x00B20001\n");
-  const CliResult first = Run({"items", MapPath()}, InDir(dir.File("cwd")));
+  WriteFileText(m_oDir.File("cwd/canyon01.ini"), "[Only]\nOne=0x00051A00, 0x00B20001\n");
+  const CliResult first = Run({"items", MapPath()}, InDir(m_oDir.File("cwd")));
   EXPECT_EQ(first.out, "Only\tOne\t0x00051A00\t0X00B20001\t[Only] One\tok\n");
 
-  WriteFileText(dir.File("other.ini"), "[Given]\nTwo=0x00053300, 0x00C30001\n");
+  WriteFileText(m_oDir.File("other.ini"), "[Given]\nTwo=0x00053300, 0x00C30001\n");
   const CliResult given =
-      Run({"items", MapPath(), "--catalogue", dir.File("other.ini")}, InDir(dir.File("cwd")));
+      Run({"items", MapPath(), "--catalogue", m_oDir.File("other.ini")}, InDir(m_oDir.File("cwd")));
   EXPECT_EQ(given.out, "Given\tTwo\t0x00053300\t0X00C30001\t[Given] Two\tok\n");
 }
 
 TEST_F(CliItems, AGivenCatalogueThatCannotBeReadIsAnError) {
-  for (const std::string& path : {dir.File("absent.ini"), dir.Path().string()}) {
+  for (const std::string& path : {m_oDir.File("absent.ini"), m_oDir.Path().string()}) {
     const CliResult result = Run({"items", MapPath(), "--catalogue", path, "--json"});
     EXPECT_EQ(result.status, 1) << path;
     EXPECT_EQ(result.out, "") << path;
@@ -145,8 +145,9 @@ TEST_F(CliItems, AGivenCatalogueThatCannotBeReadIsAnError) {
 }
 
 TEST_F(CliItems, EightBitNamesStayValidJson) {
-  WriteFileText(dir.File("odd.ini"), "[Waffen\xE4]\nGew\xE4hr \"1\"=0x00051A00, 0x00B20001\n");
-  const CliResult result = Run({"items", MapPath(), "--catalogue", dir.File("odd.ini"), "--json"});
+  WriteFileText(m_oDir.File("odd.ini"), "[Waffen\xE4]\nGew\xE4hr \"1\"=0x00051A00, 0x00B20001\n");
+  const CliResult result =
+      Run({"items", MapPath(), "--catalogue", m_oDir.File("odd.ini"), "--json"});
   ASSERT_EQ(result.status, 0) << result.err;
   const nlohmann::json rows = Json(result);
   ASSERT_EQ(rows.size(), 1u);

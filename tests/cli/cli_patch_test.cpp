@@ -22,10 +22,10 @@ class CliPatch : public CliTest {
              "[Spawn Points] North=[Equipment] Medkit"});
     EXPECT_EQ(set.status, 0) << set.err;
   }
-  std::string Original() const { return dir.File("a.map"); }
-  std::string Edited() const { return dir.File("edited.map"); }
-  std::string PatchPath() const { return dir.File("mod.orvpatch"); }
-  std::string Out() const { return dir.File("out.map"); }
+  std::string Original() const { return m_oDir.File("a.map"); }
+  std::string Edited() const { return m_oDir.File("edited.map"); }
+  std::string PatchPath() const { return m_oDir.File("mod.orvpatch"); }
+  std::string Out() const { return m_oDir.File("out.map"); }
 
   CliResult Make(std::vector<std::string> extra = {}) const {
     std::vector<std::string> args = {"patch", "make", Original(), Edited(), "-o", PatchPath()};
@@ -38,8 +38,8 @@ class CliPatch : public CliTest {
     return ImageBytes(image);
   }
   std::string WritePatch(const std::string& name, const std::string& text) const {
-    WriteFileText(dir.File(name), text);
-    return dir.File(name);
+    WriteFileText(m_oDir.File(name), text);
+    return m_oDir.File(name);
   }
   // A patch of one change at `offset` from `before` to `after`, made on `sizeClass`.
   std::string OneChange(const std::string& name, const std::string& offset,
@@ -78,11 +78,11 @@ TEST_F(CliPatch, MakeThenApplyGivesTheEditedMapAndReverseGivesTheOriginal) {
   EXPECT_EQ(ReadFileBytes(Out()), ReadFileBytes(Edited()));
 
   const CliResult reverse =
-      Run({"patch", "apply", Edited(), PatchPath(), "-o", dir.File("back.map"), "--reverse"});
+      Run({"patch", "apply", Edited(), PatchPath(), "-o", m_oDir.File("back.map"), "--reverse"});
   ASSERT_EQ(reverse.status, 0) << reverse.err;
   EXPECT_EQ(reverse.err.find("note:"), std::string::npos) << reverse.err;
   // Saved plain: the original's image in the other form.
-  EXPECT_EQ(ReadFileBytes(dir.File("back.map")), Image(Original()));
+  EXPECT_EQ(ReadFileBytes(m_oDir.File("back.map")), Image(Original()));
 }
 
 TEST_F(CliPatch, TheFileHoldsTheLabelsAndShowPrintsThem) {
@@ -134,8 +134,8 @@ TEST_F(CliPatch, CheckAndDryRunSayWhatWouldBeDoneAndWriteNothing) {
   EXPECT_EQ(report.at("patches")[0].at("to_write"), 2);
   EXPECT_EQ(report.at("patches")[0].at("written"), 0);
   EXPECT_EQ(report.at("patches")[0].at("changes")[1].at("state"), "write");
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.map", "canyon01.ini", "canyon01.map",
-                                                     "edited.map", "mod.orvpatch"}));
+  EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"a.map", "canyon01.ini", "canyon01.map",
+                                                        "edited.map", "mod.orvpatch"}));
 
   const CliResult applied = Run({"patch", "check", Edited(), PatchPath()});
   EXPECT_EQ(applied.status, 0) << applied.err;
@@ -147,14 +147,15 @@ TEST_F(CliPatch, CheckAndDryRunSayWhatWouldBeDoneAndWriteNothing) {
 TEST_F(CliPatch, EveryConflictIsReportedAndNothingIsWritten) {
   ASSERT_EQ(Make().status, 0);
   // The player changed Carbine's place to a Transport on their own.
-  ASSERT_EQ(Run({"set", Original(), "-o", dir.File("player.map"), "--compress",
+  ASSERT_EQ(Run({"set", Original(), "-o", m_oDir.File("player.map"), "--compress",
                  "[Weapons] Carbine=[Vehicles] Transport"})
                 .status,
             0);
   // Another mod, already applied to the player's map, made Carbine a Grenade.
   const std::string grenade =
       OneChange("grenade.orvpatch", "0x0004F120", "0x00A10002", "0x00D40001");
-  ASSERT_EQ(Run({"patch", "apply", Original(), grenade, "-o", dir.File("modded.map")}).status, 0);
+  ASSERT_EQ(Run({"patch", "apply", Original(), grenade, "-o", m_oDir.File("modded.map")}).status,
+            0);
 
   struct Row {
     const char* name;
@@ -164,12 +165,12 @@ TEST_F(CliPatch, EveryConflictIsReportedAndNothingIsWritten) {
   };
   const std::vector<Row> rows = {
       {"a place changed by the player",
-       dir.File("player.map"),
+       m_oDir.File("player.map"),
        {PatchPath()},
        {"mod.orvpatch: 0x0004F120 [Weapons] Carbine: the place holds 0x00B20002, the patch "
         "expects 0x00A10002 (or 0x00B20001 when it is applied already)"}},
       {"a place changed by another patch",
-       dir.File("modded.map"),
+       m_oDir.File("modded.map"),
        {PatchPath()},
        {"mod.orvpatch: 0x0004F120 [Weapons] Carbine: the place holds 0x00D40001"}},
       {"two patches disagreeing",
@@ -268,10 +269,10 @@ TEST_F(CliPatch, WithACatalogueOnlyItsPlacesAndADifferenceElsewhereIsRefused) {
   Bytes stray = ReadFileBytes(MapPath());
   PutBe32(stray, 0x0004F120, 0x00B20001);  // Carbine's place: in the catalogue
   stray[0x1001] = 0x55;                    // at no place
-  WriteFileBytes(dir.File("stray.map"), stray);
-  const std::string ini = dir.File("canyon01.ini");
-  const CliResult refused = Run(
-      {"patch", "make", MapPath(), dir.File("stray.map"), "-o", PatchPath(), "--catalogue", ini});
+  WriteFileBytes(m_oDir.File("stray.map"), stray);
+  const std::string ini = m_oDir.File("canyon01.ini");
+  const CliResult refused = Run({"patch", "make", MapPath(), m_oDir.File("stray.map"), "-o",
+                                 PatchPath(), "--catalogue", ini});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("the maps differ outside the catalogue's places, in 1 byte: "
                              "0x00001001; --all takes those places into the patch too"),
@@ -279,8 +280,8 @@ TEST_F(CliPatch, WithACatalogueOnlyItsPlacesAndADifferenceElsewhereIsRefused) {
       << refused.err;
   EXPECT_FALSE(FileExists(PatchPath()));
 
-  const CliResult all = Run({"patch", "make", MapPath(), dir.File("stray.map"), "-o", PatchPath(),
-                             "--catalogue", ini, "--all"});
+  const CliResult all = Run({"patch", "make", MapPath(), m_oDir.File("stray.map"), "-o",
+                             PatchPath(), "--catalogue", ini, "--all"});
   ASSERT_EQ(all.status, 0) << all.err;
   const nlohmann::json file = nlohmann::json::parse(ReadFileBytes(PatchPath()));
   ASSERT_EQ(file.at("changes").size(), 2u);
@@ -289,15 +290,15 @@ TEST_F(CliPatch, WithACatalogueOnlyItsPlacesAndADifferenceElsewhereIsRefused) {
   EXPECT_EQ(file.at("changes")[1].at("to"), "[Vehicles] Rover");
 
   // Maps that are not one map are refused.
-  WriteFileBytes(dir.File("other.map"), MakePlainMap("canyon01", Bytes(5000, 0)));
+  WriteFileBytes(m_oDir.File("other.map"), MakePlainMap("canyon01", Bytes(5000, 0)));
   const CliResult other =
-      Run({"patch", "make", MapPath(), dir.File("other.map"), "-o", PatchPath()});
+      Run({"patch", "make", MapPath(), m_oDir.File("other.map"), "-o", PatchPath()});
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.err.find("the images differ in length"), std::string::npos) << other.err;
 }
 
 TEST_F(CliPatch, APatchThatCannotBeWrittenSaysWhyAsASaveWould) {
-  const std::string nowhere = dir.File("no-such-dir") + "/mod.orvpatch";
+  const std::string nowhere = m_oDir.File("no-such-dir") + "/mod.orvpatch";
   const CliResult result = Run({"patch", "make", Original(), Edited(), "-o", nowhere});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("orvane-cli: cannot write the patch\n"), std::string::npos)

@@ -70,7 +70,7 @@ TEST_F(CliUsage, AnEmptyOutputPathIsAUsageError) {
     const CliResult result = Run(args);
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_NE(result.err.find("an empty path names no file"), std::string::npos) << result.err;
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+    EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(CliUsage, AWordBeginningWithASlashIsAnOperand) {
   // In a folder on the drive of the test's own working directory: under Wine, which reads a path
   // that begins with "/" as a Unix path, the spelling is then that of the same file too (its Z:
   // drive is the Unix root), so both readings name the map.
-  const std::filesystem::path folder = std::filesystem::current_path() / dir.Path().filename();
+  const std::filesystem::path folder = std::filesystem::current_path() / m_oDir.Path().filename();
   std::filesystem::create_directory(folder);
   const struct Removed {
     std::filesystem::path path;
@@ -143,11 +143,11 @@ TEST_F(CliUsage, AWordBeginningWithASlashIsAnOperand) {
   EXPECT_NE(diff.err.find("/help: "), std::string::npos) << diff.err;
 
   // "/compress" is an EDIT, and a malformed one: nothing is written, compressed or not.
-  const CliResult set = Run({"set", MapPath(), "-o", dir.File("out.map"), "/compress",
+  const CliResult set = Run({"set", MapPath(), "-o", m_oDir.File("out.map"), "/compress",
                              "[Weapons] Carbine=[Vehicles] Rover"});
   EXPECT_EQ(set.status, 2) << set.err;
   EXPECT_NE(set.err.find("EDIT \"/compress\" is not of the form"), std::string::npos) << set.err;
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+  EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
 }
 
 TEST_F(CliUsage, Version) {

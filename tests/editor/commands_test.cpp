@@ -23,14 +23,14 @@ using orvane::test::WriteFileText;
 class CommandsStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
-    WriteFileBytes(mapPath, WorkedExampleMap());
+    WriteFileText(m_oDir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(m_strMapPath, WorkedExampleMap());
   }
-  bool Enabled(CommandId command) { return DescribeCommand(command, h.dlg).enabled; }
+  bool Enabled(CommandId command) { return DescribeCommand(command, m_oHarness.dlg).enabled; }
 
-  TempDir dir;
-  std::string mapPath = dir.File("canyon01.map");
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  std::string m_strMapPath = m_oDir.File("canyon01.map");
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 TEST_F(CommandsStateTest, WhatIsGreyedFollowsWhatTheCommandWouldDo) {
@@ -63,33 +63,34 @@ TEST_F(CommandsStateTest, WhatIsGreyedFollowsWhatTheCommandWouldDo) {
   const auto check = [&](const char* when, bool Row::*column) {
     SCOPED_TRACE(when);
     for (const Row& row : rows)
-      EXPECT_EQ(Enabled(row.command), row.*column) << DescribeCommand(row.command, h.dlg).label;
+      EXPECT_EQ(Enabled(row.command), row.*column)
+          << DescribeCommand(row.command, m_oHarness.dlg).label;
   };
   check("without a map", &Row::withoutMap);
-  h.Open(mapPath);
-  ASSERT_TRUE(h.prompts.messages.empty());
-  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
-  h.tree.Select(h.dlg, carbine);
+  m_oHarness.Open(m_strMapPath);
+  ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+  const TreeItem carbine = m_oHarness.tree.Find("Weapons", "Carbine");
+  m_oHarness.tree.Select(m_oHarness.dlg, carbine);
   check("opened", &Row::opened);
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
   check("picked", &Row::picked);
-  h.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
   EXPECT_TRUE(Enabled(CommandId::Redo));
   EXPECT_FALSE(Enabled(CommandId::Undo));
   EXPECT_FALSE(Enabled(CommandId::ExportPatch));  // the pick undone is no change
 }
 
 TEST_F(CommandsStateTest, UndoAndRedoNameTheirStep) {
-  EXPECT_EQ(DescribeCommand(CommandId::Undo, h.dlg).label, "&Undo");
-  EXPECT_EQ(DescribeCommand(CommandId::Redo, h.dlg).label, "&Redo");
-  h.Open(mapPath);
-  h.tree.Select(h.dlg, h.tree.Find("Weapons", "Carbine"));
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
-  EXPECT_EQ(DescribeCommand(CommandId::Undo, h.dlg).label,
+  EXPECT_EQ(DescribeCommand(CommandId::Undo, m_oHarness.dlg).label, "&Undo");
+  EXPECT_EQ(DescribeCommand(CommandId::Redo, m_oHarness.dlg).label, "&Redo");
+  m_oHarness.Open(m_strMapPath);
+  m_oHarness.tree.Select(m_oHarness.dlg, m_oHarness.tree.Find("Weapons", "Carbine"));
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+  EXPECT_EQ(DescribeCommand(CommandId::Undo, m_oHarness.dlg).label,
             "&Undo Carbine: [Weapons] Sidearm -> [Vehicles] Rover");
-  h.dlg.OnUndo();
-  EXPECT_EQ(DescribeCommand(CommandId::Undo, h.dlg).label, "&Undo");
-  EXPECT_EQ(DescribeCommand(CommandId::Redo, h.dlg).label,
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(DescribeCommand(CommandId::Undo, m_oHarness.dlg).label, "&Undo");
+  EXPECT_EQ(DescribeCommand(CommandId::Redo, m_oHarness.dlg).label,
             "&Redo Carbine: [Weapons] Sidearm -> [Vehicles] Rover");
 }
 
@@ -110,7 +111,7 @@ TEST(CommandLabels, AStepIsShownAsWritten) {
 TEST_F(CommandsStateTest, EachCommandHasItsKeys) {
   const auto keys = [&](CommandId command) {
     std::vector<std::string> texts;
-    for (const Shortcut& shortcut : DescribeCommand(command, h.dlg).shortcuts)
+    for (const Shortcut& shortcut : DescribeCommand(command, m_oHarness.dlg).shortcuts)
       texts.push_back(shortcut.Text());
     return texts;
   };

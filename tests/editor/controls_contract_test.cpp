@@ -16,11 +16,11 @@ using Texts = std::vector<std::string>;
 
 class ControlsContract : public ::testing::Test {
  protected:
-  void SetUp() override { m_controls = MakeControlsUnderTest(); }
+  void SetUp() override { m_pControls = MakeControlsUnderTest(); }
 
-  ControlsUnderTest& C() { return *m_controls; }
-  IItemTree& Tree() { return m_controls->Tree(); }
-  IChoiceList& List() { return m_controls->List(); }
+  ControlsUnderTest& C() { return *m_pControls; }
+  IItemTree& Tree() { return m_pControls->Tree(); }
+  IChoiceList& List() { return m_pControls->List(); }
 
   Texts ListTexts() {
     Texts texts;
@@ -33,7 +33,7 @@ class ControlsContract : public ::testing::Test {
   }
 
  private:
-  std::unique_ptr<ControlsUnderTest> m_controls;
+  std::unique_ptr<ControlsUnderTest> m_pControls;
 };
 
 // ---- The choice list's order: bytes compared with A-Z folded, equals in insertion order -------

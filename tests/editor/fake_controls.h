@@ -31,110 +31,110 @@ class FakeTree : public IItemTree {
   };
 
   TreeItem InsertItem(TreeItem parent, std::string_view text, int image, EntryRef entry) override {
-    if (parent != kNoItem && m_nodes.count(parent) == 0)
+    if (parent != kNoItem && m_mapNodes.count(parent) == 0)
       return kNoItem;
-    const TreeItem item = m_next++;
-    m_nodes[item] = Node{parent, std::string(text), image, entry, {}};
-    (parent == kNoItem ? m_roots : m_nodes.at(parent).children).push_back(item);
+    const TreeItem item = m_hNext++;
+    m_mapNodes[item] = Node{parent, std::string(text), image, entry, {}};
+    (parent == kNoItem ? m_vRoots : m_mapNodes.at(parent).children).push_back(item);
     return item;
   }
   std::optional<std::string> GetItemText(TreeItem item) override {
-    const auto it = m_nodes.find(item);
-    if (it == m_nodes.end() || unreadable.count(item) != 0)
+    const auto it = m_mapNodes.find(item);
+    if (it == m_mapNodes.end() || m_mapUnreadable.count(item) != 0)
       return std::nullopt;
     return it->second.text;
   }
   EntryRef GetItemEntry(TreeItem item) override {
-    const auto it = m_nodes.find(item);
-    return it == m_nodes.end() ? kNoEntry : it->second.entry;
+    const auto it = m_mapNodes.find(item);
+    return it == m_mapNodes.end() ? kNoEntry : it->second.entry;
   }
   void SetItemText(TreeItem item, std::string_view text) override {
-    const auto it = m_nodes.find(item);
-    if (it == m_nodes.end())
+    const auto it = m_mapNodes.find(item);
+    if (it == m_mapNodes.end())
       return;
     it->second.text = std::string(text);
-    ++textWrites;
+    ++m_nTextWrites;
   }
-  TreeItem GetRootItem() override { return m_roots.empty() ? kNoItem : m_roots.front(); }
+  TreeItem GetRootItem() override { return m_vRoots.empty() ? kNoItem : m_vRoots.front(); }
   TreeItem GetNextSibling(TreeItem item) override {
-    if (m_nodes.count(item) == 0)
+    if (m_mapNodes.count(item) == 0)
       return kNoItem;
     const auto& level = Siblings(item);
     const auto it = std::find(level.begin(), level.end(), item);
     return (it == level.end() || it + 1 == level.end()) ? kNoItem : *(it + 1);
   }
   TreeItem GetChildItem(TreeItem item) override {
-    const auto it = m_nodes.find(item);
-    return (it == m_nodes.end() || it->second.children.empty()) ? kNoItem
-                                                                : it->second.children.front();
+    const auto it = m_mapNodes.find(item);
+    return (it == m_mapNodes.end() || it->second.children.empty()) ? kNoItem
+                                                                   : it->second.children.front();
   }
   TreeItem GetParentItem(TreeItem item) override {
-    const auto it = m_nodes.find(item);
-    return it == m_nodes.end() ? kNoItem : it->second.parent;
+    const auto it = m_mapNodes.find(item);
+    return it == m_mapNodes.end() ? kNoItem : it->second.parent;
   }
-  TreeItem GetSelectedItem() override { return m_selected; }
+  TreeItem GetSelectedItem() override { return m_hSelected; }
   void SelectItem(TreeItem item) override {
-    m_selected = m_nodes.count(item) != 0 ? item : kNoItem;
-    if (m_selected != kNoItem && m_nodes.at(item).parent != kNoItem)
-      opened.insert(m_nodes.at(item).parent);
-    ++codeSelections;
+    m_hSelected = m_mapNodes.count(item) != 0 ? item : kNoItem;
+    if (m_hSelected != kNoItem && m_mapNodes.at(item).parent != kNoItem)
+      m_mapOpened.insert(m_mapNodes.at(item).parent);
+    ++m_nCodeSelections;
   }
   void ClearSelection() override {
-    m_selected = kNoItem;
-    ++codeSelections;
+    m_hSelected = kNoItem;
+    ++m_nCodeSelections;
   }
   // A filter's work: an item in `hidden`, or under a category in it, is out of sight.
   bool IsItemShown(TreeItem item) override {
-    if (m_nodes.count(item) == 0 || hidden.count(item) != 0)
+    if (m_mapNodes.count(item) == 0 || m_mapHidden.count(item) != 0)
       return false;
-    const TreeItem parent = m_nodes.at(item).parent;
-    return parent == kNoItem || hidden.count(parent) == 0;
+    const TreeItem parent = m_mapNodes.at(item).parent;
+    return parent == kNoItem || m_mapHidden.count(parent) == 0;
   }
-  bool IsExpanded(TreeItem item) override { return expanded.count(item) != 0; }
+  bool IsExpanded(TreeItem item) override { return m_mapExpanded.count(item) != 0; }
   void SetExpanded(TreeItem item, bool on) override {
-    if (m_nodes.count(item) == 0 || m_nodes.at(item).parent != kNoItem)
+    if (m_mapNodes.count(item) == 0 || m_mapNodes.at(item).parent != kNoItem)
       return;
     if (on)
-      expanded.insert(item);
+      m_mapExpanded.insert(item);
     else
-      expanded.erase(item);
+      m_mapExpanded.erase(item);
   }
   void DeleteAllItems() override {
-    m_nodes.clear();
-    m_roots.clear();
-    tooltips.clear();
-    opened.clear();
-    hidden.clear();
-    expanded.clear();
-    m_selected = kNoItem;
-    ++deletes;
+    m_mapNodes.clear();
+    m_vRoots.clear();
+    m_mapTooltips.clear();
+    m_mapOpened.clear();
+    m_mapHidden.clear();
+    m_mapExpanded.clear();
+    m_hSelected = kNoItem;
+    ++m_nDeletes;
   }
-  void SetRedraw(bool redraw) override { redraws.push_back(redraw); }
+  void SetRedraw(bool redraw) override { m_vRedraws.push_back(redraw); }
   void SetItemToolTip(TreeItem item, std::string_view text) override {
-    tooltips[item] = std::string(text);
+    m_mapTooltips[item] = std::string(text);
   }
   void SetItemDetails(TreeItem item, const PlaceDetails& placeDetails) override {
-    details[item] = placeDetails;
+    m_mapDetails[item] = placeDetails;
   }
-  void SetEmptyText(std::string_view text) override { emptyText = std::string(text); }
+  void SetEmptyText(std::string_view text) override { m_strEmptyText = std::string(text); }
 
   // The user selects `item`; the window then runs the handler.
   void Select(COrvaneDlg& dlg, TreeItem item) {
-    m_selected = item;
+    m_hSelected = item;
     dlg.OnItemSelected(item);
   }
 
-  const std::vector<TreeItem>& Roots() const { return m_roots; }
-  const Node& At(TreeItem item) const { return m_nodes.at(item); }
-  std::string Text(TreeItem item) const { return m_nodes.at(item).text; }
-  std::size_t Count() const { return m_nodes.size(); }
+  const std::vector<TreeItem>& Roots() const { return m_vRoots; }
+  const Node& At(TreeItem item) const { return m_mapNodes.at(item); }
+  std::string Text(TreeItem item) const { return m_mapNodes.at(item).text; }
+  std::size_t Count() const { return m_mapNodes.size(); }
   // The item with this text (before any " ->") under the root with text `section`.
   TreeItem Find(std::string_view section, std::string_view key) const {
-    for (TreeItem root : m_roots) {
-      if (m_nodes.at(root).text != section)
+    for (TreeItem root : m_vRoots) {
+      if (m_mapNodes.at(root).text != section)
         continue;
-      for (TreeItem child : m_nodes.at(root).children) {
-        const std::string& text = m_nodes.at(child).text;
+      for (TreeItem child : m_mapNodes.at(root).children) {
+        const std::string& text = m_mapNodes.at(child).text;
         if (text == key || text.rfind(std::string(key) + " ->", 0) == 0)
           return child;
       }
@@ -142,34 +142,34 @@ class FakeTree : public IItemTree {
     return kNoItem;
   }
   TreeItem Root(std::string_view section) const {
-    for (TreeItem root : m_roots)
-      if (m_nodes.at(root).text == section)
+    for (TreeItem root : m_vRoots)
+      if (m_mapNodes.at(root).text == section)
         return root;
     return kNoItem;
   }
 
-  std::set<TreeItem> unreadable;
-  std::set<TreeItem> opened;    // categories SelectItem opened
-  std::set<TreeItem> hidden;    // what a filter hides
-  std::set<TreeItem> expanded;  // categories shown open
-  int codeSelections = 0;
-  std::map<TreeItem, std::string> tooltips;
-  std::map<TreeItem, PlaceDetails> details;
-  std::string emptyText;
-  std::vector<bool> redraws;
-  int deletes = 0;
-  int textWrites = 0;
+  std::set<TreeItem> m_mapUnreadable;
+  std::set<TreeItem> m_mapOpened;    // categories SelectItem opened
+  std::set<TreeItem> m_mapHidden;    // what a filter hides
+  std::set<TreeItem> m_mapExpanded;  // categories shown open
+  int m_nCodeSelections = 0;
+  std::map<TreeItem, std::string> m_mapTooltips;
+  std::map<TreeItem, PlaceDetails> m_mapDetails;
+  std::string m_strEmptyText;
+  std::vector<bool> m_vRedraws;
+  int m_nDeletes = 0;
+  int m_nTextWrites = 0;
 
  private:
   const std::vector<TreeItem>& Siblings(TreeItem item) const {
-    const TreeItem parent = m_nodes.at(item).parent;
-    return parent == kNoItem ? m_roots : m_nodes.at(parent).children;
+    const TreeItem parent = m_mapNodes.at(item).parent;
+    return parent == kNoItem ? m_vRoots : m_mapNodes.at(parent).children;
   }
 
-  std::map<TreeItem, Node> m_nodes;
-  std::vector<TreeItem> m_roots;
-  TreeItem m_next = 1;
-  TreeItem m_selected = kNoItem;
+  std::map<TreeItem, Node> m_mapNodes;
+  std::vector<TreeItem> m_vRoots;
+  TreeItem m_hNext = 1;
+  TreeItem m_hSelected = kNoItem;
 };
 
 // The list on the editor's own model, as the windows' lists are: only the selection and what
@@ -177,16 +177,16 @@ class FakeTree : public IItemTree {
 class FakeList : public ModelChoiceList {
  public:
   void ResetContent() override {
-    m_entries.Clear();
+    m_oEntries.Clear();
     selected = -1;
     ++resets;
   }
   void AddString(std::string_view text, EntryRef entry) override {
     // The selected entry stays selected when one is put before it, as in a real list.
-    if (const std::optional<std::size_t> at = m_entries.Add(text, entry))
+    if (const std::optional<std::size_t> at = m_oEntries.Add(text, entry))
       selected = ChoiceModel::SelectionAfterInsert(selected, *at);
   }
-  void SetCurSel(int index) override { selected = m_entries.At(index) != nullptr ? index : -1; }
+  void SetCurSel(int index) override { selected = m_oEntries.At(index) != nullptr ? index : -1; }
   int GetCurSel() override { return selected; }
   std::string GetText(int index) override {
     const auto shown = shownTexts.find(index);
@@ -211,12 +211,12 @@ class FakeList : public ModelChoiceList {
   // Every entry's text, in the list's order.
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
-    for (const ChoiceModel::Entry& entry : m_entries.Entries())
+    for (const ChoiceModel::Entry& entry : m_oEntries.Entries())
       texts.push_back(entry.text);
     return texts;
   }
 
-  const ChoiceModel& Model() const { return m_entries; }
+  const ChoiceModel& Model() const { return m_oEntries; }
 
   int selected = -1;
   bool enabled = true;

@@ -11,46 +11,46 @@ namespace {
 
 class FakeControls final : public ControlsUnderTest {
  public:
-  IItemTree& Tree() override { return m_tree; }
-  IChoiceList& List() override { return m_list; }
-  int TreeEvents() override { return m_treeEvents; }
-  int ListEvents() override { return m_listEvents; }
-  TreeItem LastTreeEventItem() override { return m_lastItem; }
+  IItemTree& Tree() override { return m_oTree; }
+  IChoiceList& List() override { return m_oList; }
+  int TreeEvents() override { return m_nTreeEvents; }
+  int ListEvents() override { return m_nListEvents; }
+  TreeItem LastTreeEventItem() override { return m_hLastItem; }
 
   void UserStepsTreeDown() override {
     // The items shown, top to bottom: each root, then its children when it is open.
     std::vector<TreeItem> shown;
-    for (TreeItem root : m_tree.Roots()) {
+    for (TreeItem root : m_oTree.Roots()) {
       shown.push_back(root);
-      if (m_tree.opened.count(root) != 0)
-        for (TreeItem child : m_tree.At(root).children)
+      if (m_oTree.m_mapOpened.count(root) != 0)
+        for (TreeItem child : m_oTree.At(root).children)
           shown.push_back(child);
     }
-    const auto it = std::find(shown.begin(), shown.end(), m_tree.GetSelectedItem());
+    const auto it = std::find(shown.begin(), shown.end(), m_oTree.GetSelectedItem());
     if (it == shown.end() || it + 1 == shown.end())
       return;
-    m_tree.SelectItem(*(it + 1));
-    ++m_treeEvents;
-    m_lastItem = *(it + 1);
+    m_oTree.SelectItem(*(it + 1));
+    ++m_nTreeEvents;
+    m_hLastItem = *(it + 1);
   }
   void UserStepsListDown() override {
-    if (m_list.selected + 1 >= static_cast<int>(m_list.Model().Size()))
+    if (m_oList.selected + 1 >= static_cast<int>(m_oList.Model().Size()))
       return;
-    ++m_list.selected;
-    ++m_listEvents;
+    ++m_oList.selected;
+    ++m_nListEvents;
   }
 
   std::string ShownItemText(TreeItem item) override {
-    return m_tree.GetItemText(item).value_or(std::string());
+    return m_oTree.GetItemText(item).value_or(std::string());
   }
-  std::string ShownEntryText(int index) override { return m_list.GetText(index); }
+  std::string ShownEntryText(int index) override { return m_oList.GetText(index); }
 
  private:
-  test::FakeTree m_tree;
-  test::FakeList m_list;
-  int m_treeEvents = 0;
-  int m_listEvents = 0;
-  TreeItem m_lastItem = kNoItem;
+  test::FakeTree m_oTree;
+  test::FakeList m_oList;
+  int m_nTreeEvents = 0;
+  int m_nListEvents = 0;
+  TreeItem m_hLastItem = kNoItem;
 };
 
 }  // namespace

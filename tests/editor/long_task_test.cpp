@@ -33,65 +33,65 @@ class TestClock final : public IClock {
 // Records what the runner asks of the window; the worker can wait for the window's next looks.
 class RecordingWindow final : public ILongTaskWindow {
  public:
-  explicit RecordingWindow(TestClock& clock) : m_clock(clock) {}
+  explicit RecordingWindow(TestClock& clock) : m_rClock(clock) {}
 
   void Wait(milliseconds most) override {
     {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      waits.push_back(most);
-      if (onWait)
-        onWait();
+      const std::lock_guard<std::mutex> lock(m_oMutex);
+      m_vWaits.push_back(most);
+      if (m_fnOnWait)
+        m_fnOnWait();
     }
-    m_changed.notify_all();
+    m_oChanged.notify_all();
     // A real window blocks here; the test only lets the worker run.
     std::this_thread::yield();
   }
   bool ShowProgress(std::string_view title) override {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    shownTitles.emplace_back(title);
-    shownAt.push_back(m_clock.Now());
-    return showAnswers.empty() ? true : Pop(showAnswers);
+    const std::lock_guard<std::mutex> lock(m_oMutex);
+    m_vShownTitles.emplace_back(title);
+    m_vShownAt.push_back(m_rClock.Now());
+    return m_vShowAnswers.empty() ? true : Pop(m_vShowAnswers);
   }
   void SetProgress(int percent) override {
     {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      percents.push_back(percent);
+      const std::lock_guard<std::mutex> lock(m_oMutex);
+      m_vPercents.push_back(percent);
     }
-    m_changed.notify_all();
+    m_oChanged.notify_all();
   }
   void HideProgress() override {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    ++hides;
+    const std::lock_guard<std::mutex> lock(m_oMutex);
+    ++m_nHides;
   }
 
   // From the worker: blocks until the window has begun `more` further waits.
   void AwaitWaits(std::size_t more) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const std::size_t target = waits.size() + more;
-    m_changed.wait(lock, [&] { return waits.size() >= target; });
+    std::unique_lock<std::mutex> lock(m_oMutex);
+    const std::size_t target = m_vWaits.size() + more;
+    m_oChanged.wait(lock, [&] { return m_vWaits.size() >= target; });
   }
   // From the worker: blocks until the window has shown `percent`.
   void AwaitPercent(int percent) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] {
-      for (const int p : percents)
+    std::unique_lock<std::mutex> lock(m_oMutex);
+    m_oChanged.wait(lock, [&] {
+      for (const int p : m_vPercents)
         if (p == percent)
           return true;
       return false;
     });
   }
   std::size_t Shows() {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return shownTitles.size();
+    const std::lock_guard<std::mutex> lock(m_oMutex);
+    return m_vShownTitles.size();
   }
 
-  std::vector<milliseconds> waits;
-  std::vector<std::string> shownTitles;
-  std::vector<milliseconds> shownAt;
-  std::vector<bool> showAnswers;
-  std::vector<int> percents;
-  int hides = 0;
-  std::function<void()> onWait;  // runs on the window's thread, inside a wait
+  std::vector<milliseconds> m_vWaits;
+  std::vector<std::string> m_vShownTitles;
+  std::vector<milliseconds> m_vShownAt;
+  std::vector<bool> m_vShowAnswers;
+  std::vector<int> m_vPercents;
+  int m_nHides = 0;
+  std::function<void()> m_fnOnWait;  // runs on the window's thread, inside a wait
 
  private:
   static bool Pop(std::vector<bool>& answers) {
@@ -100,80 +100,80 @@ class RecordingWindow final : public ILongTaskWindow {
     return answer;
   }
 
-  TestClock& m_clock;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
+  TestClock& m_rClock;
+  std::mutex m_oMutex;
+  std::condition_variable m_oChanged;
 };
 
 class LongTaskTest : public ::testing::Test {
  protected:
-  TestClock clock;
-  RecordingWindow window{clock};
-  LongTaskRunner runner{clock};
+  TestClock m_oClock;
+  RecordingWindow m_oWindow{m_oClock};
+  LongTaskRunner m_oRunner{m_oClock};
 };
 
 TEST_F(LongTaskTest, ShortWorkShowsNoDialog) {
   bool ran = false;
-  runner.Run(window, "Saving Map", [&](const ProgressFn& progress) {
+  m_oRunner.Run(m_oWindow, "Saving Map", [&](const ProgressFn& progress) {
     progress(50, 100);
-    clock.Set(milliseconds(1000 + 499));
+    m_oClock.Set(milliseconds(1000 + 499));
     ran = true;
   });
   EXPECT_TRUE(ran);
-  EXPECT_EQ(window.Shows(), 0u);
-  EXPECT_TRUE(window.percents.empty());
-  EXPECT_EQ(window.hides, 0);
-  EXPECT_FALSE(runner.Busy());
+  EXPECT_EQ(m_oWindow.Shows(), 0u);
+  EXPECT_TRUE(m_oWindow.m_vPercents.empty());
+  EXPECT_EQ(m_oWindow.m_nHides, 0);
+  EXPECT_FALSE(m_oRunner.Busy());
 }
 
 TEST_F(LongTaskTest, ProgressShowsOnceTheDelayHasPassedAndFollowsTheWork) {
   bool shownBeforeDelay = true;
-  runner.Run(window, "Saving Map", [&](const ProgressFn& progress) {
+  m_oRunner.Run(m_oWindow, "Saving Map", [&](const ProgressFn& progress) {
     progress(1, 4);
-    clock.Set(milliseconds(1000 + 499));
+    m_oClock.Set(milliseconds(1000 + 499));
     // Two more looks: the second begins after one that read 499 ms.
-    window.AwaitWaits(2);
-    shownBeforeDelay = window.Shows() != 0;
-    clock.Set(milliseconds(1000 + 500));
-    window.AwaitPercent(25);
+    m_oWindow.AwaitWaits(2);
+    shownBeforeDelay = m_oWindow.Shows() != 0;
+    m_oClock.Set(milliseconds(1000 + 500));
+    m_oWindow.AwaitPercent(25);
     progress(3, 4);
-    window.AwaitPercent(75);
+    m_oWindow.AwaitPercent(75);
   });
   EXPECT_FALSE(shownBeforeDelay);
-  EXPECT_EQ(window.shownTitles, (std::vector<std::string>{"Saving Map"}));
-  EXPECT_EQ(window.shownAt, (std::vector<milliseconds>{milliseconds(1500)}));
-  EXPECT_EQ(window.percents.front(), 25);
-  EXPECT_EQ(window.percents.back(), 75);
-  EXPECT_EQ(window.hides, 1);
+  EXPECT_EQ(m_oWindow.m_vShownTitles, (std::vector<std::string>{"Saving Map"}));
+  EXPECT_EQ(m_oWindow.m_vShownAt, (std::vector<milliseconds>{milliseconds(1500)}));
+  EXPECT_EQ(m_oWindow.m_vPercents.front(), 25);
+  EXPECT_EQ(m_oWindow.m_vPercents.back(), 75);
+  EXPECT_EQ(m_oWindow.m_nHides, 1);
   // Every look waits the poll's time, and the last one, after the end, does not wait at all.
-  ASSERT_GE(window.waits.size(), 2u);
-  EXPECT_EQ(window.waits.back(), milliseconds(0));
-  for (std::size_t i = 0; i + 1 < window.waits.size(); ++i)
-    EXPECT_EQ(window.waits[i], kProgressPoll);
+  ASSERT_GE(m_oWindow.m_vWaits.size(), 2u);
+  EXPECT_EQ(m_oWindow.m_vWaits.back(), milliseconds(0));
+  for (std::size_t i = 0; i + 1 < m_oWindow.m_vWaits.size(); ++i)
+    EXPECT_EQ(m_oWindow.m_vWaits[i], kProgressPoll);
 }
 
 TEST_F(LongTaskTest, ADialogThatCannotShowIsAskedForAgain) {
-  window.showAnswers = {false, true};
-  runner.Run(window, "Opening Map", [&](const ProgressFn& progress) {
+  m_oWindow.m_vShowAnswers = {false, true};
+  m_oRunner.Run(m_oWindow, "Opening Map", [&](const ProgressFn& progress) {
     progress(1, 2);
-    clock.Set(milliseconds(2000));
-    window.AwaitPercent(50);
+    m_oClock.Set(milliseconds(2000));
+    m_oWindow.AwaitPercent(50);
   });
-  EXPECT_EQ(window.Shows(), 2u);
-  EXPECT_EQ(window.hides, 1);
+  EXPECT_EQ(m_oWindow.Shows(), 2u);
+  EXPECT_EQ(m_oWindow.m_nHides, 1);
 }
 
 TEST_F(LongTaskTest, TheWorksExceptionReachesTheCallerAndTheWindowIsFreed) {
   for (const bool slow : {false, true}) {
     SCOPED_TRACE(slow ? "after the dialog showed" : "before any dialog");
-    const int hides = window.hides;
+    const int hides = m_oWindow.m_nHides;
     bool caught = false;
     try {
-      runner.Run(window, "Saving Map", [&](const ProgressFn& progress) {
+      m_oRunner.Run(m_oWindow, "Saving Map", [&](const ProgressFn& progress) {
         if (slow) {
           progress(1, 2);
-          clock.Set(clock.Now() + milliseconds(600));
-          window.AwaitPercent(50);
+          m_oClock.Set(m_oClock.Now() + milliseconds(600));
+          m_oWindow.AwaitPercent(50);
         }
         throw std::runtime_error("out of room");
       });
@@ -181,31 +181,31 @@ TEST_F(LongTaskTest, TheWorksExceptionReachesTheCallerAndTheWindowIsFreed) {
       caught = std::string(e.what()) == "out of room";
     }
     EXPECT_TRUE(caught);
-    EXPECT_FALSE(runner.Busy());
-    EXPECT_EQ(window.hides, hides + (slow ? 1 : 0));
+    EXPECT_FALSE(m_oRunner.Busy());
+    EXPECT_EQ(m_oWindow.m_nHides, hides + (slow ? 1 : 0));
   }
 }
 
 TEST_F(LongTaskTest, WithoutAThreadTheWorkRunsHereAndTheWindowIsNotLeftBusy) {
-  LongTaskRunner noThreads(clock, [](std::function<void()>) -> std::thread {
+  LongTaskRunner noThreads(m_oClock, [](std::function<void()>) -> std::thread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   });
   std::thread::id ranOn;
-  noThreads.Run(window, "Saving Map", [&](const ProgressFn&) {
+  noThreads.Run(m_oWindow, "Saving Map", [&](const ProgressFn&) {
     ranOn = std::this_thread::get_id();
-    clock.Set(milliseconds(5000));
+    m_oClock.Set(milliseconds(5000));
   });
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_FALSE(noThreads.Busy());
-  EXPECT_TRUE(window.waits.empty());
-  EXPECT_EQ(window.Shows(), 0u);
+  EXPECT_TRUE(m_oWindow.m_vWaits.empty());
+  EXPECT_EQ(m_oWindow.Shows(), 0u);
   // The work's failure still reaches the caller, and the next work runs.
-  EXPECT_THROW(noThreads.Run(window, "Saving Map",
+  EXPECT_THROW(noThreads.Run(m_oWindow, "Saving Map",
                              [](const ProgressFn&) { throw std::runtime_error("full"); }),
                std::runtime_error);
   EXPECT_FALSE(noThreads.Busy());
   bool ranAgain = false;
-  noThreads.Run(window, "Saving Map", [&](const ProgressFn&) { ranAgain = true; });
+  noThreads.Run(m_oWindow, "Saving Map", [&](const ProgressFn&) { ranAgain = true; });
   EXPECT_TRUE(ranAgain);
 }
 
@@ -214,25 +214,25 @@ TEST_F(LongTaskTest, BusyWhileRunningAndWorkStartedMeanwhileRunsAtOnce) {
   bool nestedRan = false;
   std::thread::id nestedOn;
   bool once = true;
-  window.onWait = [&] {
-    busyInWaits.push_back(runner.Busy());
+  m_oWindow.m_fnOnWait = [&] {
+    busyInWaits.push_back(m_oRunner.Busy());
     if (once) {
       once = false;
-      runner.Run(window, "Reading Catalogue", [&](const ProgressFn& progress) {
+      m_oRunner.Run(m_oWindow, "Reading Catalogue", [&](const ProgressFn& progress) {
         EXPECT_FALSE(progress);
         nestedRan = true;
         nestedOn = std::this_thread::get_id();
       });
     }
   };
-  runner.Run(window, "Opening Map", [&](const ProgressFn&) { window.AwaitWaits(2); });
+  m_oRunner.Run(m_oWindow, "Opening Map", [&](const ProgressFn&) { m_oWindow.AwaitWaits(2); });
   EXPECT_TRUE(nestedRan);
   EXPECT_EQ(nestedOn, std::this_thread::get_id());
   ASSERT_FALSE(busyInWaits.empty());
   for (const bool busy : busyInWaits)
     EXPECT_TRUE(busy);
-  EXPECT_FALSE(runner.Busy());
-  EXPECT_EQ(window.Shows(), 0u);
+  EXPECT_FALSE(m_oRunner.Busy());
+  EXPECT_EQ(m_oWindow.Shows(), 0u);
 }
 
 TEST(ProgressPercent, RoundsDownAndSaysAllDoneOnlyAtTheEnd) {

@@ -32,28 +32,28 @@ constexpr char kCatalogue[] =
 class CheckTest : public ::testing::Test {
  protected:
   void Open(const std::string& catalogue) {
-    WriteFileText(dir.File("c.ini"), catalogue);
-    WriteFileBytes(dir.File("c.map"), PlainMap("c", 0x1000, {{0x100, 0x00A10001}}));
-    h.Open(dir.File("c.map"));
+    WriteFileText(m_oDir.File("c.ini"), catalogue);
+    WriteFileBytes(m_oDir.File("c.map"), PlainMap("c", 0x1000, {{0x100, 0x00A10001}}));
+    m_oHarness.Open(m_oDir.File("c.map"));
   }
   std::vector<TreeItem> Items() const {
     std::vector<TreeItem> items;
-    for (const TreeItem root : h.tree.Roots()) {
-      for (const TreeItem child : h.tree.At(root).children)
+    for (const TreeItem root : m_oHarness.tree.Roots()) {
+      for (const TreeItem child : m_oHarness.tree.At(root).children)
         items.push_back(child);
     }
     return items;
   }
   std::vector<std::string> Remarks(TreeItem item) {
-    const std::optional<PlaceDetails> details = h.dlg.DescribeItem(item);
+    const std::optional<PlaceDetails> details = m_oHarness.dlg.DescribeItem(item);
     return details ? details->findings : std::vector<std::string>{"(no details)"};
   }
   static bool StartsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
   }
 
-  TempDir dir;
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 TEST_F(CheckTest, RemarksGoOnThePlacesTheyConcern) {
@@ -81,14 +81,15 @@ TEST_F(CheckTest, RemarksGoOnThePlacesTheyConcern) {
       EXPECT_TRUE(StartsWith(remarks[i], e.starts[i])) << remarks[i];
   }
   // A remark makes the place a problem and shows in its status column and tooltip.
-  const std::optional<PlaceDetails> half = h.dlg.DescribeItem(items[3]);
+  const std::optional<PlaceDetails> half = m_oHarness.dlg.DescribeItem(items[3]);
   ASSERT_TRUE(half);
   EXPECT_TRUE(half->HasProblem());
   EXPECT_EQ(half->StatusColumnText().find("2 remarks") != std::string::npos, true)
       << half->StatusColumnText();
-  EXPECT_NE(h.tree.tooltips.at(items[3]).find("\nLine 5, error: the place 0x00000102"),
-            std::string::npos)
-      << h.tree.tooltips.at(items[3]);
+  EXPECT_NE(
+      m_oHarness.tree.m_mapTooltips.at(items[3]).find("\nLine 5, error: the place 0x00000102"),
+      std::string::npos)
+      << m_oHarness.tree.m_mapTooltips.at(items[3]);
 }
 
 TEST_F(CheckTest, StatusBarCountsTheFindings) {
@@ -96,11 +97,12 @@ TEST_F(CheckTest, StatusBarCountsTheFindings) {
   // Every finding counts, as the command-line check counts them. Errors: Upper's value, Half's
   // overlap, the line without "=", the repeated key. Warnings: Short's form, Half's alignment,
   // Rover's identifier, and what Short's, Half's and Rover's places hold (no entry carries it).
-  EXPECT_EQ(h.dlg.Status().checkErrors, 4u);
-  EXPECT_EQ(h.dlg.Status().checkWarnings, 6u);
-  EXPECT_NE(DescribeStatus(h.dlg.Status()).counts.find("catalogue check: 4 errors, 6 warnings"),
-            std::string::npos)
-      << DescribeStatus(h.dlg.Status()).counts;
+  EXPECT_EQ(m_oHarness.dlg.Status().checkErrors, 4u);
+  EXPECT_EQ(m_oHarness.dlg.Status().checkWarnings, 6u);
+  EXPECT_NE(
+      DescribeStatus(m_oHarness.dlg.Status()).counts.find("catalogue check: 4 errors, 6 warnings"),
+      std::string::npos)
+      << DescribeStatus(m_oHarness.dlg.Status()).counts;
 }
 
 TEST_F(CheckTest, ACleanCatalogueHasNoRemarksAndNoCount) {
@@ -109,19 +111,20 @@ TEST_F(CheckTest, ACleanCatalogueHasNoRemarksAndNoCount) {
     EXPECT_EQ(Remarks(item), std::vector<std::string>{});
   // Sidearm's place holds what no entry carries: the check counts that, and the place says it
   // as its verdict, not as a remark.
-  EXPECT_EQ(h.dlg.Status().checkErrors, 0u);
-  EXPECT_EQ(h.dlg.Status().checkWarnings, 1u);
-  EXPECT_NE(DescribeStatus(h.dlg.Status()).counts.find("catalogue check: 0 errors, 1 warning"),
-            std::string::npos);
+  EXPECT_EQ(m_oHarness.dlg.Status().checkErrors, 0u);
+  EXPECT_EQ(m_oHarness.dlg.Status().checkWarnings, 1u);
+  EXPECT_NE(
+      DescribeStatus(m_oHarness.dlg.Status()).counts.find("catalogue check: 0 errors, 1 warning"),
+      std::string::npos);
 }
 
 TEST_F(CheckTest, ReloadChecksTheCatalogueAgain) {
   Open(kCatalogue);
-  WriteFileText(dir.File("c.ini"), "[Weapons]\nCarbine=0x00000100, 0x00A10001\n");
-  h.dlg.OnReloadCatalogue();
+  WriteFileText(m_oDir.File("c.ini"), "[Weapons]\nCarbine=0x00000100, 0x00A10001\n");
+  m_oHarness.dlg.OnReloadCatalogue();
   ASSERT_EQ(Items().size(), 1u);
   EXPECT_EQ(Remarks(Items()[0]), std::vector<std::string>{});
-  EXPECT_EQ(h.dlg.Status().checkErrors + h.dlg.Status().checkWarnings, 0u);
+  EXPECT_EQ(m_oHarness.dlg.Status().checkErrors + m_oHarness.dlg.Status().checkWarnings, 0u);
 }
 
 }  // namespace

@@ -42,110 +42,115 @@ Lines TreeTexts(FakeTree& tree) {
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
-    WriteFileBytes(mapPath, WorkedExampleMap());
+    WriteFileText(m_oDir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(m_strMapPath, WorkedExampleMap());
   }
   // Opens the worked example and makes one edit: Carbine now holds a Rover.
   void OpenAndEdit() {
-    h.Open(mapPath);
-    ASSERT_TRUE(h.prompts.messages.empty());
-    h.tree.Select(h.dlg, h.tree.Find("Weapons", "Carbine"));
-    h.list.Pick(h.dlg, "[Vehicles] Rover");
-    ASSERT_TRUE(h.dlg.IsModified());
+    m_oHarness.Open(m_strMapPath);
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+    m_oHarness.tree.Select(m_oHarness.dlg, m_oHarness.tree.Find("Weapons", "Carbine"));
+    m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+    ASSERT_TRUE(m_oHarness.dlg.IsModified());
   }
-  TempDir dir;
-  std::string mapPath = dir.File("canyon01.map");
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  std::string m_strMapPath = m_oDir.File("canyon01.map");
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 TEST_F(CommandsTest, SavingWithNoMapRefusesWithoutAFileDialog) {
-  h.dlg.OnSaveMap();
-  h.dlg.OnCompress();
-  EXPECT_EQ(h.prompts.messages, (Lines{kNoMap, kNoMap}));
-  EXPECT_EQ(h.prompts.saveAsks, 0);
-  EXPECT_EQ(h.prompts.repaints, 0);
+  m_oHarness.dlg.OnSaveMap();
+  m_oHarness.dlg.OnCompress();
+  EXPECT_EQ(m_oHarness.prompts.messages, (Lines{kNoMap, kNoMap}));
+  EXPECT_EQ(m_oHarness.prompts.saveAsks, 0);
+  EXPECT_EQ(m_oHarness.prompts.repaints, 0);
 }
 
 TEST_F(CommandsTest, CancelledDialogsChangeNothing) {
-  h.Open(mapPath);
-  const Lines before = TreeTexts(h.tree);
-  const int repaints = h.prompts.repaints;
-  const auto documents = h.prompts.documents;
-  h.prompts.openPaths.push_back(std::nullopt);
-  h.dlg.OnOpenMap();
-  h.prompts.savePaths = {std::nullopt, std::nullopt};
-  h.dlg.OnSaveMap();
-  h.dlg.OnCompress();
-  EXPECT_EQ(TreeTexts(h.tree), before);
-  EXPECT_EQ(h.prompts.repaints, repaints);
-  EXPECT_EQ(h.prompts.documents, documents);
-  EXPECT_TRUE(h.prompts.messages.empty());
-  EXPECT_EQ(dir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
+  m_oHarness.Open(m_strMapPath);
+  const Lines before = TreeTexts(m_oHarness.tree);
+  const int repaints = m_oHarness.prompts.repaints;
+  const auto documents = m_oHarness.prompts.documents;
+  m_oHarness.prompts.openPaths.push_back(std::nullopt);
+  m_oHarness.dlg.OnOpenMap();
+  m_oHarness.prompts.savePaths = {std::nullopt, std::nullopt};
+  m_oHarness.dlg.OnSaveMap();
+  m_oHarness.dlg.OnCompress();
+  EXPECT_EQ(TreeTexts(m_oHarness.tree), before);
+  EXPECT_EQ(m_oHarness.prompts.repaints, repaints);
+  EXPECT_EQ(m_oHarness.prompts.documents, documents);
+  EXPECT_TRUE(m_oHarness.prompts.messages.empty());
+  EXPECT_EQ(m_oDir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
 }
 
 TEST_F(CommandsTest, OpenReportsAndKeepsTheFirstMap) {
-  WriteFileText(dir.File("notamap.map"), std::string(4096, 'x'));
+  WriteFileText(m_oDir.File("notamap.map"), std::string(4096, 'x'));
   struct Case {
     std::string path;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {dir.File("missing.map"),
-       std::string(kOpenFailed) + "\n" + dir.File("missing.map") +
-           ": it cannot be opened: " + OpenRefusalText(dir.File("missing.map"))},
-      {dir.File("notamap.map"), std::string(kLoadFailed) + "\n" + dir.File("notamap.map") +
-                                    ": it does not begin with the map magic \"daeh\""},
-      {dir.Path().string(), std::string(kOpenFailed) + "\n" + dir.Path().string() +
-                                ": it is not a regular file (a directory, a device or a pipe)"}};
-  h.Open(mapPath);
-  const Lines tree = TreeTexts(h.tree);
-  const Lines list = h.list.Texts();
-  const Bytes image(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size());
+      {m_oDir.File("missing.map"),
+       std::string(kOpenFailed) + "\n" + m_oDir.File("missing.map") +
+           ": it cannot be opened: " + OpenRefusalText(m_oDir.File("missing.map"))},
+      {m_oDir.File("notamap.map"), std::string(kLoadFailed) + "\n" + m_oDir.File("notamap.map") +
+                                       ": it does not begin with the map magic \"daeh\""},
+      {m_oDir.Path().string(), std::string(kOpenFailed) + "\n" + m_oDir.Path().string() +
+                                   ": it is not a regular file (a directory, a device or a pipe)"}};
+  m_oHarness.Open(m_strMapPath);
+  const Lines tree = TreeTexts(m_oHarness.tree);
+  const Lines list = m_oHarness.list.Texts();
+  const Bytes image(m_oHarness.dlg.Image().Data(),
+                    m_oHarness.dlg.Image().Data() + m_oHarness.dlg.Image().Size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    h.prompts.messages.clear();
-    const int repaints = h.prompts.repaints;
-    h.Open(c.path);
-    EXPECT_EQ(h.prompts.messages, (Lines{c.message}));
-    EXPECT_EQ(h.prompts.repaints, repaints + 1);
-    EXPECT_EQ(TreeTexts(h.tree), tree);
-    EXPECT_EQ(h.list.Texts(), list);
-    EXPECT_EQ(h.mapName.text, "canyon01");
-    EXPECT_EQ(h.dlg.MapFilePath(), mapPath);
-    EXPECT_EQ(Bytes(h.dlg.Image().Data(), h.dlg.Image().Data() + h.dlg.Image().Size()), image);
+    m_oHarness.prompts.messages.clear();
+    const int repaints = m_oHarness.prompts.repaints;
+    m_oHarness.Open(c.path);
+    EXPECT_EQ(m_oHarness.prompts.messages, (Lines{c.message}));
+    EXPECT_EQ(m_oHarness.prompts.repaints, repaints + 1);
+    EXPECT_EQ(TreeTexts(m_oHarness.tree), tree);
+    EXPECT_EQ(m_oHarness.list.Texts(), list);
+    EXPECT_EQ(m_oHarness.mapName.text, "canyon01");
+    EXPECT_EQ(m_oHarness.dlg.MapFilePath(), m_strMapPath);
+    EXPECT_EQ(Bytes(m_oHarness.dlg.Image().Data(),
+                    m_oHarness.dlg.Image().Data() + m_oHarness.dlg.Image().Size()),
+              image);
   }
 }
 
 TEST_F(CommandsTest, OpenRunsAsALongTaskAndNamesTheDocument) {
-  h.Open(mapPath);
-  EXPECT_EQ(h.prompts.taskTitles, (Lines{"Opening Map"}));
-  EXPECT_GT(h.prompts.progressCalls, 0);
-  EXPECT_EQ(h.prompts.documents, (std::vector<std::pair<std::string, bool>>{{mapPath, false}}));
-  EXPECT_EQ(h.prompts.repaints, 1);
+  m_oHarness.Open(m_strMapPath);
+  EXPECT_EQ(m_oHarness.prompts.taskTitles, (Lines{"Opening Map"}));
+  EXPECT_GT(m_oHarness.prompts.progressCalls, 0);
+  EXPECT_EQ(m_oHarness.prompts.documents,
+            (std::vector<std::pair<std::string, bool>>{{m_strMapPath, false}}));
+  EXPECT_EQ(m_oHarness.prompts.repaints, 1);
 }
 
 TEST_F(CommandsTest, OpenMapPathIsOpenMapWithoutItsDialog) {
-  h.dlg.OpenMapPath(mapPath);
-  EXPECT_EQ(h.prompts.openAsks, 0);
-  EXPECT_EQ(h.mapName.text, "canyon01");
-  EXPECT_EQ(h.tree.Text(h.tree.Find("Weapons", "Carbine")), "Carbine -> [Weapons] Sidearm");
+  m_oHarness.dlg.OpenMapPath(m_strMapPath);
+  EXPECT_EQ(m_oHarness.prompts.openAsks, 0);
+  EXPECT_EQ(m_oHarness.mapName.text, "canyon01");
+  EXPECT_EQ(m_oHarness.tree.Text(m_oHarness.tree.Find("Weapons", "Carbine")),
+            "Carbine -> [Weapons] Sidearm");
 }
 
 TEST_F(CommandsTest, SavesPlainAndCompressedLoadBackWithTheEdit) {
   OpenAndEdit();
-  const std::string plain = dir.File("plain.map");
-  const std::string packed = dir.File("packed.map");
-  h.prompts.savePaths = {plain};
-  h.dlg.OnSaveMap();
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_EQ(h.prompts.documents.back(), std::make_pair(plain, false));
-  h.prompts.savePaths = {packed};
-  h.dlg.OnCompress();
-  EXPECT_TRUE(h.prompts.messages.empty());
-  EXPECT_EQ(h.prompts.taskTitles, (Lines{"Opening Map", "Saving Map", "Compressing Map"}));
+  const std::string plain = m_oDir.File("plain.map");
+  const std::string packed = m_oDir.File("packed.map");
+  m_oHarness.prompts.savePaths = {plain};
+  m_oHarness.dlg.OnSaveMap();
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.prompts.documents.back(), std::make_pair(plain, false));
+  m_oHarness.prompts.savePaths = {packed};
+  m_oHarness.dlg.OnCompress();
+  EXPECT_TRUE(m_oHarness.prompts.messages.empty());
+  EXPECT_EQ(m_oHarness.prompts.taskTitles, (Lines{"Opening Map", "Saving Map", "Compressing Map"}));
 
-  EXPECT_EQ(ReadFileBytes(plain).size(), h.dlg.Image().Size());
-  EXPECT_LT(ReadFileBytes(packed).size(), h.dlg.Image().Size());
+  EXPECT_EQ(ReadFileBytes(plain).size(), m_oHarness.dlg.Image().Size());
+  EXPECT_LT(ReadFileBytes(packed).size(), m_oHarness.dlg.Image().Size());
   for (const std::string& path : {plain, packed}) {
     SCOPED_TRACE(path);
     MapImage image;
@@ -154,44 +159,46 @@ TEST_F(CommandsTest, SavesPlainAndCompressedLoadBackWithTheEdit) {
   }
   // The file it came from is untouched until it is saved over.
   MapImage original;
-  ASSERT_EQ(LoadMapFile(original, mapPath), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(original, m_strMapPath), MapLoadResult::Loaded);
   EXPECT_EQ(original.ReadMapDword(0x0004F120), 0x00A10002u);
 }
 
 TEST_F(CommandsTest, FailedSavesReportAndKeepTheEdits) {
   OpenAndEdit();
-  h.prompts.savePaths = {dir.File("no/such/dir/x.map")};
-  h.dlg.OnSaveMap();
-  ASSERT_EQ(h.prompts.messages.size(), 1u);
-  EXPECT_EQ(h.prompts.messages[0].substr(0, h.prompts.messages[0].find('\n')), kOpenFailed);
+  m_oHarness.prompts.savePaths = {m_oDir.File("no/such/dir/x.map")};
+  m_oHarness.dlg.OnSaveMap();
+  ASSERT_EQ(m_oHarness.prompts.messages.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.messages[0].substr(0, m_oHarness.prompts.messages[0].find('\n')),
+            kOpenFailed);
 
   orvane::test::ForwardingPlatform failing;
   failing.failWhen = [](orvane::test::Op op) { return op == orvane::test::Op::Write; };
   {
     platform::ScopedPlatform scoped(failing);
-    h.prompts.savePaths = {dir.File("a.map"), dir.File("b.map")};
-    h.dlg.OnSaveMap();
-    h.dlg.OnCompress();
+    m_oHarness.prompts.savePaths = {m_oDir.File("a.map"), m_oDir.File("b.map")};
+    m_oHarness.dlg.OnSaveMap();
+    m_oHarness.dlg.OnCompress();
   }
-  ASSERT_EQ(h.prompts.messages.size(), 3u);
+  ASSERT_EQ(m_oHarness.prompts.messages.size(), 3u);
   for (std::size_t i = 1; i < 3; ++i)
-    EXPECT_EQ(h.prompts.messages[i].substr(0, h.prompts.messages[i].find('\n')), kSaveFailed);
-  EXPECT_TRUE(h.dlg.IsModified());
-  EXPECT_EQ(h.dlg.MapFilePath(), mapPath);
-  EXPECT_EQ(dir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
+    EXPECT_EQ(m_oHarness.prompts.messages[i].substr(0, m_oHarness.prompts.messages[i].find('\n')),
+              kSaveFailed);
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.dlg.MapFilePath(), m_strMapPath);
+  EXPECT_EQ(m_oDir.Entries(), (Lines{"canyon01.ini", "canyon01.map"}));
 }
 
 TEST_F(CommandsTest, PickingWhatThePlaceHoldsIsNoEdit) {
-  h.Open(mapPath);
-  h.tree.Select(h.dlg, h.tree.Find("Weapons", "Carbine"));
-  h.list.Pick(h.dlg, "[Weapons] Sidearm");
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_TRUE(h.dlg.QueryClose());
-  EXPECT_EQ(h.prompts.unsavedAsks, 0);
+  m_oHarness.Open(m_strMapPath);
+  m_oHarness.tree.Select(m_oHarness.dlg, m_oHarness.tree.Find("Weapons", "Carbine"));
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Weapons] Sidearm");
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.QueryClose());
+  EXPECT_EQ(m_oHarness.prompts.unsavedAsks, 0);
 }
 
 TEST_F(CommandsTest, CloseAsksOnlyOverUnsavedEdits) {
-  EXPECT_TRUE(h.dlg.QueryClose());  // nothing open
+  EXPECT_TRUE(m_oHarness.dlg.QueryClose());  // nothing open
   struct Case {
     std::string name;
     Choice choice;
@@ -207,9 +214,9 @@ TEST_F(CommandsTest, CloseAsksOnlyOverUnsavedEdits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFileBytes(mapPath, WorkedExampleMap());
-    Harness fresh{dir.Path().string()};
-    fresh.Open(mapPath);
+    WriteFileBytes(m_strMapPath, WorkedExampleMap());
+    Harness fresh{m_oDir.Path().string()};
+    fresh.Open(m_strMapPath);
     fresh.tree.Select(fresh.dlg, fresh.tree.Find("Weapons", "Carbine"));
     fresh.list.Pick(fresh.dlg, "[Vehicles] Rover");
     fresh.prompts.choices = {c.choice};
@@ -227,35 +234,35 @@ TEST_F(CommandsTest, CloseAsksOnlyOverUnsavedEdits) {
     EXPECT_EQ(fresh.dlg.IsModified(), c.modifiedAfter);
     EXPECT_EQ(fresh.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
     MapImage onDisk;
-    ASSERT_EQ(LoadMapFile(onDisk, mapPath), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(onDisk, m_strMapPath), MapLoadResult::Loaded);
     EXPECT_EQ(onDisk.ReadMapDword(0x0004F120), c.modifiedAfter ? 0x00A10002u : 0x00B20001u);
   }
 }
 
 TEST_F(CommandsTest, OpeningOverUnsavedEditsAsksFirst) {
-  WriteFileText(dir.File("mesa.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
-  WriteFileBytes(dir.File("mesa.map"), PlainMap("mesa", 0x1000, {{0x900, 7}}));
+  WriteFileText(m_oDir.File("mesa.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
+  WriteFileBytes(m_oDir.File("mesa.map"), PlainMap("mesa", 0x1000, {{0x900, 7}}));
   OpenAndEdit();
 
-  h.prompts.choices = {Choice::Cancel};
-  h.Open(dir.File("mesa.map"));
-  EXPECT_EQ(h.mapName.text, "canyon01");
-  EXPECT_TRUE(h.dlg.IsModified());
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
+  m_oHarness.prompts.choices = {Choice::Cancel};
+  m_oHarness.Open(m_oDir.File("mesa.map"));
+  EXPECT_EQ(m_oHarness.mapName.text, "canyon01");
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
 
-  h.prompts.choices = {Choice::Save};
-  h.Open(dir.File("mesa.map"));
-  EXPECT_EQ(h.mapName.text, "mesa");
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_EQ(h.prompts.documents.back(), std::make_pair(dir.File("mesa.map"), false));
-  EXPECT_EQ(h.prompts.unsavedContexts,
+  m_oHarness.prompts.choices = {Choice::Save};
+  m_oHarness.Open(m_oDir.File("mesa.map"));
+  EXPECT_EQ(m_oHarness.mapName.text, "mesa");
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.prompts.documents.back(), std::make_pair(m_oDir.File("mesa.map"), false));
+  EXPECT_EQ(m_oHarness.prompts.unsavedContexts,
             (std::vector{IPrompts::UnsavedContext::Opening, IPrompts::UnsavedContext::Opening}));
   // Saved in place: the map's own file, no file dialog.
-  EXPECT_EQ(h.prompts.saveAsks, 0);
+  EXPECT_EQ(m_oHarness.prompts.saveAsks, 0);
   MapImage edited;
-  ASSERT_EQ(LoadMapFile(edited, mapPath), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(edited, m_strMapPath), MapLoadResult::Loaded);
   EXPECT_EQ(edited.ReadMapDword(0x0004F120), 0x00B20001u);
-  EXPECT_TRUE(h.prompts.messages.empty());
+  EXPECT_TRUE(m_oHarness.prompts.messages.empty());
 }
 
 TEST(CatalogueLocationTest, StartDirectoryFirstThenBesideTheMap) {
@@ -339,21 +346,21 @@ TEST(CatalogueLocationTest, AMapNameWithAPathCharacterNamesNoCatalogue) {
 class UnreadableFile : public orvane::test::ForwardingPlatform {
  public:
   enum class Fault { Open, Read };
-  UnreadableFile(std::string path, Fault fault) : m_path(std::move(path)), m_fault(fault) {}
+  UnreadableFile(std::string path, Fault fault) : m_strPath(std::move(path)), m_eFault(fault) {}
   platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
-    if (path == m_path && m_fault == Fault::Open) {
+    if (path == m_strPath && m_eFault == Fault::Open) {
       if (error != nullptr)
         *error = platform::FileError{platform::Refusal::None, EACCES};
       return platform::kNoFile;
     }
     const platform::FileHandle file = ForwardingPlatform::OpenForRead(path, error);
-    if (path == m_path)
-      m_handles.push_back(file);
+    if (path == m_strPath)
+      m_vHandles.push_back(file);
     return file;
   }
   platform::FileResult Read(platform::FileHandle file, void* buffer, std::uint32_t count,
                             std::uint32_t* delivered, platform::FileError* error) override {
-    if (std::find(m_handles.begin(), m_handles.end(), file) != m_handles.end()) {
+    if (std::find(m_vHandles.begin(), m_vHandles.end(), file) != m_vHandles.end()) {
       if (error != nullptr)
         *error = platform::FileError{platform::Refusal::None, EIO};
       return platform::FileResult::Failed;
@@ -362,9 +369,9 @@ class UnreadableFile : public orvane::test::ForwardingPlatform {
   }
 
  private:
-  std::string m_path;
-  Fault m_fault;
-  std::vector<platform::FileHandle> m_handles;
+  std::string m_strPath;
+  Fault m_eFault;
+  std::vector<platform::FileHandle> m_vHandles;
 };
 
 TEST(UnreadableCatalogueTest, IsToldAndTheMapStaysOpenUnlabelledAndSavable) {
@@ -395,7 +402,7 @@ TEST(UnreadableCatalogueTest, IsToldAndTheMapStaysOpenUnlabelledAndSavable) {
               (Lines{told + ".\nThe map is open without its labels and can be saved."}));
     EXPECT_EQ(h.tree.Count(), 0u);
     EXPECT_TRUE(h.list.Texts().empty());
-    EXPECT_EQ(h.tree.emptyText, told + ".\nFile > Open Catalogue... uses another one.");
+    EXPECT_EQ(h.tree.m_strEmptyText, told + ".\nFile > Open Catalogue... uses another one.");
     EXPECT_EQ(h.prompts.status.catalogue, "Catalogue unreadable: " + start.File("c.ini"));
     EXPECT_EQ(h.mapName.text, "c");
     EXPECT_EQ(h.dlg.MapFilePath(), maps.File("c.map"));
@@ -415,7 +422,7 @@ TEST(UnreadableCatalogueTest, IsToldAndTheMapStaysOpenUnlabelledAndSavable) {
 
 TEST_F(CommandsTest, AnUnreadableCatalogueOnReloadOrChosenKeepsTheEdits) {
   OpenAndEdit();
-  const std::string chosen = dir.File("chosen.ini");
+  const std::string chosen = m_oDir.File("chosen.ini");
   WriteFileText(chosen, orvane::example::CatalogueText());
   struct Case {
     const char* name;
@@ -423,41 +430,41 @@ TEST_F(CommandsTest, AnUnreadableCatalogueOnReloadOrChosenKeepsTheEdits) {
     bool choose;
   };
   for (const Case& c :
-       {Case{"reloaded", dir.File("canyon01.ini"), false}, Case{"chosen", chosen, true}}) {
+       {Case{"reloaded", m_oDir.File("canyon01.ini"), false}, Case{"chosen", chosen, true}}) {
     SCOPED_TRACE(c.name);
-    h.prompts.messages.clear();
+    m_oHarness.prompts.messages.clear();
     // Changed since it was read, so that it is read again, and failing.
     WriteFileText(c.path, orvane::example::CatalogueText() + "; changed\n");
     UnreadableFile os(c.path, UnreadableFile::Fault::Read);
     {
       platform::ScopedPlatform scoped(os);
       if (c.choose)
-        h.dlg.UseCatalogue(c.path);
+        m_oHarness.dlg.UseCatalogue(c.path);
       else
-        h.dlg.OnReloadCatalogue();
+        m_oHarness.dlg.OnReloadCatalogue();
     }
     EXPECT_EQ(
-        h.prompts.messages,
+        m_oHarness.prompts.messages,
         (Lines{"The catalogue " + c.path + " cannot be read: " + platform::Os().ErrorText(EIO) +
                ".\nThe map is open without its labels and can be saved."}));
-    EXPECT_EQ(h.prompts.statusMessages.back(), "Catalogue unreadable: " + c.path);
-    EXPECT_EQ(h.tree.Count(), 0u);
-    EXPECT_TRUE(h.dlg.IsModified());
-    EXPECT_EQ(h.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
+    EXPECT_EQ(m_oHarness.prompts.statusMessages.back(), "Catalogue unreadable: " + c.path);
+    EXPECT_EQ(m_oHarness.tree.Count(), 0u);
+    EXPECT_TRUE(m_oHarness.dlg.IsModified());
+    EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x0004F120), 0x00B20001u);
   }
   // A chosen catalogue that is not there is told too; the search's own missing one is not.
-  h.prompts.messages.clear();
-  h.dlg.UseCatalogue(dir.File("gone.ini"));
-  ASSERT_EQ(h.prompts.messages.size(), 1u);
-  EXPECT_EQ(
-      h.prompts.messages[0].rfind("The catalogue " + dir.File("gone.ini") + " cannot be read: ", 0),
-      0u)
-      << h.prompts.messages[0];
-  h.dlg.OnSave();  // the edits reach the map's own file
+  m_oHarness.prompts.messages.clear();
+  m_oHarness.dlg.UseCatalogue(m_oDir.File("gone.ini"));
+  ASSERT_EQ(m_oHarness.prompts.messages.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.messages[0].rfind(
+                "The catalogue " + m_oDir.File("gone.ini") + " cannot be read: ", 0),
+            0u)
+      << m_oHarness.prompts.messages[0];
+  m_oHarness.dlg.OnSave();  // the edits reach the map's own file
   MapImage saved;
-  ASSERT_EQ(LoadMapFile(saved, mapPath), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(saved, m_strMapPath), MapLoadResult::Loaded);
   EXPECT_EQ(saved.ReadMapDword(0x0004F120), 0x00B20001u);
-  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
 }
 
 }  // namespace

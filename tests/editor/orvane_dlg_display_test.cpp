@@ -20,13 +20,13 @@ using Lines = std::vector<std::string>;
 class WorkedExampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
-    WriteFileBytes(dir.File("canyon01.map"), WorkedExampleMap());
-    h.Open(dir.File("canyon01.map"));
-    ASSERT_TRUE(h.prompts.messages.empty());
+    WriteFileText(m_oDir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(m_oDir.File("canyon01.map"), WorkedExampleMap());
+    m_oHarness.Open(m_oDir.File("canyon01.map"));
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
   }
-  TempDir dir;
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 TEST_F(WorkedExampleTest, FillsFiveRootsSevenChildrenAndSevenSortedChoices) {
@@ -44,79 +44,79 @@ TEST_F(WorkedExampleTest, FillsFiveRootsSevenChildrenAndSevenSortedChoices) {
       {"Equipment", g_nImageEquipment, {"Medkit -> [Equipment] Medkit"}},
       {"Spawn Points", g_nImageOther, {"North -> [Spawn Points] North"}},
   };
-  ASSERT_EQ(h.tree.Roots().size(), expected.size());
+  ASSERT_EQ(m_oHarness.tree.Roots().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& root = h.tree.At(h.tree.Roots()[i]);
+    const auto& root = m_oHarness.tree.At(m_oHarness.tree.Roots()[i]);
     EXPECT_EQ(root.text, expected[i].text);
     EXPECT_EQ(root.image, expected[i].image);
     Lines children;
     for (TreeItem child : root.children) {
-      children.push_back(h.tree.Text(child));
-      EXPECT_EQ(h.tree.At(child).image, expected[i].image) << h.tree.Text(child);
+      children.push_back(m_oHarness.tree.Text(child));
+      EXPECT_EQ(m_oHarness.tree.At(child).image, expected[i].image) << m_oHarness.tree.Text(child);
     }
     EXPECT_EQ(children, expected[i].children);
   }
-  EXPECT_EQ(h.tree.Count(), 12u);
-  EXPECT_EQ(h.list.Texts(),
+  EXPECT_EQ(m_oHarness.tree.Count(), 12u);
+  EXPECT_EQ(m_oHarness.list.Texts(),
             (Lines{"[Equipment] Medkit", "[Projectiles] Grenade", "[Spawn Points] North",
                    "[Vehicles] Rover", "[Vehicles] Transport", "[Weapons] Carbine",
                    "[Weapons] Sidearm"}));
-  EXPECT_EQ(h.mapName.text, "canyon01");
+  EXPECT_EQ(m_oHarness.mapName.text, "canyon01");
   // Both controls held back drawing for the whole fill and resumed once.
-  EXPECT_EQ(h.tree.redraws, (std::vector<bool>{false, true}));
-  EXPECT_EQ(h.list.redraws, (std::vector<bool>{false, true}));
+  EXPECT_EQ(m_oHarness.tree.m_vRedraws, (std::vector<bool>{false, true}));
+  EXPECT_EQ(m_oHarness.list.redraws, (std::vector<bool>{false, true}));
 }
 
 TEST_F(WorkedExampleTest, SelectingCarbineSelectsSidearmAndPickingRoverWritesIt) {
-  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
-  h.tree.Select(h.dlg, carbine);
-  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Weapons] Sidearm");
-  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");
+  const TreeItem carbine = m_oHarness.tree.Find("Weapons", "Carbine");
+  m_oHarness.tree.Select(m_oHarness.dlg, carbine);
+  EXPECT_EQ(m_oHarness.tree.Text(carbine), "Carbine -> [Weapons] Sidearm");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Sidearm");
 
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
-  const std::uint8_t* at = h.dlg.Image().Data() + 0x0004F120;
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+  const std::uint8_t* at = m_oHarness.dlg.Image().Data() + 0x0004F120;
   EXPECT_EQ((Bytes{at, at + 4}), (Bytes{0x00, 0xB2, 0x00, 0x01}));
-  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Vehicles] Rover");
-  EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Rover");
-  EXPECT_TRUE(h.dlg.IsModified());
-  EXPECT_EQ(h.prompts.documents.back(), std::make_pair(dir.File("canyon01.map"), true));
+  EXPECT_EQ(m_oHarness.tree.Text(carbine), "Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Vehicles] Rover");
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.prompts.documents.back(), std::make_pair(m_oDir.File("canyon01.map"), true));
   // The catalogue is only read.
   EXPECT_EQ(
-      orvane::test::ReadFileBytes(dir.File("canyon01.ini")),
+      orvane::test::ReadFileBytes(m_oDir.File("canyon01.ini")),
       Bytes(orvane::example::CatalogueText().begin(), orvane::example::CatalogueText().end()));
 }
 
 TEST_F(WorkedExampleTest, ASuccessfulRefreshWritesTheFourteenLines) {
-  h.trace.lines.clear();
-  h.tree.Select(h.dlg, h.tree.Find("Vehicles", "Rover"));
-  EXPECT_EQ(h.trace.lines, kRefreshLines);
+  m_oHarness.trace.lines.clear();
+  m_oHarness.tree.Select(m_oHarness.dlg, m_oHarness.tree.Find("Vehicles", "Rover"));
+  EXPECT_EQ(m_oHarness.trace.lines, kRefreshLines);
 }
 
 TEST_F(WorkedExampleTest, PopulationTracesFourteenLinesPerItem) {
-  Harness again{dir.Path().string()};
-  again.Open(dir.File("canyon01.map"));
+  Harness again{m_oDir.Path().string()};
+  again.Open(m_oDir.File("canyon01.map"));
   EXPECT_EQ(again.trace.lines.size(), 7u * 14u);
 }
 
 TEST_F(WorkedExampleTest, TooltipsShowOffsetAndRawValue) {
-  EXPECT_EQ(h.tree.tooltips.at(h.tree.Find("Weapons", "Carbine")),
+  EXPECT_EQ(m_oHarness.tree.m_mapTooltips.at(m_oHarness.tree.Find("Weapons", "Carbine")),
             "Offset 0x0004F120, raw value 0X00A10002");
-  EXPECT_EQ(h.tree.tooltips.count(h.tree.Root("Weapons")), 0u);
-  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
-  h.tree.Select(h.dlg, carbine);
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00B20001");
+  EXPECT_EQ(m_oHarness.tree.m_mapTooltips.count(m_oHarness.tree.Root("Weapons")), 0u);
+  const TreeItem carbine = m_oHarness.tree.Find("Weapons", "Carbine");
+  m_oHarness.tree.Select(m_oHarness.dlg, carbine);
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.tree.m_mapTooltips.at(carbine), "Offset 0x0004F120, raw value 0X00B20001");
 }
 
 TEST_F(WorkedExampleTest, SecondMapReplacesEverythingOfTheFirst) {
-  WriteFileText(dir.File("mesa.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
-  WriteFileBytes(dir.File("mesa.map"), PlainMap("mesa", 0x1000, {{0x900, 7}}));
-  h.Open(dir.File("mesa.map"));
-  ASSERT_EQ(h.tree.Roots().size(), 1u);
-  EXPECT_EQ(h.tree.Count(), 2u);
-  EXPECT_EQ(h.tree.Text(h.tree.Find("Gear", "Rope")), "Rope -> [Gear] Rope");
-  EXPECT_EQ(h.list.Texts(), (Lines{"[Gear] Rope"}));
-  EXPECT_EQ(h.mapName.text, "mesa");
+  WriteFileText(m_oDir.File("mesa.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
+  WriteFileBytes(m_oDir.File("mesa.map"), PlainMap("mesa", 0x1000, {{0x900, 7}}));
+  m_oHarness.Open(m_oDir.File("mesa.map"));
+  ASSERT_EQ(m_oHarness.tree.Roots().size(), 1u);
+  EXPECT_EQ(m_oHarness.tree.Count(), 2u);
+  EXPECT_EQ(m_oHarness.tree.Text(m_oHarness.tree.Find("Gear", "Rope")), "Rope -> [Gear] Rope");
+  EXPECT_EQ(m_oHarness.list.Texts(), (Lines{"[Gear] Rope"}));
+  EXPECT_EQ(m_oHarness.mapName.text, "mesa");
 }
 
 // The committed example, opened from elsewhere: its catalogue is found beside it.
@@ -151,20 +151,20 @@ constexpr char kSituations[] =
 class RefreshTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("sit.ini"), kSituations);
-    WriteFileBytes(dir.File("sit.map"), PlainMap("sit", 0x1000,
-                                                 {{0x100, 0x00A10002},
-                                                  {0x104, 0x00A10001},
-                                                  {0xFFC, 0x00A10002},
-                                                  {0x110, 0xDEADBEEF},
-                                                  {0x114, 0x00E50001}}));
-    h.Open(dir.File("sit.map"));
-    h.tree.Select(h.dlg, h.tree.Find("Weapons", "Sidearm"));
-    ASSERT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
-    h.trace.lines.clear();
+    WriteFileText(m_oDir.File("sit.ini"), kSituations);
+    WriteFileBytes(m_oDir.File("sit.map"), PlainMap("sit", 0x1000,
+                                                    {{0x100, 0x00A10002},
+                                                     {0x104, 0x00A10001},
+                                                     {0xFFC, 0x00A10002},
+                                                     {0x110, 0xDEADBEEF},
+                                                     {0x114, 0x00E50001}}));
+    m_oHarness.Open(m_oDir.File("sit.map"));
+    m_oHarness.tree.Select(m_oHarness.dlg, m_oHarness.tree.Find("Weapons", "Sidearm"));
+    ASSERT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Carbine");
+    m_oHarness.trace.lines.clear();
   }
-  TempDir dir;
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 const Lines kToParent = {"->FixEntry()\n",       "->GetItemName()\n",   "GetItemName()->\n",
@@ -183,7 +183,7 @@ TEST_F(RefreshTest, FailuresTraceTheirLinesAndLeaveLabelAndSelection) {
     TreeItem item;
     Lines lines;
   };
-  const TreeItem weapons = h.tree.Root("Weapons");
+  const TreeItem weapons = m_oHarness.tree.Root("Weapons");
   const std::vector<Case> cases = {
       {"no item",
        kNoItem,
@@ -194,27 +194,27 @@ TEST_F(RefreshTest, FailuresTraceTheirLinesAndLeaveLabelAndSelection) {
        {"->FixEntry()\n", "->GetItemName()\n", "GetItemName()->\n", "->GetParentName()\n",
         "->GetParentItem()\n", "GetParentItem()->\n",
         "GetParentName()->XX ERRROR XX hParent == NULL\n"}},
-      {"one number", h.tree.Find("Weapons", "OneNumber"),
+      {"one number", m_oHarness.tree.Find("Weapons", "OneNumber"),
        Then(kToParent, {"GetCurrentValue()->XX ERROR XX No match made.\n"})},
-      {"upper-case X", h.tree.Find("Weapons", "UpperX"),
+      {"upper-case X", m_oHarness.tree.Find("Weapons", "UpperX"),
        Then(kToParent, {"GetCurrentValue()->XX ERROR XX No match made.\n"})},
-      {"offset three bytes before the end", h.tree.Find("Weapons", "Far"),
+      {"offset three bytes before the end", m_oHarness.tree.Find("Weapons", "Far"),
        Then(kToParent, {"GetCurrentValue()->XX ERROR XX Address Out Of Range.\n"})},
-      {"value carried by no line", h.tree.Find("Weapons", "Orphan"),
+      {"value carried by no line", m_oHarness.tree.Find("Weapons", "Orphan"),
        Then(kToParent,
             {"GetCurrentValue()->\n", "->SetComboSelection()\n",
              "SetComboSelection()->XX ERROR XX Combo Item Not Found.\n", "FixEntry()->\n"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string before = c.item == kNoItem ? "" : h.tree.Text(c.item);
-    h.trace.lines.clear();
-    h.dlg.FixEntry(c.item);
-    EXPECT_EQ(h.trace.lines, c.lines);
+    const std::string before = c.item == kNoItem ? "" : m_oHarness.tree.Text(c.item);
+    m_oHarness.trace.lines.clear();
+    m_oHarness.dlg.FixEntry(c.item);
+    EXPECT_EQ(m_oHarness.trace.lines, c.lines);
     if (c.item != kNoItem) {
-      EXPECT_EQ(h.tree.Text(c.item), before);
+      EXPECT_EQ(m_oHarness.tree.Text(c.item), before);
     }
-    EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+    EXPECT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Carbine");
   }
 }
 
@@ -232,7 +232,8 @@ TEST_F(RefreshTest, TooltipsSayWhyThereIsNoValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    const std::string tip = h.tree.tooltips.at(h.tree.Find("Weapons", c.key));
+    const std::string tip =
+        m_oHarness.tree.m_mapTooltips.at(m_oHarness.tree.Find("Weapons", c.key));
     EXPECT_EQ(tip.substr(0, tip.find('\n')), c.firstLine);
     if (c.advice.empty())
       EXPECT_EQ(tip.find('\n'), std::string::npos);
@@ -242,49 +243,50 @@ TEST_F(RefreshTest, TooltipsSayWhyThereIsNoValue) {
 }
 
 TEST_F(RefreshTest, TheLastFourBytesOfTheImageAreRead) {
-  const TreeItem last = h.tree.Find("Weapons", "Last");
-  h.tree.Select(h.dlg, last);
-  EXPECT_EQ(h.tree.Text(last), "Last -> [Weapons] Sidearm");
+  const TreeItem last = m_oHarness.tree.Find("Weapons", "Last");
+  m_oHarness.tree.Select(m_oHarness.dlg, last);
+  EXPECT_EQ(m_oHarness.tree.Text(last), "Last -> [Weapons] Sidearm");
 }
 
 TEST_F(RefreshTest, AnItemWithEmptyTextStopsAfterItsName) {
-  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
-  h.tree.SetItemText(carbine, "");
-  h.dlg.FixEntry(carbine);
-  EXPECT_EQ(h.trace.lines, (Lines{"->FixEntry()\n", "->GetItemName()\n", "GetItemName()->\n"}));
-  EXPECT_EQ(h.tree.Text(carbine), "");
+  const TreeItem carbine = m_oHarness.tree.Find("Weapons", "Carbine");
+  m_oHarness.tree.SetItemText(carbine, "");
+  m_oHarness.dlg.FixEntry(carbine);
+  EXPECT_EQ(m_oHarness.trace.lines,
+            (Lines{"->FixEntry()\n", "->GetItemName()\n", "GetItemName()->\n"}));
+  EXPECT_EQ(m_oHarness.tree.Text(carbine), "");
 }
 
 TEST_F(RefreshTest, AnUnreadableItemIsUnknownAndFindsNoEntry) {
-  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
-  h.tree.unreadable.insert(carbine);
-  EXPECT_EQ(h.dlg.GetItemName(carbine), "Unknown");
+  const TreeItem carbine = m_oHarness.tree.Find("Weapons", "Carbine");
+  m_oHarness.tree.m_mapUnreadable.insert(carbine);
+  EXPECT_EQ(m_oHarness.dlg.GetItemName(carbine), "Unknown");
 }
 
 TEST_F(RefreshTest, ParentItemOfNoItemFails) {
-  EXPECT_EQ(h.dlg.GetParentItem(kNoItem), kNoItem);
-  EXPECT_EQ(h.trace.lines,
+  EXPECT_EQ(m_oHarness.dlg.GetParentItem(kNoItem), kNoItem);
+  EXPECT_EQ(m_oHarness.trace.lines,
             (Lines{"->GetParentItem()\n", "GetParentItem()->XX ERRROR XX Child == NULL\n"}));
 }
 
 TEST_F(RefreshTest, ALineWhoseLabelIsNotListedStillRelabelsTheItem) {
   // The catalogue changes on disk after the fill: the refresh reads it afresh, finds the new
   // line, but its label is not in the list.
-  WriteFileText(dir.File("sit.ini"),
+  WriteFileText(m_oDir.File("sit.ini"),
                 std::string(kSituations) + "\n[Extra]\nGhost=0x00000300, 0x00E50001\n");
-  const TreeItem hidden = h.tree.Find("Weapons", "Hidden");
-  h.dlg.FixEntry(hidden);
-  EXPECT_EQ(h.tree.Text(hidden), "Hidden -> [Extra] Ghost");
-  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
-  EXPECT_EQ(h.trace.lines.at(h.trace.lines.size() - 2),
+  const TreeItem hidden = m_oHarness.tree.Find("Weapons", "Hidden");
+  m_oHarness.dlg.FixEntry(hidden);
+  EXPECT_EQ(m_oHarness.tree.Text(hidden), "Hidden -> [Extra] Ghost");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Carbine");
+  EXPECT_EQ(m_oHarness.trace.lines.at(m_oHarness.trace.lines.size() - 2),
             "SetComboSelection()->XX ERROR XX Combo Item Not Found.\n");
 }
 
 TEST_F(RefreshTest, RelabellingNeverAddsASecondArrow) {
-  const TreeItem carbine = h.tree.Find("Weapons", "Carbine");
-  h.dlg.FixEntry(carbine);
-  h.dlg.FixEntry(carbine);
-  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Weapons] Sidearm");
+  const TreeItem carbine = m_oHarness.tree.Find("Weapons", "Carbine");
+  m_oHarness.dlg.FixEntry(carbine);
+  m_oHarness.dlg.FixEntry(carbine);
+  EXPECT_EQ(m_oHarness.tree.Text(carbine), "Carbine -> [Weapons] Sidearm");
 }
 
 // The identifier must equal the map's value; digits elsewhere in a line prove nothing.

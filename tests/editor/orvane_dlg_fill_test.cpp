@@ -28,24 +28,24 @@ class ContentReads : public orvane::test::ForwardingPlatform {
   platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
     const platform::FileHandle file = ForwardingPlatform::OpenForRead(path, error);
     if (path == m_strPath && file != platform::kNoFile)
-      m_setOpen.insert(file);
+      m_mapSetOpen.insert(file);
     return file;
   }
   platform::FileResult Read(platform::FileHandle file, void* buffer, std::uint32_t size,
                             std::uint32_t* delivered, platform::FileError* error) override {
-    if (m_setOpen.erase(file) != 0)
-      ++reads;
+    if (m_mapSetOpen.erase(file) != 0)
+      ++m_nReads;
     return ForwardingPlatform::Read(file, buffer, size, delivered, error);
   }
   platform::FileResult Close(platform::FileHandle file, platform::FileError* error) override {
-    m_setOpen.erase(file);
+    m_mapSetOpen.erase(file);
     return ForwardingPlatform::Close(file, error);
   }
-  int reads = 0;
+  int m_nReads = 0;
 
  private:
   std::string m_strPath;
-  std::set<platform::FileHandle> m_setOpen;
+  std::set<platform::FileHandle> m_mapSetOpen;
 };
 
 // Places of every kind: labelled, holding what no entry carries, outside the image, without a
@@ -66,32 +66,32 @@ constexpr std::uint64_t kPlacesInside = 5;
 class FillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("c.ini"), kCatalogue);
-    WriteFileBytes(dir.File("c.map"),
+    WriteFileText(m_oDir.File("c.ini"), kCatalogue);
+    WriteFileBytes(m_oDir.File("c.map"),
                    PlainMap("c", 0x1000, {{0x100, 0x00A10001}, {0x104, 0xDEAD0000}}));
   }
-  TempDir dir;
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 TEST_F(FillTest, EachPlaceInsideTheMapIsReadOnce) {
-  h.Open(dir.File("c.map"));
-  ASSERT_EQ(h.dlg.Status().places, 7u);
+  m_oHarness.Open(m_oDir.File("c.map"));
+  ASSERT_EQ(m_oHarness.dlg.Status().places, 7u);
   for (int fill = 0; fill < 2; ++fill) {
     SCOPED_TRACE(fill == 0 ? "a fill" : "a reload");
-    const std::uint64_t before = h.dlg.Image().DwordReads();
+    const std::uint64_t before = m_oHarness.dlg.Image().DwordReads();
     if (fill == 0)
-      h.dlg.PopulateTree("c");
+      m_oHarness.dlg.PopulateTree("c");
     else
-      h.dlg.OnReloadCatalogue();
-    EXPECT_EQ(h.dlg.Image().DwordReads() - before, kPlacesInside);
+      m_oHarness.dlg.OnReloadCatalogue();
+    EXPECT_EQ(m_oHarness.dlg.Image().DwordReads() - before, kPlacesInside);
   }
   // What the single read found is what the tree shows.
   std::vector<std::string> shown;
-  for (const TreeItem root : h.tree.Roots()) {
-    shown.push_back(h.tree.Text(root));
-    for (const TreeItem child : h.tree.At(root).children)
-      shown.push_back("  " + h.tree.Text(child));
+  for (const TreeItem root : m_oHarness.tree.Roots()) {
+    shown.push_back(m_oHarness.tree.Text(root));
+    for (const TreeItem child : m_oHarness.tree.At(root).children)
+      shown.push_back("  " + m_oHarness.tree.Text(child));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"Weapons", "  Carbine -> [Weapons] Carbine", "  Stray",
                                              "  Far", "  Broken", "  carbine -> [Weapons] Carbine",
@@ -99,16 +99,16 @@ TEST_F(FillTest, EachPlaceInsideTheMapIsReadOnce) {
 }
 
 TEST_F(FillTest, AnOpenAndAReloadReadTheCatalogueOnceEach) {
-  ContentReads counter(dir.File("c.ini"));
+  ContentReads counter(m_oDir.File("c.ini"));
   platform::ScopedPlatform scoped(counter);
-  h.Open(dir.File("c.map"));
-  EXPECT_EQ(counter.reads, 1);
+  m_oHarness.Open(m_oDir.File("c.map"));
+  EXPECT_EQ(counter.m_nReads, 1);
   // The check's counts come from that same read.
-  EXPECT_GT(h.dlg.Status().checkErrors, 0u);
+  EXPECT_GT(m_oHarness.dlg.Status().checkErrors, 0u);
 
-  counter.reads = 0;
-  h.dlg.OnReloadCatalogue();
-  EXPECT_EQ(counter.reads, 1);
+  counter.m_nReads = 0;
+  m_oHarness.dlg.OnReloadCatalogue();
+  EXPECT_EQ(counter.m_nReads, 1);
 }
 
 }  // namespace

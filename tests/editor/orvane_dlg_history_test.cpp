@@ -28,18 +28,20 @@ constexpr std::uint32_t kMedkit = 0x00053300;
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
-    WriteFileBytes(mapPath, WorkedExampleMap());
-    h.Open(mapPath);
-    ASSERT_TRUE(h.prompts.messages.empty());
-    carbine = h.tree.Find("Weapons", "Carbine");
-    medkit = h.tree.Find("Equipment", "Medkit");
+    WriteFileText(m_oDir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(m_strMapPath, WorkedExampleMap());
+    m_oHarness.Open(m_strMapPath);
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+    m_hCarbine = m_oHarness.tree.Find("Weapons", "Carbine");
+    m_hMedkit = m_oHarness.tree.Find("Equipment", "Medkit");
   }
   void PickFor(TreeItem item, const std::string& pick) {
-    h.tree.Select(h.dlg, item);
-    h.list.Pick(h.dlg, pick);
+    m_oHarness.tree.Select(m_oHarness.dlg, item);
+    m_oHarness.list.Pick(m_oHarness.dlg, pick);
   }
-  std::uint32_t At(std::uint32_t offset) const { return h.dlg.Image().ReadMapDword(offset); }
+  std::uint32_t At(std::uint32_t offset) const {
+    return m_oHarness.dlg.Image().ReadMapDword(offset);
+  }
 
   // What the window shows and holds after one action.
   struct State {
@@ -53,35 +55,36 @@ class HistoryTest : public ::testing::Test {
   void Expect(const State& s) {
     EXPECT_EQ(At(kCarbine), s.carbine);
     EXPECT_EQ(At(kMedkit), s.medkit);
-    EXPECT_EQ(h.tree.GetSelectedItem(), s.selected);
-    EXPECT_EQ(h.tree.Text(s.selected), s.label);
-    EXPECT_EQ(h.list.SelectedText(), s.choice);
-    EXPECT_EQ(h.dlg.IsModified(), s.modified);
-    EXPECT_EQ(h.prompts.documents.back(), std::make_pair(h.dlg.MapFilePath(), s.modified));
+    EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), s.selected);
+    EXPECT_EQ(m_oHarness.tree.Text(s.selected), s.label);
+    EXPECT_EQ(m_oHarness.list.SelectedText(), s.choice);
+    EXPECT_EQ(m_oHarness.dlg.IsModified(), s.modified);
+    EXPECT_EQ(m_oHarness.prompts.documents.back(),
+              std::make_pair(m_oHarness.dlg.MapFilePath(), s.modified));
   }
 
-  TempDir dir;
-  std::string mapPath = dir.File("canyon01.map");
-  Harness h{dir.Path().string()};
-  TreeItem carbine = kNoItem;
-  TreeItem medkit = kNoItem;
+  TempDir m_oDir;
+  std::string m_strMapPath = m_oDir.File("canyon01.map");
+  Harness m_oHarness{m_oDir.Path().string()};
+  TreeItem m_hCarbine = kNoItem;
+  TreeItem m_hMedkit = kNoItem;
 };
 
 TEST_F(HistoryTest, UndoAndRedoWalkThroughEveryPick) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(medkit, "[Projectiles] Grenade");
-  PickFor(carbine, "[Vehicles] Transport");
-  ASSERT_EQ(h.dlg.UndoText(), "Carbine: [Vehicles] Rover -> [Vehicles] Transport");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  PickFor(m_hCarbine, "[Vehicles] Transport");
+  ASSERT_EQ(m_oHarness.dlg.UndoText(), "Carbine: [Vehicles] Rover -> [Vehicles] Transport");
 
-  const State afterRover = {0x00B20001,         0x00C30001, carbine, "Carbine -> [Vehicles] Rover",
-                            "[Vehicles] Rover", true};
+  const State afterRover = {
+      0x00B20001, 0x00C30001, m_hCarbine, "Carbine -> [Vehicles] Rover", "[Vehicles] Rover", true};
   const State afterGrenade = {
-      0x00B20001, 0x00D40001, medkit, "Medkit -> [Projectiles] Grenade", "[Projectiles] Grenade",
+      0x00B20001, 0x00D40001, m_hMedkit, "Medkit -> [Projectiles] Grenade", "[Projectiles] Grenade",
       true};
   const State afterTransport = {
-      0x00B20002, 0x00D40001, carbine, "Carbine -> [Vehicles] Transport", "[Vehicles] Transport",
+      0x00B20002, 0x00D40001, m_hCarbine, "Carbine -> [Vehicles] Transport", "[Vehicles] Transport",
       true};
-  const State opened = {0x00A10002,          0x00C30001, carbine, "Carbine -> [Weapons] Sidearm",
+  const State opened = {0x00A10002,          0x00C30001, m_hCarbine, "Carbine -> [Weapons] Sidearm",
                         "[Weapons] Sidearm", false};
   struct Step {
     std::string name;
@@ -91,10 +94,11 @@ TEST_F(HistoryTest, UndoAndRedoWalkThroughEveryPick) {
   const std::vector<Step> steps = {
       {"undo Transport",
        &COrvaneDlg::OnUndo,
-       {0x00B20001, 0x00D40001, carbine, "Carbine -> [Vehicles] Rover", "[Vehicles] Rover", true}},
+       {0x00B20001, 0x00D40001, m_hCarbine, "Carbine -> [Vehicles] Rover", "[Vehicles] Rover",
+        true}},
       {"undo Grenade",
        &COrvaneDlg::OnUndo,
-       {0x00B20001, 0x00C30001, medkit, "Medkit -> [Equipment] Medkit", "[Equipment] Medkit",
+       {0x00B20001, 0x00C30001, m_hMedkit, "Medkit -> [Equipment] Medkit", "[Equipment] Medkit",
         true}},
       {"undo Rover", &COrvaneDlg::OnUndo, opened},
       {"nothing more to undo", &COrvaneDlg::OnUndo, opened},
@@ -105,62 +109,64 @@ TEST_F(HistoryTest, UndoAndRedoWalkThroughEveryPick) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    (h.dlg.*step.action)();
+    (m_oHarness.dlg.*step.action)();
     Expect(step.state);
   }
 }
 
 TEST_F(HistoryTest, UndoSelectsTheEditedItemAndRefreshesItAsAPickDoes) {
-  PickFor(carbine, "[Vehicles] Rover");
-  h.tree.Select(h.dlg, medkit);
-  h.tree.opened.clear();
-  h.trace.lines.clear();
-  h.dlg.OnUndo();
-  EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
-  EXPECT_EQ(h.tree.opened, (std::set<TreeItem>{h.tree.Root("Weapons")}));
-  EXPECT_EQ(h.trace.lines, kRefreshLines);
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00A10002");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hMedkit);
+  m_oHarness.tree.m_mapOpened.clear();
+  m_oHarness.trace.lines.clear();
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), m_hCarbine);
+  EXPECT_EQ(m_oHarness.tree.m_mapOpened, (std::set<TreeItem>{m_oHarness.tree.Root("Weapons")}));
+  EXPECT_EQ(m_oHarness.trace.lines, kRefreshLines);
+  EXPECT_EQ(m_oHarness.tree.m_mapTooltips.at(m_hCarbine),
+            "Offset 0x0004F120, raw value 0X00A10002");
 
-  h.trace.lines.clear();
-  h.dlg.OnRedo();
-  EXPECT_EQ(h.trace.lines, kRefreshLines);
-  EXPECT_EQ(h.tree.tooltips.at(carbine), "Offset 0x0004F120, raw value 0X00B20001");
+  m_oHarness.trace.lines.clear();
+  m_oHarness.dlg.OnRedo();
+  EXPECT_EQ(m_oHarness.trace.lines, kRefreshLines);
+  EXPECT_EQ(m_oHarness.tree.m_mapTooltips.at(m_hCarbine),
+            "Offset 0x0004F120, raw value 0X00B20001");
 }
 
 TEST_F(HistoryTest, PickingWhatThePlaceHoldsIsNoStep) {
-  PickFor(carbine, "[Weapons] Sidearm");
-  EXPECT_FALSE(h.dlg.CanUndo());
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(carbine, "[Vehicles] Rover");
-  h.dlg.OnUndo();
-  EXPECT_FALSE(h.dlg.CanUndo());
+  PickFor(m_hCarbine, "[Weapons] Sidearm");
+  EXPECT_FALSE(m_oHarness.dlg.CanUndo());
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  m_oHarness.dlg.OnUndo();
+  EXPECT_FALSE(m_oHarness.dlg.CanUndo());
   EXPECT_EQ(At(kCarbine), 0x00A10002u);
 }
 
 TEST_F(HistoryTest, ANewPickAfterAnUndoDropsTheRedoSteps) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(carbine, "[Vehicles] Transport");
-  h.dlg.OnUndo();
-  ASSERT_TRUE(h.dlg.CanRedo());
-  PickFor(medkit, "[Projectiles] Grenade");
-  EXPECT_FALSE(h.dlg.CanRedo());
-  h.dlg.OnRedo();
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hCarbine, "[Vehicles] Transport");
+  m_oHarness.dlg.OnUndo();
+  ASSERT_TRUE(m_oHarness.dlg.CanRedo());
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  EXPECT_FALSE(m_oHarness.dlg.CanRedo());
+  m_oHarness.dlg.OnRedo();
   EXPECT_EQ(At(kCarbine), 0x00B20001u);
-  h.dlg.OnUndo();
-  h.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(At(kCarbine), 0x00A10002u);
   EXPECT_EQ(At(kMedkit), 0x00C30001u);
-  EXPECT_FALSE(h.dlg.CanUndo());
+  EXPECT_FALSE(m_oHarness.dlg.CanUndo());
 }
 
 TEST_F(HistoryTest, TheMarkFollowsTheHistoryAcrossASave) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(medkit, "[Projectiles] Grenade");
-  h.prompts.savePaths = {dir.File("saved.map")};
-  h.dlg.OnSaveMap();
-  ASSERT_TRUE(h.prompts.messages.empty());
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_TRUE(h.dlg.CanUndo());  // a save keeps the history
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  m_oHarness.prompts.savePaths = {m_oDir.File("saved.map")};
+  m_oHarness.dlg.OnSaveMap();
+  ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.CanUndo());  // a save keeps the history
 
   struct Step {
     std::string name;
@@ -176,113 +182,113 @@ TEST_F(HistoryTest, TheMarkFollowsTheHistoryAcrossASave) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    (h.dlg.*step.action)();
-    EXPECT_EQ(h.dlg.IsModified(), step.modified);
-    EXPECT_EQ(h.dlg.PendingChanges().size(), step.pending);
+    (m_oHarness.dlg.*step.action)();
+    EXPECT_EQ(m_oHarness.dlg.IsModified(), step.modified);
+    EXPECT_EQ(m_oHarness.dlg.PendingChanges().size(), step.pending);
   }
   // Picking back what the file holds is, as far as the file goes, no change.
-  PickFor(carbine, "[Vehicles] Transport");
-  EXPECT_TRUE(h.dlg.IsModified());
-  PickFor(carbine, "[Vehicles] Rover");
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_TRUE(h.dlg.QueryClose());
-  EXPECT_EQ(h.prompts.unsavedAsks, 0);
+  PickFor(m_hCarbine, "[Vehicles] Transport");
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.QueryClose());
+  EXPECT_EQ(m_oHarness.prompts.unsavedAsks, 0);
 }
 
 TEST_F(HistoryTest, PendingChangesListEveryPlaceThatDiffers) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(carbine, "[Vehicles] Transport");
-  PickFor(medkit, "[Projectiles] Grenade");
-  const TreeItem north = h.tree.Find("Spawn Points", "North");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hCarbine, "[Vehicles] Transport");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  const TreeItem north = m_oHarness.tree.Find("Spawn Points", "North");
   PickFor(north, "[Weapons] Carbine");
   PickFor(north, "[Spawn Points] North");  // back as opened: not pending
 
-  const std::vector<COrvaneDlg::PendingChange> rows = h.dlg.PendingChanges();
+  const std::vector<COrvaneDlg::PendingChange> rows = m_oHarness.dlg.PendingChanges();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].item, carbine);
+  EXPECT_EQ(rows[0].item, m_hCarbine);
   EXPECT_EQ(rows[0].place, "[Weapons] Carbine");
   EXPECT_EQ(rows[0].offset, kCarbine);
   EXPECT_EQ(rows[0].from, "[Weapons] Sidearm");
   EXPECT_EQ(rows[0].to, "[Vehicles] Transport");
-  EXPECT_EQ(rows[1].item, medkit);
+  EXPECT_EQ(rows[1].item, m_hMedkit);
   EXPECT_EQ(rows[1].place, "[Equipment] Medkit");
   EXPECT_EQ(rows[1].offset, kMedkit);
   EXPECT_EQ(rows[1].from, "[Equipment] Medkit");
   EXPECT_EQ(rows[1].to, "[Projectiles] Grenade");
 
   // Choosing a row selects its item as the user's selection would.
-  h.trace.lines.clear();
-  h.dlg.SelectPlace(rows[0].item);
-  EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
-  EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Transport");
-  EXPECT_EQ(h.trace.lines, kRefreshLines);
+  m_oHarness.trace.lines.clear();
+  m_oHarness.dlg.SelectPlace(rows[0].item);
+  EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), m_hCarbine);
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Vehicles] Transport");
+  EXPECT_EQ(m_oHarness.trace.lines, kRefreshLines);
 }
 
 TEST_F(HistoryTest, RevertPutsThePlaceBackAsLastSavedInOneStep) {
-  PickFor(carbine, "[Vehicles] Rover");
-  h.prompts.savePaths = {dir.File("saved.map")};
-  h.dlg.OnSaveMap();
-  PickFor(carbine, "[Vehicles] Transport");
-  PickFor(carbine, "[Weapons] Carbine");
-  PickFor(medkit, "[Projectiles] Grenade");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  m_oHarness.prompts.savePaths = {m_oDir.File("saved.map")};
+  m_oHarness.dlg.OnSaveMap();
+  PickFor(m_hCarbine, "[Vehicles] Transport");
+  PickFor(m_hCarbine, "[Weapons] Carbine");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
 
-  h.tree.Select(h.dlg, carbine);
-  h.dlg.OnRevertPlace();
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+  m_oHarness.dlg.OnRevertPlace();
   EXPECT_EQ(At(kCarbine), 0x00B20001u);  // as saved, not as opened
-  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Vehicles] Rover");
-  EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.tree.Text(m_hCarbine), "Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Vehicles] Rover");
   EXPECT_EQ(At(kMedkit), 0x00D40001u);
-  EXPECT_EQ(h.dlg.UndoText(), "Carbine: [Weapons] Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.dlg.UndoText(), "Carbine: [Weapons] Carbine -> [Vehicles] Rover");
 
   // Reverting what is as saved is no step.
-  h.dlg.OnRevertPlace();
-  EXPECT_EQ(h.dlg.UndoText(), "Carbine: [Weapons] Carbine -> [Vehicles] Rover");
-  h.dlg.OnUndo();
+  m_oHarness.dlg.OnRevertPlace();
+  EXPECT_EQ(m_oHarness.dlg.UndoText(), "Carbine: [Weapons] Carbine -> [Vehicles] Rover");
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(At(kCarbine), 0x00A10001u);
 
   // A category or no item has no place.
-  for (TreeItem item : {h.tree.Root("Weapons"), kNoItem}) {
-    h.tree.Select(h.dlg, item);
-    const std::string undo = h.dlg.UndoText();
-    h.dlg.OnRevertPlace();
-    EXPECT_EQ(h.dlg.UndoText(), undo);
+  for (TreeItem item : {m_oHarness.tree.Root("Weapons"), kNoItem}) {
+    m_oHarness.tree.Select(m_oHarness.dlg, item);
+    const std::string undo = m_oHarness.dlg.UndoText();
+    m_oHarness.dlg.OnRevertPlace();
+    EXPECT_EQ(m_oHarness.dlg.UndoText(), undo);
   }
 }
 
 TEST_F(HistoryTest, OpeningAMapStartsAnEmptyHistory) {
-  PickFor(carbine, "[Vehicles] Rover");
-  h.prompts.choices = {IPrompts::UnsavedChoice::Discard};
-  h.Open(mapPath);
-  EXPECT_FALSE(h.dlg.CanUndo());
-  EXPECT_FALSE(h.dlg.CanRedo());
-  EXPECT_TRUE(h.dlg.PendingChanges().empty());
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  m_oHarness.prompts.choices = {IPrompts::UnsavedChoice::Discard};
+  m_oHarness.Open(m_strMapPath);
+  EXPECT_FALSE(m_oHarness.dlg.CanUndo());
+  EXPECT_FALSE(m_oHarness.dlg.CanRedo());
+  EXPECT_TRUE(m_oHarness.dlg.PendingChanges().empty());
   EXPECT_EQ(At(kCarbine), 0x00A10002u);
 }
 
 TEST_F(HistoryTest, TheHistoryOutlivesAFreshReadOfTheCatalogue) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(medkit, "[Projectiles] Grenade");
-  h.dlg.OnReloadCatalogue();  // every item is a new one now
-  const TreeItem carbineNow = h.tree.Find("Weapons", "Carbine");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  m_oHarness.dlg.OnReloadCatalogue();  // every item is a new one now
+  const TreeItem carbineNow = m_oHarness.tree.Find("Weapons", "Carbine");
   ASSERT_NE(carbineNow, kNoItem);
-  h.dlg.OnUndo();
-  h.dlg.OnUndo();
-  EXPECT_EQ(h.tree.GetSelectedItem(), carbineNow);
-  EXPECT_EQ(h.tree.Text(carbineNow), "Carbine -> [Weapons] Sidearm");
-  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");
-  h.dlg.OnRedo();
-  ASSERT_EQ(h.dlg.PendingChanges().size(), 1u);
-  EXPECT_EQ(h.dlg.PendingChanges()[0].item, carbineNow);
+  m_oHarness.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), carbineNow);
+  EXPECT_EQ(m_oHarness.tree.Text(carbineNow), "Carbine -> [Weapons] Sidearm");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Sidearm");
+  m_oHarness.dlg.OnRedo();
+  ASSERT_EQ(m_oHarness.dlg.PendingChanges().size(), 1u);
+  EXPECT_EQ(m_oHarness.dlg.PendingChanges()[0].item, carbineNow);
 
   // A catalogue without the place: the steps still change the map, and show nothing.
-  WriteFileText(dir.File("other.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
-  h.dlg.UseCatalogue(dir.File("other.ini"));
-  const TreeItem rope = h.tree.Find("Gear", "Rope");
-  h.tree.Select(h.dlg, rope);
-  h.dlg.OnUndo();
+  WriteFileText(m_oDir.File("other.ini"), "[Gear]\nRope=0x00000900, 0x00000007\n");
+  m_oHarness.dlg.UseCatalogue(m_oDir.File("other.ini"));
+  const TreeItem rope = m_oHarness.tree.Find("Gear", "Rope");
+  m_oHarness.tree.Select(m_oHarness.dlg, rope);
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(At(kCarbine), 0x00A10002u);
-  EXPECT_EQ(h.tree.GetSelectedItem(), rope);
-  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), rope);
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
 }
 
 // ---- The history on its own ---------------------------------------------------------------------

@@ -43,25 +43,27 @@ Bytes ImageBytes(const COrvaneDlg& dlg) {
 class PatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
-    original = WorkedExampleMap();
-    WriteFileBytes(mapPath, original);
-    h.Open(mapPath);
-    ASSERT_TRUE(h.prompts.messages.empty());
-    carbine = h.tree.Find("Weapons", "Carbine");
-    medkit = h.tree.Find("Equipment", "Medkit");
-    north = h.tree.Find("Spawn Points", "North");
+    WriteFileText(m_oDir.File("canyon01.ini"), orvane::example::CatalogueText());
+    m_vOriginal = WorkedExampleMap();
+    WriteFileBytes(m_strMapPath, m_vOriginal);
+    m_oHarness.Open(m_strMapPath);
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+    m_hCarbine = m_oHarness.tree.Find("Weapons", "Carbine");
+    m_hMedkit = m_oHarness.tree.Find("Equipment", "Medkit");
+    m_hNorth = m_oHarness.tree.Find("Spawn Points", "North");
   }
   void PickFor(TreeItem item, const std::string& pick) {
-    h.tree.Select(h.dlg, item);
-    h.list.Pick(h.dlg, pick);
+    m_oHarness.tree.Select(m_oHarness.dlg, item);
+    m_oHarness.list.Pick(m_oHarness.dlg, pick);
   }
-  std::uint32_t At(std::uint32_t offset) const { return h.dlg.Image().ReadMapDword(offset); }
+  std::uint32_t At(std::uint32_t offset) const {
+    return m_oHarness.dlg.Image().ReadMapDword(offset);
+  }
   // Exports with `details` to `path`; the patch as the file now holds it.
   Patch Export(const std::string& path, PatchDetails details = {"Rovers", "by hand"}) {
-    h.prompts.patchDetails.push_back(details);
-    h.prompts.patchSavePaths.push_back(path);
-    h.dlg.OnExportPatch();
+    m_oHarness.prompts.patchDetails.push_back(details);
+    m_oHarness.prompts.patchSavePaths.push_back(path);
+    m_oHarness.dlg.OnExportPatch();
     Patch patch;
     PatchReadError error;
     EXPECT_EQ(ReadPatchFile(path, &patch, &error), PatchReadResult::Read) << error.message;
@@ -70,7 +72,7 @@ class PatchTest : public ::testing::Test {
   // A patch of the canyon01 map as made on the file opened, with `changes`.
   Patch Made(std::vector<PatchChange> changes, std::string title = "Rovers") {
     MapImage image;
-    EXPECT_EQ(LoadMapFile(image, mapPath), MapLoadResult::Loaded);
+    EXPECT_EQ(LoadMapFile(image, m_strMapPath), MapLoadResult::Loaded);
     Patch patch;
     patch.title = std::move(title);
     patch.map.name = "canyon01";
@@ -81,36 +83,36 @@ class PatchTest : public ::testing::Test {
     return patch;
   }
   std::string Write(const Patch& patch, const std::string& name = "mod.orvpatch") {
-    const std::string path = dir.File(name);
+    const std::string path = m_oDir.File(name);
     WriteFileText(path, PatchText(patch));
     return path;
   }
   // Runs Apply Patch on `path`, answering the preview with `choice` when one is shown.
   void Apply(const std::string& path, PreviewChoice choice = PreviewChoice::Apply) {
-    h.prompts.patchOpenPaths.push_back(path);
-    h.prompts.previewChoices.push_back(choice);
-    h.dlg.OnApplyPatch();
+    m_oHarness.prompts.patchOpenPaths.push_back(path);
+    m_oHarness.prompts.previewChoices.push_back(choice);
+    m_oHarness.dlg.OnApplyPatch();
   }
 
-  TempDir dir;
-  std::string mapPath = dir.File("canyon01.map");
-  Bytes original;
-  Harness h{dir.Path().string()};
-  TreeItem carbine = kNoItem;
-  TreeItem medkit = kNoItem;
-  TreeItem north = kNoItem;
+  TempDir m_oDir;
+  std::string m_strMapPath = m_oDir.File("canyon01.map");
+  Bytes m_vOriginal;
+  Harness m_oHarness{m_oDir.Path().string()};
+  TreeItem m_hCarbine = kNoItem;
+  TreeItem m_hMedkit = kNoItem;
+  TreeItem m_hNorth = kNoItem;
 };
 
 // ---- Export ---------------------------------------------------------------------------------
 
 TEST_F(PatchTest, ExportAfterThreePicksAndAnUndoHoldsTwoChanges) {
-  PickFor(medkit, "[Projectiles] Grenade");
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(north, "[Vehicles] Transport");
-  h.dlg.OnUndo();  // North as opened again
-  const Bytes edited = ImageBytes(h.dlg);
-  const Patch patch = Export(dir.File("rovers.orvpatch"));
-  EXPECT_TRUE(h.prompts.messages.empty());
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hNorth, "[Vehicles] Transport");
+  m_oHarness.dlg.OnUndo();  // North as opened again
+  const Bytes edited = ImageBytes(m_oHarness.dlg);
+  const Patch patch = Export(m_oDir.File("rovers.orvpatch"));
+  EXPECT_TRUE(m_oHarness.prompts.messages.empty());
   ASSERT_EQ(patch.changes.size(), 2u);
   // Sorted by offset, whatever order the picks came in.
   const PatchChange& first = patch.changes[0];
@@ -128,83 +130,84 @@ TEST_F(PatchTest, ExportAfterThreePicksAndAnUndoHoldsTwoChanges) {
   EXPECT_EQ(patch.map.name, "canyon01");
   // The CRC of the file as opened, not of the edited image, and the image left as edited.
   MapImage opened;
-  ASSERT_EQ(LoadMapFile(opened, mapPath), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(opened, m_strMapPath), MapLoadResult::Loaded);
   EXPECT_EQ(patch.map.imageCrc32, PatchImageCrc32(opened));
-  EXPECT_NE(patch.map.imageCrc32, PatchImageCrc32(h.dlg.Image()));
-  EXPECT_EQ(ImageBytes(h.dlg), edited);
-  EXPECT_TRUE(h.dlg.IsModified());  // an export is no save
-  ASSERT_FALSE(h.prompts.statusMessages.empty());
-  EXPECT_EQ(h.prompts.statusMessages.back(),
-            "Exported 2 changes to " + dir.File("rovers.orvpatch") + ".");
-  EXPECT_EQ(h.prompts.patchCurrents.back(), mapPath);
+  EXPECT_NE(patch.map.imageCrc32, PatchImageCrc32(m_oHarness.dlg.Image()));
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), edited);
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());  // an export is no save
+  ASSERT_FALSE(m_oHarness.prompts.statusMessages.empty());
+  EXPECT_EQ(m_oHarness.prompts.statusMessages.back(),
+            "Exported 2 changes to " + m_oDir.File("rovers.orvpatch") + ".");
+  EXPECT_EQ(m_oHarness.prompts.patchCurrents.back(), m_strMapPath);
 }
 
 // The map as exported and the map the window saves agree: the patch on the original gives the
 // save, byte for byte, and applying it again changes nothing.
 TEST_F(PatchTest, TheExportOnTheOriginalGivesTheWindowsSave) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(medkit, "[Projectiles] Grenade");
-  const Patch patch = Export(dir.File("rovers.orvpatch"));
-  h.prompts.savePaths.push_back(dir.File("saved.map"));
-  h.dlg.OnSaveMap();
-  ASSERT_TRUE(h.prompts.messages.empty());
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  const Patch patch = Export(m_oDir.File("rovers.orvpatch"));
+  m_oHarness.prompts.savePaths.push_back(m_oDir.File("saved.map"));
+  m_oHarness.dlg.OnSaveMap();
+  ASSERT_TRUE(m_oHarness.prompts.messages.empty());
   MapImage target;
-  ASSERT_EQ(LoadMapFile(target, mapPath), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(target, m_strMapPath), MapLoadResult::Loaded);
   PatchRunReport report;
   ASSERT_EQ(ApplyPatches(target, {&patch}, PatchDirection::Forward, PatchRun::Apply, &report),
             PatchApplyResult::Applied);
   EXPECT_FALSE(report.patches[0].crcDiffers);
   EXPECT_EQ(Bytes(target.Data(), target.Data() + target.Size()),
-            ReadFileBytes(dir.File("saved.map")));
+            ReadFileBytes(m_oDir.File("saved.map")));
 }
 
 TEST_F(PatchTest, APlaceEditedAndEditedBackIsNoChange) {
-  EXPECT_FALSE(DescribeCommand(CommandId::ExportPatch, h.dlg).enabled);
-  PickFor(carbine, "[Vehicles] Rover");
-  EXPECT_TRUE(DescribeCommand(CommandId::ExportPatch, h.dlg).enabled);
-  PickFor(carbine, "[Weapons] Sidearm");  // what the file holds
-  EXPECT_FALSE(DescribeCommand(CommandId::ExportPatch, h.dlg).enabled);
-  h.dlg.OnExportPatch();  // asks nothing: the scripted prompts fail on any question
-  EXPECT_TRUE(h.prompts.detailsSuggested.empty());
-  EXPECT_EQ(h.dlg.Image().Size(), original.size());
+  EXPECT_FALSE(DescribeCommand(CommandId::ExportPatch, m_oHarness.dlg).enabled);
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  EXPECT_TRUE(DescribeCommand(CommandId::ExportPatch, m_oHarness.dlg).enabled);
+  PickFor(m_hCarbine, "[Weapons] Sidearm");  // what the file holds
+  EXPECT_FALSE(DescribeCommand(CommandId::ExportPatch, m_oHarness.dlg).enabled);
+  m_oHarness.dlg.OnExportPatch();  // asks nothing: the scripted prompts fail on any question
+  EXPECT_TRUE(m_oHarness.prompts.detailsSuggested.empty());
+  EXPECT_EQ(m_oHarness.dlg.Image().Size(), m_vOriginal.size());
   // After a save only the edits since count.
-  PickFor(carbine, "[Vehicles] Rover");
-  h.prompts.savePaths.push_back(mapPath);
-  h.dlg.OnSave();
-  EXPECT_FALSE(DescribeCommand(CommandId::ExportPatch, h.dlg).enabled);
-  PickFor(medkit, "[Projectiles] Grenade");
-  const Patch patch = Export(dir.File("after-save.orvpatch"));
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  m_oHarness.prompts.savePaths.push_back(m_strMapPath);
+  m_oHarness.dlg.OnSave();
+  EXPECT_FALSE(DescribeCommand(CommandId::ExportPatch, m_oHarness.dlg).enabled);
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
+  const Patch patch = Export(m_oDir.File("after-save.orvpatch"));
   ASSERT_EQ(patch.changes.size(), 1u);
   EXPECT_EQ(patch.changes[0].offset, kMedkit);
 }
 
 TEST_F(PatchTest, CancelledOrFailedExportWritesNothing) {
-  PickFor(carbine, "[Vehicles] Rover");
-  h.prompts.patchDetails.push_back(std::nullopt);
-  h.dlg.OnExportPatch();
-  h.prompts.patchDetails.push_back(PatchDetails{});
-  h.prompts.patchSavePaths.push_back(std::nullopt);
-  h.dlg.OnExportPatch();
-  EXPECT_TRUE(h.prompts.messages.empty());
-  EXPECT_TRUE(h.prompts.statusMessages.empty() ||
-              h.prompts.statusMessages.back().find("Exported") == std::string::npos);
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  m_oHarness.prompts.patchDetails.push_back(std::nullopt);
+  m_oHarness.dlg.OnExportPatch();
+  m_oHarness.prompts.patchDetails.push_back(PatchDetails{});
+  m_oHarness.prompts.patchSavePaths.push_back(std::nullopt);
+  m_oHarness.dlg.OnExportPatch();
+  EXPECT_TRUE(m_oHarness.prompts.messages.empty());
+  EXPECT_TRUE(m_oHarness.prompts.statusMessages.empty() ||
+              m_oHarness.prompts.statusMessages.back().find("Exported") == std::string::npos);
   // A directory in the way: the message names the file and why.
-  const std::string target = dir.File("taken.orvpatch");
+  const std::string target = m_oDir.File("taken.orvpatch");
   std::filesystem::create_directory(target);
-  h.prompts.patchDetails.push_back(PatchDetails{});
-  h.prompts.patchSavePaths.push_back(target);
-  h.dlg.OnExportPatch();
-  ASSERT_EQ(h.prompts.messages.size(), 1u);
-  EXPECT_EQ(h.prompts.messages[0].rfind("Failed to write the patch.\n" + target + ": ", 0), 0u)
-      << h.prompts.messages[0];
+  m_oHarness.prompts.patchDetails.push_back(PatchDetails{});
+  m_oHarness.prompts.patchSavePaths.push_back(target);
+  m_oHarness.dlg.OnExportPatch();
+  ASSERT_EQ(m_oHarness.prompts.messages.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.messages[0].rfind("Failed to write the patch.\n" + target + ": ", 0),
+            0u)
+      << m_oHarness.prompts.messages[0];
 }
 
 // A title or notes holding control characters still give a patch every reader takes: the
 // controls become blanks, the notes keep their line breaks and tabs.
 TEST_F(PatchTest, ControlCharactersInTheTitleAndNotesBecomeBlanks) {
-  PickFor(carbine, "[Vehicles] Rover");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
   const Patch patch =
-      Export(dir.File("controls.orvpatch"), {"Ro\tvers\x01\xC2\x85", "line\nnext\ttab\x1B"});
+      Export(m_oDir.File("controls.orvpatch"), {"Ro\tvers\x01\xC2\x85", "line\nnext\ttab\x1B"});
   EXPECT_EQ(patch.title, "Ro vers  ");
   EXPECT_EQ(patch.notes, "line\nnext\ttab ");
 }
@@ -246,15 +249,15 @@ TEST(PatchOverlapTest, OverlappingPlacesAreOneChange) {
 // ---- Apply ------------------------------------------------------------------------------------
 
 TEST_F(PatchTest, ThePreviewShowsEveryChangeWithItsState) {
-  PickFor(medkit, "[Projectiles] Grenade");  // the patch's own edit, made already
+  PickFor(m_hMedkit, "[Projectiles] Grenade");  // the patch's own edit, made already
   const Patch patch =
       Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0},
             PatchChange{kMedkit, Be(0x00C30001), Be(0x00D40001), {}, {}, {}, {}, 0}});
-  const Bytes before = ImageBytes(h.dlg);
-  const std::size_t steps = h.prompts.documents.size();
+  const Bytes before = ImageBytes(m_oHarness.dlg);
+  const std::size_t steps = m_oHarness.prompts.documents.size();
   Apply(Write(patch), PreviewChoice::Cancel);
-  ASSERT_EQ(h.prompts.previews.size(), 1u);
-  const PatchPreview& preview = h.prompts.previews[0];
+  ASSERT_EQ(m_oHarness.prompts.previews.size(), 1u);
+  const PatchPreview& preview = m_oHarness.prompts.previews[0];
   ASSERT_EQ(preview.rows.size(), 2u);
   struct Row {
     std::string place, offset, now, after;
@@ -280,13 +283,13 @@ TEST_F(PatchTest, ThePreviewShowsEveryChangeWithItsState) {
             "Applying writes 1 place (1 is applied already), as one step that Undo takes back.\n"
             "This map differs elsewhere from the copy the patch was made on.");
   // Cancelled: nothing written, nothing recorded.
-  EXPECT_EQ(ImageBytes(h.dlg), before);
-  EXPECT_EQ(h.dlg.UndoText(), "Medkit: [Equipment] Medkit -> [Projectiles] Grenade");
-  EXPECT_EQ(h.prompts.documents.size(), steps);
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), before);
+  EXPECT_EQ(m_oHarness.dlg.UndoText(), "Medkit: [Equipment] Medkit -> [Projectiles] Grenade");
+  EXPECT_EQ(m_oHarness.prompts.documents.size(), steps);
 }
 
 TEST_F(PatchTest, AConflictRefusesTheWholePatchAndWritesNothing) {
-  PickFor(carbine, "[Weapons] Carbine");  // the player's own edit of a place the patch changes
+  PickFor(m_hCarbine, "[Weapons] Carbine");  // the player's own edit of a place the patch changes
   struct Case {
     const char* name;
     std::vector<PatchChange> changes;
@@ -307,29 +310,29 @@ TEST_F(PatchTest, AConflictRefusesTheWholePatchAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.prompts.previews.clear();
-    const Bytes before = ImageBytes(h.dlg);
-    const std::string undo = h.dlg.UndoText();
+    m_oHarness.prompts.previews.clear();
+    const Bytes before = ImageBytes(m_oHarness.dlg);
+    const std::string undo = m_oHarness.dlg.UndoText();
     Apply(Write(Made(c.changes)));  // even an "Apply" answer writes nothing
-    ASSERT_EQ(h.prompts.previews.size(), 1u);
-    const PatchPreview& preview = h.prompts.previews[0];
+    ASSERT_EQ(m_oHarness.prompts.previews.size(), 1u);
+    const PatchPreview& preview = m_oHarness.prompts.previews[0];
     EXPECT_FALSE(preview.CanApply());
     EXPECT_EQ(preview.conflicts, 1u);
     EXPECT_EQ(preview.rows.back().state, c.state);
     EXPECT_EQ(preview.rows.back().now, c.now);
     EXPECT_EQ(preview.summary.rfind("1 change conflicts with this map", 0), 0u) << preview.summary;
-    EXPECT_EQ(ImageBytes(h.dlg), before);
-    EXPECT_EQ(h.dlg.UndoText(), undo);
+    EXPECT_EQ(ImageBytes(m_oHarness.dlg), before);
+    EXPECT_EQ(m_oHarness.dlg.UndoText(), undo);
   }
-  EXPECT_EQ(h.prompts.previews[0].rows.size(), 2u);
-  EXPECT_EQ(h.prompts.previews[0].rows[1].state, PatchRowState::OutsideImage);
+  EXPECT_EQ(m_oHarness.prompts.previews[0].rows.size(), 2u);
+  EXPECT_EQ(m_oHarness.prompts.previews[0].rows[1].state, PatchRowState::OutsideImage);
 }
 
 TEST_F(PatchTest, TheConflictingRowShowsWhatThePlaceHolds) {
-  PickFor(carbine, "[Weapons] Carbine");
+  PickFor(m_hCarbine, "[Weapons] Carbine");
   Apply(Write(Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0}})));
-  ASSERT_EQ(h.prompts.previews.size(), 1u);
-  const PatchPreviewRow& row = h.prompts.previews[0].rows[0];
+  ASSERT_EQ(m_oHarness.prompts.previews.size(), 1u);
+  const PatchPreviewRow& row = m_oHarness.prompts.previews[0].rows[0];
   EXPECT_EQ(row.state, PatchRowState::Conflict);
   EXPECT_EQ(row.now, "[Weapons] Carbine");
   EXPECT_EQ(row.after, "[Vehicles] Rover");
@@ -337,99 +340,102 @@ TEST_F(PatchTest, TheConflictingRowShowsWhatThePlaceHolds) {
 }
 
 TEST_F(PatchTest, AnAppliedPatchIsOneStepThatUndoTakesBackWhole) {
-  h.tree.Select(h.dlg, carbine);
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
   const Patch patch =
       Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0},
             PatchChange{kMedkit, Be(0x00C30001), Be(0x00D40001), {}, {}, {}, {}, 0},
             PatchChange{kNorth, Be(0x00000001), Be(0x00B20002), {}, {}, {}, {}, 0}});
   Apply(Write(patch));
-  ASSERT_TRUE(h.prompts.messages.empty());
-  ASSERT_EQ(h.prompts.previews.size(), 1u);
-  EXPECT_EQ(h.prompts.previews[0].summary,
+  ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+  ASSERT_EQ(m_oHarness.prompts.previews.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.previews[0].summary,
             "Applying writes 3 places, as one step that Undo takes back.");
   const auto expectApplied = [&] {
     EXPECT_EQ(At(kCarbine), 0x00B20001u);
     EXPECT_EQ(At(kMedkit), 0x00D40001u);
     EXPECT_EQ(At(kNorth), 0x00B20002u);
-    EXPECT_TRUE(h.dlg.IsModified());
-    EXPECT_EQ(h.prompts.documents.back(), std::make_pair(mapPath, true));
-    EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Vehicles] Rover");
-    EXPECT_EQ(h.tree.Text(medkit), "Medkit -> [Projectiles] Grenade");
-    EXPECT_EQ(h.tree.Text(north), "North -> [Vehicles] Transport");
-    EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Rover");  // the selected place as it is now
+    EXPECT_TRUE(m_oHarness.dlg.IsModified());
+    EXPECT_EQ(m_oHarness.prompts.documents.back(), std::make_pair(m_strMapPath, true));
+    EXPECT_EQ(m_oHarness.tree.Text(m_hCarbine), "Carbine -> [Vehicles] Rover");
+    EXPECT_EQ(m_oHarness.tree.Text(m_hMedkit), "Medkit -> [Projectiles] Grenade");
+    EXPECT_EQ(m_oHarness.tree.Text(m_hNorth), "North -> [Vehicles] Transport");
+    EXPECT_EQ(m_oHarness.list.SelectedText(),
+              "[Vehicles] Rover");  // the selected place as it is now
     std::vector<std::uint32_t> pending;
-    for (const COrvaneDlg::PendingChange& row : h.dlg.PendingChanges())
+    for (const COrvaneDlg::PendingChange& row : m_oHarness.dlg.PendingChanges())
       pending.push_back(row.offset);
     EXPECT_EQ(pending, (std::vector<std::uint32_t>{kCarbine, kMedkit, kNorth}));
-    EXPECT_EQ(h.dlg.PendingChanges()[0].place, "[Weapons] Carbine");
-    EXPECT_EQ(h.dlg.PendingChanges()[0].to, "[Vehicles] Rover");
-    EXPECT_EQ(h.dlg.PendingChanges()[0].item, carbine);
+    EXPECT_EQ(m_oHarness.dlg.PendingChanges()[0].place, "[Weapons] Carbine");
+    EXPECT_EQ(m_oHarness.dlg.PendingChanges()[0].to, "[Vehicles] Rover");
+    EXPECT_EQ(m_oHarness.dlg.PendingChanges()[0].item, m_hCarbine);
   };
   expectApplied();
-  EXPECT_EQ(DescribeCommand(CommandId::Undo, h.dlg).label, "&Undo Apply Patch \"Rovers\"");
-  EXPECT_EQ(h.prompts.statusMessages.back(), "Applied the patch \"Rovers\": 3 places written.");
+  EXPECT_EQ(DescribeCommand(CommandId::Undo, m_oHarness.dlg).label, "&Undo Apply Patch \"Rovers\"");
+  EXPECT_EQ(m_oHarness.prompts.statusMessages.back(),
+            "Applied the patch \"Rovers\": 3 places written.");
 
-  h.dlg.OnUndo();
-  EXPECT_EQ(ImageBytes(h.dlg), original);
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_TRUE(h.dlg.PendingChanges().empty());
-  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Weapons] Sidearm");
-  EXPECT_EQ(h.tree.Text(north), "North -> [Spawn Points] North");
-  EXPECT_FALSE(h.dlg.CanUndo());
-  EXPECT_EQ(DescribeCommand(CommandId::Redo, h.dlg).label, "&Redo Apply Patch \"Rovers\"");
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), m_vOriginal);
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.PendingChanges().empty());
+  EXPECT_EQ(m_oHarness.tree.Text(m_hCarbine), "Carbine -> [Weapons] Sidearm");
+  EXPECT_EQ(m_oHarness.tree.Text(m_hNorth), "North -> [Spawn Points] North");
+  EXPECT_FALSE(m_oHarness.dlg.CanUndo());
+  EXPECT_EQ(DescribeCommand(CommandId::Redo, m_oHarness.dlg).label, "&Redo Apply Patch \"Rovers\"");
 
-  h.dlg.OnRedo();
+  m_oHarness.dlg.OnRedo();
   expectApplied();
   // A pick after it is a step of its own.
-  PickFor(medkit, "[Equipment] Medkit");
-  h.dlg.OnUndo();
+  PickFor(m_hMedkit, "[Equipment] Medkit");
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(At(kMedkit), 0x00D40001u);
   EXPECT_EQ(At(kCarbine), 0x00B20001u);
 }
 
 TEST_F(PatchTest, APatchAlreadyInPlaceSaysSoAndRecordsNothing) {
-  PickFor(carbine, "[Vehicles] Rover");
-  PickFor(medkit, "[Projectiles] Grenade");
+  PickFor(m_hCarbine, "[Vehicles] Rover");
+  PickFor(m_hMedkit, "[Projectiles] Grenade");
   const std::string path =
       Write(Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0},
                   PatchChange{kMedkit, Be(0x00C30001), Be(0x00D40001), {}, {}, {}, {}, 0}},
                  ""));
-  h.prompts.patchOpenPaths.push_back(path);
-  h.dlg.OnApplyPatch();  // no preview: the scripted prompts fail on one
-  EXPECT_TRUE(h.prompts.previews.empty());
-  ASSERT_EQ(h.prompts.informations.size(), 1u);
-  EXPECT_EQ(h.prompts.informations[0],
+  m_oHarness.prompts.patchOpenPaths.push_back(path);
+  m_oHarness.dlg.OnApplyPatch();  // no preview: the scripted prompts fail on one
+  EXPECT_TRUE(m_oHarness.prompts.previews.empty());
+  ASSERT_EQ(m_oHarness.prompts.informations.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.informations[0],
             "The patch \"mod.orvpatch\" is applied to this map already: all 2 of its changes are "
             "in place. Nothing was changed.");
-  EXPECT_EQ(h.dlg.UndoText(), "Medkit: [Equipment] Medkit -> [Projectiles] Grenade");
+  EXPECT_EQ(m_oHarness.dlg.UndoText(), "Medkit: [Equipment] Medkit -> [Projectiles] Grenade");
 }
 
 TEST_F(PatchTest, APatchThatCannotBeReadOrIsForAnotherClassIsRefused) {
-  const Bytes before = ImageBytes(h.dlg);
-  const std::string bad = dir.File("bad.orvpatch");
+  const Bytes before = ImageBytes(m_oHarness.dlg);
+  const std::string bad = m_oDir.File("bad.orvpatch");
   WriteFileText(bad,
                 "{\"format\": \"orvane-patch\", \"version\": 1,\n"
                 " \"map\": {\"name\": \"canyon01\", \"size_class\": 2, \"expanded_length\": 1, "
                 "\"image_crc32\": \"0x0\"},\n"
                 " \"changes\": [{\"offset\": \"0xZZ\", \"before\": \"0x00\", \"after\": "
                 "\"0x01\"}]}\n");
-  h.prompts.patchOpenPaths.push_back(bad);
-  h.dlg.OnApplyPatch();
-  ASSERT_EQ(h.prompts.messages.size(), 1u);
-  EXPECT_EQ(h.prompts.messages[0].rfind(
+  m_oHarness.prompts.patchOpenPaths.push_back(bad);
+  m_oHarness.dlg.OnApplyPatch();
+  ASSERT_EQ(m_oHarness.prompts.messages.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.messages[0].rfind(
                 "Failed to read the patch.\n" + bad + ":3: changes[0].offset: ", 0),
             0u)
-      << h.prompts.messages[0];
+      << m_oHarness.prompts.messages[0];
 
   Patch other = Made({PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0}});
   other.map.sizeClass = 0;
-  h.prompts.patchOpenPaths.push_back(Write(other, "other.orvpatch"));
-  h.dlg.OnApplyPatch();
-  ASSERT_EQ(h.prompts.messages.size(), 2u);
-  EXPECT_NE(h.prompts.messages[1].find("size class 0"), std::string::npos) << h.prompts.messages[1];
-  EXPECT_TRUE(h.prompts.previews.empty());
-  EXPECT_EQ(ImageBytes(h.dlg), before);
-  EXPECT_FALSE(h.dlg.CanUndo());
+  m_oHarness.prompts.patchOpenPaths.push_back(Write(other, "other.orvpatch"));
+  m_oHarness.dlg.OnApplyPatch();
+  ASSERT_EQ(m_oHarness.prompts.messages.size(), 2u);
+  EXPECT_NE(m_oHarness.prompts.messages[1].find("size class 0"), std::string::npos)
+      << m_oHarness.prompts.messages[1];
+  EXPECT_TRUE(m_oHarness.prompts.previews.empty());
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), before);
+  EXPECT_FALSE(m_oHarness.dlg.CanUndo());
 }
 
 // A change of bytes no place of the catalogue covers, of a length other than four: written,
@@ -439,12 +445,12 @@ TEST_F(PatchTest, BytesOutsideEveryPlaceAreWrittenUndoneAndPending) {
       Made({PatchChange{0x3000, ByteList{0, 0, 0}, ByteList{1, 2, 3}, {}, {}, {}, {}, 0},
             PatchChange{kCarbine, Be(0x00A10002), Be(0x00B20001), {}, {}, {}, {}, 0}});
   Apply(Write(patch));
-  ASSERT_EQ(h.prompts.previews.size(), 1u);
-  EXPECT_EQ(h.prompts.previews[0].rows[0].place, "0x00003000");
-  EXPECT_EQ(h.prompts.previews[0].rows[0].now, "0x000000");
-  EXPECT_EQ(h.prompts.previews[0].rows[0].after, "0x010203");
-  EXPECT_EQ(h.dlg.Image().Data()[0x3002], 3u);
-  const std::vector<COrvaneDlg::PendingChange> rows = h.dlg.PendingChanges();
+  ASSERT_EQ(m_oHarness.prompts.previews.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.previews[0].rows[0].place, "0x00003000");
+  EXPECT_EQ(m_oHarness.prompts.previews[0].rows[0].now, "0x000000");
+  EXPECT_EQ(m_oHarness.prompts.previews[0].rows[0].after, "0x010203");
+  EXPECT_EQ(m_oHarness.dlg.Image().Data()[0x3002], 3u);
+  const std::vector<COrvaneDlg::PendingChange> rows = m_oHarness.dlg.PendingChanges();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].offset, 0x3000u);
   EXPECT_EQ(rows[0].item, kNoItem);
@@ -452,13 +458,13 @@ TEST_F(PatchTest, BytesOutsideEveryPlaceAreWrittenUndoneAndPending) {
   EXPECT_EQ(rows[0].to, "0x010203");
   EXPECT_EQ(rows[1].offset, kCarbine);
   // The export gives the same two changes back.
-  const Patch exported = Export(dir.File("again.orvpatch"));
+  const Patch exported = Export(m_oDir.File("again.orvpatch"));
   ASSERT_EQ(exported.changes.size(), 2u);
   EXPECT_EQ(exported.changes[0].after, (ByteList{1, 2, 3}));
   EXPECT_FALSE(exported.changes[0].place);
-  h.dlg.OnUndo();
-  EXPECT_EQ(ImageBytes(h.dlg), original);
-  EXPECT_TRUE(h.dlg.PendingChanges().empty());
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), m_vOriginal);
+  EXPECT_TRUE(m_oHarness.dlg.PendingChanges().empty());
 }
 
 // A map without a catalogue: the patch holds no labels, the preview shows offsets and value

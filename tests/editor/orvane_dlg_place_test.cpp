@@ -33,21 +33,21 @@ constexpr const char* kKinds =
 class PlaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("kinds.ini"), kKinds);
+    WriteFileText(m_oDir.File("kinds.ini"), kKinds);
     WriteFileBytes(
-        dir.File("kinds.map"),
+        m_oDir.File("kinds.map"),
         PlainMap("kinds", 0x1000, {{0x100, 0x00A10002}, {0x104, 0x00A10002}, {0x110, 0xDEADBEEF}}));
-    h.Open(dir.File("kinds.map"));
+    m_oHarness.Open(m_oDir.File("kinds.map"));
   }
   // The n-th item of a section (keys repeat, so Find by name is not enough).
   TreeItem Nth(std::string_view section, std::size_t n) {
-    TreeItem item = h.tree.GetChildItem(h.tree.Root(section));
+    TreeItem item = m_oHarness.tree.GetChildItem(m_oHarness.tree.Root(section));
     for (std::size_t i = 0; i < n; ++i)
-      item = h.tree.GetNextSibling(item);
+      item = m_oHarness.tree.GetNextSibling(item);
     return item;
   }
-  TempDir dir;
-  Harness h{dir.Path().string()};
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
 };
 
 TEST_F(PlaceTest, EachItemCarriesItsVerdict) {
@@ -68,24 +68,24 @@ TEST_F(PlaceTest, EachItemCarriesItsVerdict) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     const TreeItem item = Nth("Weapons", c.index);
-    ASSERT_EQ(h.tree.details.count(item), 1u);
-    const PlaceDetails& d = h.tree.details.at(item);
+    ASSERT_EQ(m_oHarness.tree.m_mapDetails.count(item), 1u);
+    const PlaceDetails& d = m_oHarness.tree.m_mapDetails.at(item);
     EXPECT_EQ(d.status, c.status);
     EXPECT_EQ(d.offsetText, c.offset);
     EXPECT_EQ(d.valueText, c.value);
-    EXPECT_EQ(h.tree.tooltips.at(item), d.ToolTip());
+    EXPECT_EQ(m_oHarness.tree.m_mapTooltips.at(item), d.ToolTip());
   }
-  EXPECT_EQ(h.dlg.Status().places, 6u);
-  EXPECT_EQ(h.dlg.Status().problems, 4u);
-  EXPECT_EQ(h.prompts.status.counts.substr(0, 18), "6 places, 4 not ok");
-  EXPECT_EQ(h.prompts.status.form, "plain map");
-  EXPECT_EQ(h.prompts.status.catalogue, "Catalogue: " + dir.File("kinds.ini"));
+  EXPECT_EQ(m_oHarness.dlg.Status().places, 6u);
+  EXPECT_EQ(m_oHarness.dlg.Status().problems, 4u);
+  EXPECT_EQ(m_oHarness.prompts.status.counts.substr(0, 18), "6 places, 4 not ok");
+  EXPECT_EQ(m_oHarness.prompts.status.form, "plain map");
+  EXPECT_EQ(m_oHarness.prompts.status.catalogue, "Catalogue: " + m_oDir.File("kinds.ini"));
 }
 
 TEST_F(PlaceTest, TheListShowsWhatThePlaceHolds) {
   // After the open nothing is selected: no entry, and no pick taken.
-  EXPECT_EQ(h.list.selected, -1);
-  EXPECT_FALSE(h.list.enabled);
+  EXPECT_EQ(m_oHarness.list.selected, -1);
+  EXPECT_FALSE(m_oHarness.list.enabled);
   struct Case {
     std::string name;
     TreeItem item;
@@ -98,54 +98,56 @@ TEST_F(PlaceTest, TheListShowsWhatThePlaceHolds) {
       {"again one holding an entry", Nth("Weapons", 1), "[Weapons] Sidearm", true},
       {"a place outside the map", Nth("Weapons", 3), "", true},
       {"a place without a usable value", Nth("Weapons", 4), "", true},
-      {"a category", h.tree.Root("Weapons"), "", false},
+      {"a category", m_oHarness.tree.Root("Weapons"), "", false},
       {"nothing", kNoItem, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.tree.Select(h.dlg, Nth("Weapons", 0));  // the list shows an entry before each case
-    ASSERT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");
-    h.tree.Select(h.dlg, c.item);
-    EXPECT_EQ(h.list.SelectedText(), c.shown);
-    EXPECT_EQ(h.list.enabled, c.enabled);
+    m_oHarness.tree.Select(m_oHarness.dlg,
+                           Nth("Weapons", 0));  // the list shows an entry before each case
+    ASSERT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Sidearm");
+    m_oHarness.tree.Select(m_oHarness.dlg, c.item);
+    EXPECT_EQ(m_oHarness.list.SelectedText(), c.shown);
+    EXPECT_EQ(m_oHarness.list.enabled, c.enabled);
   }
   // From a place no entry carries the user picks what it should hold, and the list follows.
-  h.tree.Select(h.dlg, Nth("Weapons", 2));
-  h.list.Pick(h.dlg, "[Weapons] Carbine");
-  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
-  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 2)).status, PlaceStatus::Ok);
-  EXPECT_EQ(h.dlg.Status().problems, 3u);
+  m_oHarness.tree.Select(m_oHarness.dlg, Nth("Weapons", 2));
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Weapons] Carbine");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Carbine");
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(Nth("Weapons", 2)).status, PlaceStatus::Ok);
+  EXPECT_EQ(m_oHarness.dlg.Status().problems, 3u);
 }
 
 // A repeated key is one thing in the window as in the command-line tool: a pick of its entry
 // writes what the reader answers for it, its first line's identifier; the undo text, the label
 // and the list all name that line; the list's entry and the place say the key is repeated.
 TEST_F(PlaceTest, ARepeatedKeyIsItsFirstLineEverywhere) {
-  ASSERT_EQ(h.list.notes.size(), 1u);
-  ASSERT_EQ(h.list.notes.count("[Weapons] carbine"), 1u);
-  EXPECT_NE(h.list.notes.at("[Weapons] carbine").find("Duplicate key"), std::string::npos);
-  EXPECT_NE(h.list.notes.at("[Weapons] carbine").find("its first line, [Weapons] Carbine,"),
-            std::string::npos);
-  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 5)).status, PlaceStatus::DuplicateKey);
+  ASSERT_EQ(m_oHarness.list.notes.size(), 1u);
+  ASSERT_EQ(m_oHarness.list.notes.count("[Weapons] carbine"), 1u);
+  EXPECT_NE(m_oHarness.list.notes.at("[Weapons] carbine").find("Duplicate key"), std::string::npos);
+  EXPECT_NE(
+      m_oHarness.list.notes.at("[Weapons] carbine").find("its first line, [Weapons] Carbine,"),
+      std::string::npos);
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(Nth("Weapons", 5)).status, PlaceStatus::DuplicateKey);
 
   const TreeItem sidearm = Nth("Weapons", 1);
-  h.tree.Select(h.dlg, sidearm);
+  m_oHarness.tree.Select(m_oHarness.dlg, sidearm);
   // Picked by its place in the list: the list's own search ignores letter case.
-  const std::vector<std::string> texts = h.list.Texts();
+  const std::vector<std::string> texts = m_oHarness.list.Texts();
   const auto repeated = std::find(texts.begin(), texts.end(), "[Weapons] carbine");
   ASSERT_NE(repeated, texts.end());
-  h.list.selected = static_cast<int>(repeated - texts.begin());
-  h.dlg.OnChangeTo();
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10001u);
-  EXPECT_EQ(h.dlg.UndoText(), "Sidearm: [Weapons] Sidearm -> [Weapons] Carbine");
-  EXPECT_EQ(h.tree.GetItemText(sidearm).value_or(""), "Sidearm -> [Weapons] Carbine");
-  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Carbine");
+  m_oHarness.list.selected = static_cast<int>(repeated - texts.begin());
+  m_oHarness.dlg.OnChangeTo();
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x104), 0x00A10001u);
+  EXPECT_EQ(m_oHarness.dlg.UndoText(), "Sidearm: [Weapons] Sidearm -> [Weapons] Carbine");
+  EXPECT_EQ(m_oHarness.tree.GetItemText(sidearm).value_or(""), "Sidearm -> [Weapons] Carbine");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Weapons] Carbine");
 }
 
 // A catalogue corrected on disk to the same length, its time kept (cp -p, a FAT clock tick):
 // Reload Catalogue reads what the file now says, and the next pick writes at the new offset.
 TEST_F(PlaceTest, ReloadReadsTheFileWhateverItsStamp) {
-  const std::string path = dir.File("kinds.ini");
+  const std::string path = m_oDir.File("kinds.ini");
   const auto time = std::filesystem::last_write_time(path);
   std::string corrected = kKinds;
   const std::size_t at = corrected.find("Sidearm=0x00000104");
@@ -155,63 +157,67 @@ TEST_F(PlaceTest, ReloadReadsTheFileWhateverItsStamp) {
   std::filesystem::last_write_time(path, time);
   ASSERT_EQ(std::filesystem::file_size(path), std::string(kKinds).size());
 
-  h.dlg.OnReloadCatalogue();
+  m_oHarness.dlg.OnReloadCatalogue();
   const TreeItem sidearm = Nth("Weapons", 1);
-  h.tree.Select(h.dlg, sidearm);
-  EXPECT_EQ(h.tree.details.at(sidearm).offsetText, "0x00000108");
-  h.list.Pick(h.dlg, "[Weapons] Orphan");
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x108), 0x00A10003u);
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x104), 0x00A10002u);
+  m_oHarness.tree.Select(m_oHarness.dlg, sidearm);
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(sidearm).offsetText, "0x00000108");
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Weapons] Orphan");
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x108), 0x00A10003u);
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x104), 0x00A10002u);
 }
 
 TEST_F(PlaceTest, UnusableEntriesAreMarkedAndPickingOneSaysWhy) {
-  EXPECT_EQ(h.list.unusable.size(), 1u);
-  ASSERT_EQ(h.list.unusable.count("[Weapons] Broken"), 1u);
-  EXPECT_NE(h.list.unusable.at("[Weapons] Broken").find("writes nothing"), std::string::npos);
-  h.tree.Select(h.dlg, Nth("Weapons", 0));
-  h.list.Pick(h.dlg, "[Weapons] Broken");
-  EXPECT_FALSE(h.dlg.IsModified());
-  ASSERT_EQ(h.prompts.statusMessages.size(), 1u);
-  EXPECT_EQ(h.prompts.statusMessages.back(),
+  EXPECT_EQ(m_oHarness.list.unusable.size(), 1u);
+  ASSERT_EQ(m_oHarness.list.unusable.count("[Weapons] Broken"), 1u);
+  EXPECT_NE(m_oHarness.list.unusable.at("[Weapons] Broken").find("writes nothing"),
+            std::string::npos);
+  m_oHarness.tree.Select(m_oHarness.dlg, Nth("Weapons", 0));
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Weapons] Broken");
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  ASSERT_EQ(m_oHarness.prompts.statusMessages.size(), 1u);
+  EXPECT_EQ(m_oHarness.prompts.statusMessages.back(),
             "[Weapons] Broken has no usable value in the catalogue: nothing was written.");
-  EXPECT_EQ(h.list.SelectedText(), "[Weapons] Sidearm");  // the refresh shows what it holds
+  EXPECT_EQ(m_oHarness.list.SelectedText(),
+            "[Weapons] Sidearm");  // the refresh shows what it holds
 }
 
 TEST_F(PlaceTest, ChosenCatalogueServesUntilAnotherMapIsOpened) {
-  WriteFileText(dir.File("other.ini"), "[Vehicles]\nRover=0x00000100, 0x00A10002\n");
-  h.prompts.cataloguePaths.push_back(dir.File("other.ini"));
-  h.dlg.OnOpenCatalogue();
-  ASSERT_EQ(h.tree.Roots().size(), 1u);
-  EXPECT_EQ(h.tree.Text(h.tree.Find("Vehicles", "Rover")), "Rover -> [Vehicles] Rover");
-  EXPECT_EQ(h.prompts.status.catalogue, "Catalogue (chosen): " + dir.File("other.ini"));
-  EXPECT_TRUE(h.dlg.Status().chosenByUser);
+  WriteFileText(m_oDir.File("other.ini"), "[Vehicles]\nRover=0x00000100, 0x00A10002\n");
+  m_oHarness.prompts.cataloguePaths.push_back(m_oDir.File("other.ini"));
+  m_oHarness.dlg.OnOpenCatalogue();
+  ASSERT_EQ(m_oHarness.tree.Roots().size(), 1u);
+  EXPECT_EQ(m_oHarness.tree.Text(m_oHarness.tree.Find("Vehicles", "Rover")),
+            "Rover -> [Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.prompts.status.catalogue, "Catalogue (chosen): " + m_oDir.File("other.ini"));
+  EXPECT_TRUE(m_oHarness.dlg.Status().chosenByUser);
 
   // Cancelling the dialog changes nothing.
-  h.prompts.cataloguePaths.push_back(std::nullopt);
-  h.dlg.OnOpenCatalogue();
-  EXPECT_EQ(h.tree.Roots().size(), 1u);
+  m_oHarness.prompts.cataloguePaths.push_back(std::nullopt);
+  m_oHarness.dlg.OnOpenCatalogue();
+  EXPECT_EQ(m_oHarness.tree.Roots().size(), 1u);
 
   // Another map: the search again.
-  h.Open(dir.File("kinds.map"));
-  EXPECT_EQ(h.tree.Roots().size(), 1u);
-  EXPECT_NE(h.tree.Root("Weapons"), kNoItem);
-  EXPECT_EQ(h.prompts.status.catalogue, "Catalogue: " + dir.File("kinds.ini"));
+  m_oHarness.Open(m_oDir.File("kinds.map"));
+  EXPECT_EQ(m_oHarness.tree.Roots().size(), 1u);
+  EXPECT_NE(m_oHarness.tree.Root("Weapons"), kNoItem);
+  EXPECT_EQ(m_oHarness.prompts.status.catalogue, "Catalogue: " + m_oDir.File("kinds.ini"));
 }
 
 TEST_F(PlaceTest, ReloadReadsTheCatalogueAgainAndKeepsTheSelection) {
-  h.tree.Select(h.dlg, Nth("Weapons", 2));  // Orphan, holding what no entry carries
-  EXPECT_EQ(h.tree.details.at(Nth("Weapons", 2)).status, PlaceStatus::NoMatch);
-  WriteFileText(dir.File("kinds.ini"),
+  m_oHarness.tree.Select(m_oHarness.dlg,
+                         Nth("Weapons", 2));  // Orphan, holding what no entry carries
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(Nth("Weapons", 2)).status, PlaceStatus::NoMatch);
+  WriteFileText(m_oDir.File("kinds.ini"),
                 std::string(kKinds) + "[Odd]\nBeef=0x00000300, 0xDEADBEEF\n");
-  h.dlg.OnReloadCatalogue();
-  ASSERT_EQ(h.tree.Roots().size(), 2u);
-  const TreeItem orphan = h.tree.GetSelectedItem();
+  m_oHarness.dlg.OnReloadCatalogue();
+  ASSERT_EQ(m_oHarness.tree.Roots().size(), 2u);
+  const TreeItem orphan = m_oHarness.tree.GetSelectedItem();
   ASSERT_NE(orphan, kNoItem);
-  EXPECT_EQ(h.tree.Text(orphan), "Orphan -> [Odd] Beef");
-  EXPECT_EQ(h.tree.details.at(orphan).status, PlaceStatus::Ok);
-  EXPECT_EQ(h.list.SelectedText(), "[Odd] Beef");
-  EXPECT_TRUE(h.list.enabled);
-  EXPECT_EQ(h.dlg.Status().places, 7u);
+  EXPECT_EQ(m_oHarness.tree.Text(orphan), "Orphan -> [Odd] Beef");
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(orphan).status, PlaceStatus::Ok);
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Odd] Beef");
+  EXPECT_TRUE(m_oHarness.list.enabled);
+  EXPECT_EQ(m_oHarness.dlg.Status().places, 7u);
 }
 
 TEST(PlaceWithoutCatalogueTest, SaysWhereItLookedOnce) {
@@ -223,7 +229,7 @@ TEST(PlaceWithoutCatalogueTest, SaysWhereItLookedOnce) {
   const std::string lookedIn =
       "looked for lonely.ini in " + dir.File("start") + " and " + dir.Path().string();
   EXPECT_EQ(h.prompts.status.catalogue, "No catalogue: " + lookedIn);
-  EXPECT_NE(h.tree.emptyText.find(lookedIn), std::string::npos) << h.tree.emptyText;
+  EXPECT_NE(h.tree.m_strEmptyText.find(lookedIn), std::string::npos) << h.tree.m_strEmptyText;
   EXPECT_EQ(h.prompts.statusMessages,
             (std::vector<std::string>{"This map has no catalogue: " + lookedIn + "."}));
   // Reloading without a catalogue still has none, and says so again only because it was asked.

@@ -34,23 +34,23 @@ class UncarriedTest : public ::testing::Test {
     std::string text = orvane::example::CatalogueText();
     const std::size_t line = text.find("Sidearm=");
     text.erase(line, text.find('\n', line) + 1 - line);
-    WriteFileText(dir.File("canyon01.ini"), text);
-    WriteFileBytes(dir.File("canyon01.map"), WorkedExampleMap());
-    h.Open(dir.File("canyon01.map"));
-    ASSERT_TRUE(h.prompts.messages.empty());
-    carbine = h.tree.Find("Weapons", "Carbine");
+    WriteFileText(m_oDir.File("canyon01.ini"), text);
+    WriteFileBytes(m_oDir.File("canyon01.map"), WorkedExampleMap());
+    m_oHarness.Open(m_oDir.File("canyon01.map"));
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+    m_hCarbine = m_oHarness.tree.Find("Weapons", "Carbine");
   }
-  TempDir dir;
-  Harness h{dir.Path().string()};
-  TreeItem carbine = kNoItem;
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
+  TreeItem m_hCarbine = kNoItem;
 };
 
 TEST_F(UncarriedTest, EveryWriteShowsThePlaceAsTheMapHoldsIt) {
-  ASSERT_EQ(h.tree.Text(carbine), "Carbine");
-  h.trace.lines.clear();
-  h.tree.Select(h.dlg, carbine);
-  const Lines bareRefresh = h.trace.lines;  // what refreshing the bare place writes
-  ASSERT_EQ(h.list.SelectedText(), "");
+  ASSERT_EQ(m_oHarness.tree.Text(m_hCarbine), "Carbine");
+  m_oHarness.trace.lines.clear();
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+  const Lines bareRefresh = m_oHarness.trace.lines;  // what refreshing the bare place writes
+  ASSERT_EQ(m_oHarness.list.SelectedText(), "");
 
   struct Shown {
     std::string label;
@@ -59,7 +59,7 @@ TEST_F(UncarriedTest, EveryWriteShowsThePlaceAsTheMapHoldsIt) {
     std::string tooltip;
   };
   const Shown bare = {"Carbine", "", PlaceStatus::NoMatch,
-                      h.tree.tooltips.at(carbine)};  // as the fill gave it
+                      m_oHarness.tree.m_mapTooltips.at(m_hCarbine)};  // as the fill gave it
   ASSERT_NE(bare.tooltip.find("0X00A10002"), std::string::npos) << bare.tooltip;
   const Shown rover = {"Carbine -> [Vehicles] Rover", "[Vehicles] Rover", PlaceStatus::Ok,
                        "Offset 0x0004F120, raw value 0X00B20001"};
@@ -75,18 +75,18 @@ TEST_F(UncarriedTest, EveryWriteShowsThePlaceAsTheMapHoldsIt) {
       {"undo the revert", &COrvaneDlg::OnUndo, rover},
       {"undo the pick again", &COrvaneDlg::OnUndo, bare},
   };
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
-  ASSERT_EQ(h.tree.Text(carbine), rover.label);
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+  ASSERT_EQ(m_oHarness.tree.Text(m_hCarbine), rover.label);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    h.trace.lines.clear();
-    (h.dlg.*step.action)();
-    EXPECT_EQ(h.tree.Text(carbine), step.shown.label);
-    EXPECT_EQ(h.list.SelectedText(), step.shown.choice);
-    EXPECT_EQ(h.tree.details.at(carbine).status, step.shown.status);
-    EXPECT_EQ(h.tree.tooltips.at(carbine), step.shown.tooltip);
+    m_oHarness.trace.lines.clear();
+    (m_oHarness.dlg.*step.action)();
+    EXPECT_EQ(m_oHarness.tree.Text(m_hCarbine), step.shown.label);
+    EXPECT_EQ(m_oHarness.list.SelectedText(), step.shown.choice);
+    EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(m_hCarbine).status, step.shown.status);
+    EXPECT_EQ(m_oHarness.tree.m_mapTooltips.at(m_hCarbine), step.shown.tooltip);
     // The refresh's own lines, as a selection of the place in that state writes them.
-    EXPECT_EQ(h.trace.lines, step.shown.label == "Carbine" ? bareRefresh : kRefreshLines);
+    EXPECT_EQ(m_oHarness.trace.lines, step.shown.label == "Carbine" ? bareRefresh : kRefreshLines);
   }
 }
 
@@ -109,42 +109,42 @@ constexpr char kOverlapCatalogue[] =
 class OverlapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("ov.ini"), kOverlapCatalogue);
-    file = PlainMap("ov", 0x2000, {{0x1000, 0x11112222}, {0x1004, 0x33334444}});
-    WriteFileBytes(dir.File("ov.map"), file);
-    h.Open(dir.File("ov.map"));
-    ASSERT_TRUE(h.prompts.messages.empty());
+    WriteFileText(m_oDir.File("ov.ini"), kOverlapCatalogue);
+    m_vFile = PlainMap("ov", 0x2000, {{0x1000, 0x11112222}, {0x1004, 0x33334444}});
+    WriteFileBytes(m_oDir.File("ov.map"), m_vFile);
+    m_oHarness.Open(m_oDir.File("ov.map"));
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
     for (const char* key : {"A", "B", "C", "Twin"})
-      items.push_back(h.tree.Find("Near", key));
+      m_vItems.push_back(m_oHarness.tree.Find("Near", key));
   }
   void PickFor(TreeItem item, const std::string& pick) {
-    h.tree.Select(h.dlg, item);
-    h.trace.lines.clear();
-    h.list.Pick(h.dlg, pick);
+    m_oHarness.tree.Select(m_oHarness.dlg, item);
+    m_oHarness.trace.lines.clear();
+    m_oHarness.list.Pick(m_oHarness.dlg, pick);
   }
   Lines Labels() const {
     Lines labels;
-    for (TreeItem item : items)
-      labels.push_back(h.tree.Text(item));
+    for (TreeItem item : m_vItems)
+      labels.push_back(m_oHarness.tree.Text(item));
     return labels;
   }
   Lines Values() const {
     Lines values;
-    for (TreeItem item : items)
-      values.push_back(h.tree.details.at(item).valueText);
+    for (TreeItem item : m_vItems)
+      values.push_back(m_oHarness.tree.m_mapDetails.at(item).valueText);
     return values;
   }
   std::vector<std::uint32_t> PendingOffsets() {
     std::vector<std::uint32_t> offsets;
-    for (const COrvaneDlg::PendingChange& row : h.dlg.PendingChanges())
+    for (const COrvaneDlg::PendingChange& row : m_oHarness.dlg.PendingChanges())
       offsets.push_back(row.offset);
     return offsets;
   }
 
-  TempDir dir;
-  Harness h{dir.Path().string()};
-  Bytes file;
-  std::vector<TreeItem> items;  // A, B, C, Twin
+  TempDir m_oDir;
+  Harness m_oHarness{m_oDir.Path().string()};
+  Bytes m_vFile;
+  std::vector<TreeItem> m_vItems;  // A, B, C, Twin
 };
 
 const Lines kOpenedLabels = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C", "Twin -> [Near] B"};
@@ -152,37 +152,37 @@ const Lines kOpenedValues = {"0X11112222", "0X22223333", "0X33334444", "0X222233
 
 TEST_F(OverlapTest, AWriteRelabelsEveryPlaceItTouchesAndUndoRestoresThemAll) {
   ASSERT_EQ(Labels(), kOpenedLabels);
-  PickFor(items[1], "[Far] X");
+  PickFor(m_vItems[1], "[Far] X");
   // The pick's own lines, as for a place without neighbours, and no more.
   Lines pickLines = {"->GetItemName()\n",   "GetItemName()->\n",   "->GetParentName()\n",
                      "->GetParentItem()\n", "GetParentItem()->\n", "->GetItemName()\n",
                      "GetItemName()->\n",   "GetParentName()->\n"};
   pickLines.insert(pickLines.end(), kRefreshLines.begin(), kRefreshLines.end());
-  EXPECT_EQ(h.trace.lines, pickLines);
+  EXPECT_EQ(m_oHarness.trace.lines, pickLines);
   EXPECT_EQ(Labels(), (Lines{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z", "Twin -> [Far] X"}));
   EXPECT_EQ(Values(), (Lines{"0X11115555", "0X55556666", "0X66664444", "0X55556666"}));
-  EXPECT_EQ(h.list.SelectedText(), "[Far] X");  // the list stays on the selected place
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Far] X");  // the list stays on the selected place
   EXPECT_EQ(PendingOffsets(), (std::vector<std::uint32_t>{0x1000, 0x1002, 0x1004}));
-  const std::vector<COrvaneDlg::PendingChange> rows = h.dlg.PendingChanges();
+  const std::vector<COrvaneDlg::PendingChange> rows = m_oHarness.dlg.PendingChanges();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].place, "[Near] A");
   EXPECT_EQ(rows[0].from, "[Near] A");
   EXPECT_EQ(rows[0].to, "[Far] Y");
   EXPECT_EQ(rows[2].place, "[Near] C");
   EXPECT_EQ(rows[2].to, "[Far] Z");
-  EXPECT_TRUE(h.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
 
-  h.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(Labels(), kOpenedLabels);
   EXPECT_EQ(Values(), kOpenedValues);
-  EXPECT_TRUE(h.dlg.PendingChanges().empty());
-  EXPECT_FALSE(h.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.PendingChanges().empty());
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
 
-  h.dlg.OnRedo();
+  m_oHarness.dlg.OnRedo();
   EXPECT_EQ(Labels(), (Lines{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z", "Twin -> [Far] X"}));
   // A revert of a neighbour is a write too: B's bytes 0x1002 and 0x1003 come back with A's.
-  h.tree.Select(h.dlg, items[0]);
-  h.dlg.OnRevertPlace();
+  m_oHarness.tree.Select(m_oHarness.dlg, m_vItems[0]);
+  m_oHarness.dlg.OnRevertPlace();
   // 0x1000..0x1007 = 11 11 22 22 66 66 44 44: B holds what no entry carries.
   EXPECT_EQ(Labels(), (Lines{"A -> [Near] A", "B", "C -> [Far] Z", "Twin"}));
   EXPECT_EQ(PendingOffsets(), (std::vector<std::uint32_t>{0x1002, 0x1004}));
@@ -191,71 +191,71 @@ TEST_F(OverlapTest, AWriteRelabelsEveryPlaceItTouchesAndUndoRestoresThemAll) {
 // The neighbours' verdicts and the problem count follow what they hold, as a fresh count has them.
 TEST_F(OverlapTest, TheNeighboursVerdictsAreCounted) {
   const std::string text = kOverlapCatalogue;
-  WriteFileText(dir.File("ov.ini"), text.substr(0, text.find("Y=")));  // no Y, no Z
-  h.dlg.OnReloadCatalogue();
-  items.clear();
+  WriteFileText(m_oDir.File("ov.ini"), text.substr(0, text.find("Y=")));  // no Y, no Z
+  m_oHarness.dlg.OnReloadCatalogue();
+  m_vItems.clear();
   for (const char* key : {"A", "B", "C", "Twin"})
-    items.push_back(h.tree.Find("Near", key));
-  const std::size_t before = h.dlg.Status().problems;
-  ASSERT_FALSE(h.tree.details.at(items[0]).HasProblem());
-  PickFor(items[1], "[Far] X");
+    m_vItems.push_back(m_oHarness.tree.Find("Near", key));
+  const std::size_t before = m_oHarness.dlg.Status().problems;
+  ASSERT_FALSE(m_oHarness.tree.m_mapDetails.at(m_vItems[0]).HasProblem());
+  PickFor(m_vItems[1], "[Far] X");
   // A and C now hold what no entry carries; A had no problem before.
   EXPECT_EQ(Labels(), (Lines{"A", "B -> [Far] X", "C", "Twin -> [Far] X"}));
-  EXPECT_EQ(h.tree.details.at(items[0]).status, PlaceStatus::NoMatch);
-  EXPECT_EQ(h.tree.details.at(items[2]).status, PlaceStatus::NoMatch);
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(m_vItems[0]).status, PlaceStatus::NoMatch);
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(m_vItems[2]).status, PlaceStatus::NoMatch);
   // The count is of the places' own verdicts (the check's findings are counted apart): A and C.
-  const std::size_t afterPick = h.dlg.Status().problems;
+  const std::size_t afterPick = m_oHarness.dlg.Status().problems;
   EXPECT_EQ(afterPick, before + 2);
-  h.dlg.OnReloadCatalogue();
-  EXPECT_EQ(h.dlg.Status().problems, afterPick);
-  h.dlg.OnUndo();
-  EXPECT_EQ(h.dlg.Status().problems, before);
+  m_oHarness.dlg.OnReloadCatalogue();
+  EXPECT_EQ(m_oHarness.dlg.Status().problems, afterPick);
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(m_oHarness.dlg.Status().problems, before);
 }
 
 // Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: every byte
 // is back as in the file, and only then does the mark go.
 TEST_F(OverlapTest, TheMarkFollowsTheBytesWhateverOrderPlacesAreReverted) {
-  PickFor(items[1], "[Far] X");  // 0x1002..0x1005 = 55 55 66 66
-  PickFor(items[0], "[Far] Z");  // 0x1000..0x1003 = 66 66 44 44
-  h.tree.Select(h.dlg, items[1]);
-  h.dlg.OnRevertPlace();  // 0x1002..0x1005 as in the file: A still differs
-  EXPECT_TRUE(h.dlg.IsModified());
+  PickFor(m_vItems[1], "[Far] X");  // 0x1002..0x1005 = 55 55 66 66
+  PickFor(m_vItems[0], "[Far] Z");  // 0x1000..0x1003 = 66 66 44 44
+  m_oHarness.tree.Select(m_oHarness.dlg, m_vItems[1]);
+  m_oHarness.dlg.OnRevertPlace();  // 0x1002..0x1005 as in the file: A still differs
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
   EXPECT_EQ(PendingOffsets(), (std::vector<std::uint32_t>{0x1000}));
-  h.tree.Select(h.dlg, items[0]);
-  EXPECT_TRUE(h.dlg.CanRevertPlace());
-  h.dlg.OnRevertPlace();
-  EXPECT_EQ(ImageBytes(h.dlg), file);
-  EXPECT_FALSE(h.dlg.IsModified());
-  EXPECT_TRUE(h.dlg.PendingChanges().empty());
+  m_oHarness.tree.Select(m_oHarness.dlg, m_vItems[0]);
+  EXPECT_TRUE(m_oHarness.dlg.CanRevertPlace());
+  m_oHarness.dlg.OnRevertPlace();
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), m_vFile);
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  EXPECT_TRUE(m_oHarness.dlg.PendingChanges().empty());
   EXPECT_EQ(Labels(), kOpenedLabels);
-  EXPECT_TRUE(h.dlg.QueryClose());
-  EXPECT_EQ(h.prompts.unsavedAsks, 0);
+  EXPECT_TRUE(m_oHarness.dlg.QueryClose());
+  EXPECT_EQ(m_oHarness.prompts.unsavedAsks, 0);
 
   // Undoing the two reverts brings the edits back, and the mark with them.
-  h.dlg.OnUndo();
-  h.dlg.OnUndo();
-  EXPECT_TRUE(h.dlg.IsModified());
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x1000), 0x66664444u);
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x1004), 0x66664444u);
+  m_oHarness.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x1000), 0x66664444u);
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x1004), 0x66664444u);
   EXPECT_EQ(PendingOffsets(), (std::vector<std::uint32_t>{0x1000, 0x1002, 0x1004}));
 }
 
 // After a save the file holds the edits: the places count as saved as they are then, byte by byte.
 TEST_F(OverlapTest, ASaveIsTheNewSavedPointForEveryByte) {
-  PickFor(items[1], "[Far] X");
-  h.prompts.savePaths = {dir.File("saved.map")};
-  h.dlg.OnSaveMap();
-  ASSERT_TRUE(h.prompts.messages.empty());
-  PickFor(items[0], "[Far] Z");
-  h.tree.Select(h.dlg, items[0]);
-  h.dlg.OnRevertPlace();
-  EXPECT_EQ(h.dlg.Image().ReadMapDword(0x1000), 0x11115555u);  // as saved, not as opened
-  EXPECT_FALSE(h.dlg.IsModified());
-  h.dlg.OnUndo();  // back to Z
-  h.dlg.OnUndo();  // Z's pick undone
-  h.dlg.OnUndo();  // X's pick undone: before the save
-  EXPECT_EQ(ImageBytes(h.dlg), file);
-  EXPECT_TRUE(h.dlg.IsModified());
+  PickFor(m_vItems[1], "[Far] X");
+  m_oHarness.prompts.savePaths = {m_oDir.File("saved.map")};
+  m_oHarness.dlg.OnSaveMap();
+  ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+  PickFor(m_vItems[0], "[Far] Z");
+  m_oHarness.tree.Select(m_oHarness.dlg, m_vItems[0]);
+  m_oHarness.dlg.OnRevertPlace();
+  EXPECT_EQ(m_oHarness.dlg.Image().ReadMapDword(0x1000), 0x11115555u);  // as saved, not as opened
+  EXPECT_FALSE(m_oHarness.dlg.IsModified());
+  m_oHarness.dlg.OnUndo();  // back to Z
+  m_oHarness.dlg.OnUndo();  // Z's pick undone
+  m_oHarness.dlg.OnUndo();  // X's pick undone: before the save
+  EXPECT_EQ(ImageBytes(m_oHarness.dlg), m_vFile);
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
   EXPECT_EQ(PendingOffsets(), (std::vector<std::uint32_t>{0x1000, 0x1002, 0x1004}));
 }
 

@@ -26,19 +26,19 @@ constexpr std::uint32_t kRoverId = 0x00B20001;
 class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileText(dir.File("canyon01.ini"), orvane::example::CatalogueText());
-    WriteFileBytes(mapPath, WorkedExampleMap());
-    h.Open(mapPath);
-    ASSERT_TRUE(h.prompts.messages.empty());
-    carbine = h.tree.Find("Weapons", "Carbine");
-    ASSERT_NE(carbine, kNoItem);
+    WriteFileText(m_oDir.File("canyon01.ini"), orvane::example::CatalogueText());
+    WriteFileBytes(m_strMapPath, WorkedExampleMap());
+    m_oHarness.Open(m_strMapPath);
+    ASSERT_TRUE(m_oHarness.prompts.messages.empty());
+    m_hCarbine = m_oHarness.tree.Find("Weapons", "Carbine");
+    ASSERT_NE(m_hCarbine, kNoItem);
   }
-  std::uint32_t Held() const { return h.dlg.Image().ReadMapDword(kCarbine); }
+  std::uint32_t Held() const { return m_oHarness.dlg.Image().ReadMapDword(kCarbine); }
 
-  TempDir dir;
-  std::string mapPath = dir.File("canyon01.map");
-  Harness h{dir.Path().string()};
-  TreeItem carbine = kNoItem;
+  TempDir m_oDir;
+  std::string m_strMapPath = m_oDir.File("canyon01.map");
+  Harness m_oHarness{m_oDir.Path().string()};
+  TreeItem m_hCarbine = kNoItem;
 };
 
 // However the selected place went out of sight, the list takes no pick and nothing is written.
@@ -53,83 +53,83 @@ TEST_F(ViewTest, APlaceOutOfSightTakesNoPick) {
       // The filter hides the place itself, or its whole category.
       {"item filtered",
        [](Harness& w, TreeItem item) {
-         w.tree.hidden.insert(item);
+         w.tree.m_mapHidden.insert(item);
          w.dlg.OnShownPlacesChanged();
        }},
       {"category filtered",
        [](Harness& w, TreeItem item) {
-         w.tree.hidden.insert(w.tree.GetParentItem(item));
+         w.tree.m_mapHidden.insert(w.tree.GetParentItem(item));
          w.dlg.OnShownPlacesChanged();
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.tree.hidden.clear();
-    h.tree.Select(h.dlg, carbine);
-    ASSERT_TRUE(h.list.enabled);
+    m_oHarness.tree.m_mapHidden.clear();
+    m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+    ASSERT_TRUE(m_oHarness.list.enabled);
     const std::uint32_t before = Held();
-    c.hide(h, carbine);
-    EXPECT_EQ(h.tree.GetSelectedItem(), kNoItem);
-    EXPECT_FALSE(h.list.enabled);
-    EXPECT_EQ(h.list.selected, -1);
+    c.hide(m_oHarness, m_hCarbine);
+    EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), kNoItem);
+    EXPECT_FALSE(m_oHarness.list.enabled);
+    EXPECT_EQ(m_oHarness.list.selected, -1);
     // A pick that reaches the handler anyway (a list that ignores being disabled) writes
     // nothing, and nor does a raw identifier.
-    h.list.Pick(h.dlg, "[Vehicles] Rover");
-    h.dlg.OnChangeToIdentifier(0x12345678u);
+    m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+    m_oHarness.dlg.OnChangeToIdentifier(0x12345678u);
     EXPECT_EQ(Held(), before);
-    EXPECT_FALSE(h.dlg.IsModified());
-    EXPECT_FALSE(h.dlg.CanUndo());
+    EXPECT_FALSE(m_oHarness.dlg.IsModified());
+    EXPECT_FALSE(m_oHarness.dlg.CanUndo());
   }
 }
 
 // Even a selection the tree still reports is no place to write to once it is out of sight.
 TEST_F(ViewTest, AHiddenSelectionIsNeverWritten) {
-  h.tree.Select(h.dlg, carbine);
-  h.tree.hidden.insert(carbine);  // hidden, the window not yet having said so
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+  m_oHarness.tree.m_mapHidden.insert(m_hCarbine);  // hidden, the window not yet having said so
   const std::uint32_t before = Held();
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
   EXPECT_EQ(Held(), before);
-  EXPECT_FALSE(h.list.enabled);
+  EXPECT_FALSE(m_oHarness.list.enabled);
 }
 
 TEST_F(ViewTest, AFilterThatKeepsThePlaceShownKeepsTheSelection) {
-  h.tree.Select(h.dlg, carbine);
-  h.tree.hidden.insert(h.tree.Find("Vehicles", "Rover"));
-  h.dlg.OnShownPlacesChanged();
-  EXPECT_EQ(h.tree.GetSelectedItem(), carbine);
-  EXPECT_TRUE(h.list.enabled);
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+  m_oHarness.tree.m_mapHidden.insert(m_oHarness.tree.Find("Vehicles", "Rover"));
+  m_oHarness.dlg.OnShownPlacesChanged();
+  EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), m_hCarbine);
+  EXPECT_TRUE(m_oHarness.list.enabled);
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
   EXPECT_EQ(Held(), kRoverId);
 }
 
 // Undo of an edit to a place the filter now hides changes the bytes but selects nothing unseen.
 TEST_F(ViewTest, UndoOntoAHiddenPlaceLeavesNoSelection) {
-  h.tree.Select(h.dlg, carbine);
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
-  h.tree.hidden.insert(carbine);
-  h.dlg.OnShownPlacesChanged();
-  h.dlg.OnUndo();
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
+  m_oHarness.tree.m_mapHidden.insert(m_hCarbine);
+  m_oHarness.dlg.OnShownPlacesChanged();
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(Held(), 0x00A10002u);
-  EXPECT_EQ(h.tree.GetSelectedItem(), kNoItem);
-  EXPECT_FALSE(h.list.enabled);
-  h.list.Pick(h.dlg, "[Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.tree.GetSelectedItem(), kNoItem);
+  EXPECT_FALSE(m_oHarness.list.enabled);
+  m_oHarness.list.Pick(m_oHarness.dlg, "[Vehicles] Rover");
   EXPECT_EQ(Held(), 0x00A10002u);
 }
 
 TEST_F(ViewTest, ARawIdentifierIsWrittenAsOneStep) {
-  h.tree.Select(h.dlg, carbine);
-  h.dlg.OnChangeToIdentifier(0x00C30099u);
+  m_oHarness.tree.Select(m_oHarness.dlg, m_hCarbine);
+  m_oHarness.dlg.OnChangeToIdentifier(0x00C30099u);
   EXPECT_EQ(Held(), 0x00C30099u);
-  EXPECT_TRUE(h.dlg.IsModified());
-  EXPECT_EQ(h.dlg.UndoText(), "Carbine: [Weapons] Sidearm -> 0X00C30099");
+  EXPECT_TRUE(m_oHarness.dlg.IsModified());
+  EXPECT_EQ(m_oHarness.dlg.UndoText(), "Carbine: [Weapons] Sidearm -> 0X00C30099");
   // No entry carries it: the place says so, and the list claims no entry.
-  EXPECT_EQ(h.tree.details.at(carbine).status, PlaceStatus::NoMatch);
-  EXPECT_EQ(h.list.selected, -1);
+  EXPECT_EQ(m_oHarness.tree.m_mapDetails.at(m_hCarbine).status, PlaceStatus::NoMatch);
+  EXPECT_EQ(m_oHarness.list.selected, -1);
   // One that an entry carries is labelled with it.
-  h.dlg.OnChangeToIdentifier(kRoverId);
-  EXPECT_EQ(h.tree.Text(carbine), "Carbine -> [Vehicles] Rover");
-  EXPECT_EQ(h.list.SelectedText(), "[Vehicles] Rover");
-  h.dlg.OnUndo();
+  m_oHarness.dlg.OnChangeToIdentifier(kRoverId);
+  EXPECT_EQ(m_oHarness.tree.Text(m_hCarbine), "Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "[Vehicles] Rover");
+  m_oHarness.dlg.OnUndo();
   EXPECT_EQ(Held(), 0x00C30099u);
 }
 
@@ -157,42 +157,43 @@ TEST(IdentifierEntryTest, ReadsOnlyAHexIdentifier) {
 }
 
 TEST_F(ViewTest, AnotherMapEmptiesTheFilterAndAReloadKeepsIt) {
-  EXPECT_EQ(h.prompts.filterClears, 1);
-  h.dlg.OnReloadCatalogue();
-  EXPECT_EQ(h.prompts.filterClears, 1);
+  EXPECT_EQ(m_oHarness.prompts.filterClears, 1);
+  m_oHarness.dlg.OnReloadCatalogue();
+  EXPECT_EQ(m_oHarness.prompts.filterClears, 1);
   // A failed open leaves the open map, and its filter, as they were.
-  h.Open(dir.File("missing.map"));
-  EXPECT_EQ(h.prompts.filterClears, 1);
-  h.Open(mapPath);
-  EXPECT_EQ(h.prompts.filterClears, 2);
+  m_oHarness.Open(m_oDir.File("missing.map"));
+  EXPECT_EQ(m_oHarness.prompts.filterClears, 1);
+  m_oHarness.Open(m_strMapPath);
+  EXPECT_EQ(m_oHarness.prompts.filterClears, 2);
 }
 
 TEST_F(ViewTest, AReloadKeepsTheOpenCategoriesOpen) {
-  const TreeItem vehicles = h.tree.Root("Vehicles");
-  h.tree.SetExpanded(vehicles, true);
-  h.dlg.OnReloadCatalogue();
+  const TreeItem vehicles = m_oHarness.tree.Root("Vehicles");
+  m_oHarness.tree.SetExpanded(vehicles, true);
+  m_oHarness.dlg.OnReloadCatalogue();
   std::vector<std::string> open;
-  for (const TreeItem root : h.tree.Roots())
-    if (h.tree.IsExpanded(root))
-      open.push_back(h.tree.Text(root));
+  for (const TreeItem root : m_oHarness.tree.Roots())
+    if (m_oHarness.tree.IsExpanded(root))
+      open.push_back(m_oHarness.tree.Text(root));
   EXPECT_EQ(open, std::vector<std::string>{"Vehicles"});
   // Opening a map shows every category as the fill gives it: closed.
-  h.Open(mapPath);
-  for (const TreeItem root : h.tree.Roots())
-    EXPECT_FALSE(h.tree.IsExpanded(root)) << h.tree.Text(root);
+  m_oHarness.Open(m_strMapPath);
+  for (const TreeItem root : m_oHarness.tree.Roots())
+    EXPECT_FALSE(m_oHarness.tree.IsExpanded(root)) << m_oHarness.tree.Text(root);
 }
 
 TEST_F(ViewTest, TheTrailingBytesNoteIsInformation) {
   // A compressed copy of the map with bytes after its stream.
-  const std::string compressed = dir.File("tail.map");
-  ASSERT_EQ(SaveMapFileAs(h.dlg.Image(), compressed, MapForm::Compressed, {}, nullptr),
+  const std::string compressed = m_oDir.File("tail.map");
+  ASSERT_EQ(SaveMapFileAs(m_oHarness.dlg.Image(), compressed, MapForm::Compressed, {}, nullptr),
             MapSaveResult::Saved);
   Bytes file = orvane::test::ReadFileBytes(compressed);
   file.insert(file.end(), {1, 2, 3});
   WriteFileBytes(compressed, file);
-  h.Open(compressed);
-  ASSERT_EQ(h.prompts.informations.size(), 1u);
-  EXPECT_NE(h.prompts.informations[0].find("3 bytes after its compressed body"), std::string::npos);
+  m_oHarness.Open(compressed);
+  ASSERT_EQ(m_oHarness.prompts.informations.size(), 1u);
+  EXPECT_NE(m_oHarness.prompts.informations[0].find("3 bytes after its compressed body"),
+            std::string::npos);
 }
 
 // The status bar's check counts are what the command-line check counts for the same catalogue

@@ -28,10 +28,10 @@ using test::RunCli;
 class CliLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::WriteFileBytes(small, test::MakePlainMap("small", test::LevelLikeBody(20000)));
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    ASSERT_EQ(mkdir(dir.File("asdir.ini").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(dir.File("asfifo.ini").c_str(), 0644), 0);
+    test::WriteFileBytes(m_strSmall, test::MakePlainMap("small", test::LevelLikeBody(20000)));
+    ASSERT_EQ(mkfifo(m_strFifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(m_oDir.File("asdir.ini").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(m_oDir.File("asfifo.ini").c_str(), 0644), 0);
   }
 
   // Runs the CLI and expects exit status 1 with `message` on standard error.
@@ -47,18 +47,18 @@ class CliLimits : public ::testing::Test {
     EXPECT_NE(text.find("orvane-cli: " + message), std::string::npos) << what << "\n" << text;
   }
 
-  test::TempDir dir;
-  const std::string small = dir.File("small.map");
-  const std::string fifo = dir.File("fifo.map");
+  test::TempDir m_oDir;
+  const std::string m_strSmall = m_oDir.File("small.map");
+  const std::string m_strFifo = m_oDir.File("fifo.map");
 };
 
 TEST_F(CliLimits, HostileInputsEndInTheirMessage) {
-  const std::string huge = dir.File("huge.map");
+  const std::string huge = m_oDir.File("huge.map");
   test::WriteFileBytes(huge, test::MakeHeader(0, "huge", 0));
   ASSERT_EQ(truncate(huge.c_str(), (off_t{1} << 32) + 4096), 0) << std::strerror(errno);
-  const long nameMax = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
-  const std::string tooLong = dir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n'));
-  std::string deep = dir.Path().string();
+  const long nameMax = pathconf(m_oDir.Path().c_str(), _PC_NAME_MAX);
+  const std::string tooLong = m_oDir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n'));
+  std::string deep = m_oDir.Path().string();
   while (deep.size() <= PATH_MAX)
     deep += "/" + std::string(200, 'd');
 
@@ -67,36 +67,37 @@ TEST_F(CliLimits, HostileInputsEndInTheirMessage) {
     std::string message;
   } cases[] = {
       {{"info", "/dev/zero"}, "Open failed on input file."},
-      {{"info", fifo}, "Open failed on input file."},
-      {{"info", dir.Path().string()}, "Open failed on input file."},
+      {{"info", m_strFifo}, "Open failed on input file."},
+      {{"info", m_oDir.Path().string()}, "Open failed on input file."},
       {{"info", tooLong}, "Open failed on input file."},
       {{"info", deep + "/m.map"}, "Open failed on input file."},
       {{"info", huge}, "Failed to load Map."},
-      {{"expand", "/dev/zero", dir.File("out.map")}, "Open failed on input file."},
-      {{"items", small, "--catalogue", dir.File("asfifo.ini")}, "cannot read the catalogue"},
-      {{"items", small, "--catalogue", dir.File("asdir.ini")}, "cannot read the catalogue"},
-      {{"items", small, "--catalogue", deep + "/c.ini"}, "cannot read the catalogue"},
-      {{"compress", small, tooLong + ".map"}, "Open failed on input file."},
-      {{"expand", small, deep + "/out.map"}, "Open failed on input file."},
-      {{"compress", small, fifo}, "Open failed on input file."},
+      {{"expand", "/dev/zero", m_oDir.File("out.map")}, "Open failed on input file."},
+      {{"items", m_strSmall, "--catalogue", m_oDir.File("asfifo.ini")},
+       "cannot read the catalogue"},
+      {{"items", m_strSmall, "--catalogue", m_oDir.File("asdir.ini")}, "cannot read the catalogue"},
+      {{"items", m_strSmall, "--catalogue", deep + "/c.ini"}, "cannot read the catalogue"},
+      {{"compress", m_strSmall, tooLong + ".map"}, "Open failed on input file."},
+      {{"expand", m_strSmall, deep + "/out.map"}, "Open failed on input file."},
+      {{"compress", m_strSmall, m_strFifo}, "Open failed on input file."},
   };
   for (const auto& c : cases)
     ExpectFailure(c.args, c.message);
 
   // Nothing was created, and the FIFO is still a FIFO.
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"asdir.ini", "asfifo.ini", "fifo.map",
-                                                     "huge.map", "small.map"}));
+  EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"asdir.ini", "asfifo.ini", "fifo.map",
+                                                        "huge.map", "small.map"}));
   struct stat st;
-  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  ASSERT_EQ(stat(m_strFifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CliLimits, FullDiskKeepsTheOldFile) {
-  const std::string big = dir.File("noise.map");
+  const std::string big = m_oDir.File("noise.map");
   test::WriteFileBytes(big, test::MakePlainMap("noise", Noise(3 << 20, 7)));
   const Bytes old = test::MakePlainMap("old", test::LevelLikeBody(4000, 2));
 
-  const std::string disk = dir.File("disk");
+  const std::string disk = m_oDir.File("disk");
   std::filesystem::create_directory(disk);
   const std::string out = disk + "/out.map";
   bool mounted = false;
@@ -126,20 +127,20 @@ TEST_F(CliLimits, FullDiskKeepsTheOldFile) {
 #if !defined(ORVANE_TEST_UNDER_ASAN)
 TEST_F(CliLimits, WithNoThreadToSpareEveryCommandWorksOnItsOwnThread) {
   const Bytes body = test::LevelLikeBody(3 << 20, 4);
-  const std::string plain = dir.File("plain.map");
+  const std::string plain = m_oDir.File("plain.map");
   test::WriteFileBytes(plain, test::MakePlainMap("lim", body));
-  const std::string other = dir.File("other.map");
+  const std::string other = m_oDir.File("other.map");
   test::WriteFileBytes(other, test::MakeCompressedMap("lim", body, 2));
 
   CliRunOptions starved;
   starved.stackLimit = std::uint64_t{1} << 30;
   starved.addressSpaceLimit = std::uint64_t{512} << 20;
   // Orvane's own stream is split where threads can be had; here it is expanded on one.
-  const std::string packed = dir.File("packed.map");
+  const std::string packed = m_oDir.File("packed.map");
   const test::CliResult compress = RunCli({"compress", plain, packed}, starved);
   ASSERT_EQ(compress.status, 0) << compress.err;
-  ASSERT_EQ(RunCli({"compress", plain, dir.File("free.map")}).status, 0);
-  EXPECT_EQ(test::ReadFileBytes(packed), test::ReadFileBytes(dir.File("free.map")));
+  ASSERT_EQ(RunCli({"compress", plain, m_oDir.File("free.map")}).status, 0);
+  EXPECT_EQ(test::ReadFileBytes(packed), test::ReadFileBytes(m_oDir.File("free.map")));
 
   const test::CliResult info = RunCli({"info", packed}, starved);
   EXPECT_EQ(info.status, 0) << info.err;

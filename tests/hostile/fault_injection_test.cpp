@@ -69,30 +69,30 @@ struct Injector {
 class SaveFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string source = dir.File("source.map");
+    const std::string source = m_oDir.File("source.map");
     // Three and a half compression blocks of body; an old map as the existing target.
     test::WriteFileBytes(source, test::MakePlainMap("faults", test::LevelLikeBody(1800000, 5)));
-    ASSERT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(m_oImage, source), MapLoadResult::Loaded);
     std::filesystem::remove(source);
-    old = test::MakePlainMap("old", test::LevelLikeBody(20000, 9));
+    m_vOld = test::MakePlainMap("old", test::LevelLikeBody(20000, 9));
   }
 
   void PrepareTarget(bool exists) {
-    std::filesystem::remove(target);
+    std::filesystem::remove(m_strTarget);
     if (exists) {
-      test::WriteFileBytes(target, old);
-      ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+      test::WriteFileBytes(m_strTarget, m_vOld);
+      ASSERT_EQ(chmod(m_strTarget.c_str(), 0604), 0);
     }
   }
 
-  test::TempDir dir;
-  MapImage image;
-  Bytes old;
-  const std::string target = dir.File("target.map");
+  test::TempDir m_oDir;
+  MapImage m_oImage;
+  Bytes m_vOld;
+  const std::string m_strTarget = m_oDir.File("target.map");
 };
 
 TEST_F(SaveFaults, EachFailingCallKeepsTheTargetTheImageAndLeavesNoTemporary) {
-  const Bytes before = ImageBytes(image);
+  const Bytes before = ImageBytes(m_oImage);
   int injected = 0;
   for (const Form form : {Form::Plain, Form::Compressed}) {
     for (const bool exists : {true, false}) {
@@ -103,9 +103,9 @@ TEST_F(SaveFaults, EachFailingCallKeepsTheTargetTheImageAndLeavesNoTemporary) {
         test::ForwardingPlatform os;
         os.failWhen = [&](Op op) { return clean.Count(op); };
         platform::ScopedPlatform scope(os);
-        ASSERT_EQ(Save(form, image, target), MapSaveResult::Saved) << FormName(form);
+        ASSERT_EQ(Save(form, m_oImage, m_strTarget), MapSaveResult::Saved) << FormName(form);
       }
-      const Bytes saved = test::ReadFileBytes(target);
+      const Bytes saved = test::ReadFileBytes(m_strTarget);
       ASSERT_EQ(clean.seen[Op::Create], 1);
       ASSERT_GE(clean.seen[Op::Write], 2) << FormName(form) << ": the body must take pieces";
       ASSERT_EQ(clean.seen[Op::Close], 1);
@@ -121,7 +121,7 @@ TEST_F(SaveFaults, EachFailingCallKeepsTheTargetTheImageAndLeavesNoTemporary) {
             test::ForwardingPlatform os;
             os.failWhen = [&](Op o) { return fault.Call(o); };
             platform::ScopedPlatform scope(os);
-            result = Save(form, image, target);
+            result = Save(form, m_oImage, m_strTarget);
           }
           ++injected;
           const std::string what = std::string(FormName(form)) + " save, target " +
@@ -139,22 +139,22 @@ TEST_F(SaveFaults, EachFailingCallKeepsTheTargetTheImageAndLeavesNoTemporary) {
           }
           EXPECT_EQ(fault.seen[Op::Close], openFails ? 0 : 1) << what << ": files left open";
           if (exists) {
-            EXPECT_EQ(test::ReadFileBytes(target), old) << what;
+            EXPECT_EQ(test::ReadFileBytes(m_strTarget), m_vOld) << what;
             struct stat st;
-            ASSERT_EQ(stat(target.c_str(), &st), 0) << what;
+            ASSERT_EQ(stat(m_strTarget.c_str(), &st), 0) << what;
             EXPECT_EQ(st.st_mode & 07777, 0604u) << what;
-            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"target.map"}) << what;
+            EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"target.map"}) << what;
           } else {
-            EXPECT_TRUE(dir.Entries().empty()) << what;
+            EXPECT_TRUE(m_oDir.Entries().empty()) << what;
           }
-          ASSERT_EQ(image.Size(), before.size()) << what;
-          EXPECT_EQ(ImageBytes(image), before) << what;
+          ASSERT_EQ(m_oImage.Size(), before.size()) << what;
+          EXPECT_EQ(ImageBytes(m_oImage), before) << what;
         }
       }
       // The image is still good to save after every one of those failures.
       PrepareTarget(exists);
-      ASSERT_EQ(Save(form, image, target), MapSaveResult::Saved);
-      EXPECT_EQ(test::ReadFileBytes(target), saved) << FormName(form);
+      ASSERT_EQ(Save(form, m_oImage, m_strTarget), MapSaveResult::Saved);
+      EXPECT_EQ(test::ReadFileBytes(m_strTarget), saved) << FormName(form);
     }
   }
   EXPECT_GE(injected, 4 * 6);
@@ -163,9 +163,9 @@ TEST_F(SaveFaults, EachFailingCallKeepsTheTargetTheImageAndLeavesNoTemporary) {
 // Every read of a load failing in turn, for a plain and a compressed file: the map that was open
 // stays exactly as it was, and the file is closed.
 TEST_F(SaveFaults, EachFailingReadOfALoadKeepsTheOpenMap) {
-  const Bytes before = ImageBytes(image);
-  const std::string plain = dir.File("plain.map");
-  const std::string packed = dir.File("packed.map");
+  const Bytes before = ImageBytes(m_oImage);
+  const std::string plain = m_oDir.File("plain.map");
+  const std::string packed = m_oDir.File("packed.map");
   test::WriteFileBytes(plain, test::MakePlainMap("p", test::LevelLikeBody(3000000, 3)));
   test::WriteFileBytes(packed, test::MakeCompressedMap("c", test::LevelLikeBody(3000000, 4), 2));
   for (const std::string& path : {plain, packed}) {
@@ -187,14 +187,14 @@ TEST_F(SaveFaults, EachFailingReadOfALoadKeepsTheOpenMap) {
         test::ForwardingPlatform os;
         os.failWhen = [&](Op o) { return fault.Call(o); };
         platform::ScopedPlatform scope(os);
-        result = LoadMapFile(image, path);
+        result = LoadMapFile(m_oImage, path);
       }
       const std::string what = path + ", read #" + std::to_string(index) + " fails";
       EXPECT_EQ(result, MapLoadResult::ReadFailed) << what;
       EXPECT_EQ(LoadResultMessage(result), "Failed to load Map.") << what;
       EXPECT_EQ(fault.seen[Op::Close], fault.seen[Op::Open]) << what << ": file left open";
-      ASSERT_EQ(image.Size(), before.size()) << what;
-      EXPECT_EQ(ImageBytes(image), before) << what;
+      ASSERT_EQ(m_oImage.Size(), before.size()) << what;
+      EXPECT_EQ(ImageBytes(m_oImage), before) << what;
     }
   }
 }
@@ -214,15 +214,15 @@ TEST_F(SaveFaults, ShortWritesStillGiveTheWholeFile) {
     {
       ShortWrites os;
       platform::ScopedPlatform scope(os);
-      ASSERT_EQ(Save(form, image, target), MapSaveResult::Saved) << FormName(form);
+      ASSERT_EQ(Save(form, m_oImage, m_strTarget), MapSaveResult::Saved) << FormName(form);
     }
     MapImage back;
-    ASSERT_EQ(LoadMapFile(back, target), MapLoadResult::Loaded) << FormName(form);
+    ASSERT_EQ(LoadMapFile(back, m_strTarget), MapLoadResult::Loaded) << FormName(form);
     if (form == Form::Plain) {
-      EXPECT_EQ(ImageBytes(back), ImageBytes(image));
+      EXPECT_EQ(ImageBytes(back), ImageBytes(m_oImage));
     } else {
-      ASSERT_EQ(back.Size(), kExpandedSizes[image.SizeClass()]);
-      EXPECT_EQ(Bytes(back.Data(), back.Data() + image.Size()), ImageBytes(image));
+      ASSERT_EQ(back.Size(), kExpandedSizes[m_oImage.SizeClass()]);
+      EXPECT_EQ(Bytes(back.Data(), back.Data() + m_oImage.Size()), ImageBytes(m_oImage));
     }
   }
 }

@@ -61,36 +61,36 @@ bool IsRoot() {
 // A tmpfs of its own at `dir`, unmounted however the test ends.
 class TmpfsMount {
  public:
-  TmpfsMount(const std::string& dir, const std::string& options) : m_dir(dir) {
-    m_mounted = mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    if (!m_mounted)
-      m_error = std::strerror(errno);
+  TmpfsMount(const std::string& dir, const std::string& options) : m_strDir(dir) {
+    m_bMounted = mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    if (!m_bMounted)
+      m_strError = std::strerror(errno);
   }
   ~TmpfsMount() {
-    if (m_mounted)
-      umount2(m_dir.c_str(), MNT_DETACH);
+    if (m_bMounted)
+      umount2(m_strDir.c_str(), MNT_DETACH);
   }
   TmpfsMount(const TmpfsMount&) = delete;
   TmpfsMount& operator=(const TmpfsMount&) = delete;
-  bool Mounted() const { return m_mounted; }
-  const std::string& Error() const { return m_error; }
+  bool Mounted() const { return m_bMounted; }
+  const std::string& Error() const { return m_strError; }
   bool MakeReadOnly() {
-    return mount(nullptr, m_dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+    return mount(nullptr, m_strDir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
                  nullptr) == 0;
   }
 
  private:
-  std::string m_dir;
-  bool m_mounted = false;
-  std::string m_error;
+  std::string m_strDir;
+  bool m_bMounted = false;
+  std::string m_strError;
 };
 
 class Limits : public ::testing::Test {
  protected:
   void LoadImage(const Bytes& bytes) {
-    const std::string source = dir.File("source.map");
+    const std::string source = m_oDir.File("source.map");
     test::WriteFileBytes(source, bytes);
-    ASSERT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(m_oImage, source), MapLoadResult::Loaded);
     std::filesystem::remove(source);
   }
   // The target directory holds exactly `target` with `content`, or nothing when it is empty.
@@ -108,14 +108,14 @@ class Limits : public ::testing::Test {
     EXPECT_EQ(test::ReadFileBytes(target), content) << what;
   }
 
-  test::TempDir dir;
-  MapImage image;
+  test::TempDir m_oDir;
+  MapImage m_oImage;
 };
 
 TEST_F(Limits, FullDiskFailsTheSaveAndKeepsTheOldFile) {
   LoadImage(test::MakePlainMap("full", Noise(3 << 20, 11)));
   const Bytes old = test::MakePlainMap("old", Noise(40000, 3));
-  const std::string disk = dir.File("disk");
+  const std::string disk = m_oDir.File("disk");
   std::filesystem::create_directory(disk);
   const std::string target = disk + "/t.map";
 
@@ -124,7 +124,7 @@ TEST_F(Limits, FullDiskFailsTheSaveAndKeepsTheOldFile) {
     if (mount.Mounted()) {
       for (const Form form : kForms) {
         test::WriteFileBytes(target, old);
-        const MapSaveResult result = Save(form, image, target);
+        const MapSaveResult result = Save(form, m_oImage, target);
         EXPECT_EQ(result, MapSaveResult::WriteFailed) << FormName(form);
         EXPECT_EQ(SaveResultMessage(result), "Failed to save Map.");
         ExpectOnly(disk, target, old, FormName(form));
@@ -136,7 +136,7 @@ TEST_F(Limits, FullDiskFailsTheSaveAndKeepsTheOldFile) {
   // Without a mount: a file size limit makes the system refuse the write the same way.
   for (const Form form : kForms) {
     test::WriteFileBytes(target, old);
-    EXPECT_EXIT(SaveUnderFileSizeLimit(form, image, target), ::testing::ExitedWithCode(0), "")
+    EXPECT_EXIT(SaveUnderFileSizeLimit(form, m_oImage, target), ::testing::ExitedWithCode(0), "")
         << FormName(form);
     ExpectOnly(disk, target, old, FormName(form));
   }
@@ -145,7 +145,7 @@ TEST_F(Limits, FullDiskFailsTheSaveAndKeepsTheOldFile) {
 TEST_F(Limits, ReadOnlyDirectoryRefusesTheSaveAtTheStart) {
   LoadImage(test::MakePlainMap("ro", test::LevelLikeBody(50000)));
   const Bytes old = test::MakePlainMap("old", test::LevelLikeBody(3000, 4));
-  const std::string ro = dir.File("ro");
+  const std::string ro = m_oDir.File("ro");
   std::filesystem::create_directory(ro);
   const std::string target = ro + "/t.map";
 
@@ -162,7 +162,7 @@ TEST_F(Limits, ReadOnlyDirectoryRefusesTheSaveAtTheStart) {
     ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
   }
   for (const Form form : kForms) {
-    const MapSaveResult result = Save(form, image, target);
+    const MapSaveResult result = Save(form, m_oImage, target);
     EXPECT_EQ(result, MapSaveResult::OpenFailed) << FormName(form);
     EXPECT_EQ(SaveResultMessage(result), "Open failed on input file.");
     ExpectOnly(ro, target, old, FormName(form));
@@ -180,23 +180,23 @@ TEST_F(Limits, ReadOnlyDirectoryRefusesTheSaveAtTheStart) {
 TEST_F(Limits, WriteProtectedTargetFileIsNotReplaced) {
   LoadImage(test::MakePlainMap("prot", test::LevelLikeBody(50000)));
   const Bytes old = test::MakePlainMap("old", test::LevelLikeBody(3000, 4));
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   test::WriteFileBytes(target, old);
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   for (const Form form : kForms) {
     if (IsRoot()) {
       // Root may write any file; the protection is for the users it was set against. The
       // directory is open to all, so only the file's own bits stand in the way.
-      ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
-      EXPECT_EXIT(SaveAsNobody(form, image, target), ::testing::ExitedWithCode(0), "")
+      ASSERT_EQ(chmod(m_oDir.Path().c_str(), 0777), 0);
+      EXPECT_EXIT(SaveAsNobody(form, m_oImage, target), ::testing::ExitedWithCode(0), "")
           << FormName(form);
-      ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+      ASSERT_EQ(chmod(m_oDir.Path().c_str(), 0700), 0);
     } else {
-      const MapSaveResult result = Save(form, image, target);
+      const MapSaveResult result = Save(form, m_oImage, target);
       EXPECT_EQ(result, MapSaveResult::OpenFailed) << FormName(form);
       EXPECT_EQ(SaveResultMessage(result), "Open failed on input file.");
     }
-    ExpectOnly(dir.Path().string(), target, old, FormName(form));
+    ExpectOnly(m_oDir.Path().string(), target, old, FormName(form));
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(Limits, TargetDirectoryRemovedMidSaveFailsWithoutRecreatingIt) {
   Bytes body = Noise(3 << 19, 5);
   body.resize(3 << 20, 0);
   LoadImage(test::MakePlainMap("gone", body));
-  const Bytes before = ImageBytes(image);
+  const Bytes before = ImageBytes(m_oImage);
   const struct {
     test::Op op;
     int nth;
@@ -214,7 +214,7 @@ TEST_F(Limits, TargetDirectoryRemovedMidSaveFailsWithoutRecreatingIt) {
       {test::Op::Write, 0}, {test::Op::Write, 2}, {test::Op::Flush, 0}, {test::Op::Commit, 0}};
   for (const Form form : kForms) {
     for (const auto& moment : moments) {
-      const std::string sub = dir.File("sub");
+      const std::string sub = m_oDir.File("sub");
       std::filesystem::create_directory(sub);
       test::WriteFileText(sub + "/t.map", "old");
       test::ForwardingPlatform os;
@@ -227,7 +227,7 @@ TEST_F(Limits, TargetDirectoryRemovedMidSaveFailsWithoutRecreatingIt) {
       MapSaveResult result;
       {
         platform::ScopedPlatform scope(os);
-        result = Save(form, image, sub + "/t.map");
+        result = Save(form, m_oImage, sub + "/t.map");
       }
       const std::string what = std::string(FormName(form)) + ", removed at op " +
                                std::to_string(static_cast<int>(moment.op)) + " #" +
@@ -236,16 +236,16 @@ TEST_F(Limits, TargetDirectoryRemovedMidSaveFailsWithoutRecreatingIt) {
       EXPECT_EQ(result, MapSaveResult::WriteFailed) << what;
       EXPECT_EQ(SaveResultMessage(result), "Failed to save Map.") << what;
       EXPECT_FALSE(test::FileExists(sub)) << what;
-      EXPECT_EQ(ImageBytes(image), before) << what;
+      EXPECT_EQ(ImageBytes(m_oImage), before) << what;
     }
   }
 }
 
 TEST_F(Limits, MapOf4GiBOrMoreIsRefusedWithoutReadingIt) {
   LoadImage(test::MakePlainMap("open", test::LevelLikeBody(5000)));
-  const Bytes before = ImageBytes(image);
+  const Bytes before = ImageBytes(m_oImage);
   for (const std::uint64_t length : {std::uint64_t{1} << 32, (std::uint64_t{1} << 32) + 4096}) {
-    const std::string path = dir.File("huge.map");
+    const std::string path = m_oDir.File("huge.map");
     // Sparse: the header, then a hole up to the length. Plain by its header, or compressed.
     for (const std::uint32_t expanded : {0u, 0xFFFFFFFFu}) {
       test::WriteFileBytes(path, test::MakeHeader(expanded, "huge", 0));
@@ -254,12 +254,12 @@ TEST_F(Limits, MapOf4GiBOrMoreIsRefusedWithoutReadingIt) {
       MapLoadResult result;
       {
         platform::ScopedPlatform scope(os);
-        result = LoadMapFile(image, path);
+        result = LoadMapFile(m_oImage, path);
       }
       EXPECT_EQ(result, MapLoadResult::ReadFailed) << length;
       EXPECT_EQ(LoadResultMessage(result), "Failed to load Map.");
       EXPECT_TRUE(os.readSizes.empty()) << "nothing of it is read";
-      EXPECT_EQ(ImageBytes(image), before);
+      EXPECT_EQ(ImageBytes(m_oImage), before);
       std::filesystem::remove(path);
     }
   }
@@ -267,31 +267,31 @@ TEST_F(Limits, MapOf4GiBOrMoreIsRefusedWithoutReadingIt) {
 
 TEST_F(Limits, NamesAndPathsBeyondTheSystemLimits) {
   LoadImage(test::MakePlainMap("names", test::LevelLikeBody(5000)));
-  const Bytes before = ImageBytes(image);
-  const long nameMax = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  const Bytes before = ImageBytes(m_oImage);
+  const long nameMax = pathconf(m_oDir.Path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(nameMax, 0);
-  std::string deep = dir.Path().string();
+  std::string deep = m_oDir.Path().string();
   while (deep.size() <= PATH_MAX)
     deep += "/" + std::string(200, 'd');
   // A directory that exists, whose path leaves too little room for the target's name.
-  std::string nearly = dir.Path().string();
+  std::string nearly = m_oDir.Path().string();
   while (nearly.size() + 201 < PATH_MAX - 100)
     nearly += "/" + std::string(200, 'e');
   ASSERT_TRUE(std::filesystem::create_directories(nearly));
   const std::string paths[] = {
       nearly + "/" + std::string(static_cast<std::size_t>(PATH_MAX) - nearly.size(), 'n'),
-      dir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n') + ".map"),
+      m_oDir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n') + ".map"),
       deep + "/m.map",
-      dir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n')) + "/m.map",
+      m_oDir.File(std::string(static_cast<std::size_t>(nameMax) + 1, 'n')) + "/m.map",
   };
   for (const std::string& path : paths) {
     const std::string what = "path of " + std::to_string(path.size()) + " characters";
-    const MapLoadResult loaded = LoadMapFile(image, path);
+    const MapLoadResult loaded = LoadMapFile(m_oImage, path);
     EXPECT_EQ(loaded, MapLoadResult::OpenFailed) << what;
     EXPECT_EQ(LoadResultMessage(loaded), "Open failed on input file.") << what;
-    EXPECT_EQ(ImageBytes(image), before) << what;
+    EXPECT_EQ(ImageBytes(m_oImage), before) << what;
     for (const Form form : kForms) {
-      const MapSaveResult saved = Save(form, image, path);
+      const MapSaveResult saved = Save(form, m_oImage, path);
       EXPECT_EQ(saved, MapSaveResult::OpenFailed) << what << " " << FormName(form);
       EXPECT_EQ(SaveResultMessage(saved), "Open failed on input file.") << what;
     }
@@ -301,8 +301,8 @@ TEST_F(Limits, NamesAndPathsBeyondTheSystemLimits) {
     EXPECT_TRUE(profile.ListSectionLines("Weapons").empty()) << what;
     EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "") << what;
   }
-  std::filesystem::remove_all(dir.File(std::string(200, 'e')));
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "nothing was created";
+  std::filesystem::remove_all(m_oDir.File(std::string(200, 'e')));
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{}) << "nothing was created";
 
   // A catalogue looked for from a start directory too long to name it is simply not found.
   const CatalogueSearch search = FindCatalogue(deep, deep + "/m.map", "names");
@@ -310,46 +310,47 @@ TEST_F(Limits, NamesAndPathsBeyondTheSystemLimits) {
 
   // The longest name the system allows still saves: the temporary file's own name is short.
   const std::string longest =
-      dir.File(std::string(static_cast<std::size_t>(nameMax) - 4, 'l') + ".map");
+      m_oDir.File(std::string(static_cast<std::size_t>(nameMax) - 4, 'l') + ".map");
   for (const Form form : kForms) {
-    ASSERT_EQ(Save(form, image, longest), MapSaveResult::Saved) << FormName(form);
+    ASSERT_EQ(Save(form, m_oImage, longest), MapSaveResult::Saved) << FormName(form);
     MapImage back;
     ASSERT_EQ(LoadMapFile(back, longest), MapLoadResult::Loaded) << FormName(form);
   }
-  EXPECT_EQ(dir.Entries().size(), 1u);
+  EXPECT_EQ(m_oDir.Entries().size(), 1u);
 }
 
 TEST_F(Limits, CatalogueThatIsADirectoryOrAFifoReadsAsMissing) {
-  ASSERT_EQ(mkdir(dir.File("asdir.ini").c_str(), 0755), 0);
-  ASSERT_EQ(mkfifo(dir.File("asfifo.ini").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(m_oDir.File("asdir.ini").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(m_oDir.File("asfifo.ini").c_str(), 0644), 0);
   for (const char* name : {"asdir", "asfifo"}) {
-    const std::string path = dir.File(std::string(name) + ".ini");
+    const std::string path = m_oDir.File(std::string(name) + ".ini");
     CProfileFile profile;
     profile.SetPath(path);
     EXPECT_TRUE(profile.ListSections().empty()) << name;
     EXPECT_TRUE(profile.ListSectionLines("Weapons").empty()) << name;
     EXPECT_EQ(profile.LookupValue("Carbine", "Weapons"), "") << name;
-    const CatalogueSearch search = FindCatalogue(dir.Path().string(), dir.File("m.map"), name);
+    const CatalogueSearch search =
+        FindCatalogue(m_oDir.Path().string(), m_oDir.File("m.map"), name);
     EXPECT_TRUE(search.found.empty()) << name << " is no catalogue";
   }
 }
 
 TEST_F(Limits, MapThatIsAFifoADeviceOrADirectory) {
   LoadImage(test::MakePlainMap("dev", test::LevelLikeBody(5000)));
-  const Bytes before = ImageBytes(image);
-  const std::string fifo = dir.File("fifo.map");
+  const Bytes before = ImageBytes(m_oImage);
+  const std::string fifo = m_oDir.File("fifo.map");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   for (const std::string& path :
-       {fifo, std::string("/dev/zero"), std::string("/dev/null"), dir.Path().string()}) {
-    const MapLoadResult result = LoadMapFile(image, path);
+       {fifo, std::string("/dev/zero"), std::string("/dev/null"), m_oDir.Path().string()}) {
+    const MapLoadResult result = LoadMapFile(m_oImage, path);
     EXPECT_EQ(result, MapLoadResult::OpenFailed) << path;
     EXPECT_EQ(LoadResultMessage(result), "Open failed on input file.") << path;
-    EXPECT_EQ(ImageBytes(image), before) << path;
+    EXPECT_EQ(ImageBytes(m_oImage), before) << path;
   }
   // Saving over one of them is refused too; it stays what it was.
   for (const Form form : kForms) {
     for (const std::string& path : {fifo, std::string("/dev/null")}) {
-      EXPECT_EQ(Save(form, image, path), MapSaveResult::OpenFailed) << path << FormName(form);
+      EXPECT_EQ(Save(form, m_oImage, path), MapSaveResult::OpenFailed) << path << FormName(form);
     }
   }
   struct stat st;
@@ -357,7 +358,7 @@ TEST_F(Limits, MapThatIsAFifoADeviceOrADirectory) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"fifo.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"fifo.map"});
 }
 
 }  // namespace

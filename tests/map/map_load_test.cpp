@@ -27,21 +27,21 @@ Bytes Pattern(std::size_t length, std::uint8_t seed = 3) {
 class MapLoad : public ::testing::Test {
  protected:
   std::string Put(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir.File(name);
+    const std::string path = m_oDir.File(name);
     test::WriteFileBytes(path, bytes);
     return path;
   }
-  test::TempDir dir;
-  MapImage image;
+  test::TempDir m_oDir;
+  MapImage m_oImage;
 };
 
 TEST_F(MapLoad, PlainMapLoadsAsItIs) {
   const Bytes file = test::MakePlainMap("plain", Pattern(3000 - kMapHeaderSize));
   ASSERT_EQ(file.size(), 3000u);
-  ASSERT_EQ(LoadMapFile(image, Put("a.map", file)), MapLoadResult::Loaded);
-  EXPECT_EQ(image.Size(), 3000u);
-  EXPECT_EQ(ImageBytes(image), file);
-  EXPECT_EQ(image.MapName(), "plain");
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("a.map", file)), MapLoadResult::Loaded);
+  EXPECT_EQ(m_oImage.Size(), 3000u);
+  EXPECT_EQ(ImageBytes(m_oImage), file);
+  EXPECT_EQ(m_oImage.MapName(), "plain");
 }
 
 class MapLoadEachClass : public MapLoad, public ::testing::WithParamInterface<std::uint32_t> {};
@@ -50,13 +50,13 @@ TEST_P(MapLoadEachClass, CompressedMapFillsItsSizeClass) {
   const std::uint32_t sizeClass = GetParam();
   const Bytes body = Pattern(100000, static_cast<std::uint8_t>(sizeClass));
   const Bytes file = test::MakeCompressedMap("packed", body, sizeClass);
-  ASSERT_EQ(LoadMapFile(image, Put("c.map", file)), MapLoadResult::Loaded);
-  ASSERT_EQ(image.Size(), kExpandedSizes[sizeClass]);
-  EXPECT_EQ(std::memcmp(image.Data(), file.data(), kMapHeaderSize), 0);
-  EXPECT_EQ(std::memcmp(image.Data() + kMapHeaderSize, body.data(), body.size()), 0);
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("c.map", file)), MapLoadResult::Loaded);
+  ASSERT_EQ(m_oImage.Size(), kExpandedSizes[sizeClass]);
+  EXPECT_EQ(std::memcmp(m_oImage.Data(), file.data(), kMapHeaderSize), 0);
+  EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, body.data(), body.size()), 0);
   // The rest of the room is zero bytes.
-  const std::uint8_t* rest = image.Data() + kMapHeaderSize + body.size();
-  const std::size_t restLength = image.Size() - kMapHeaderSize - body.size();
+  const std::uint8_t* rest = m_oImage.Data() + kMapHeaderSize + body.size();
+  const std::size_t restLength = m_oImage.Size() - kMapHeaderSize - body.size();
   EXPECT_EQ(rest[0], 0);
   EXPECT_EQ(rest[restLength - 1], 0);
   EXPECT_EQ(std::memcmp(rest, rest + 1, restLength - 1), 0);
@@ -67,35 +67,35 @@ INSTANTIATE_TEST_SUITE_P(SizeClasses, MapLoadEachClass, ::testing::Values(0u, 1u
 TEST_F(MapLoad, CompressedOnlyWhenShorterThanTheExpandedLength) {
   // Length equal to the expanded length: plain, whatever the body holds.
   Bytes equal = test::MakePlainMap("edge", Pattern(5000));
-  ASSERT_EQ(LoadMapFile(image, Put("eq.map", equal)), MapLoadResult::Loaded);
-  EXPECT_EQ(ImageBytes(image), equal);
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("eq.map", equal)), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(m_oImage), equal);
 
   // The same header on a file one byte shorter marks it compressed; its body is no stream.
   Bytes shorter(equal.begin(), equal.end() - 1);
-  EXPECT_EQ(LoadMapFile(image, Put("short.map", shorter)), MapLoadResult::ReadFailed);
-  EXPECT_EQ(ImageBytes(image), equal);
+  EXPECT_EQ(LoadMapFile(m_oImage, Put("short.map", shorter)), MapLoadResult::ReadFailed);
+  EXPECT_EQ(ImageBytes(m_oImage), equal);
 
   // An expanded length of 0 marks any file plain.
   Bytes zero = test::MakeHeader(0, "z", 7);
-  ASSERT_EQ(LoadMapFile(image, Put("zero.map", zero)), MapLoadResult::Loaded);
-  EXPECT_EQ(ImageBytes(image), zero);
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("zero.map", zero)), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(m_oImage), zero);
 }
 
 TEST_F(MapLoad, BadMagicInAnyByteOrLetterCase) {
   const Bytes good = test::MakePlainMap("m", Pattern(100));
-  ASSERT_EQ(LoadMapFile(image, Put("good.map", good)), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("good.map", good)), MapLoadResult::Loaded);
   for (const char* magic : {"DAEH", "Daeh", "daeH", "daex", "xaeh", "dxeh", "dax\x68", "\0aeh"}) {
     Bytes bad = good;
     std::memcpy(bad.data(), magic, 4);
-    EXPECT_EQ(LoadMapFile(image, Put("bad.map", bad)), MapLoadResult::BadMagic) << magic;
-    EXPECT_EQ(ImageBytes(image), good) << "a rejected file must not replace the open map";
+    EXPECT_EQ(LoadMapFile(m_oImage, Put("bad.map", bad)), MapLoadResult::BadMagic) << magic;
+    EXPECT_EQ(ImageBytes(m_oImage), good) << "a rejected file must not replace the open map";
   }
 }
 
 TEST_F(MapLoad, RefusalsLeaveTheImageExactlyAsItWas) {
   const Bytes good = test::MakePlainMap("first", Pattern(4000));
-  ASSERT_EQ(LoadMapFile(image, Put("good.map", good)), MapLoadResult::Loaded);
-  const std::uint8_t* block = image.Data();
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("good.map", good)), MapLoadResult::Loaded);
+  const std::uint8_t* block = m_oImage.Data();
 
   Bytes tooShort(good.begin(), good.begin() + kMapHeaderSize - 1);
   Bytes badClass = test::MakeCompressedMap("c", Pattern(1000), 0);
@@ -126,26 +126,27 @@ TEST_F(MapLoad, RefusalsLeaveTheImageExactlyAsItWas) {
       {"no body at all", emptyBody, MapLoadResult::ReadFailed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LoadMapFile(image, Put("x.map", c.bytes)), c.result) << c.what;
-    EXPECT_EQ(image.Data(), block) << c.what;
-    EXPECT_EQ(ImageBytes(image), good) << c.what;
+    EXPECT_EQ(LoadMapFile(m_oImage, Put("x.map", c.bytes)), c.result) << c.what;
+    EXPECT_EQ(m_oImage.Data(), block) << c.what;
+    EXPECT_EQ(ImageBytes(m_oImage), good) << c.what;
   }
-  EXPECT_EQ(LoadMapFile(image, dir.File("missing.map")), MapLoadResult::OpenFailed);
-  EXPECT_EQ(LoadMapFile(image, dir.Path().string()), MapLoadResult::OpenFailed) << "a directory";
-  EXPECT_EQ(ImageBytes(image), good);
+  EXPECT_EQ(LoadMapFile(m_oImage, m_oDir.File("missing.map")), MapLoadResult::OpenFailed);
+  EXPECT_EQ(LoadMapFile(m_oImage, m_oDir.Path().string()), MapLoadResult::OpenFailed)
+      << "a directory";
+  EXPECT_EQ(ImageBytes(m_oImage), good);
 }
 
 TEST_F(MapLoad, FailedLoadOfAFirstMapLeavesNoMapLoaded) {
-  EXPECT_EQ(LoadMapFile(image, Put("bad.map", Bytes(3000, 'x'))), MapLoadResult::BadMagic);
-  EXPECT_FALSE(image.IsLoaded());
-  EXPECT_EQ(image.Size(), 0u);
+  EXPECT_EQ(LoadMapFile(m_oImage, Put("bad.map", Bytes(3000, 'x'))), MapLoadResult::BadMagic);
+  EXPECT_FALSE(m_oImage.IsLoaded());
+  EXPECT_EQ(m_oImage.Size(), 0u);
 }
 
 TEST_F(MapLoad, BodyExpandingToExactlyTheRoomLoads) {
   const Bytes body = Pattern(kExpandedSizes[2] - kMapHeaderSize);
-  ASSERT_EQ(LoadMapFile(image, Put("full.map", test::MakeCompressedMap("f", body, 2))),
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("full.map", test::MakeCompressedMap("f", body, 2))),
             MapLoadResult::Loaded);
-  EXPECT_EQ(std::memcmp(image.Data() + kMapHeaderSize, body.data(), body.size()), 0);
+  EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, body.data(), body.size()), 0);
 }
 
 TEST_F(MapLoad, ReadsInPiecesOfAtMost8192WithAYieldEach) {
@@ -162,24 +163,24 @@ TEST_F(MapLoad, ReadsInPiecesOfAtMost8192WithAYieldEach) {
     test::ForwardingPlatform os;
     platform::ScopedPlatform scope(os);
     const Bytes file = test::MakePlainMap("p", Pattern(c.length - kMapHeaderSize));
-    ASSERT_EQ(LoadMapFile(image, Put("p.map", file)), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(m_oImage, Put("p.map", file)), MapLoadResult::Loaded);
     EXPECT_EQ(os.readSizes, c.pieces) << c.length;
     EXPECT_EQ(os.yields, static_cast<int>(c.pieces.size())) << c.length;
-    EXPECT_EQ(ImageBytes(image), file);
+    EXPECT_EQ(ImageBytes(m_oImage), file);
   }
 }
 
 TEST_F(MapLoad, FailedReadIsReadFailedAndKeepsTheImage) {
   const Bytes good = test::MakePlainMap("g", Pattern(100));
-  ASSERT_EQ(LoadMapFile(image, Put("g.map", good)), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
   const std::string big = Put("big.map", test::MakePlainMap("b", Pattern(30000)));
   for (int failAt : {0, 1, 3}) {
     test::ForwardingPlatform os;
     int reads = 0;
     os.failWhen = [&](test::Op op) { return op == test::Op::Read && reads++ == failAt; };
     platform::ScopedPlatform scope(os);
-    EXPECT_EQ(LoadMapFile(image, big), MapLoadResult::ReadFailed) << failAt;
-    EXPECT_EQ(ImageBytes(image), good) << failAt;
+    EXPECT_EQ(LoadMapFile(m_oImage, big), MapLoadResult::ReadFailed) << failAt;
+    EXPECT_EQ(ImageBytes(m_oImage), good) << failAt;
   }
 }
 
@@ -200,29 +201,30 @@ TEST_F(MapLoad, BytesAfterTheCompressedStreamAreKeptAndCounted) {
     Bytes file = test::MakeCompressedMap("tail", body, 1);
     file.insert(file.end(), c.after.begin(), c.after.end());
     MapLoadReport report;
-    ASSERT_EQ(LoadMapFile(image, Put("t.map", file), {}, &report), MapLoadResult::Loaded) << c.what;
+    ASSERT_EQ(LoadMapFile(m_oImage, Put("t.map", file), {}, &report), MapLoadResult::Loaded)
+        << c.what;
     EXPECT_EQ(report.form, MapForm::Compressed) << c.what;
     EXPECT_EQ(report.trailingBytes, c.after.size()) << c.what;
-    EXPECT_EQ(image.TrailingBytes(), c.after) << c.what;
-    ASSERT_EQ(image.Size(), kExpandedSizes[1]) << c.what;
-    EXPECT_EQ(std::memcmp(image.Data() + kMapHeaderSize, body.data(), body.size()), 0) << c.what;
+    EXPECT_EQ(m_oImage.TrailingBytes(), c.after) << c.what;
+    ASSERT_EQ(m_oImage.Size(), kExpandedSizes[1]) << c.what;
+    EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, body.data(), body.size()), 0) << c.what;
   }
   // A plain load has none, and forgets those of the map before it.
   MapLoadReport report;
-  ASSERT_EQ(LoadMapFile(image, Put("p.map", test::MakePlainMap("p", Pattern(10))), {}, &report),
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("p.map", test::MakePlainMap("p", Pattern(10))), {}, &report),
             MapLoadResult::Loaded);
   EXPECT_EQ(report.form, MapForm::Plain);
   EXPECT_EQ(report.trailingBytes, 0u);
-  EXPECT_TRUE(image.TrailingBytes().empty());
+  EXPECT_TRUE(m_oImage.TrailingBytes().empty());
 }
 
 TEST_F(MapLoad, SecondPlainMapReplacesTheFirstWhole) {
-  ASSERT_EQ(LoadMapFile(image, Put("1.map", test::MakeCompressedMap("one", Pattern(9000), 2))),
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("1.map", test::MakeCompressedMap("one", Pattern(9000), 2))),
             MapLoadResult::Loaded);
   const Bytes second = test::MakePlainMap("two", Pattern(700, 9));
-  ASSERT_EQ(LoadMapFile(image, Put("2.map", second)), MapLoadResult::Loaded);
-  EXPECT_EQ(ImageBytes(image), second);
-  EXPECT_EQ(image.MapName(), "two");
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("2.map", second)), MapLoadResult::Loaded);
+  EXPECT_EQ(ImageBytes(m_oImage), second);
+  EXPECT_EQ(m_oImage.MapName(), "two");
 }
 
 TEST(MapMessages, FixedTexts) {
@@ -242,16 +244,16 @@ namespace orvane {
 namespace {
 
 TEST_F(MapLoad, FileOf4GiBOrMoreIsRefusedBeforeReading) {
-  const std::string path = dir.File("huge.map");
+  const std::string path = m_oDir.File("huge.map");
   test::WriteFileBytes(path, test::MakePlainMap("huge", Bytes(16, 1)));
   std::filesystem::resize_file(path, (std::uint64_t{1} << 32) + 5);  // sparse
   const Bytes good = test::MakePlainMap("g", Bytes(10, 2));
-  ASSERT_EQ(LoadMapFile(image, Put("g.map", good)), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
   test::ForwardingPlatform os;
   platform::ScopedPlatform scope(os);
-  EXPECT_EQ(LoadMapFile(image, path), MapLoadResult::ReadFailed);
+  EXPECT_EQ(LoadMapFile(m_oImage, path), MapLoadResult::ReadFailed);
   EXPECT_TRUE(os.readSizes.empty());
-  EXPECT_EQ(ImageBytes(image), good);
+  EXPECT_EQ(ImageBytes(m_oImage), good);
 }
 
 // Address-space limits are a POSIX means.

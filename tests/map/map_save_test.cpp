@@ -26,13 +26,13 @@ class MapSave : public ::testing::Test {
  protected:
   // Loads `bytes` as a map through a file, as the editor would.
   void LoadBytes(const Bytes& bytes) {
-    const std::string path = dir.File("source.map");
+    const std::string path = m_oDir.File("source.map");
     test::WriteFileBytes(path, bytes);
-    ASSERT_EQ(LoadMapFile(image, path), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(m_oImage, path), MapLoadResult::Loaded);
     std::filesystem::remove(path);
   }
-  test::TempDir dir;
-  MapImage image;
+  test::TempDir m_oDir;
+  MapImage m_oImage;
 };
 
 TEST_F(MapSave, PlainSaveWritesTheImageInPiecesOf8192) {
@@ -46,12 +46,12 @@ TEST_F(MapSave, PlainSaveWritesTheImageInPiecesOf8192) {
     MapSaveResult result;
     {
       platform::ScopedPlatform scope(os);
-      result = SaveMapFile(image, dir.File("out.map"));
+      result = SaveMapFile(m_oImage, m_oDir.File("out.map"));
     }
     ASSERT_EQ(result, MapSaveResult::Saved);
     EXPECT_EQ(os.writeSizes, c.pieces) << c.length;
     EXPECT_EQ(os.yields, static_cast<int>(c.pieces.size()));
-    EXPECT_EQ(test::ReadFileBytes(dir.File("out.map")), ImageBytes(image));
+    EXPECT_EQ(test::ReadFileBytes(m_oDir.File("out.map")), ImageBytes(m_oImage));
   }
 }
 
@@ -60,9 +60,9 @@ TEST_F(MapSave, PlainCompressedPlainRoundTripGivesBackTheSameBytes) {
   const Bytes body = test::LevelLikeBody(kExpandedSizes[2] - kMapHeaderSize, 7);
   original.insert(original.end(), body.begin(), body.end());
   LoadBytes(original);
-  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("packed.map")), MapSaveResult::Saved);
+  ASSERT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("packed.map")), MapSaveResult::Saved);
 
-  const Bytes packed = test::ReadFileBytes(dir.File("packed.map"));
+  const Bytes packed = test::ReadFileBytes(m_oDir.File("packed.map"));
   ASSERT_LT(packed.size(), original.size());
   EXPECT_EQ(Bytes(packed.begin(), packed.begin() + kMapHeaderSize),
             Bytes(original.begin(), original.begin() + kMapHeaderSize));
@@ -72,20 +72,20 @@ TEST_F(MapSave, PlainCompressedPlainRoundTripGivesBackTheSameBytes) {
       << "the body must be one standard zlib stream";
 
   MapImage reloaded;
-  ASSERT_EQ(LoadMapFile(reloaded, dir.File("packed.map")), MapLoadResult::Loaded);
-  ASSERT_EQ(SaveMapFile(reloaded, dir.File("plain.map")), MapSaveResult::Saved);
-  EXPECT_EQ(test::ReadFileBytes(dir.File("plain.map")), original);
+  ASSERT_EQ(LoadMapFile(reloaded, m_oDir.File("packed.map")), MapLoadResult::Loaded);
+  ASSERT_EQ(SaveMapFile(reloaded, m_oDir.File("plain.map")), MapSaveResult::Saved);
+  EXPECT_EQ(test::ReadFileBytes(m_oDir.File("plain.map")), original);
 }
 
 TEST_F(MapSave, ZeroBodyCompressesAndExpandsIntoTheSizeClass) {
   LoadBytes(test::MakePlainMap("zero", Bytes(1000000, 0), 2));
-  ASSERT_EQ(image.ExpandedLength(), 1002048u);
-  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("z.map")), MapSaveResult::Saved);
-  EXPECT_LT(std::filesystem::file_size(dir.File("z.map")), 10000u);
+  ASSERT_EQ(m_oImage.ExpandedLength(), 1002048u);
+  ASSERT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("z.map")), MapSaveResult::Saved);
+  EXPECT_LT(std::filesystem::file_size(m_oDir.File("z.map")), 10000u);
   MapImage reloaded;
-  ASSERT_EQ(LoadMapFile(reloaded, dir.File("z.map")), MapLoadResult::Loaded);
+  ASSERT_EQ(LoadMapFile(reloaded, m_oDir.File("z.map")), MapLoadResult::Loaded);
   EXPECT_EQ(reloaded.Size(), kExpandedSizes[2]);
-  EXPECT_EQ(std::memcmp(reloaded.Data(), image.Data(), kMapHeaderSize), 0);
+  EXPECT_EQ(std::memcmp(reloaded.Data(), m_oImage.Data(), kMapHeaderSize), 0);
 }
 
 // A header-only image whose header gives a larger expanded length (as one left by a compressed
@@ -94,9 +94,9 @@ TEST_F(MapSave, HeaderOnlyImageCompressesToAnEmptyStream) {
   Bytes header = test::MakeHeader(kExpandedSizes[2], "h", 2);
   auto* block = static_cast<std::uint8_t*>(std::malloc(header.size()));
   std::memcpy(block, header.data(), header.size());
-  image.Adopt(block, kMapHeaderSize);
-  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("h.map")), MapSaveResult::Saved);
-  const Bytes file = test::ReadFileBytes(dir.File("h.map"));
+  m_oImage.Adopt(block, kMapHeaderSize);
+  ASSERT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("h.map")), MapSaveResult::Saved);
+  const Bytes file = test::ReadFileBytes(m_oDir.File("h.map"));
   ASSERT_GT(file.size(), kMapHeaderSize);
   EXPECT_TRUE(
       test::ZlibExpand(file.data() + kMapHeaderSize, file.size() - kMapHeaderSize, 16).empty());
@@ -111,26 +111,27 @@ TEST_F(MapSave, BytesAfterTheStreamGoBackIntoACompressedFileAndArePlainlyLeftOut
     Bytes file = test::MakeCompressedMap("tail", body, 2);
     file.insert(file.end(), after.begin(), after.end());
     LoadBytes(file);
-    image.WriteMapDword(kMapHeaderSize + 100, 0x01020304u);
-    const Bytes edited = ImageBytes(image);
+    m_oImage.WriteMapDword(kMapHeaderSize + 100, 0x01020304u);
+    const Bytes edited = ImageBytes(m_oImage);
 
     MapSaveReport report;
-    ASSERT_EQ(SaveCompressedMapFile(image, dir.File("c.map"), {}, &report), MapSaveResult::Saved);
+    ASSERT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("c.map"), {}, &report),
+              MapSaveResult::Saved);
     EXPECT_EQ(report.trailingBytesLeftOut, 0u);
-    const Bytes written = test::ReadFileBytes(dir.File("c.map"));
+    const Bytes written = test::ReadFileBytes(m_oDir.File("c.map"));
     ASSERT_GT(written.size(), kMapHeaderSize + after.size());
     EXPECT_EQ(Bytes(written.end() - static_cast<std::ptrdiff_t>(after.size()), written.end()),
               after);
     MapImage back;
     MapLoadReport loaded;
-    ASSERT_EQ(LoadMapFile(back, dir.File("c.map"), {}, &loaded), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(back, m_oDir.File("c.map"), {}, &loaded), MapLoadResult::Loaded);
     EXPECT_EQ(loaded.trailingBytes, after.size());
     EXPECT_EQ(back.TrailingBytes(), after);
     EXPECT_EQ(ImageBytes(back), edited);
 
-    ASSERT_EQ(SaveMapFile(image, dir.File("p.map"), {}, &report), MapSaveResult::Saved);
+    ASSERT_EQ(SaveMapFile(m_oImage, m_oDir.File("p.map"), {}, &report), MapSaveResult::Saved);
     EXPECT_EQ(report.trailingBytesLeftOut, after.size());
-    EXPECT_EQ(test::ReadFileBytes(dir.File("p.map")), edited);
+    EXPECT_EQ(test::ReadFileBytes(m_oDir.File("p.map")), edited);
   }
 }
 
@@ -139,27 +140,27 @@ TEST_F(MapSave, BytesAfterTheStreamGoBackIntoACompressedFileAndArePlainlyLeftOut
 TEST_F(MapSave, CompressedFileMustBeShorterThanTheExpandedLength) {
   const Bytes body = test::LevelLikeBody(40000, 9);
   LoadBytes(test::MakePlainMap("edge", body));
-  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("probe.map")), MapSaveResult::Saved);
+  ASSERT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("probe.map")), MapSaveResult::Saved);
   const auto fileLength =
-      static_cast<std::uint32_t>(std::filesystem::file_size(dir.File("probe.map")));
+      static_cast<std::uint32_t>(std::filesystem::file_size(m_oDir.File("probe.map")));
   ASSERT_LT(fileLength, kMapHeaderSize + body.size());
   for (const std::uint32_t expanded : {fileLength, fileLength + 1}) {
     Bytes map = test::MakeHeader(expanded, "edge", 2);
     map.insert(map.end(), body.begin(), body.end());
     LoadBytes(map);
     MapSaveReport report;
-    const MapSaveResult result = SaveCompressedMapFile(image, dir.File("e.map"), {}, &report);
+    const MapSaveResult result = SaveCompressedMapFile(m_oImage, m_oDir.File("e.map"), {}, &report);
     if (expanded == fileLength) {
       EXPECT_EQ(result, MapSaveResult::WriteFailed);
       EXPECT_EQ(report.failure.reason, MapFailure::WouldLoadAsPlain);
-      EXPECT_FALSE(test::FileExists(dir.File("e.map")));
+      EXPECT_FALSE(test::FileExists(m_oDir.File("e.map")));
     } else {
       ASSERT_EQ(result, MapSaveResult::Saved);
       MapImage back;
       MapLoadReport loaded;
-      ASSERT_EQ(LoadMapFile(back, dir.File("e.map"), {}, &loaded), MapLoadResult::Loaded);
+      ASSERT_EQ(LoadMapFile(back, m_oDir.File("e.map"), {}, &loaded), MapLoadResult::Loaded);
       EXPECT_EQ(loaded.form, MapForm::Compressed);
-      EXPECT_EQ(std::memcmp(back.Data(), image.Data(), image.Size()), 0);
+      EXPECT_EQ(std::memcmp(back.Data(), m_oImage.Data(), m_oImage.Size()), 0);
     }
   }
 }
@@ -168,24 +169,24 @@ TEST_F(MapSave, CompressedFileMustBeShorterThanTheExpandedLength) {
 // says so, with the target kept and no temporary left.
 TEST_F(MapSave, CompressorWithoutMemoryIsAWriteFailureThatSaysSo) {
   LoadBytes(test::MakePlainMap("mem", test::LevelLikeBody(300000)));
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   test::WriteFileText(target, "precious");
   DeflateOptions options;
   options.allocator.allocate = [](void*, std::size_t) -> void* { return nullptr; };
   options.allocator.release = [](void*, void* block) { std::free(block); };
   MapSaveReport report;
-  EXPECT_EQ(SaveCompressedMapFileWith(image, target, options, {}, &report),
+  EXPECT_EQ(SaveCompressedMapFileWith(m_oImage, target, options, {}, &report),
             MapSaveResult::WriteFailed);
   EXPECT_EQ(report.failure.reason, MapFailure::CompressOutOfMemory);
   EXPECT_EQ(MapFailureLine(report.failure),
             target + ": there is not enough memory to compress it; the file is unchanged");
   EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"});
 }
 
 TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
   auto* block = static_cast<std::uint8_t*>(std::calloc(100, 1));
-  image.Adopt(block, 100);
+  m_oImage.Adopt(block, 100);
   test::ForwardingPlatform os;
   bool created = false;
   os.failWhen = [&](test::Op op) {
@@ -193,9 +194,9 @@ TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
     return false;
   };
   platform::ScopedPlatform scope(os);
-  EXPECT_EQ(SaveCompressedMapFile(image, dir.File("s.map")), MapSaveResult::WriteFailed);
+  EXPECT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("s.map")), MapSaveResult::WriteFailed);
   EXPECT_FALSE(created);
-  EXPECT_TRUE(dir.Entries().empty());
+  EXPECT_TRUE(m_oDir.Entries().empty());
 }
 
 // Permission bits and symbolic links as POSIX has them; the Windows forms have tests of their
@@ -203,28 +204,28 @@ TEST_F(MapSave, ShortImageIsRefusedBeforeAnyFileIsCreated) {
 #ifndef _WIN32
 TEST_F(MapSave, ReplacesAnExistingFileKeepingItsPermissions) {
   LoadBytes(test::MakePlainMap("perm", test::LevelLikeBody(5000)));
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   test::WriteFileText(target, "old content");
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-  ASSERT_EQ(SaveMapFile(image, target), MapSaveResult::Saved);
-  EXPECT_EQ(test::ReadFileBytes(target), ImageBytes(image));
+  ASSERT_EQ(SaveMapFile(m_oImage, target), MapSaveResult::Saved);
+  EXPECT_EQ(test::ReadFileBytes(target), ImageBytes(m_oImage));
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"});
 }
 
 TEST_F(MapSave, ThroughASymbolicLinkReplacesTheFileItPointsTo) {
   LoadBytes(test::MakePlainMap("link", test::LevelLikeBody(3000)));
-  std::filesystem::create_directory(dir.Path() / "real");
-  const std::string real = dir.File("real/m.map");
+  std::filesystem::create_directory(m_oDir.Path() / "real");
+  const std::string real = m_oDir.File("real/m.map");
   test::WriteFileText(real, "old");
-  std::filesystem::create_symlink("real/m.map", dir.Path() / "l.map");
-  ASSERT_EQ(SaveMapFile(image, dir.File("l.map")), MapSaveResult::Saved);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "l.map"));
+  std::filesystem::create_symlink("real/m.map", m_oDir.Path() / "l.map");
+  ASSERT_EQ(SaveMapFile(m_oImage, m_oDir.File("l.map")), MapSaveResult::Saved);
+  EXPECT_TRUE(std::filesystem::is_symlink(m_oDir.Path() / "l.map"));
   MapImage back;
   ASSERT_EQ(LoadMapFile(back, real), MapLoadResult::Loaded);
-  EXPECT_EQ(ImageBytes(back), ImageBytes(image));
+  EXPECT_EQ(ImageBytes(back), ImageBytes(m_oImage));
 }
 
 #endif  // _WIN32
@@ -233,8 +234,8 @@ TEST_F(MapSave, ThroughASymbolicLinkReplacesTheFileItPointsTo) {
 // temporary file remains.
 TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
   LoadBytes(test::MakePlainMap("fail", test::LevelLikeBody(30000)));
-  const Bytes before = ImageBytes(image);
-  const std::string target = dir.File("t.map");
+  const Bytes before = ImageBytes(m_oImage);
+  const std::string target = m_oDir.File("t.map");
   const struct {
     test::Op op;
     int nth;
@@ -259,7 +260,8 @@ TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
         MapSaveResult result;
         {
           platform::ScopedPlatform scope(os);
-          result = compressed ? SaveCompressedMapFile(image, target) : SaveMapFile(image, target);
+          result =
+              compressed ? SaveCompressedMapFile(m_oImage, target) : SaveMapFile(m_oImage, target);
         }
         const std::string what = std::to_string(static_cast<int>(c.op)) + "#" +
                                  std::to_string(c.nth) + (compressed ? " compressed" : " plain");
@@ -267,11 +269,11 @@ TEST_F(MapSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporary) {
         if (targetExists) {
           EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
               << what;
-          EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << what;
+          EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"}) << what;
         } else {
-          EXPECT_TRUE(dir.Entries().empty()) << what;
+          EXPECT_TRUE(m_oDir.Entries().empty()) << what;
         }
-        EXPECT_EQ(ImageBytes(image), before) << what;
+        EXPECT_EQ(ImageBytes(m_oImage), before) << what;
       }
     }
   }
@@ -287,17 +289,17 @@ void LimitFileSize(rlim_t bytes) {
 TEST_F(MapSave, WriteRefusedByTheSystemKeepsTheTarget) {
   // RLIMIT_FSIZE makes a real write fail in a child process, portably and without root.
   LoadBytes(test::MakePlainMap("big", test::LevelLikeBody(200000)));
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   test::WriteFileText(target, "precious");
   EXPECT_EXIT(
       {
         std::signal(SIGXFSZ, SIG_IGN);
         LimitFileSize(65536);
-        std::_Exit(SaveMapFile(image, target) == MapSaveResult::WriteFailed ? 0 : 1);
+        std::_Exit(SaveMapFile(m_oImage, target) == MapSaveResult::WriteFailed ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"});
 }
 
 #endif  // _WIN32
@@ -307,7 +309,7 @@ TEST_F(MapSave, WriteRefusedByTheSystemKeepsTheTarget) {
 // written, the message says why and what to do, and the old file is kept.
 TEST_F(MapSave, HeldOrReadOnlyTargetIsRefusedWithItsReasonAndKept) {
   LoadBytes(test::MakePlainMap("held", test::LevelLikeBody(3000)));
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   const std::wstring wide = std::filesystem::path(target).wstring();
   struct Case {
     const char* what;
@@ -335,7 +337,7 @@ TEST_F(MapSave, HeldOrReadOnlyTargetIsRefusedWithItsReasonAndKept) {
         ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.what;
       }
       MapSaveReport report;
-      EXPECT_EQ(SaveMapFileAs(image, target, form, {}, &report), MapSaveResult::OpenFailed)
+      EXPECT_EQ(SaveMapFileAs(m_oImage, target, form, {}, &report), MapSaveResult::OpenFailed)
           << c.what;
       if (holder != INVALID_HANDLE_VALUE)
         CloseHandle(holder);
@@ -345,7 +347,7 @@ TEST_F(MapSave, HeldOrReadOnlyTargetIsRefusedWithItsReasonAndKept) {
       EXPECT_EQ(line.find("no new file"), std::string::npos) << line;
       EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
           << c.what;
-      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << c.what;
+      EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"}) << c.what;
     }
   }
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -354,20 +356,21 @@ TEST_F(MapSave, HeldOrReadOnlyTargetIsRefusedWithItsReasonAndKept) {
 
 TEST_F(MapSave, UncreatableTargetIsOpenFailed) {
   LoadBytes(test::MakePlainMap("x", Bytes(10, 1)));
-  EXPECT_EQ(SaveMapFile(image, dir.File("no/such/dir/x.map")), MapSaveResult::OpenFailed);
-  EXPECT_EQ(SaveMapFile(image, dir.Path().string()), MapSaveResult::OpenFailed) << "a directory";
+  EXPECT_EQ(SaveMapFile(m_oImage, m_oDir.File("no/such/dir/x.map")), MapSaveResult::OpenFailed);
+  EXPECT_EQ(SaveMapFile(m_oImage, m_oDir.Path().string()), MapSaveResult::OpenFailed)
+      << "a directory";
 }
 
 TEST_F(MapSave, SavesLeaveTheImageAndWriteTheSameBytesAgain) {
   LoadBytes(test::MakePlainMap("again", test::LevelLikeBody(20000)));
-  image.WriteMapDword(4000, 0x00B20001u);
-  const Bytes edited = ImageBytes(image);
-  ASSERT_EQ(SaveMapFile(image, dir.File("1.map")), MapSaveResult::Saved);
-  ASSERT_EQ(SaveCompressedMapFile(image, dir.File("2.map")), MapSaveResult::Saved);
-  ASSERT_EQ(SaveMapFile(image, dir.File("3.map")), MapSaveResult::Saved);
-  EXPECT_EQ(ImageBytes(image), edited);
-  EXPECT_EQ(test::ReadFileBytes(dir.File("1.map")), edited);
-  EXPECT_EQ(test::ReadFileBytes(dir.File("3.map")), edited);
+  m_oImage.WriteMapDword(4000, 0x00B20001u);
+  const Bytes edited = ImageBytes(m_oImage);
+  ASSERT_EQ(SaveMapFile(m_oImage, m_oDir.File("1.map")), MapSaveResult::Saved);
+  ASSERT_EQ(SaveCompressedMapFile(m_oImage, m_oDir.File("2.map")), MapSaveResult::Saved);
+  ASSERT_EQ(SaveMapFile(m_oImage, m_oDir.File("3.map")), MapSaveResult::Saved);
+  EXPECT_EQ(ImageBytes(m_oImage), edited);
+  EXPECT_EQ(test::ReadFileBytes(m_oDir.File("1.map")), edited);
+  EXPECT_EQ(test::ReadFileBytes(m_oDir.File("3.map")), edited);
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ class Producer {
  public:
   Producer(const Bytes& source, Bytes& into, DeflateFeed& feed, std::size_t piece,
            std::size_t failAt = SIZE_MAX)
-      : m_thread([&source, &into, &feed, piece, failAt] {
+      : m_oThread([&source, &into, &feed, piece, failAt] {
           for (std::size_t done = 0; done < source.size();) {
             if (feed.Abandoned())
               return;
@@ -350,12 +350,12 @@ class Producer {
             std::this_thread::yield();
           }
         }) {}
-  ~Producer() { m_thread.join(); }
+  ~Producer() { m_oThread.join(); }
   Producer(const Producer&) = delete;
   Producer& operator=(const Producer&) = delete;
 
  private:
-  std::thread m_thread;
+  std::thread m_oThread;
 };
 
 TEST_P(ParallelDeflate, FedBodyGivesTheSameStreamAsAWholeOne) {
@@ -438,13 +438,13 @@ class CompressedSave : public ::testing::TestWithParam<DeflateEngine> {
     return options;
   }
   void SetUp() override {
-    const std::string source = dir.File("source.map");
+    const std::string source = m_oDir.File("source.map");
     test::WriteFileBytes(source, test::MakePlainMap("par", test::LevelLikeBody(60 * 4096, 8), 2));
-    ASSERT_EQ(LoadMapFile(image, source), MapLoadResult::Loaded);
+    ASSERT_EQ(LoadMapFile(m_oImage, source), MapLoadResult::Loaded);
     std::filesystem::remove(source);
   }
-  test::TempDir dir;
-  MapImage image;
+  test::TempDir m_oDir;
+  MapImage m_oImage;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, CompressedSave, ::testing::ValuesIn(BuiltEngines()),
@@ -454,18 +454,18 @@ INSTANTIATE_TEST_SUITE_P(Engines, CompressedSave, ::testing::ValuesIn(BuiltEngin
 
 TEST_P(CompressedSave, FileIsTheHeaderThenAStreamPlainZlibReads) {
   const DeflateOptions options = Options(4096, 5);
-  const std::string target = dir.File("c.map");
-  ASSERT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::Saved);
+  const std::string target = m_oDir.File("c.map");
+  ASSERT_EQ(SaveCompressedMapFileWith(m_oImage, target, options), MapSaveResult::Saved);
   const Bytes file = test::ReadFileBytes(target);
   ASSERT_GT(file.size(), kMapHeaderSize);
-  EXPECT_EQ(std::memcmp(file.data(), image.Data(), kMapHeaderSize), 0);
+  EXPECT_EQ(std::memcmp(file.data(), m_oImage.Data(), kMapHeaderSize), 0);
   const Bytes stream(file.begin() + kMapHeaderSize, file.end());
-  const Bytes body(image.Data() + kMapHeaderSize, image.Data() + image.Size());
+  const Bytes body(m_oImage.Data() + kMapHeaderSize, m_oImage.Data() + m_oImage.Size());
   EXPECT_EQ(Uncompress(stream, body.size()), body);
 }
 
 TEST_P(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   for (bool targetExists : {true, false}) {
     for (int failAt : {0, 3, 9}) {
       std::filesystem::remove(target);
@@ -478,15 +478,15 @@ TEST_P(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
       // thread too, ends the job; with several, the others may finish it (tested above).
       DeflateOptions options = Options(4096, 1);
       options.allocator = allocator.Get();
-      EXPECT_EQ(SaveCompressedMapFileWith(image, target, options), MapSaveResult::WriteFailed)
+      EXPECT_EQ(SaveCompressedMapFileWith(m_oImage, target, options), MapSaveResult::WriteFailed)
           << failAt;
       EXPECT_EQ(SaveResultMessage(MapSaveResult::WriteFailed), "Failed to save Map.");
       EXPECT_EQ(allocator.outstanding, 0) << failAt;
       if (targetExists) {
         EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << failAt;
+        EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"}) << failAt;
       } else {
-        EXPECT_TRUE(dir.Entries().empty()) << failAt;
+        EXPECT_TRUE(m_oDir.Entries().empty()) << failAt;
       }
     }
   }
@@ -494,7 +494,7 @@ TEST_P(CompressedSave, WorkerOutOfMemoryIsWriteFailedWithTheTargetKept) {
 
 TEST_P(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
   const DeflateOptions options = Options(4096, 4);
-  const std::string target = dir.File("t.map");
+  const std::string target = m_oDir.File("t.map");
   test::WriteFileText(target, "precious");
   test::ForwardingPlatform os;
   int writes = 0;
@@ -502,12 +502,12 @@ TEST_P(CompressedSave, WriteFailingMidStreamKeepsTheTarget) {
   MapSaveResult result;
   {
     platform::ScopedPlatform scope(os);
-    result = SaveCompressedMapFileWith(image, target, options);
+    result = SaveCompressedMapFileWith(m_oImage, target, options);
   }
   EXPECT_EQ(result, MapSaveResult::WriteFailed);
   EXPECT_GT(writes, 20);
   EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"});
 }
 
 // Progress of the long operations, as a window or a terminal shows it: rising, and at its end
@@ -528,14 +528,14 @@ TEST_P(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
   };
   const DeflateOptions options = Options(4096, 3);
   std::vector<Call> saved;
-  const std::string target = dir.File("p.map");
-  ASSERT_EQ(SaveCompressedMapFileWith(image, target, options,
+  const std::string target = m_oDir.File("p.map");
+  ASSERT_EQ(SaveCompressedMapFileWith(m_oImage, target, options,
                                       [&](std::uint64_t done, std::uint64_t total) {
                                         saved.push_back({done, total});
                                       }),
             MapSaveResult::Saved);
   check(saved, "save");
-  EXPECT_EQ(saved.back().total, image.Size() - kMapHeaderSize);
+  EXPECT_EQ(saved.back().total, m_oImage.Size() - kMapHeaderSize);
 
   std::vector<Call> opened;
   MapImage back;
@@ -547,16 +547,16 @@ TEST_P(CompressedSave, ProgressOfSaveAndOpenRisesToItsEndOnlyWhenDone) {
   check(opened, "open");
   // The expansion, the longer part of an open, counts: the read alone does not reach the end.
   EXPECT_GT(opened.back().total, std::filesystem::file_size(target));
-  EXPECT_EQ(std::memcmp(back.Data(), image.Data(), image.Size()), 0);
+  EXPECT_EQ(std::memcmp(back.Data(), m_oImage.Data(), m_oImage.Size()), 0);
 
   std::vector<Call> plain;
-  ASSERT_EQ(SaveMapFile(image, dir.File("plain.map"),
+  ASSERT_EQ(SaveMapFile(m_oImage, m_oDir.File("plain.map"),
                         [&](std::uint64_t done, std::uint64_t total) {
                           plain.push_back({done, total});
                         }),
             MapSaveResult::Saved);
   check(plain, "plain save");
-  EXPECT_EQ(plain.back().total, image.Size());
+  EXPECT_EQ(plain.back().total, m_oImage.Size());
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ std::string ReadThroughLayer(const std::string& path) {
 
 class Win32Platform : public ::testing::Test {
  protected:
-  std::string File(const std::string& name) const { return Utf8(dir.Path() / name); }
-  test::TempDir dir;
+  std::string File(const std::string& name) const { return Utf8(m_oDir.Path() / name); }
+  test::TempDir m_oDir;
 };
 
 TEST_F(Win32Platform, OpenForReadTakesOnlyFilesOnADisk) {
@@ -102,8 +102,8 @@ TEST_F(Win32Platform, OpenForReadTakesOnlyFilesOnADisk) {
     bool opens;
   };
   const Case cases[] = {
-      {File("f"), true},        {Utf8(dir.Path()), false},  // a directory
-      {File("missing"), false}, {"NUL", false},             // devices would never end or block
+      {File("f"), true},        {Utf8(m_oDir.Path()), false},  // a directory
+      {File("missing"), false}, {"NUL", false},                // devices would never end or block
       {"CON", false},           {"", false},
       {"bad\xFF utf-8", false},  // names no file rather than another one
   };
@@ -144,7 +144,7 @@ TEST_F(Win32Platform, ReadingSharesWithReadersOnly) {
 TEST_F(Win32Platform, NamesBeyondTheCodePageOpenSaveAndStat) {
   for (const std::string name :
        {"Zo\xC3\xAB", "\xE5\x9C\xB0\xE5\x9B\xBE", "smile \xF0\x9F\x99\x82"}) {
-    const std::filesystem::path sub = dir.Path() / std::u8string(name.begin(), name.end());
+    const std::filesystem::path sub = m_oDir.Path() / std::u8string(name.begin(), name.end());
     ASSERT_TRUE(CreateDirectoryW(sub.wstring().c_str(), nullptr)) << name;
     const std::string target = Utf8(sub / (std::u8string(name.begin(), name.end()) + u8".map"));
     EXPECT_EQ(Replace(target, "first"), FileResult::Ok) << name;
@@ -160,7 +160,7 @@ TEST_F(Win32Platform, NamesBeyondTheCodePageOpenSaveAndStat) {
 }
 
 TEST_F(Win32Platform, PathsLongerThanMaxPathWork) {
-  std::wstring deep = dir.Path().wstring();
+  std::wstring deep = m_oDir.Path().wstring();
   std::vector<std::wstring> made;
   while (deep.size() < 2 * MAX_PATH) {
     deep += L"\\" + std::wstring(60, L'd') + std::to_wstring(made.size());
@@ -184,11 +184,11 @@ TEST_F(Win32Platform, PathsLongerThanMaxPathWork) {
 TEST_F(Win32Platform, NewFileAppearsUnderItsNameOnly) {
   const Replacement r = Os().CreateReplacement(File("new.map"));
   ASSERT_NE(r.handle, kNoFile);
-  EXPECT_EQ(std::filesystem::path(Wide(r.tempPath)).parent_path(), dir.Path());
+  EXPECT_EQ(std::filesystem::path(Wide(r.tempPath)).parent_path(), m_oDir.Path());
   EXPECT_NE(std::filesystem::path(Wide(r.tempPath)).extension(), ".map");
   EXPECT_EQ(Os().Close(r.handle, nullptr), FileResult::Ok);
   EXPECT_EQ(Os().CommitReplacement(r, nullptr), FileResult::Ok);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"new.map"});
 }
 
 // The target is refused before anything is written whenever the final step could not replace
@@ -229,7 +229,7 @@ TEST_F(Win32Platform, TargetThatMayNotBeReplacedIsRefusedAndKept) {
     if (holder != INVALID_HANDLE_VALUE)
       CloseHandle(holder);
     EXPECT_EQ(FileContent(target), "precious") << c.what;
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"}) << c.what;
+    EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"}) << c.what;
   }
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -264,7 +264,7 @@ TEST_F(Win32Platform, TargetTakenDuringTheSaveFailsTheCommitAndIsKept) {
   CloseHandle(holder);
   EXPECT_EQ(FileContent(target), "precious");
   EXPECT_EQ(Os().Delete(r.tempPath), FileResult::Ok);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"});
 }
 
 TEST_F(Win32Platform, ReplacementKeepsTheTargetsAttributes) {
@@ -275,7 +275,7 @@ TEST_F(Win32Platform, ReplacementKeepsTheTargetsAttributes) {
   EXPECT_EQ(FileContent(target), "new");
   const DWORD attributes = GetFileAttributesW(target.c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.map"});
+  EXPECT_EQ(m_oDir.Entries(), std::vector<std::string>{"t.map"});
 }
 
 TEST_F(Win32Platform, StampChangesWithEveryNewVersion) {
@@ -298,12 +298,12 @@ TEST_F(Win32Platform, PendingTemporaryIsRemovedOnInterrupt) {
   ASSERT_NE(r.handle, kNoFile);
   RemovePendingReplacements();
   Os().Close(r.handle, nullptr);
-  EXPECT_TRUE(dir.Entries().empty());
+  EXPECT_TRUE(m_oDir.Entries().empty());
 }
 
 TEST_F(Win32Platform, CurrentDirectoryIsTheWorkingDirectoryInUtf8) {
   const std::string name = "Zo\xC3\xAB \xE5\x9C\xB0\xE5\x9B\xBE";
-  const std::filesystem::path sub = dir.Path() / std::u8string(name.begin(), name.end());
+  const std::filesystem::path sub = m_oDir.Path() / std::u8string(name.begin(), name.end());
   ASSERT_TRUE(CreateDirectoryW(sub.wstring().c_str(), nullptr));
   std::vector<wchar_t> before(32768);
   GetCurrentDirectoryW(static_cast<DWORD>(before.size()), before.data());

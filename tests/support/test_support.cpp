@@ -22,8 +22,8 @@ TempDir::TempDir() {
     for (int i = 0; i < 10; ++i)
       name += kAlphabet[gen() % (sizeof kAlphabet - 1)];
     if (std::filesystem::create_directory(base / name)) {
-      m_path = base / name;
-      std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+      m_strPath = base / name;
+      std::filesystem::permissions(m_strPath, std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::replace);
       return;
     }
@@ -33,14 +33,14 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+  std::filesystem::permissions(m_strPath, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(m_path, ec);
+  std::filesystem::remove_all(m_strPath, ec);
 }
 
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+  for (const auto& entry : std::filesystem::directory_iterator(m_strPath)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -46,13 +46,13 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return (m_path / name).string(); }
+  const std::filesystem::path& Path() const { return m_strPath; }
+  std::string File(const std::string& name) const { return (m_strPath / name).string(); }
   // The names of the entries in the directory, sorted.
   std::vector<std::string> Entries() const;
 
  private:
-  std::filesystem::path m_path;
+  std::filesystem::path m_strPath;
 };
 
 Bytes ReadFileBytes(const std::string& path);

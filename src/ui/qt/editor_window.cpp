@@ -85,14 +85,14 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      m_ui(SetUpUi(*this)),
-      m_tree(std::make_unique<QtItemTree>(*m_ui->itemTree, m_images)),
-      m_list(std::make_unique<QtChoiceList>(*m_ui->changeToCombo)),
-      m_mapName(std::make_unique<QtTextField>(*m_ui->mapNameEdit)),
-      m_prompts(*this, dialogs),
-      m_dialogs(dialogs),
-      m_dlg(std::make_unique<editor::COrvaneDlg>(
-          editor::Controls{*m_tree, *m_list, *m_mapName, m_prompts, m_trace},
+      m_pUi(SetUpUi(*this)),
+      m_pTree(std::make_unique<QtItemTree>(*m_pUi->itemTree, m_oImages)),
+      m_pList(std::make_unique<QtChoiceList>(*m_pUi->changeToCombo)),
+      m_pMapName(std::make_unique<QtTextField>(*m_pUi->mapNameEdit)),
+      m_oPrompts(*this, dialogs),
+      m_rDialogs(dialogs),
+      m_pDlg(std::make_unique<editor::COrvaneDlg>(
+          editor::Controls{*m_pTree, *m_pList, *m_pMapName, m_oPrompts, m_oTrace},
           std::move(startDir))) {
   setWindowIcon(AppIcon());
   // The original dialog's size is the least the window can be; it opens wider (FitFirstSize).
@@ -100,14 +100,14 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   resize(kMinimumSize);
   setSizeGripEnabled(false);  // the status bar has its own
   setAcceptDrops(true);
-  m_ui->bannerLabel->setPixmap(BannerPicture(devicePixelRatioF()));
+  m_pUi->bannerLabel->setPixmap(BannerPicture(devicePixelRatioF()));
 
   // The map name is shown, never typed: its field looks read-only, on the window's ground.
-  QPalette readOnly = m_ui->mapNameEdit->palette();
+  QPalette readOnly = m_pUi->mapNameEdit->palette();
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
-  m_ui->mapNameEdit->setPalette(readOnly);
+  m_pUi->mapNameEdit->setPalette(readOnly);
 
-  QTreeWidget* tree = m_ui->itemTree;
+  QTreeWidget* tree = m_pUi->itemTree;
   tree->setExpandsOnDoubleClick(true);
   // Long labels are shown whole: the label column takes its text's width and the view scrolls.
   tree->header()->setStretchLastSection(false);
@@ -134,7 +134,7 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   connect(tree, &QTreeWidget::itemCollapsed, this, [this, tree](QTreeWidgetItem* category) {
     const QTreeWidgetItem* current = tree->currentItem();
     if (!m_bFiltering && current != nullptr && current->parent() == category)
-      Command([this] { m_dlg->OnShownPlacesChanged(); });
+      Command([this] { m_pDlg->OnShownPlacesChanged(); });
   });
   tree->setSortingEnabled(true);
   tree->sortByColumn(kOrderColumn, Qt::AscendingOrder);
@@ -144,21 +144,21 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   BuildStatusBar();
   BuildSearch();
 
-  connect(m_ui->openMapButton, &QPushButton::clicked, this,
-          [this] { Command([this] { m_dlg->OnOpenMap(); }); });
-  connect(m_ui->saveMapButton, &QPushButton::clicked, this,
-          [this] { Command([this] { m_dlg->OnSaveMap(); }); });
-  connect(m_ui->compressButton, &QPushButton::clicked, this,
-          [this] { Command([this] { m_dlg->OnCompress(); }); });
+  connect(m_pUi->openMapButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_pDlg->OnOpenMap(); }); });
+  connect(m_pUi->saveMapButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_pDlg->OnSaveMap(); }); });
+  connect(m_pUi->compressButton, &QPushButton::clicked, this,
+          [this] { Command([this] { m_pDlg->OnCompress(); }); });
   // `activated` comes only from the user's picks, by mouse or keyboard, each once.
-  connect(m_ui->changeToCombo, &QComboBox::activated, this,
-          [this](int) { Command([this] { m_dlg->OnChangeTo(); }); });
+  connect(m_pUi->changeToCombo, &QComboBox::activated, this,
+          [this](int) { Command([this] { m_pDlg->OnChangeTo(); }); });
   connect(tree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             // The view can make an item current without selecting it (focus by keyboard); the
             // current item is the one shown with the arrow.
             if (current != nullptr && !current->isSelected()) {
-              const QSignalBlocker blocker(m_ui->itemTree);
+              const QSignalBlocker blocker(m_pUi->itemTree);
               current->setSelected(true);
             }
             SelectionChanged();
@@ -166,48 +166,48 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   // A click on empty space takes the highlight away without changing the current item; a click
   // on that item again brings it back. Either way the logic learns what is shown selected.
   connect(tree, &QTreeWidget::itemSelectionChanged, this, &EditorWindow::SelectionChanged);
-  connect(m_ui->filterEdit, &QLineEdit::textChanged, this, &EditorWindow::ApplyFilter);
-  m_ui->filterEdit->installEventFilter(this);
-  m_ui->mapNameEdit->installEventFilter(this);
+  connect(m_pUi->filterEdit, &QLineEdit::textChanged, this, &EditorWindow::ApplyFilter);
+  m_pUi->filterEdit->installEventFilter(this);
+  m_pUi->mapNameEdit->installEventFilter(this);
 
-  m_prompts.onStatus = [this](const editor::StatusTexts& texts) {
-    m_catalogueLabel->setText(DisplayPath(texts.catalogue));
-    m_catalogueLabel->setToolTip(DisplayPath(texts.catalogue));
-    m_countLabel->setText(QString::fromLatin1(texts.counts.c_str()));
-    m_formLabel->setText(QString::fromLatin1(texts.form.c_str()));
+  m_oPrompts.m_fnOnStatus = [this](const editor::StatusTexts& texts) {
+    m_pCatalogueLabel->setText(DisplayPath(texts.catalogue));
+    m_pCatalogueLabel->setToolTip(DisplayPath(texts.catalogue));
+    m_pCountLabel->setText(QString::fromLatin1(texts.counts.c_str()));
+    m_pFormLabel->setText(QString::fromLatin1(texts.form.c_str()));
   };
-  m_prompts.onStatusMessage = [this](const QString& text) {
-    m_statusBar->showMessage(text, kStatusMessageMs);
+  m_oPrompts.m_fnOnStatusMessage = [this](const QString& text) {
+    m_pStatusBar->showMessage(text, kStatusMessageMs);
   };
-  m_prompts.onDocument = [this](const QString& path) { AddRecent(path); };
-  m_prompts.onClearFilter = [this] {
+  m_oPrompts.m_fnOnDocument = [this](const QString& path) { AddRecent(path); };
+  m_oPrompts.m_fnOnClearFilter = [this] {
     // Set, not cleared: a cleared field could undo back to the old map's filter. The new map's
     // tree is filled unfiltered, its categories as the fill gives them.
-    m_expandedBeforeFilter.clear();
+    m_mapExpandedBeforeFilter.clear();
     m_bFilterActive = false;
-    const QSignalBlocker blocker(m_ui->filterEdit);
-    m_ui->filterEdit->setText(QString());
+    const QSignalBlocker blocker(m_pUi->filterEdit);
+    m_pUi->filterEdit->setText(QString());
   };
 
   if (!RestoreSettings())
     FitFirstSize();
-  m_ui->openMapButton->setFocus(Qt::OtherFocusReason);
+  m_pUi->openMapButton->setFocus(Qt::OtherFocusReason);
 }
 
 void EditorWindow::SelectionChanged() {
-  const editor::TreeItem shown = m_tree->GetSelectedItem();
-  if (shown == m_tree->SelectionTold())
+  const editor::TreeItem shown = m_pTree->GetSelectedItem();
+  if (shown == m_pTree->SelectionTold())
     return;
   Command([this, shown] {
-    m_tree->NoteSelectionTold(shown);
-    m_dlg->OnItemSelected(shown);
+    m_pTree->NoteSelectionTold(shown);
+    m_pDlg->OnItemSelected(shown);
   });
 }
 
 void EditorWindow::FitFirstSize() {
   // Wide enough for every column of the tree beside the buttons, and for the status bar's texts,
   // within the screen.
-  QTreeWidget* tree = m_ui->itemTree;
+  QTreeWidget* tree = m_pUi->itemTree;
   int columns = 0;
   for (int column = 0; column < tree->columnCount(); ++column)
     if (!tree->header()->isSectionHidden(column))
@@ -217,7 +217,7 @@ void EditorWindow::FitFirstSize() {
   const int aroundTree = std::max(0, layout()->sizeHint().width() - treeNow);
   int wanted = std::max(width(), columns + aroundTree);
   int status = 0;
-  for (QLabel* label : {m_catalogueLabel, m_countLabel, m_formLabel})
+  for (QLabel* label : {m_pCatalogueLabel, m_pCountLabel, m_pFormLabel})
     if (!label->text().isEmpty())
       status += label->fontMetrics().horizontalAdvance(label->text()) + 16;
   status += 2 * layout()->contentsMargins().left() + 24;  // the size grip and the margins
@@ -245,61 +245,62 @@ QString VersionText() {
 }
 
 void EditorWindow::BuildMenus() {
-  m_menuBar = new QMenuBar(this);
-  layout()->setMenuBar(m_menuBar);
+  m_pMenuBar = new QMenuBar(this);
+  layout()->setMenuBar(m_pMenuBar);
 
-  m_fileMenu = m_menuBar->addMenu(QStringLiteral("&File"));
-  m_fileMenu->addAction(CommandAction(editor::CommandId::OpenMap,
-                                      [this] { Command([this] { m_dlg->OnOpenMap(); }); }));
-  m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Open &Recent"));
-  m_fileMenu->addSeparator();
-  m_fileMenu->addAction(m_saveAction);
-  m_fileMenu->addAction(m_saveAsAction);
-  m_fileMenu->addAction(CommandAction(editor::CommandId::SaveMapPlain,
-                                      [this] { Command([this] { m_dlg->OnSaveMap(); }); }));
-  m_fileMenu->addAction(CommandAction(editor::CommandId::Compress,
-                                      [this] { Command([this] { m_dlg->OnCompress(); }); }));
-  m_fileMenu->addSeparator();
-  m_fileMenu->addAction(CommandAction(editor::CommandId::OpenCatalogue,
-                                      [this] { Command([this] { m_dlg->OnOpenCatalogue(); }); }));
-  m_fileMenu->addAction(CommandAction(editor::CommandId::ReloadCatalogue,
-                                      [this] { Command([this] { m_dlg->OnReloadCatalogue(); }); }));
-  m_fileMenu->addSeparator();
-  m_fileMenu->addAction(CommandAction(editor::CommandId::ExportPatch,
-                                      [this] { Command([this] { m_dlg->OnExportPatch(); }); }));
-  m_fileMenu->addAction(CommandAction(editor::CommandId::ApplyPatch,
-                                      [this] { Command([this] { m_dlg->OnApplyPatch(); }); }));
-  m_fileMenu->addSeparator();
-  m_fileMenu->addAction(CommandAction(editor::CommandId::Quit, [this] { reject(); }));
+  m_pFileMenu = m_pMenuBar->addMenu(QStringLiteral("&File"));
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::OpenMap,
+                                       [this] { Command([this] { m_pDlg->OnOpenMap(); }); }));
+  m_pRecentMenu = m_pFileMenu->addMenu(QStringLiteral("Open &Recent"));
+  m_pFileMenu->addSeparator();
+  m_pFileMenu->addAction(m_pSaveAction);
+  m_pFileMenu->addAction(m_pSaveAsAction);
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::SaveMapPlain,
+                                       [this] { Command([this] { m_pDlg->OnSaveMap(); }); }));
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::Compress,
+                                       [this] { Command([this] { m_pDlg->OnCompress(); }); }));
+  m_pFileMenu->addSeparator();
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::OpenCatalogue,
+                                       [this] { Command([this] { m_pDlg->OnOpenCatalogue(); }); }));
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::ReloadCatalogue, [this] {
+    Command([this] { m_pDlg->OnReloadCatalogue(); });
+  }));
+  m_pFileMenu->addSeparator();
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::ExportPatch,
+                                       [this] { Command([this] { m_pDlg->OnExportPatch(); }); }));
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::ApplyPatch,
+                                       [this] { Command([this] { m_pDlg->OnApplyPatch(); }); }));
+  m_pFileMenu->addSeparator();
+  m_pFileMenu->addAction(CommandAction(editor::CommandId::Quit, [this] { reject(); }));
 
-  m_editMenu = m_menuBar->addMenu(QStringLiteral("&Edit"));
-  m_editMenu->addAction(m_undoAction);
-  m_editMenu->addAction(m_redoAction);
-  m_editMenu->addAction(m_revertPlaceAction);
-  m_editMenu->addSeparator();
-  m_editMenu->addAction(CommandAction(editor::CommandId::Find, [this] {
-    m_ui->filterEdit->setFocus(Qt::ShortcutFocusReason);
-    m_ui->filterEdit->selectAll();
+  m_pEditMenu = m_pMenuBar->addMenu(QStringLiteral("&Edit"));
+  m_pEditMenu->addAction(m_pUndoAction);
+  m_pEditMenu->addAction(m_pRedoAction);
+  m_pEditMenu->addAction(m_pRevertPlaceAction);
+  m_pEditMenu->addSeparator();
+  m_pEditMenu->addAction(CommandAction(editor::CommandId::Find, [this] {
+    m_pUi->filterEdit->setFocus(Qt::ShortcutFocusReason);
+    m_pUi->filterEdit->selectAll();
   }));
 
-  m_viewMenu = m_menuBar->addMenu(QStringLiteral("&View"));
-  m_viewMenu->addAction(m_pendingChangesAction);
-  m_viewMenu->addSeparator();
-  m_expandAllAction = m_viewMenu->addAction(QStringLiteral("&Expand All"));
-  connect(m_expandAllAction, &QAction::triggered, this, [this] {
-    m_ui->itemTree->expandAll();
+  m_pViewMenu = m_pMenuBar->addMenu(QStringLiteral("&View"));
+  m_pViewMenu->addAction(m_pPendingChangesAction);
+  m_pViewMenu->addSeparator();
+  m_pExpandAllAction = m_pViewMenu->addAction(QStringLiteral("&Expand All"));
+  connect(m_pExpandAllAction, &QAction::triggered, this, [this] {
+    m_pUi->itemTree->expandAll();
     FitLabelColumn();
   });
-  m_collapseAllAction = m_viewMenu->addAction(QStringLiteral("C&ollapse All"));
-  connect(m_collapseAllAction, &QAction::triggered, this, [this] {
-    m_ui->itemTree->collapseAll();
-    Command([this] { m_dlg->OnShownPlacesChanged(); });
+  m_pCollapseAllAction = m_pViewMenu->addAction(QStringLiteral("C&ollapse All"));
+  connect(m_pCollapseAllAction, &QAction::triggered, this, [this] {
+    m_pUi->itemTree->collapseAll();
+    Command([this] { m_pDlg->OnShownPlacesChanged(); });
   });
-  m_viewMenu->addSeparator();
-  QMenu* columns = m_viewMenu->addMenu(QStringLiteral("&Columns"));
-  QHeaderView* header = m_ui->itemTree->header();
+  m_pViewMenu->addSeparator();
+  QMenu* columns = m_pViewMenu->addMenu(QStringLiteral("&Columns"));
+  QHeaderView* header = m_pUi->itemTree->header();
   for (const int column : {kOffsetColumn, kValueColumn, kStatusColumn}) {
-    QAction* shown = columns->addAction(m_ui->itemTree->headerItem()->text(column));
+    QAction* shown = columns->addAction(m_pUi->itemTree->headerItem()->text(column));
     shown->setCheckable(true);
     shown->setChecked(true);
     shown->setData(column);
@@ -309,9 +310,9 @@ void EditorWindow::BuildMenus() {
   columns->addSeparator();
   QAction* order = columns->addAction(QStringLiteral("Catalogue &Order"));
   connect(order, &QAction::triggered, this,
-          [this] { m_ui->itemTree->sortByColumn(kOrderColumn, Qt::AscendingOrder); });
+          [this] { m_pUi->itemTree->sortByColumn(kOrderColumn, Qt::AscendingOrder); });
 
-  QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+  QMenu* help = m_pMenuBar->addMenu(QStringLiteral("&Help"));
   QAction* about = help->addAction(QStringLiteral("&About Orvane"));
   connect(about, &QAction::triggered, this, &EditorWindow::ShowAbout);
 }
@@ -323,13 +324,13 @@ QAction* EditorWindow::CommandAction(editor::CommandId command, std::function<vo
   action->setShortcutContext(Qt::WindowShortcut);
   addAction(action);
   connect(action, &QAction::triggered, this, std::move(handler));
-  m_commandActions.emplace_back(action, command);
+  m_vCommandActions.emplace_back(action, command);
   ShowCommand(*action, command);
   return action;
 }
 
 void EditorWindow::ShowCommand(QAction& action, editor::CommandId command) {
-  const editor::CommandState state = editor::DescribeCommand(command, *m_dlg);
+  const editor::CommandState state = editor::DescribeCommand(command, *m_pDlg);
   action.setText(DisplayText(state.label));
   action.setEnabled(state.enabled);
   QList<QKeySequence> keys;
@@ -353,89 +354,89 @@ void EditorWindow::BuildHistoryActions() {
   const auto make = [this](editor::CommandId command, auto handler) {
     return CommandAction(command, [this, handler] { Command(handler); });
   };
-  m_saveAction = make(editor::CommandId::Save, [this] { m_dlg->OnSave(); });
-  m_saveAsAction = make(editor::CommandId::SaveAs, [this] { m_dlg->OnSaveAs(); });
-  m_undoAction = make(editor::CommandId::Undo, [this] { m_dlg->OnUndo(); });
-  m_redoAction = make(editor::CommandId::Redo, [this] { m_dlg->OnRedo(); });
-  m_revertPlaceAction = make(editor::CommandId::RevertPlace, [this] { m_dlg->OnRevertPlace(); });
-  m_pendingChanges = new PendingChangesDialog(this);
-  m_pendingChanges->onChosen = [this](editor::TreeItem item) {
-    Command([this, item] { m_dlg->SelectPlace(item); });
+  m_pSaveAction = make(editor::CommandId::Save, [this] { m_pDlg->OnSave(); });
+  m_pSaveAsAction = make(editor::CommandId::SaveAs, [this] { m_pDlg->OnSaveAs(); });
+  m_pUndoAction = make(editor::CommandId::Undo, [this] { m_pDlg->OnUndo(); });
+  m_pRedoAction = make(editor::CommandId::Redo, [this] { m_pDlg->OnRedo(); });
+  m_pRevertPlaceAction = make(editor::CommandId::RevertPlace, [this] { m_pDlg->OnRevertPlace(); });
+  m_pPendingChanges = new PendingChangesDialog(this);
+  m_pPendingChanges->m_fnOnChosen = [this](editor::TreeItem item) {
+    Command([this, item] { m_pDlg->SelectPlace(item); });
   };
-  m_pendingChangesAction = make(editor::CommandId::PendingChanges, [this] {
-    m_pendingChanges->SetRows(m_dlg->PendingChanges());
-    m_pendingChanges->show();
-    m_pendingChanges->raise();
+  m_pPendingChangesAction = make(editor::CommandId::PendingChanges, [this] {
+    m_pPendingChanges->SetRows(m_pDlg->PendingChanges());
+    m_pPendingChanges->show();
+    m_pPendingChanges->raise();
   });
   UpdateHistoryActions();
 }
 
 void EditorWindow::UpdateHistoryActions() {
-  for (const auto& [action, command] : m_commandActions)
+  for (const auto& [action, command] : m_vCommandActions)
     ShowCommand(*action, command);
-  if (m_pendingChanges->isVisible())
-    m_pendingChanges->SetRows(m_dlg->PendingChanges());
+  if (m_pPendingChanges->isVisible())
+    m_pPendingChanges->SetRows(m_pDlg->PendingChanges());
 }
 
 void EditorWindow::BuildStatusBar() {
-  m_statusBar = new QStatusBar(this);
-  m_statusBar->setSizeGripEnabled(true);
-  m_catalogueLabel = new QLabel(m_statusBar);
-  m_countLabel = new QLabel(m_statusBar);
-  m_formLabel = new QLabel(m_statusBar);
+  m_pStatusBar = new QStatusBar(this);
+  m_pStatusBar->setSizeGripEnabled(true);
+  m_pCatalogueLabel = new QLabel(m_pStatusBar);
+  m_pCountLabel = new QLabel(m_pStatusBar);
+  m_pFormLabel = new QLabel(m_pStatusBar);
   // The path may be long: it yields its room first, and the whole of it is in the tooltip.
-  m_catalogueLabel->setMinimumWidth(40);
-  m_catalogueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  m_statusBar->addWidget(m_catalogueLabel, 1);
-  m_statusBar->addPermanentWidget(m_countLabel);
-  m_statusBar->addPermanentWidget(m_formLabel);
+  m_pCatalogueLabel->setMinimumWidth(40);
+  m_pCatalogueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_pStatusBar->addWidget(m_pCatalogueLabel, 1);
+  m_pStatusBar->addPermanentWidget(m_pCountLabel);
+  m_pStatusBar->addPermanentWidget(m_pFormLabel);
   auto* grid = static_cast<QGridLayout*>(layout());
-  grid->addWidget(m_statusBar, grid->rowCount(), 0, 1, grid->columnCount());
+  grid->addWidget(m_pStatusBar, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void EditorWindow::BuildSearch() {
   // Narrows what is offered, never the list itself: the logic finds and selects entries in the
   // whole list. Only a choice in the popup picks, exactly as a pick in the list.
-  m_entryCompleter = new QCompleter(m_ui->changeToCombo->model(), this);
-  m_entryCompleter->setFilterMode(Qt::MatchContains);
-  m_entryCompleter->setCaseSensitivity(Qt::CaseInsensitive);
-  m_entryCompleter->setCompletionMode(QCompleter::PopupCompletion);
-  m_entryCompleter->setMaxVisibleItems(12);
-  m_ui->entrySearchEdit->setCompleter(m_entryCompleter);
-  connect(m_entryCompleter, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+  m_pEntryCompleter = new QCompleter(m_pUi->changeToCombo->model(), this);
+  m_pEntryCompleter->setFilterMode(Qt::MatchContains);
+  m_pEntryCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+  m_pEntryCompleter->setCompletionMode(QCompleter::PopupCompletion);
+  m_pEntryCompleter->setMaxVisibleItems(12);
+  m_pUi->entrySearchEdit->setCompleter(m_pEntryCompleter);
+  connect(m_pEntryCompleter, qOverload<const QModelIndex&>(&QCompleter::activated), this,
           [this](const QModelIndex& index) {
             const auto* proxy =
-                qobject_cast<const QAbstractProxyModel*>(m_entryCompleter->completionModel());
+                qobject_cast<const QAbstractProxyModel*>(m_pEntryCompleter->completionModel());
             const int row = proxy != nullptr ? proxy->mapToSource(index).row() : -1;
             // The line edit takes the chosen text after this signal; it is emptied after that.
-            QTimer::singleShot(0, m_ui->entrySearchEdit, [this] {
-              m_ui->entrySearchEdit->clear();
-              if (m_ui->changeToCombo->isEnabled())
-                m_ui->changeToCombo->setFocus(Qt::OtherFocusReason);
+            QTimer::singleShot(0, m_pUi->entrySearchEdit, [this] {
+              m_pUi->entrySearchEdit->clear();
+              if (m_pUi->changeToCombo->isEnabled())
+                m_pUi->changeToCombo->setFocus(Qt::OtherFocusReason);
             });
             PickEntry(row);
           });
   // Typing on the list searches it instead of jumping to an entry, which would write.
-  m_ui->changeToCombo->installEventFilter(this);
-  m_ui->entrySearchEdit->installEventFilter(this);
+  m_pUi->changeToCombo->installEventFilter(this);
+  m_pUi->entrySearchEdit->installEventFilter(this);
   // A raw identifier typed there and entered is written as such: a way to try an item no
   // catalogue names. Anything else entered is only a search.
-  connect(m_ui->entrySearchEdit, &QLineEdit::returnPressed, this, [this] {
+  connect(m_pUi->entrySearchEdit, &QLineEdit::returnPressed, this, [this] {
     const std::optional<std::uint32_t> identifier =
-        editor::ParseIdentifierEntry(LocalPath(m_ui->entrySearchEdit->text()));
+        editor::ParseIdentifierEntry(LocalPath(m_pUi->entrySearchEdit->text()));
     if (!identifier)
       return;
-    Command([this, identifier] { m_dlg->OnChangeToIdentifier(*identifier); });
-    m_ui->entrySearchEdit->clear();
+    Command([this, identifier] { m_pDlg->OnChangeToIdentifier(*identifier); });
+    m_pUi->entrySearchEdit->clear();
   });
 }
 
 void EditorWindow::PickEntry(int index) {
-  if (index < 0 || index >= m_ui->changeToCombo->count() || !m_ui->changeToCombo->isEnabled())
+  if (index < 0 || index >= m_pUi->changeToCombo->count() || !m_pUi->changeToCombo->isEnabled())
     return;
   Command([this, index] {
-    m_list->SetCurSel(index);
-    m_dlg->OnChangeTo();
+    m_pList->SetCurSel(index);
+    m_pDlg->OnChangeTo();
   });
 }
 
@@ -459,7 +460,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress)
     return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (watched == m_ui->filterEdit || watched == m_ui->entrySearchEdit) {
+  if (watched == m_pUi->filterEdit || watched == m_pUi->entrySearchEdit) {
     auto* edit = static_cast<QLineEdit*>(watched);
     if (key->key() == Qt::Key_Escape && !edit->text().isEmpty()) {
       edit->clear();
@@ -467,16 +468,16 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
   }
-  if (watched == m_ui->changeToCombo) {
+  if (watched == m_pUi->changeToCombo) {
     const QString text = key->text();
     const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
                        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (typed) {
-      QLineEdit* search = m_ui->entrySearchEdit;
+      QLineEdit* search = m_pUi->entrySearchEdit;
       search->setFocus(Qt::OtherFocusReason);
       search->setText(text);
-      m_entryCompleter->setCompletionPrefix(text);
-      m_entryCompleter->complete();
+      m_pEntryCompleter->setCompletionPrefix(text);
+      m_pEntryCompleter->complete();
       return true;
     }
   }
@@ -484,44 +485,44 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorWindow::ReadFilterRows() {
-  if (m_filterRowsOf == m_tree->Changes() && m_bFilterRowsRead)
+  if (m_nFilterRowsOf == m_pTree->Changes() && m_bFilterRowsRead)
     return;
   // The byte arrays share the items' own; a text changed later leaves these as they were.
-  QTreeWidget* tree = m_ui->itemTree;
-  m_filterRoots.clear();
-  m_filterRows.clear();
+  QTreeWidget* tree = m_pUi->itemTree;
+  m_vFilterRoots.clear();
+  m_vFilterRows.clear();
   for (int r = 0; r < tree->topLevelItemCount(); ++r) {
     QTreeWidgetItem* root = tree->topLevelItem(r);
     FilterRoot row{root, root->data(kLabelColumn, kTextBytesRole).toByteArray(),
-                   m_filterRows.size(), 0, root->isHidden()};
+                   m_vFilterRows.size(), 0, root->isHidden()};
     for (int c = 0; c < root->childCount(); ++c) {
       QTreeWidgetItem* child = root->child(c);
-      m_filterRows.push_back(FilterRow{child,
-                                       child->data(kLabelColumn, kTextBytesRole).toByteArray(),
-                                       {},
-                                       child->text(kOffsetColumn).toLatin1(),
-                                       child->isHidden()});
-      FilterRow& added = m_filterRows.back();
+      m_vFilterRows.push_back(FilterRow{child,
+                                        child->data(kLabelColumn, kTextBytesRole).toByteArray(),
+                                        {},
+                                        child->text(kOffsetColumn).toLatin1(),
+                                        child->isHidden()});
+      FilterRow& added = m_vFilterRows.back();
       added.name = RecoverItemName(View(added.label));
     }
-    row.end = m_filterRows.size();
-    m_filterRoots.push_back(std::move(row));
+    row.end = m_vFilterRows.size();
+    m_vFilterRoots.push_back(std::move(row));
   }
-  m_filterRowsOf = m_tree->Changes();
+  m_nFilterRowsOf = m_pTree->Changes();
   m_bFilterRowsRead = true;
 }
 
 void EditorWindow::ApplyFilter(const QString& text) {
-  QTreeWidget* tree = m_ui->itemTree;
+  QTreeWidget* tree = m_pUi->itemTree;
   const QByteArray needle = QByteArray::fromStdString(LocalPath(text));
   const std::string_view wanted(needle.constData(), static_cast<std::size_t>(needle.size()));
   // The categories the user had open before filtering are open again, and only those, once the
   // filter is cleared (found by name: a reload meanwhile makes new items).
   if (!wanted.empty() && !m_bFilterActive) {
-    m_expandedBeforeFilter.clear();
+    m_mapExpandedBeforeFilter.clear();
     for (int r = 0; r < tree->topLevelItemCount(); ++r)
       if (tree->topLevelItem(r)->isExpanded())
-        m_expandedBeforeFilter.insert(
+        m_mapExpandedBeforeFilter.insert(
             tree->topLevelItem(r)->data(kLabelColumn, kTextBytesRole).toByteArray());
   }
   const bool restoreExpanded = wanted.empty() && m_bFilterActive;
@@ -532,10 +533,10 @@ void EditorWindow::ApplyFilter(const QString& text) {
   tree->setUpdatesEnabled(false);
   std::vector<QTreeWidgetItem*> matched;  // categories with an item shown
   std::size_t shownItems = 0;
-  for (FilterRoot& root : m_filterRoots) {
+  for (FilterRoot& root : m_vFilterRoots) {
     bool anyShown = false;
     for (std::size_t i = root.first; i < root.end; ++i) {
-      FilterRow& row = m_filterRows[i];
+      FilterRow& row = m_vFilterRows[i];
       const bool shown = editor::PlaceMatchesFilter(wanted, row.name, View(root.section),
                                                     View(row.label), View(row.offset));
       if (row.hidden == shown) {
@@ -577,21 +578,22 @@ void EditorWindow::ApplyFilter(const QString& text) {
     const QTreeWidgetItem* current = tree->currentItem();
     const QTreeWidgetItem* keep = current != nullptr ? current->parent() : nullptr;
     m_bFiltering = true;
-    for (const FilterRoot& root : m_filterRoots)
-      root.item->setExpanded(root.item == keep || m_expandedBeforeFilter.count(root.section) != 0);
+    for (const FilterRoot& root : m_vFilterRoots)
+      root.item->setExpanded(root.item == keep ||
+                             m_mapExpandedBeforeFilter.count(root.section) != 0);
     m_bFiltering = false;
-    m_expandedBeforeFilter.clear();
+    m_mapExpandedBeforeFilter.clear();
     FitLabelColumn();
   }
   tree->setUpdatesEnabled(true);
   // A selected place the filter now hides is selected no longer.
-  m_dlg->OnShownPlacesChanged();
+  m_pDlg->OnShownPlacesChanged();
   if (QTreeWidgetItem* current = tree->currentItem())
     tree->scrollToItem(current);
 }
 
 void EditorWindow::FitLabelColumn() {
-  QTreeWidget* tree = m_ui->itemTree;
+  QTreeWidget* tree = m_pUi->itemTree;
   const int before = tree->columnWidth(kLabelColumn);
   tree->resizeColumnToContents(kLabelColumn);
   if (tree->columnWidth(kLabelColumn) < before)
@@ -610,13 +612,13 @@ bool EditorWindow::RestoreSettings() {
   m_bUserSized = restored;
   const QByteArray header = settings->value(QStringLiteral("window/columns")).toByteArray();
   if (!header.isEmpty())
-    m_ui->itemTree->header()->restoreState(header);
-  m_ui->itemTree->header()->setSectionHidden(kOrderColumn, true);
-  for (QAction* action : m_viewMenu->findChildren<QAction*>()) {
+    m_pUi->itemTree->header()->restoreState(header);
+  m_pUi->itemTree->header()->setSectionHidden(kOrderColumn, true);
+  for (QAction* action : m_pViewMenu->findChildren<QAction*>()) {
     if (action->isCheckable() && action->data().isValid())
-      action->setChecked(!m_ui->itemTree->header()->isSectionHidden(action->data().toInt()));
+      action->setChecked(!m_pUi->itemTree->header()->isSectionHidden(action->data().toInt()));
   }
-  m_recent = settings->value(QStringLiteral("recent/maps")).toStringList();
+  m_vRecent = settings->value(QStringLiteral("recent/maps")).toStringList();
   FillRecentMenu();
   return restored;
 }
@@ -624,7 +626,7 @@ bool EditorWindow::RestoreSettings() {
 void EditorWindow::SaveSettings() {
   const std::unique_ptr<QSettings> settings = Settings();
   settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
-  settings->setValue(QStringLiteral("window/columns"), m_ui->itemTree->header()->saveState());
+  settings->setValue(QStringLiteral("window/columns"), m_pUi->itemTree->header()->saveState());
 }
 
 void EditorWindow::done(int result) {
@@ -634,8 +636,8 @@ void EditorWindow::done(int result) {
 
 std::vector<std::string> EditorWindow::RecentPaths() const {
   std::vector<std::string> recent;
-  recent.reserve(static_cast<std::size_t>(m_recent.size()));
-  for (const QString& entry : m_recent)
+  recent.reserve(static_cast<std::size_t>(m_vRecent.size()));
+  for (const QString& entry : m_vRecent)
     recent.push_back(entry.toStdString());
   return recent;
 }
@@ -644,10 +646,10 @@ void EditorWindow::SetRecent(const std::vector<std::string>& recent) {
   QStringList updated;
   for (const std::string& entry : recent)
     updated << QString::fromStdString(entry);
-  if (updated == m_recent)
+  if (updated == m_vRecent)
     return;
-  m_recent = updated;
-  Settings()->setValue(QStringLiteral("recent/maps"), m_recent);
+  m_vRecent = updated;
+  Settings()->setValue(QStringLiteral("recent/maps"), m_vRecent);
   FillRecentMenu();
 }
 
@@ -656,22 +658,22 @@ void EditorWindow::AddRecent(const QString& path) {
 }
 
 void EditorWindow::FillRecentMenu() {
-  m_recentMenu->clear();
-  for (int i = 0; i < m_recent.size(); ++i) {
-    const QString path = m_recent.at(i);
-    QAction* action = m_recentMenu->addAction(DisplayText(editor::RecentMapLabel(
+  m_pRecentMenu->clear();
+  for (int i = 0; i < m_vRecent.size(); ++i) {
+    const QString path = m_vRecent.at(i);
+    QAction* action = m_pRecentMenu->addAction(DisplayText(editor::RecentMapLabel(
         static_cast<std::size_t>(i), LocalPath(QDir::toNativeSeparators(path)))));
     connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
   }
-  m_recentMenu->setEnabled(!m_recent.isEmpty());
+  m_pRecentMenu->setEnabled(!m_vRecent.isEmpty());
 }
 
 void EditorWindow::OpenRecent(const QString& path) {
-  if (m_prompts.Busy())
+  if (m_oPrompts.Busy())
     return;
   if (!QFileInfo(path).isFile()) {
     SetRecent(editor::WithoutRecentMap(RecentPaths(), path.toStdString()));
-    m_dialogs.Message(
+    m_rDialogs.Message(
         this, DisplayText(editor::MissingRecentMapText(LocalPath(QDir::toNativeSeparators(path)))));
     return;
   }
@@ -680,19 +682,19 @@ void EditorWindow::OpenRecent(const QString& path) {
 
 template <typename Handler>
 void EditorWindow::Command(Handler handler) {
-  if (m_prompts.Busy())
+  if (m_oPrompts.Busy())
     return;
-  const std::uint64_t fills = m_tree->Fills();
-  const std::uint64_t changes = m_tree->Changes();
+  const std::uint64_t fills = m_pTree->Fills();
+  const std::uint64_t changes = m_pTree->Changes();
   handler();
   // The logic's own selections (undo, a reload) are what it knows of.
-  m_tree->NoteSelectionTold(m_tree->GetSelectedItem());
+  m_pTree->NoteSelectionTold(m_pTree->GetSelectedItem());
   // A tree filled afresh (another map, another catalogue, a reload) is filtered as the field
   // still asks; a relabelled place stays shown until the filter next changes.
-  if (m_tree->Fills() != fills && !m_ui->filterEdit->text().isEmpty())
-    ApplyFilter(m_ui->filterEdit->text());
+  if (m_pTree->Fills() != fills && !m_pUi->filterEdit->text().isEmpty())
+    ApplyFilter(m_pUi->filterEdit->text());
   // Every label changed is shown whole, not only after a fill.
-  if (m_tree->Changes() != changes)
+  if (m_pTree->Changes() != changes)
     FitLabelColumn();
   // Until the user sizes the window, it grows to show what the status bar now says.
   if (!m_bUserSized)
@@ -701,24 +703,24 @@ void EditorWindow::Command(Handler handler) {
 }
 
 void EditorWindow::OpenMapPath(const QString& path) {
-  Command([&] { m_dlg->OpenMapPath(LocalPath(path)); });
+  Command([&] { m_pDlg->OpenMapPath(LocalPath(path)); });
 }
 
 void EditorWindow::reject() {
-  if (m_prompts.Busy())
+  if (m_oPrompts.Busy())
     return;
-  if (m_dlg->QueryClose())
+  if (m_pDlg->QueryClose())
     QDialog::reject();
 }
 
 void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!m_prompts.Busy() && !DroppedMapFile(event->mimeData()).isEmpty())
+  if (!m_oPrompts.Busy() && !DroppedMapFile(event->mimeData()).isEmpty())
     event->acceptProposedAction();
 }
 
 void EditorWindow::dropEvent(QDropEvent* event) {
   const QString path = DroppedMapFile(event->mimeData());
-  if (path.isEmpty() || m_prompts.Busy())
+  if (path.isEmpty() || m_oPrompts.Busy())
     return;
   event->acceptProposedAction();
   OpenMapPath(QFileInfo(path).absoluteFilePath());

@@ -49,11 +49,11 @@ class EditorWindow final : public QDialog {
   // Opens `path` as "Open Map" does after its file dialog (the command line, a dropped file).
   void OpenMapPath(const QString& path);
 
-  editor::COrvaneDlg& Dialog() { return *m_dlg; }
-  QtPrompts& Prompts() { return m_prompts; }
-  QtItemTree& Tree() { return *m_tree; }
-  const TreeImages& Images() const { return m_images; }
-  Ui::EditorWindow& Widgets() { return *m_ui; }
+  editor::COrvaneDlg& Dialog() { return *m_pDlg; }
+  QtPrompts& Prompts() { return m_oPrompts; }
+  QtItemTree& Tree() { return *m_pTree; }
+  const TreeImages& Images() const { return m_oImages; }
+  Ui::EditorWindow& Widgets() { return *m_pUi; }
 
   // Nothing in the window accepts: Enter never ends it.
   void accept() override {}
@@ -63,30 +63,30 @@ class EditorWindow final : public QDialog {
   void done(int result) override;
 
   // The window's additions, for tests and for commands added later.
-  QMenuBar& MenuBar() { return *m_menuBar; }
-  QStatusBar& StatusBar() { return *m_statusBar; }
-  QMenu& FileMenu() { return *m_fileMenu; }
-  QMenu& EditMenu() { return *m_editMenu; }
-  QMenu& ViewMenu() { return *m_viewMenu; }
-  QMenu& RecentMenu() { return *m_recentMenu; }
-  QAction& ExpandAllAction() { return *m_expandAllAction; }      // View: every category open
-  QAction& CollapseAllAction() { return *m_collapseAllAction; }  // View: every category closed
-  QCompleter& EntryCompleter() { return *m_entryCompleter; }
+  QMenuBar& MenuBar() { return *m_pMenuBar; }
+  QStatusBar& StatusBar() { return *m_pStatusBar; }
+  QMenu& FileMenu() { return *m_pFileMenu; }
+  QMenu& EditMenu() { return *m_pEditMenu; }
+  QMenu& ViewMenu() { return *m_pViewMenu; }
+  QMenu& RecentMenu() { return *m_pRecentMenu; }
+  QAction& ExpandAllAction() { return *m_pExpandAllAction; }      // View: every category open
+  QAction& CollapseAllAction() { return *m_pCollapseAllAction; }  // View: every category closed
+  QCompleter& EntryCompleter() { return *m_pEntryCompleter; }
   // The commands of saving and of the edit history. Each is added to the window itself, so its
   // shortcut works wherever the focus is in it, menu or not; a menu shows these very actions.
-  QAction& SaveAction() { return *m_saveAction; }                      // Ctrl+S
-  QAction& SaveAsAction() { return *m_saveAsAction; }                  // Ctrl+Shift+S
-  QAction& UndoAction() { return *m_undoAction; }                      // Ctrl+Z
-  QAction& RedoAction() { return *m_redoAction; }                      // Ctrl+Shift+Z, Ctrl+Y
-  QAction& RevertPlaceAction() { return *m_revertPlaceAction; }        // the selected place
-  QAction& PendingChangesAction() { return *m_pendingChangesAction; }  // shows the window
-  PendingChangesDialog& PendingChanges() { return *m_pendingChanges; }
+  QAction& SaveAction() { return *m_pSaveAction; }                      // Ctrl+S
+  QAction& SaveAsAction() { return *m_pSaveAsAction; }                  // Ctrl+Shift+S
+  QAction& UndoAction() { return *m_pUndoAction; }                      // Ctrl+Z
+  QAction& RedoAction() { return *m_pRedoAction; }                      // Ctrl+Shift+Z, Ctrl+Y
+  QAction& RevertPlaceAction() { return *m_pRevertPlaceAction; }        // the selected place
+  QAction& PendingChangesAction() { return *m_pPendingChangesAction; }  // shows the window
+  PendingChangesDialog& PendingChanges() { return *m_pPendingChanges; }
   // The status bar's three lasting texts: catalogue, counts, form.
-  QLabel& CatalogueStatus() { return *m_catalogueLabel; }
-  QLabel& CountStatus() { return *m_countLabel; }
-  QLabel& FormStatus() { return *m_formLabel; }
+  QLabel& CatalogueStatus() { return *m_pCatalogueLabel; }
+  QLabel& CountStatus() { return *m_pCountLabel; }
+  QLabel& FormStatus() { return *m_pFormLabel; }
   // The recent maps, most recent first.
-  QStringList RecentMaps() const { return m_recent; }
+  QStringList RecentMaps() const { return m_vRecent; }
   // Opens recent map `path` (a missing one is removed from the list, with a message).
   void OpenRecent(const QString& path);
   // Shows only the places whose texts contain `text` (see editor::PlaceMatchesFilter).
@@ -133,41 +133,41 @@ class EditorWindow final : public QDialog {
   // Picks list entry `index` as the user would, through the list.
   void PickEntry(int index);
 
-  std::unique_ptr<Ui::EditorWindow> m_ui;
-  TreeImages m_images;
-  std::unique_ptr<QtItemTree> m_tree;
-  std::unique_ptr<QtChoiceList> m_list;
-  std::unique_ptr<QtTextField> m_mapName;
-  QtPrompts m_prompts;
-  IUserDialogs& m_dialogs;
-  QtTraceSink m_trace;
-  std::unique_ptr<editor::COrvaneDlg> m_dlg;
+  std::unique_ptr<Ui::EditorWindow> m_pUi;
+  TreeImages m_oImages;
+  std::unique_ptr<QtItemTree> m_pTree;
+  std::unique_ptr<QtChoiceList> m_pList;
+  std::unique_ptr<QtTextField> m_pMapName;
+  QtPrompts m_oPrompts;
+  IUserDialogs& m_rDialogs;
+  QtTraceSink m_oTrace;
+  std::unique_ptr<editor::COrvaneDlg> m_pDlg;
 
-  QMenuBar* m_menuBar = nullptr;
-  QMenu* m_fileMenu = nullptr;
-  QMenu* m_editMenu = nullptr;
-  QMenu* m_viewMenu = nullptr;
-  QMenu* m_recentMenu = nullptr;
-  QStatusBar* m_statusBar = nullptr;
-  QLabel* m_catalogueLabel = nullptr;
-  QLabel* m_countLabel = nullptr;
-  QLabel* m_formLabel = nullptr;
-  QCompleter* m_entryCompleter = nullptr;
-  QAction* m_saveAction = nullptr;
-  QAction* m_saveAsAction = nullptr;
-  QAction* m_undoAction = nullptr;
-  QAction* m_redoAction = nullptr;
-  QAction* m_revertPlaceAction = nullptr;
-  QAction* m_pendingChangesAction = nullptr;
-  QAction* m_expandAllAction = nullptr;
-  QAction* m_collapseAllAction = nullptr;
-  PendingChangesDialog* m_pendingChanges = nullptr;
-  std::vector<std::pair<QAction*, editor::CommandId>> m_commandActions;
-  QStringList m_recent;
+  QMenuBar* m_pMenuBar = nullptr;
+  QMenu* m_pFileMenu = nullptr;
+  QMenu* m_pEditMenu = nullptr;
+  QMenu* m_pViewMenu = nullptr;
+  QMenu* m_pRecentMenu = nullptr;
+  QStatusBar* m_pStatusBar = nullptr;
+  QLabel* m_pCatalogueLabel = nullptr;
+  QLabel* m_pCountLabel = nullptr;
+  QLabel* m_pFormLabel = nullptr;
+  QCompleter* m_pEntryCompleter = nullptr;
+  QAction* m_pSaveAction = nullptr;
+  QAction* m_pSaveAsAction = nullptr;
+  QAction* m_pUndoAction = nullptr;
+  QAction* m_pRedoAction = nullptr;
+  QAction* m_pRevertPlaceAction = nullptr;
+  QAction* m_pPendingChangesAction = nullptr;
+  QAction* m_pExpandAllAction = nullptr;
+  QAction* m_pCollapseAllAction = nullptr;
+  PendingChangesDialog* m_pPendingChanges = nullptr;
+  std::vector<std::pair<QAction*, editor::CommandId>> m_vCommandActions;
+  QStringList m_vRecent;
   bool m_bFiltering = false;  // the filter is opening categories
   bool m_bFilterActive = false;
   // The categories open when filtering began, by their texts.
-  std::set<QByteArray> m_expandedBeforeFilter;
+  std::set<QByteArray> m_mapExpandedBeforeFilter;
   bool m_bUserSized = false;
   bool m_bResizingItself = false;
 
@@ -182,13 +182,13 @@ class EditorWindow final : public QDialog {
   struct FilterRoot {
     QTreeWidgetItem* item;
     QByteArray section;
-    std::size_t first;  // its places in m_filterRows: [first, end)
+    std::size_t first;  // its places in m_vFilterRows: [first, end)
     std::size_t end;
     bool hidden;
   };
-  std::vector<FilterRow> m_filterRows;
-  std::vector<FilterRoot> m_filterRoots;
-  std::uint64_t m_filterRowsOf = 0;  // the tree's Changes() they were read at
+  std::vector<FilterRow> m_vFilterRows;
+  std::vector<FilterRoot> m_vFilterRoots;
+  std::uint64_t m_nFilterRowsOf = 0;  // the tree's Changes() they were read at
   bool m_bFilterRowsRead = false;
 };
 

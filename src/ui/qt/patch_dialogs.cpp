@@ -19,20 +19,20 @@ namespace orvane::ui {
 
 PatchDetailsDialog::PatchDetailsDialog(QWidget* parent, const editor::PatchDetails& suggested)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_title(new QLineEdit(this)),
-      m_notes(new QPlainTextEdit(this)) {
+      m_pTitle(new QLineEdit(this)),
+      m_pNotes(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("patchDetailsDialog"));
   setWindowTitle(QStringLiteral("Export Edits as Patch"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  m_title->setText(QString::fromUtf8(suggested.title.c_str()));
-  m_notes->setPlainText(QString::fromUtf8(suggested.notes.c_str()));
-  m_notes->setTabChangesFocus(true);
-  form->addRow(QStringLiteral("&Title:"), m_title);
-  form->addRow(QStringLiteral("&Notes:"), m_notes);
+  m_pTitle->setText(QString::fromUtf8(suggested.title.c_str()));
+  m_pNotes->setPlainText(QString::fromUtf8(suggested.notes.c_str()));
+  m_pNotes->setTabChangesFocus(true);
+  form->addRow(QStringLiteral("&Title:"), m_pTitle);
+  form->addRow(QStringLiteral("&Notes:"), m_pNotes);
   layout->addLayout(form);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  m_ok = buttons->button(QDialogButtonBox::Ok);
+  m_pOk = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -41,35 +41,35 @@ PatchDetailsDialog::PatchDetailsDialog(QWidget* parent, const editor::PatchDetai
 
 editor::PatchDetails PatchDetailsDialog::Details() const {
   // A title is one line: line breaks pasted into the field become blanks.
-  QString title = m_title->text();
+  QString title = m_pTitle->text();
   for (QChar& c : title)
     if (c.category() == QChar::Other_Control)
       c = QLatin1Char(' ');
-  return {title.toUtf8().toStdString(), m_notes->toPlainText().toUtf8().toStdString()};
+  return {title.toUtf8().toStdString(), m_pNotes->toPlainText().toUtf8().toStdString()};
 }
 
 PatchPreviewDialog::PatchPreviewDialog(QWidget* parent, const editor::PatchPreview& preview)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_table(new QTreeWidget(this)),
-      m_summary(new QLabel(this)) {
+      m_pTable(new QTreeWidget(this)),
+      m_pSummary(new QLabel(this)) {
   setObjectName(QStringLiteral("patchPreviewDialog"));
   QString title = QString::fromUtf8(preview.title.c_str());
   if (title.isEmpty())
     title = DisplayPath(preview.path);
   setWindowTitle(QStringLiteral("Apply Patch - ") + title);
   auto* layout = new QVBoxLayout(this);
-  m_summary->setWordWrap(true);
-  m_summary->setText(DisplayText(preview.summary));
-  layout->addWidget(m_summary);
-  layout->addWidget(m_table);
-  m_table->setRootIsDecorated(false);
-  m_table->setUniformRowHeights(true);
-  m_table->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Offset"),
-                            QStringLiteral("Now"), QStringLiteral("After"),
-                            QStringLiteral("State")});
-  m_table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_pSummary->setWordWrap(true);
+  m_pSummary->setText(DisplayText(preview.summary));
+  layout->addWidget(m_pSummary);
+  layout->addWidget(m_pTable);
+  m_pTable->setRootIsDecorated(false);
+  m_pTable->setUniformRowHeights(true);
+  m_pTable->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Offset"),
+                             QStringLiteral("Now"), QStringLiteral("After"),
+                             QStringLiteral("State")});
+  m_pTable->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (const editor::PatchPreviewRow& change : preview.rows) {
-    auto* row = new QTreeWidgetItem(m_table);
+    auto* row = new QTreeWidgetItem(m_pTable);
     row->setText(0, DisplayText(change.place));
     row->setText(1, QString::fromLatin1(change.offset.c_str()));
     row->setText(2, DisplayText(change.now));
@@ -84,14 +84,14 @@ PatchPreviewDialog::PatchPreviewDialog(QWidget* parent, const editor::PatchPrevi
     }
   }
   auto* buttons = new QDialogButtonBox(this);
-  m_apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::AcceptRole);
-  m_cancel =
+  m_pApply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::AcceptRole);
+  m_pCancel =
       buttons->addButton(preview.CanApply() ? QDialogButtonBox::Cancel : QDialogButtonBox::Close);
-  m_apply->setEnabled(preview.CanApply());
-  (preview.CanApply() ? m_apply : m_cancel)->setDefault(true);
+  m_pApply->setEnabled(preview.CanApply());
+  (preview.CanApply() ? m_pApply : m_pCancel)->setDefault(true);
   layout->addWidget(buttons);
-  connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
-  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_pApply, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(640, 320);
 }
 

@@ -23,14 +23,14 @@ class PatchDetailsDialog final : public QDialog {
   // What the fields hold, UTF-8.
   editor::PatchDetails Details() const;
 
-  QLineEdit& TitleEdit() { return *m_title; }
-  QPlainTextEdit& NotesEdit() { return *m_notes; }
-  QPushButton& OkButton() { return *m_ok; }
+  QLineEdit& TitleEdit() { return *m_pTitle; }
+  QPlainTextEdit& NotesEdit() { return *m_pNotes; }
+  QPushButton& OkButton() { return *m_pOk; }
 
  private:
-  QLineEdit* m_title;
-  QPlainTextEdit* m_notes;
-  QPushButton* m_ok;
+  QLineEdit* m_pTitle;
+  QPlainTextEdit* m_pNotes;
+  QPushButton* m_pOk;
 };
 
 class PatchPreviewDialog final : public QDialog {
@@ -38,16 +38,16 @@ class PatchPreviewDialog final : public QDialog {
  public:
   PatchPreviewDialog(QWidget* parent, const editor::PatchPreview& preview);
 
-  QTreeWidget& Table() { return *m_table; }
-  QLabel& Summary() { return *m_summary; }
-  QPushButton& ApplyButton() { return *m_apply; }
-  QPushButton& CancelButton() { return *m_cancel; }
+  QTreeWidget& Table() { return *m_pTable; }
+  QLabel& Summary() { return *m_pSummary; }
+  QPushButton& ApplyButton() { return *m_pApply; }
+  QPushButton& CancelButton() { return *m_pCancel; }
 
  private:
-  QTreeWidget* m_table;
-  QLabel* m_summary;
-  QPushButton* m_apply;
-  QPushButton* m_cancel;
+  QTreeWidget* m_pTable;
+  QLabel* m_pSummary;
+  QPushButton* m_pApply;
+  QPushButton* m_pCancel;
 };
 
 }  // namespace orvane::ui

@@ -19,41 +19,41 @@ constexpr int kItemRole = Qt::UserRole;  // the row's editor::TreeItem
 
 PendingChangesDialog::PendingChangesDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_table(new QTreeWidget(this)),
-      m_summary(new QLabel(this)) {
+      m_pTable(new QTreeWidget(this)),
+      m_pSummary(new QLabel(this)) {
   setObjectName(QStringLiteral("pendingChangesDialog"));
   setWindowTitle(QStringLiteral("Pending Changes"));
   setModal(false);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_summary);
-  layout->addWidget(m_table);
-  m_table->setRootIsDecorated(false);
-  m_table->setUniformRowHeights(true);
-  m_table->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Offset"),
-                            QStringLiteral("From"), QStringLiteral("To")});
-  m_table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  layout->addWidget(m_pSummary);
+  layout->addWidget(m_pTable);
+  m_pTable->setRootIsDecorated(false);
+  m_pTable->setUniformRowHeights(true);
+  m_pTable->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Offset"),
+                             QStringLiteral("From"), QStringLiteral("To")});
+  m_pTable->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   resize(560, 260);
   const auto choose = [this](QTreeWidgetItem* row) {
-    if (row != nullptr && onChosen)
-      onChosen(row->data(0, kItemRole).value<editor::TreeItem>());
+    if (row != nullptr && m_fnOnChosen)
+      m_fnOnChosen(row->data(0, kItemRole).value<editor::TreeItem>());
   };
-  connect(m_table, &QTreeWidget::itemClicked, this,
+  connect(m_pTable, &QTreeWidget::itemClicked, this,
           [choose](QTreeWidgetItem* row) { choose(row); });
-  connect(m_table, &QTreeWidget::itemActivated, this,
+  connect(m_pTable, &QTreeWidget::itemActivated, this,
           [choose](QTreeWidgetItem* row) { choose(row); });
 }
 
 void PendingChangesDialog::SetRows(const std::vector<editor::COrvaneDlg::PendingChange>& rows) {
-  m_table->clear();
+  m_pTable->clear();
   for (const editor::COrvaneDlg::PendingChange& change : rows) {
-    auto* row = new QTreeWidgetItem(m_table);
+    auto* row = new QTreeWidgetItem(m_pTable);
     row->setText(0, DisplayText(change.place));
     row->setText(1, QString::fromLatin1(editor::OffsetText(change.offset).c_str()));
     row->setText(2, DisplayText(change.from));
     row->setText(3, DisplayText(change.to));
     row->setData(0, kItemRole, QVariant::fromValue(change.item));
   }
-  m_summary->setText(DisplayText(editor::PendingChangesSummary(rows.size())));
+  m_pSummary->setText(DisplayText(editor::PendingChangesSummary(rows.size())));
 }
 
 }  // namespace orvane::ui

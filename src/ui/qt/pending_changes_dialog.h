@@ -25,13 +25,13 @@ class PendingChangesDialog final : public QDialog {
   // Shows `rows`, replacing what was shown.
   void SetRows(const std::vector<editor::COrvaneDlg::PendingChange>& rows);
   // Called with a row's item when the user chooses the row (click or Enter).
-  std::function<void(editor::TreeItem)> onChosen;
+  std::function<void(editor::TreeItem)> m_fnOnChosen;
 
-  QTreeWidget& Table() { return *m_table; }
+  QTreeWidget& Table() { return *m_pTable; }
 
  private:
-  QTreeWidget* m_table;
-  QLabel* m_summary;
+  QTreeWidget* m_pTable;
+  QLabel* m_pSummary;
 };
 
 }  // namespace orvane::ui

@@ -71,27 +71,27 @@ TreeImages::TreeImages() {
   std::array<QPixmap, kCount> large;
   const auto order = editor::TreePicturesInOrder();
   for (std::size_t i = 0; i < order.size(); ++i) {
-    m_pictures[i] = QPixmap(ImageFile(ImageName(order[i]), 1));
+    m_vPictures[i] = QPixmap(ImageFile(ImageName(order[i]), 1));
     large[i] = QPixmap(ImageFile(ImageName(order[i]), 2));
   }
   // Both sizes in each icon: at 200 % the view asks for 32 device pixels and gets the large
   // drawing instead of a blurred enlargement.
-  for (std::size_t i = 0; i < m_icons.size(); ++i) {
+  for (std::size_t i = 0; i < m_vIcons.size(); ++i) {
     for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
-      m_icons[i].addPixmap(m_pictures[i], QIcon::Normal, state);
-      m_icons[i].addPixmap(large[i], QIcon::Normal, state);
-      m_icons[i].addPixmap(m_pictures[0], QIcon::Selected, state);
-      m_icons[i].addPixmap(large[0], QIcon::Selected, state);
+      m_vIcons[i].addPixmap(m_vPictures[i], QIcon::Normal, state);
+      m_vIcons[i].addPixmap(large[i], QIcon::Normal, state);
+      m_vIcons[i].addPixmap(m_vPictures[0], QIcon::Selected, state);
+      m_vIcons[i].addPixmap(large[0], QIcon::Selected, state);
     }
   }
 }
 
 const QIcon& TreeImages::Icon(int index) const {
-  return m_icons[Index(index)];
+  return m_vIcons[Index(index)];
 }
 
 const QPixmap& TreeImages::Picture(int index) const {
-  return m_pictures[Index(index)];
+  return m_vPictures[Index(index)];
 }
 
 // ---- Item tree ----------------------------------------------------------------------------
@@ -103,10 +103,10 @@ class QtItemTree::PlaceItem final : public QTreeWidgetItem {
   PlaceItem(std::shared_ptr<const Looks> looks, editor::TreeItem handle, std::string_view text,
             int image, editor::EntryRef entry)
       : m_pLooks(std::move(looks)),
-        m_handle(handle),
-        m_bytes(Bytes(text)),
-        m_entry(entry),
-        m_image(image) {}
+        m_hHandle(handle),
+        m_vBytes(Bytes(text)),
+        m_nEntry(entry),
+        m_nImage(image) {}
 
   bool operator<(const QTreeWidgetItem& other) const override {
     const auto& that = static_cast<const PlaceItem&>(other);
@@ -116,7 +116,7 @@ class QtItemTree::PlaceItem final : public QTreeWidgetItem {
       if (byText != 0)
         return byText < 0;
     }
-    return m_handle < that.m_handle;
+    return m_hHandle < that.m_hHandle;
   }
 
   QVariant data(int column, int role) const override {
@@ -126,19 +126,19 @@ class QtItemTree::PlaceItem final : public QTreeWidgetItem {
         return Shown(column);
       case Qt::DecorationRole:
         if (column == kLabelColumn)
-          return m_pLooks->icons[Index(m_image)];
+          return m_pLooks->icons[Index(m_nImage)];
         if (column == kStatusColumn && m_bProblem)
           return m_pLooks->problemIcon;
         return {};
       case Qt::ToolTipRole:
         // One tooltip per row, shown over every column.
-        return m_toolTip.isEmpty() ? QVariant() : QVariant(DisplayText(View(m_toolTip)));
+        return m_vToolTip.isEmpty() ? QVariant() : QVariant(DisplayText(View(m_vToolTip)));
       case kTextBytesRole:
-        return column == kLabelColumn ? QVariant(m_bytes) : QVariant();
+        return column == kLabelColumn ? QVariant(m_vBytes) : QVariant();
       case kImageIndexRole:
-        return column == kLabelColumn ? QVariant(m_image) : QVariant();
+        return column == kLabelColumn ? QVariant(m_nImage) : QVariant();
       case kEntryRole:
-        return column == kLabelColumn ? QVariant::fromValue(m_entry) : QVariant();
+        return column == kLabelColumn ? QVariant::fromValue(m_nEntry) : QVariant();
       case kProblemRole:
         return column == kLabelColumn ? QVariant(m_bProblem) : QVariant();
       default:
@@ -146,21 +146,21 @@ class QtItemTree::PlaceItem final : public QTreeWidgetItem {
     }
   }
 
-  editor::TreeItem Handle() const { return m_handle; }
-  editor::EntryRef Entry() const { return m_entry; }
-  const QByteArray& Text() const { return m_bytes; }
+  editor::TreeItem Handle() const { return m_hHandle; }
+  editor::EntryRef Entry() const { return m_nEntry; }
+  const QByteArray& Text() const { return m_vBytes; }
   void SetText(std::string_view text) {
-    m_bytes = Bytes(text);
+    m_vBytes = Bytes(text);
     emitDataChanged();
   }
   void SetToolTip(std::string_view text) {
-    m_toolTip = Bytes(text);
+    m_vToolTip = Bytes(text);
     emitDataChanged();
   }
   void SetDetails(const editor::PlaceDetails& details) {
-    m_offset = details.offsetText;
-    m_value = details.valueText;
-    m_status = details.StatusColumnText();
+    m_strOffset = details.offsetText;
+    m_strValue = details.valueText;
+    m_strStatus = details.StatusColumnText();
     m_bProblem = details.HasProblem();
     emitDataChanged();
   }
@@ -177,43 +177,43 @@ class QtItemTree::PlaceItem final : public QTreeWidgetItem {
   QVariant Shown(int column) const {
     switch (column) {
       case kLabelColumn:
-        return DisplayText(View(m_bytes));
+        return DisplayText(View(m_vBytes));
       case kOffsetColumn:
-        return QString::fromLatin1(m_offset.data(), static_cast<qsizetype>(m_offset.size()));
+        return QString::fromLatin1(m_strOffset.data(), static_cast<qsizetype>(m_strOffset.size()));
       case kValueColumn:
-        return QString::fromLatin1(m_value.data(), static_cast<qsizetype>(m_value.size()));
+        return QString::fromLatin1(m_strValue.data(), static_cast<qsizetype>(m_strValue.size()));
       case kStatusColumn:
-        return QString::fromLatin1(m_status.data(), static_cast<qsizetype>(m_status.size()));
+        return QString::fromLatin1(m_strStatus.data(), static_cast<qsizetype>(m_strStatus.size()));
       default:
         return QTreeWidgetItem::data(column, Qt::DisplayRole);
     }
   }
 
   std::shared_ptr<const Looks> m_pLooks;
-  const editor::TreeItem m_handle;
-  QByteArray m_bytes;  // the text as given; the filter shares it
-  QByteArray m_toolTip;
-  std::string m_offset;  // the details as given: short texts, held without an allocation
-  std::string m_value;
-  std::string m_status;
-  editor::EntryRef m_entry;
-  int m_image;
+  const editor::TreeItem m_hHandle;
+  QByteArray m_vBytes;  // the text as given; the filter shares it
+  QByteArray m_vToolTip;
+  std::string m_strOffset;  // the details as given: short texts, held without an allocation
+  std::string m_strValue;
+  std::string m_strStatus;
+  editor::EntryRef m_nEntry;
+  int m_nImage;
   bool m_bProblem = false;
 };
 
 QtItemTree::QtItemTree(QTreeWidget& widget, const TreeImages& images)
-    : m_widget(widget), m_pEmptyLabel(new QLabel(widget.viewport())) {
+    : m_rWidget(widget), m_pEmptyLabel(new QLabel(widget.viewport())) {
   auto looks = std::make_shared<Looks>();
   for (int i = 0; i < TreeImages::kCount; ++i)
     looks->icons[static_cast<std::size_t>(i)] = images.Icon(i);
   looks->problemIcon = widget.style()->standardIcon(QStyle::SP_MessageBoxWarning);
   m_pLooks = std::move(looks);
   static_assert(sizeof(editor::TreeItem) >= 8, "a handle holds a fill and an item number");
-  if (m_widget.columnCount() < kTreeColumnCount)
-    m_widget.setColumnCount(kTreeColumnCount);
-  m_widget.header()->setSectionHidden(kOrderColumn, true);
-  m_widget.sortByColumn(kOrderColumn, Qt::AscendingOrder);
-  auto* layout = new QVBoxLayout(m_widget.viewport());
+  if (m_rWidget.columnCount() < kTreeColumnCount)
+    m_rWidget.setColumnCount(kTreeColumnCount);
+  m_rWidget.header()->setSectionHidden(kOrderColumn, true);
+  m_rWidget.sortByColumn(kOrderColumn, Qt::AscendingOrder);
+  auto* layout = new QVBoxLayout(m_rWidget.viewport());
   layout->addWidget(m_pEmptyLabel);
   m_pEmptyLabel->setAlignment(Qt::AlignCenter);
   m_pEmptyLabel->setWordWrap(true);
@@ -230,9 +230,9 @@ editor::TreeItem QtItemTree::Handle(const QTreeWidgetItem* item) {
 QtItemTree::PlaceItem* QtItemTree::Place(editor::TreeItem handle) const {
   const auto generation = static_cast<std::uint32_t>(static_cast<std::uint64_t>(handle) >> 32);
   const auto number = static_cast<std::uint32_t>(handle);
-  if (generation != m_nGeneration || number == 0 || number > m_items.size())
+  if (generation != m_nGeneration || number == 0 || number > m_vItems.size())
     return nullptr;
-  return m_items[number - 1];
+  return m_vItems[number - 1];
 }
 
 QTreeWidgetItem* QtItemTree::Item(editor::TreeItem handle) const {
@@ -247,12 +247,12 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
     if (parentItem == nullptr)
       return editor::kNoItem;
   }
-  if (m_items.size() >= 0xFFFFFFFEu)
+  if (m_vItems.size() >= 0xFFFFFFFEu)
     return editor::kNoItem;
-  const QSignalBlocker blocker(m_widget);
+  const QSignalBlocker blocker(m_rWidget);
   ++m_nChanges;
   const editor::TreeItem handle = static_cast<editor::TreeItem>(
-      (static_cast<std::uint64_t>(m_nGeneration) << 32) | (m_items.size() + 1));
+      (static_cast<std::uint64_t>(m_nGeneration) << 32) | (m_vItems.size() + 1));
   auto* item = new PlaceItem(m_pLooks, handle, text, image, entry);
   // While drawing is held back, new categories (and the items under them) wait outside the
   // widget: their texts and details then change without the view hearing of each change, and
@@ -260,10 +260,10 @@ editor::TreeItem QtItemTree::InsertItem(editor::TreeItem parent, std::string_vie
   if (parentItem != nullptr)
     parentItem->addChild(item);
   else if (m_bHeld)
-    m_pendingRoots.push_back(item);
+    m_vPendingRoots.push_back(item);
   else
-    m_widget.addTopLevelItem(item);
-  m_items.push_back(item);
+    m_rWidget.addTopLevelItem(item);
+  m_vItems.push_back(item);
   if (parentItem != nullptr) {
     if (parentItem->m_pLastChild != nullptr)
       parentItem->m_pLastChild->m_pNext = item;
@@ -297,7 +297,7 @@ void QtItemTree::SetItemText(editor::TreeItem handle, std::string_view text) {
   PlaceItem* item = Place(handle);
   if (item == nullptr)
     return;
-  const QSignalBlocker blocker(m_widget);
+  const QSignalBlocker blocker(m_rWidget);
   ++m_nChanges;
   item->SetText(text);
 }
@@ -323,7 +323,7 @@ editor::TreeItem QtItemTree::GetParentItem(editor::TreeItem handle) {
 }
 
 editor::TreeItem QtItemTree::GetSelectedItem() {
-  QTreeWidgetItem* current = m_widget.currentItem();
+  QTreeWidgetItem* current = m_rWidget.currentItem();
   return current != nullptr && current->isSelected() ? Handle(current) : editor::kNoItem;
 }
 
@@ -331,25 +331,25 @@ void QtItemTree::SelectItem(editor::TreeItem handle) {
   QTreeWidgetItem* item = Item(handle);
   if (item == nullptr)
     return;
-  const QSignalBlocker blocker(m_widget);
+  const QSignalBlocker blocker(m_rWidget);
   if (QTreeWidgetItem* parent = item->parent())
     parent->setExpanded(true);
-  m_widget.setCurrentItem(item);
+  m_rWidget.setCurrentItem(item);
   item->setSelected(true);
-  m_widget.scrollToItem(item);
-  m_told = handle;
+  m_rWidget.scrollToItem(item);
+  m_hTold = handle;
 }
 
 void QtItemTree::ClearSelection() {
-  const QSignalBlocker blocker(m_widget);
-  m_widget.clearSelection();
-  m_widget.setCurrentItem(nullptr);
-  m_told = editor::kNoItem;
+  const QSignalBlocker blocker(m_rWidget);
+  m_rWidget.clearSelection();
+  m_rWidget.setCurrentItem(nullptr);
+  m_hTold = editor::kNoItem;
 }
 
 bool QtItemTree::IsItemShown(editor::TreeItem handle) {
   const QTreeWidgetItem* item = Item(handle);
-  if (item == nullptr || item->treeWidget() != &m_widget)
+  if (item == nullptr || item->treeWidget() != &m_rWidget)
     return false;
   // A closed category keeps its current item: the view does not move it to the category.
   if (item->parent() != nullptr && !item->parent()->isExpanded())
@@ -372,42 +372,42 @@ void QtItemTree::SetExpanded(editor::TreeItem handle, bool expanded) {
 }
 
 QtItemTree::~QtItemTree() {
-  qDeleteAll(m_pendingRoots);
+  qDeleteAll(m_vPendingRoots);
 }
 
 void QtItemTree::DeleteAllItems() {
-  const QSignalBlocker blocker(m_widget);
+  const QSignalBlocker blocker(m_rWidget);
   ++m_nChanges;
   ++m_nFills;
-  qDeleteAll(m_pendingRoots);
-  m_pendingRoots.clear();
-  m_items.clear();
+  qDeleteAll(m_vPendingRoots);
+  m_vPendingRoots.clear();
+  m_vItems.clear();
   ++m_nGeneration;
   m_pFirstRoot = m_pLastRoot = nullptr;
-  m_widget.clear();
-  m_told = editor::kNoItem;
+  m_rWidget.clear();
+  m_hTold = editor::kNoItem;
   ShowEmptyText();
 }
 
 void QtItemTree::SetRedraw(bool redraw) {
   // Sorting a view on every insertion would make filling it quadratic: it sorts once, after.
   m_bHeld = !redraw;
-  if (redraw && !m_pendingRoots.empty()) {
-    const QSignalBlocker blocker(m_widget);
-    m_widget.addTopLevelItems(m_pendingRoots);
-    m_pendingRoots.clear();
+  if (redraw && !m_vPendingRoots.empty()) {
+    const QSignalBlocker blocker(m_rWidget);
+    m_rWidget.addTopLevelItems(m_vPendingRoots);
+    m_vPendingRoots.clear();
   }
   if (!redraw) {
-    m_bSortingWanted = m_bSortingWanted || m_widget.isSortingEnabled();
-    m_widget.setSortingEnabled(false);
+    m_bSortingWanted = m_bSortingWanted || m_rWidget.isSortingEnabled();
+    m_rWidget.setSortingEnabled(false);
   } else if (m_bSortingWanted) {
-    const QSignalBlocker blocker(m_widget);
-    m_widget.setSortingEnabled(true);
+    const QSignalBlocker blocker(m_rWidget);
+    m_rWidget.setSortingEnabled(true);
     m_bSortingWanted = false;
   }
-  m_widget.setUpdatesEnabled(redraw);
+  m_rWidget.setUpdatesEnabled(redraw);
   if (redraw)
-    m_widget.repaint();
+    m_rWidget.repaint();
 }
 
 void QtItemTree::SetItemToolTip(editor::TreeItem handle, std::string_view text) {
@@ -419,7 +419,7 @@ void QtItemTree::SetItemDetails(editor::TreeItem handle, const editor::PlaceDeta
   PlaceItem* item = Place(handle);
   if (item == nullptr)
     return;
-  const QSignalBlocker blocker(m_widget);
+  const QSignalBlocker blocker(m_rWidget);
   ++m_nChanges;
   item->SetDetails(details);
 }
@@ -430,7 +430,7 @@ void QtItemTree::SetEmptyText(std::string_view text) {
 }
 
 void QtItemTree::ShowEmptyText() {
-  m_pEmptyLabel->setVisible(m_items.empty() && !m_pEmptyLabel->text().isEmpty());
+  m_pEmptyLabel->setVisible(m_vItems.empty() && !m_pEmptyLabel->text().isEmpty());
 }
 
 // ---- Choice list ----------------------------------------------------------------------------
@@ -440,12 +440,13 @@ void QtItemTree::ShowEmptyText() {
 class QtChoiceList::Model final : public QAbstractListModel {
  public:
   Model(const editor::ChoiceModel& entries, QObject* parent)
-      : QAbstractListModel(parent), m_entries(entries) {}
+      : QAbstractListModel(parent), m_rEntries(entries) {}
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.Size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rEntries.Size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    const editor::ChoiceModel::Entry* entry = index.isValid() ? m_entries.At(index.row()) : nullptr;
+    const editor::ChoiceModel::Entry* entry =
+        index.isValid() ? m_rEntries.At(index.row()) : nullptr;
     if (entry == nullptr)
       return {};
     switch (role) {
@@ -478,62 +479,62 @@ class QtChoiceList::Model final : public QAbstractListModel {
   void Changed(int row) { emit dataChanged(index(row), index(row)); }
 
  private:
-  const editor::ChoiceModel& m_entries;
+  const editor::ChoiceModel& m_rEntries;
 };
 
 QtChoiceList::QtChoiceList(QComboBox& widget)
-    : m_widget(widget), m_pModel(new Model(m_entries, &widget)) {
-  const QSignalBlocker blocker(m_widget);
-  m_widget.setModel(m_pModel);
-  m_widget.setCurrentIndex(-1);
+    : m_rWidget(widget), m_pModel(new Model(m_oEntries, &widget)) {
+  const QSignalBlocker blocker(m_rWidget);
+  m_rWidget.setModel(m_pModel);
+  m_rWidget.setCurrentIndex(-1);
 }
 
 void QtChoiceList::ResetContent() {
-  const QSignalBlocker blocker(m_widget);
-  m_pModel->Reset([this] { m_entries.Clear(); });
-  m_widget.setCurrentIndex(-1);
+  const QSignalBlocker blocker(m_rWidget);
+  m_pModel->Reset([this] { m_oEntries.Clear(); });
+  m_rWidget.setCurrentIndex(-1);
   if (m_bSelectionHeld)
     m_nHeldSelection = -1;
 }
 
 void QtChoiceList::Show(int index) {
-  if (m_entries.Holding()) {
+  if (m_oEntries.Holding()) {
     m_bSelectionHeld = true;
     m_nHeldSelection = index;
     return;
   }
-  const QSignalBlocker blocker(m_widget);
-  m_widget.setCurrentIndex(index);
+  const QSignalBlocker blocker(m_rWidget);
+  m_rWidget.setCurrentIndex(index);
 }
 
 void QtChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
-  if (m_entries.Holding()) {
-    m_entries.Add(text, entry);
+  if (m_oEntries.Holding()) {
+    m_oEntries.Add(text, entry);
     return;
   }
   const int selected = Current();
-  const std::size_t at = m_entries.PlaceOf(text);
-  const QSignalBlocker blocker(m_widget);
-  m_pModel->Insert(static_cast<int>(at), [&] { m_entries.Add(text, entry); });
+  const std::size_t at = m_oEntries.PlaceOf(text);
+  const QSignalBlocker blocker(m_rWidget);
+  m_pModel->Insert(static_cast<int>(at), [&] { m_oEntries.Add(text, entry); });
   // The list selects only when told to: the selected entry stays the selected one.
-  m_widget.setCurrentIndex(editor::ChoiceModel::SelectionAfterInsert(selected, at));
+  m_rWidget.setCurrentIndex(editor::ChoiceModel::SelectionAfterInsert(selected, at));
 }
 
 void QtChoiceList::Settle() {
-  if (!m_entries.HasWaiting())
+  if (!m_oEntries.HasWaiting())
     return;
   int selected = Current();
-  const QSignalBlocker blocker(m_widget);
-  m_pModel->Reset([&] { m_entries.Merge(selected); });
+  const QSignalBlocker blocker(m_rWidget);
+  m_pModel->Reset([&] { m_oEntries.Merge(selected); });
   // A reset leaves the combo on some entry; the list selects only when told to.
-  m_widget.setCurrentIndex(m_bSelectionHeld ? -1 : selected);
+  m_rWidget.setCurrentIndex(m_bSelectionHeld ? -1 : selected);
   if (m_bSelectionHeld)
     m_nHeldSelection = selected;
 }
 
 void QtChoiceList::SetCurSel(int index) {
   Settle();
-  Show(m_entries.At(index) != nullptr ? index : -1);
+  Show(m_oEntries.At(index) != nullptr ? index : -1);
 }
 
 int QtChoiceList::GetCurSel() {
@@ -542,39 +543,39 @@ int QtChoiceList::GetCurSel() {
 }
 
 void QtChoiceList::SetEnabled(bool enabled) {
-  m_widget.setEnabled(enabled);
+  m_rWidget.setEnabled(enabled);
 }
 
 void QtChoiceList::SetEntryUnusable(int index, std::string_view reason) {
   Settle();
-  if (m_entries.SetUnusable(index, reason))
+  if (m_oEntries.SetUnusable(index, reason))
     m_pModel->Changed(index);
 }
 
 void QtChoiceList::SetEntryNote(int index, std::string_view note) {
   Settle();
-  if (m_entries.SetNote(index, note))
+  if (m_oEntries.SetNote(index, note))
     m_pModel->Changed(index);
 }
 
 void QtChoiceList::SetRedraw(bool redraw) {
-  m_entries.Hold(!redraw);
+  m_oEntries.Hold(!redraw);
   if (redraw)
     Settle();
   if (redraw && m_bSelectionHeld) {
     m_bSelectionHeld = false;
-    const QSignalBlocker blocker(m_widget);
-    m_widget.setCurrentIndex(m_nHeldSelection);
+    const QSignalBlocker blocker(m_rWidget);
+    m_rWidget.setCurrentIndex(m_nHeldSelection);
   }
-  m_widget.setUpdatesEnabled(redraw);
+  m_rWidget.setUpdatesEnabled(redraw);
   if (redraw)
-    m_widget.repaint();
+    m_rWidget.repaint();
 }
 
 // ---- Map-name field and trace ---------------------------------------------------------------
 
 void QtTextField::SetText(std::string_view text) {
-  m_widget.setText(DisplayText(text));
+  m_rWidget.setText(DisplayText(text));
 }
 
 void QtTraceSink::Trace(std::string_view line) {

@@ -61,8 +61,8 @@ class TreeImages {
   const QPixmap& Picture(int index) const;
 
  private:
-  std::array<QPixmap, kCount> m_pictures;
-  std::array<QIcon, kCount> m_icons;
+  std::array<QPixmap, kCount> m_vPictures;
+  std::array<QIcon, kCount> m_vIcons;
 };
 
 class QtItemTree final : public editor::IItemTree {
@@ -110,8 +110,8 @@ class QtItemTree final : public editor::IItemTree {
   std::uint64_t Fills() const { return m_nFills; }
   // The selection the logic last learnt of: from its own calls here, or from the window's
   // handing on the user's (NoteSelectionTold), so each change reaches it once.
-  editor::TreeItem SelectionTold() const { return m_told; }
-  void NoteSelectionTold(editor::TreeItem item) { m_told = item; }
+  editor::TreeItem SelectionTold() const { return m_hTold; }
+  void NoteSelectionTold(editor::TreeItem item) { m_hTold = item; }
 
  private:
   class PlaceItem;
@@ -124,23 +124,23 @@ class QtItemTree final : public editor::IItemTree {
   PlaceItem* Place(editor::TreeItem handle) const;
   void ShowEmptyText();
 
-  QTreeWidget& m_widget;
+  QTreeWidget& m_rWidget;
   std::shared_ptr<const Looks> m_pLooks;
   // Every item by the number in its handle, which is its place in the insertion order (the
   // catalogue's, kept apart from the widget: the user may sort the view, and asking a widget item
   // for its index is linear). The handle's upper half is the fill it belongs to, so a handle
   // from before DeleteAllItems follows nothing.
-  std::vector<PlaceItem*> m_items;
+  std::vector<PlaceItem*> m_vItems;
   std::uint32_t m_nGeneration = 1;
   PlaceItem* m_pFirstRoot = nullptr;
   PlaceItem* m_pLastRoot = nullptr;
   std::uint64_t m_nChanges = 0;
   std::uint64_t m_nFills = 0;
-  editor::TreeItem m_told = editor::kNoItem;
+  editor::TreeItem m_hTold = editor::kNoItem;
   bool m_bSortingWanted = false;
   bool m_bHeld = false;
-  QList<QTreeWidgetItem*> m_pendingRoots;  // owned until they join the widget
-  QLabel* m_pEmptyLabel;                   // owned by the widget's viewport
+  QList<QTreeWidgetItem*> m_vPendingRoots;  // owned until they join the widget
+  QLabel* m_pEmptyLabel;                    // owned by the widget's viewport
 };
 
 class QtChoiceList final : public editor::ModelChoiceList {
@@ -162,10 +162,10 @@ class QtChoiceList final : public editor::ModelChoiceList {
   void Settle() override;
   // The selection as the logic sees it, and showing one: while drawing is held back it waits
   // here, since the fill selects once per place and each selection costs the combo a relayout.
-  int Current() const { return m_bSelectionHeld ? m_nHeldSelection : m_widget.currentIndex(); }
+  int Current() const { return m_bSelectionHeld ? m_nHeldSelection : m_rWidget.currentIndex(); }
   void Show(int index);
 
-  QComboBox& m_widget;
+  QComboBox& m_rWidget;
   Model* m_pModel;  // owned by the widget
   bool m_bSelectionHeld = false;
   int m_nHeldSelection = -1;
@@ -173,11 +173,11 @@ class QtChoiceList final : public editor::ModelChoiceList {
 
 class QtTextField final : public editor::ITextField {
  public:
-  explicit QtTextField(QLineEdit& widget) : m_widget(widget) {}
+  explicit QtTextField(QLineEdit& widget) : m_rWidget(widget) {}
   void SetText(std::string_view text) override;
 
  private:
-  QLineEdit& m_widget;
+  QLineEdit& m_rWidget;
 };
 
 // Writes each trace line, without its line feed, as one debug message of `orvane.trace`, a

@@ -162,32 +162,32 @@ editor::PreviewChoice QtUserDialogs::PatchPreview(QWidget* parent,
 
 LongTaskDialog::LongTaskDialog(QWidget* parent, const QString& title)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_bar(new QProgressBar(this)) {
+      m_pBar(new QProgressBar(this)) {
   setObjectName(QStringLiteral("longTaskDialog"));
   setWindowTitle(title);
   setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(title + QStringLiteral("..."), this);
   layout->addWidget(label);
-  m_bar->setRange(0, 100);
-  m_bar->setValue(0);
-  m_bar->setMinimumWidth(300);
-  layout->addWidget(m_bar);
+  m_pBar->setRange(0, 100);
+  m_pBar->setValue(0);
+  m_pBar->setMinimumWidth(300);
+  layout->addWidget(m_pBar);
   setFixedSize(sizeHint());
 }
 
 void LongTaskDialog::SetPercent(int percent) {
-  m_bar->setValue(percent);
+  m_pBar->setValue(percent);
 }
 
 int LongTaskDialog::Percent() const {
-  return m_bar->value();
+  return m_pBar->value();
 }
 
 // ---- Prompts --------------------------------------------------------------------------------
 
 QtPrompts::QtPrompts(QWidget& window, IUserDialogs& dialogs)
-    : m_window(window), m_dialogs(dialogs), m_runner(m_clock) {}
+    : m_rWindow(window), m_rDialogs(dialogs), m_oRunner(m_oClock) {}
 
 FileRequest QtPrompts::OpenRequest(std::string_view current) {
   return QtFileRequest(editor::OpenMapRequest(current, LocalPath(LastDirectory())));
@@ -199,11 +199,11 @@ FileRequest QtPrompts::SaveRequest(SaveDialog dialog, std::string_view current, 
 }
 
 QString QtPrompts::UnsavedQuestion(UnsavedContext context) const {
-  return DisplayPath(editor::UnsavedChangesQuestion(context, m_document));
+  return DisplayPath(editor::UnsavedChangesQuestion(context, m_strDocument));
 }
 
 std::optional<std::string> QtPrompts::AskOpenPath(std::string_view current) {
-  const std::optional<QString> path = m_dialogs.OpenFileName(&m_window, OpenRequest(current));
+  const std::optional<QString> path = m_rDialogs.OpenFileName(&m_rWindow, OpenRequest(current));
   if (!path || path->isEmpty())
     return std::nullopt;
   RememberDirectory(*path);
@@ -216,7 +216,7 @@ std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dial
   const editor::FileRequest request = editor::SaveMapRequest(
       dialog, current, form, LocalPath(LastDirectory()), editor::DialogStyle::Working);
   const FileRequest shown = QtFileRequest(request);
-  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(&m_window, shown);
+  const std::optional<FileAnswer> answer = m_rDialogs.SaveFileName(&m_rWindow, shown);
   if (!answer || answer->path.isEmpty())
     return std::nullopt;
   RememberDirectory(answer->path);
@@ -228,22 +228,22 @@ std::optional<editor::IPrompts::SavePath> QtPrompts::AskSavePath(SaveDialog dial
 }
 
 void QtPrompts::ShowMessage(std::string_view text) {
-  m_dialogs.Message(&m_window,
-                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+  m_rDialogs.Message(&m_rWindow,
+                     QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void QtPrompts::ShowInformation(std::string_view text) {
-  m_dialogs.Information(&m_window,
-                        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+  m_rDialogs.Information(&m_rWindow,
+                         QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void QtPrompts::ClearFilter() {
-  if (onClearFilter)
-    onClearFilter();
+  if (m_fnOnClearFilter)
+    m_fnOnClearFilter();
 }
 
 editor::IPrompts::UnsavedChoice QtPrompts::AskSaveChanges(UnsavedContext context) {
-  return m_dialogs.AskSaveChanges(&m_window, UnsavedQuestion(context));
+  return m_rDialogs.AskSaveChanges(&m_rWindow, UnsavedQuestion(context));
 }
 
 namespace {
@@ -252,7 +252,7 @@ namespace {
 // progress dialog shows, and that dialog, modal, after.
 class QtLongTaskWindow final : public editor::ILongTaskWindow {
  public:
-  explicit QtLongTaskWindow(QWidget& window) : m_window(window) {}
+  explicit QtLongTaskWindow(QWidget& window) : m_rWindow(window) {}
 
   void Wait(std::chrono::milliseconds most) override {
     const QEventLoop::ProcessEventsFlags flags =
@@ -266,7 +266,7 @@ class QtLongTaskWindow final : public editor::ILongTaskWindow {
     loop.exec(flags);
   }
   bool ShowProgress(std::string_view title) override {
-    m_pDialog = std::make_unique<LongTaskDialog>(&m_window, DisplayText(title));
+    m_pDialog = std::make_unique<LongTaskDialog>(&m_rWindow, DisplayText(title));
     m_pDialog->show();
     return true;
   }
@@ -277,7 +277,7 @@ class QtLongTaskWindow final : public editor::ILongTaskWindow {
   }
 
  private:
-  QWidget& m_window;
+  QWidget& m_rWindow;
   std::unique_ptr<LongTaskDialog> m_pDialog;
 };
 
@@ -285,26 +285,26 @@ class QtLongTaskWindow final : public editor::ILongTaskWindow {
 
 void QtPrompts::RunLongTask(std::string_view title,
                             const std::function<void(const ProgressFn&)>& work) {
-  QtLongTaskWindow window(m_window);
-  m_runner.Run(window, title, work);
+  QtLongTaskWindow window(m_rWindow);
+  m_oRunner.Run(window, title, work);
 }
 
 void QtPrompts::SetDocument(std::string_view path, bool modified) {
-  m_document = std::string(path);
+  m_strDocument = std::string(path);
   // Qt draws the mark itself where the title holds "[*]", as the window's modified state says.
-  m_window.setWindowTitle(DisplayPath(editor::DocumentTitle(path, !path.empty(), "[*]")));
-  m_window.setWindowModified(modified);
-  if (onDocument && !path.empty())
-    onDocument(DisplayPath(path));
+  m_rWindow.setWindowTitle(DisplayPath(editor::DocumentTitle(path, !path.empty(), "[*]")));
+  m_rWindow.setWindowModified(modified);
+  if (m_fnOnDocument && !path.empty())
+    m_fnOnDocument(DisplayPath(path));
 }
 
 void QtPrompts::Repaint() {
-  m_window.update();
+  m_rWindow.update();
 }
 
 std::optional<std::string> QtPrompts::AskCataloguePath() {
-  const std::optional<QString> path = m_dialogs.CatalogueFileName(
-      &m_window, QtFileRequest(editor::OpenCatalogueRequest(LocalPath(LastDirectory()))));
+  const std::optional<QString> path = m_rDialogs.CatalogueFileName(
+      &m_rWindow, QtFileRequest(editor::OpenCatalogueRequest(LocalPath(LastDirectory()))));
   if (!path || path->isEmpty())
     return std::nullopt;
   RememberDirectory(*path);
@@ -313,13 +313,13 @@ std::optional<std::string> QtPrompts::AskCataloguePath() {
 
 std::optional<editor::PatchDetails> QtPrompts::AskPatchDetails(
     const editor::PatchDetails& suggested) {
-  return m_dialogs.PatchDetails(&m_window, suggested);
+  return m_rDialogs.PatchDetails(&m_rWindow, suggested);
 }
 
 std::optional<std::string> QtPrompts::AskPatchSavePath(std::string_view current) {
-  const std::optional<FileAnswer> answer = m_dialogs.SaveFileName(
-      &m_window, QtFileRequest(editor::SavePatchRequest(current, LocalPath(LastDirectory()),
-                                                        editor::DialogStyle::Working)));
+  const std::optional<FileAnswer> answer = m_rDialogs.SaveFileName(
+      &m_rWindow, QtFileRequest(editor::SavePatchRequest(current, LocalPath(LastDirectory()),
+                                                         editor::DialogStyle::Working)));
   if (!answer || answer->path.isEmpty())
     return std::nullopt;
   RememberDirectory(answer->path);
@@ -327,8 +327,8 @@ std::optional<std::string> QtPrompts::AskPatchSavePath(std::string_view current)
 }
 
 std::optional<std::string> QtPrompts::AskPatchOpenPath(std::string_view current) {
-  const std::optional<QString> path = m_dialogs.OpenFileName(
-      &m_window, QtFileRequest(editor::OpenPatchRequest(current, LocalPath(LastDirectory()))));
+  const std::optional<QString> path = m_rDialogs.OpenFileName(
+      &m_rWindow, QtFileRequest(editor::OpenPatchRequest(current, LocalPath(LastDirectory()))));
   if (!path || path->isEmpty())
     return std::nullopt;
   RememberDirectory(*path);
@@ -336,19 +336,19 @@ std::optional<std::string> QtPrompts::AskPatchOpenPath(std::string_view current)
 }
 
 editor::PreviewChoice QtPrompts::ShowPatchPreview(const editor::PatchPreview& preview) {
-  const editor::PreviewChoice choice = m_dialogs.PatchPreview(&m_window, preview);
+  const editor::PreviewChoice choice = m_rDialogs.PatchPreview(&m_rWindow, preview);
   // Only a preview that offers Apply can be answered with it.
   return preview.CanApply() ? choice : editor::PreviewChoice::Cancel;
 }
 
 void QtPrompts::ShowStatus(const editor::StatusTexts& texts) {
-  if (onStatus)
-    onStatus(texts);
+  if (m_fnOnStatus)
+    m_fnOnStatus(texts);
 }
 
 void QtPrompts::ShowStatusMessage(std::string_view text) {
-  if (onStatusMessage)
-    onStatusMessage(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+  if (m_fnOnStatusMessage)
+    m_fnOnStatusMessage(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace orvane::ui

@@ -97,7 +97,7 @@ class LongTaskDialog final : public QDialog {
   void reject() override {}
 
  private:
-  QProgressBar* m_bar;
+  QProgressBar* m_pBar;
 };
 
 class QtPrompts final : public editor::IPrompts {
@@ -136,22 +136,22 @@ class QtPrompts final : public editor::IPrompts {
   editor::PreviewChoice ShowPatchPreview(const editor::PatchPreview& preview) override;
 
   // Where the window shows the status bar's texts and the open document (for its recent list).
-  std::function<void(const editor::StatusTexts&)> onStatus;
-  std::function<void(const QString&)> onStatusMessage;
-  std::function<void(const QString&)> onDocument;
-  std::function<void()> onClearFilter;
+  std::function<void(const editor::StatusTexts&)> m_fnOnStatus;
+  std::function<void(const QString&)> m_fnOnStatusMessage;
+  std::function<void(const QString&)> m_fnOnDocument;
+  std::function<void()> m_fnOnClearFilter;
 
   // True while RunLongTask runs: the window starts no command then.
-  bool Busy() const { return m_runner.Busy(); }
+  bool Busy() const { return m_oRunner.Busy(); }
   // The clock long work is timed by from the next work on; for tests.
-  void SetClock(editor::IClock& clock) { m_runner.SetClock(clock); }
+  void SetClock(editor::IClock& clock) { m_oRunner.SetClock(clock); }
 
  private:
-  QWidget& m_window;
-  IUserDialogs& m_dialogs;
-  editor::SteadyClock m_clock;
-  editor::LongTaskRunner m_runner;
-  std::string m_document;  // the open map's file, as SetDocument last gave it
+  QWidget& m_rWindow;
+  IUserDialogs& m_rDialogs;
+  editor::SteadyClock m_oClock;
+  editor::LongTaskRunner m_oRunner;
+  std::string m_strDocument;  // the open map's file, as SetDocument last gave it
 };
 
 // Where the window keeps what it remembers between runs (the prompts keep the last directory).

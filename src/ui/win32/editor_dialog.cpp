@@ -22,15 +22,15 @@ namespace pw = orvane::platform::win32;
 // ---- The dialog layer -----------------------------------------------------------------------
 
 DialogWindow::~DialogWindow() {
-  if (m_hwnd != nullptr) {
-    SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
-    DestroyWindow(m_hwnd);
+  if (m_hWnd != nullptr) {
+    SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
+    DestroyWindow(m_hWnd);
   }
 }
 
 HWND DialogWindow::Create(HINSTANCE instance, int id, HWND parent) {
-  m_ended = false;
-  m_result = -1;
+  m_bEnded = false;
+  m_nResult = -1;
   return CreateDialogParamW(instance, MAKEINTRESOURCEW(id), parent, Proc,
                             reinterpret_cast<LPARAM>(this));
 }
@@ -39,33 +39,33 @@ INT_PTR CALLBACK DialogWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   if (message == WM_INITDIALOG) {
     auto* self = reinterpret_cast<DialogWindow*>(lParam);
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-    self->m_hwnd = hwnd;
+    self->m_hWnd = hwnd;
     return self->OnMessage(message, wParam, lParam);
   }
   auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (self == nullptr)
     return FALSE;
   if (message == WM_NCDESTROY) {
-    self->m_hwnd = nullptr;
-    self->m_ended = true;
+    self->m_hWnd = nullptr;
+    self->m_bEnded = true;
     return FALSE;
   }
   return self->OnMessage(message, wParam, lParam);
 }
 
 bool DialogWindow::PreTranslate(MSG& msg) {
-  if (m_hwnd == nullptr)
+  if (m_hWnd == nullptr)
     return false;
-  if (m_accelerators != nullptr && TranslateAcceleratorW(m_hwnd, m_accelerators, &msg))
+  if (m_hAccelerators != nullptr && TranslateAcceleratorW(m_hWnd, m_hAccelerators, &msg))
     return true;
-  return m_hwnd != nullptr && IsDialogMessageW(m_hwnd, &msg);
+  return m_hWnd != nullptr && IsDialogMessageW(m_hWnd, &msg);
 }
 
 int DialogWindow::RunModal() {
-  if (m_hwnd == nullptr)
+  if (m_hWnd == nullptr)
     return -1;
   MSG msg;
-  while (!m_ended && m_hwnd != nullptr) {
+  while (!m_bEnded && m_hWnd != nullptr) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -78,16 +78,16 @@ int DialogWindow::RunModal() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return m_result;
+  return m_nResult;
 }
 
 void DialogWindow::EndModal(int result) {
-  m_result = result;
-  m_ended = true;
-  if (m_hwnd != nullptr) {
-    const HWND hwnd = m_hwnd;
+  m_nResult = result;
+  m_bEnded = true;
+  if (m_hWnd != nullptr) {
+    const HWND hwnd = m_hWnd;
     SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-    m_hwnd = nullptr;
+    m_hWnd = nullptr;
     DestroyWindow(hwnd);
   }
 }
@@ -147,13 +147,13 @@ HIMAGELIST CreateTreeImageList(HINSTANCE instance) {
 // ---- The editor dialog ----------------------------------------------------------------------
 
 EditorDialog::EditorDialog(HINSTANCE instance, std::string startDir, IUserDialogs& dialogs)
-    : m_hInst(instance), m_szStartDir(std::move(startDir)), m_dialogs(dialogs) {
+    : m_hInst(instance), m_szStartDir(std::move(startDir)), m_rDialogs(dialogs) {
   m_hAppIcon = LoadIconW(m_hInst, MAKEINTRESOURCEW(IDI_APPICON));
 }
 
 EditorDialog::~EditorDialog() {
   // The logic goes before the controls it holds on to; the window after both.
-  m_dlg.reset();
+  m_pDlg.reset();
   if (Hwnd() != nullptr)
     EndModal(0);
   if (m_hImageList != nullptr)
@@ -166,8 +166,8 @@ bool EditorDialog::Create() {
 }
 
 void EditorDialog::OpenMapPath(const std::string& path) {
-  if (m_dlg != nullptr && !m_prompts->Busy())
-    m_dlg->OpenMapPath(path);
+  if (m_pDlg != nullptr && !m_pPrompts->Busy())
+    m_pDlg->OpenMapPath(path);
 }
 
 void EditorDialog::OnInitDialog() {
@@ -182,12 +182,12 @@ void EditorDialog::OnInitDialog() {
   SetWindowLongPtrW(tree, GWL_STYLE, GetWindowLongPtrW(tree, GWL_STYLE) | TVS_INFOTIP);
   DragAcceptFiles(hwnd, TRUE);
 
-  m_tree = std::make_unique<Win32ItemTree>(tree);
-  m_list = std::make_unique<Win32ChoiceList>(GetDlgItem(hwnd, IDC_CHANGETO));
-  m_mapName = std::make_unique<Win32TextField>(GetDlgItem(hwnd, IDC_MAPNAME));
-  m_prompts = std::make_unique<Win32Prompts>(hwnd, m_hInst, m_dialogs);
-  m_dlg = std::make_unique<editor::COrvaneDlg>(
-      editor::Controls{*m_tree, *m_list, *m_mapName, *m_prompts, m_trace}, m_szStartDir);
+  m_pTree = std::make_unique<Win32ItemTree>(tree);
+  m_pList = std::make_unique<Win32ChoiceList>(GetDlgItem(hwnd, IDC_CHANGETO));
+  m_pMapName = std::make_unique<Win32TextField>(GetDlgItem(hwnd, IDC_MAPNAME));
+  m_pPrompts = std::make_unique<Win32Prompts>(hwnd, m_hInst, m_rDialogs);
+  m_pDlg = std::make_unique<editor::COrvaneDlg>(
+      editor::Controls{*m_pTree, *m_pList, *m_pMapName, *m_pPrompts, m_oTrace}, m_szStartDir);
 }
 
 bool EditorDialog::OnPaint() {
@@ -209,9 +209,9 @@ bool EditorDialog::OnPaint() {
 }
 
 void EditorDialog::OnClose() {
-  if (m_prompts->Busy())
+  if (m_pPrompts->Busy())
     return;
-  if (m_dlg->QueryClose())
+  if (m_pDlg->QueryClose())
     EndModal(IDCANCEL);
 }
 
@@ -223,9 +223,9 @@ void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     return;
   }
   // Enter outside a push button gives IDOK: nothing in this window ends on it.
-  if (m_prompts->Busy())
+  if (m_pPrompts->Busy())
     return;
-  editor::COrvaneDlg& dlg = *m_dlg;
+  editor::COrvaneDlg& dlg = *m_pDlg;
   switch (id) {
     case IDC_OPENMAP:
       if (code == BN_CLICKED)
@@ -240,7 +240,7 @@ void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         dlg.OnCompress();
       break;
     case IDC_CHANGETO:
-      if (m_list->IsUserPick(wParam, lParam))
+      if (m_pList->IsUserPick(wParam, lParam))
         dlg.OnChangeTo();
       break;
     case ID_FILE_OPEN:
@@ -279,12 +279,12 @@ void EditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR EditorDialog::OnNotify(NMHDR& header) {
-  if (m_tree->AnswerInfoTip(header))
+  if (m_pTree->AnswerInfoTip(header))
     return TRUE;
-  if (m_prompts->Busy())
+  if (m_pPrompts->Busy())
     return FALSE;
-  if (const std::optional<editor::TreeItem> item = m_tree->UserSelection(header)) {
-    m_dlg->OnItemSelected(*item);
+  if (const std::optional<editor::TreeItem> item = m_pTree->UserSelection(header)) {
+    m_pDlg->OnItemSelected(*item);
     SetWindowLongPtrW(Hwnd(), DWLP_MSGRESULT, 0);
     return TRUE;
   }
@@ -292,7 +292,7 @@ INT_PTR EditorDialog::OnNotify(NMHDR& header) {
 }
 
 HMENU EditorDialog::MakeContextMenu() {
-  editor::COrvaneDlg& dlg = *m_dlg;
+  editor::COrvaneDlg& dlg = *m_pDlg;
   const HMENU menu = CreatePopupMenu();
   if (menu == nullptr)
     return nullptr;
@@ -321,14 +321,14 @@ HMENU EditorDialog::MakeContextMenu() {
 }
 
 void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
-  if (from != m_tree->Handle() || m_prompts->Busy())
+  if (from != m_pTree->Handle() || m_pPrompts->Busy())
     return;
   POINT at{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
   if (position == -1) {
     // From the keyboard: at the selected item.
     RECT item{};
-    const editor::TreeItem selected = m_tree->GetSelectedItem();
-    const HTREEITEM handle = m_tree->HandleOf(selected);
+    const editor::TreeItem selected = m_pTree->GetSelectedItem();
+    const HTREEITEM handle = m_pTree->HandleOf(selected);
     std::memcpy(&item, &handle, sizeof handle);  // the message takes the item in the rectangle
     if (handle == nullptr ||
         !SendMessageW(from, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)))
@@ -341,9 +341,9 @@ void EditorDialog::OnContextMenu(HWND from, LPARAM position) {
     hit.pt = at;
     ScreenToClient(from, &hit.pt);
     SendMessageW(from, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    const editor::TreeItem item = m_tree->ItemOf(hit.hItem);
-    if (item != editor::kNoItem && item != m_tree->GetSelectedItem())
-      m_dlg->SelectPlace(item);
+    const editor::TreeItem item = m_pTree->ItemOf(hit.hItem);
+    if (item != editor::kNoItem && item != m_pTree->GetSelectedItem())
+      m_pDlg->SelectPlace(item);
   }
 
   const HMENU menu = MakeContextMenu();
@@ -379,20 +379,20 @@ INT_PTR EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_hAppIcon);
     case WM_COMMAND:
-      if (m_dlg != nullptr)
+      if (m_pDlg != nullptr)
         OnCommand(wParam, lParam);
       return TRUE;
     case WM_NOTIFY:
-      return m_dlg != nullptr ? OnNotify(*reinterpret_cast<NMHDR*>(lParam)) : FALSE;
+      return m_pDlg != nullptr ? OnNotify(*reinterpret_cast<NMHDR*>(lParam)) : FALSE;
     case WM_CONTEXTMENU:
-      if (m_dlg != nullptr)
+      if (m_pDlg != nullptr)
         OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
       return TRUE;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return TRUE;
     case WM_CLOSE:
-      if (m_dlg != nullptr)
+      if (m_pDlg != nullptr)
         OnClose();
       return TRUE;
     default:

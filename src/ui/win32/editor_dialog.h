@@ -35,10 +35,10 @@ class DialogWindow {
   // The keyboard commands (may be null), then the dialog's own keys (Tab, Enter, Escape): true
   // when `msg` was taken as one of them and so needs no dispatch.
   bool PreTranslate(MSG& msg);
-  void SetAccelerators(HACCEL accelerators) { m_accelerators = accelerators; }
+  void SetAccelerators(HACCEL accelerators) { m_hAccelerators = accelerators; }
   // Ends the modal run with `result` and destroys the window.
   void EndModal(int result);
-  HWND Hwnd() const { return m_hwnd; }
+  HWND Hwnd() const { return m_hWnd; }
 
  protected:
   // TRUE when the message was handled; what DWLP_MSGRESULT says then goes back to the sender.
@@ -47,10 +47,10 @@ class DialogWindow {
  private:
   static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-  HWND m_hwnd = nullptr;
-  HACCEL m_accelerators = nullptr;
-  bool m_ended = false;
-  int m_result = -1;
+  HWND m_hWnd = nullptr;
+  HACCEL m_hAccelerators = nullptr;
+  bool m_bEnded = false;
+  int m_nResult = -1;
 };
 
 // Where the application icon is drawn in a minimised window's client area: centred, both
@@ -73,9 +73,9 @@ class EditorDialog final : public DialogWindow {
   void OpenMapPath(const std::string& path);
 
   // What exists once the window does (null before).
-  editor::COrvaneDlg* Dialog() { return m_dlg.get(); }
-  Win32Prompts* Prompts() { return m_prompts.get(); }
-  Win32ItemTree* Tree() { return m_tree.get(); }
+  editor::COrvaneDlg* Dialog() { return m_pDlg.get(); }
+  Win32Prompts* Prompts() { return m_pPrompts.get(); }
+  Win32ItemTree* Tree() { return m_pTree.get(); }
   HIMAGELIST ImageList() const { return m_hImageList; }
   // The tree's context menu as it would show now; the caller destroys it.
   HMENU MakeContextMenu();
@@ -95,17 +95,17 @@ class EditorDialog final : public DialogWindow {
 
   HINSTANCE m_hInst;
   std::string m_szStartDir;
-  IUserDialogs& m_dialogs;
+  IUserDialogs& m_rDialogs;
   // Named as the dialog's design names them; their form is fixed.
   HICON m_hAppIcon = nullptr;
   HIMAGELIST m_hImageList = nullptr;
 
-  std::unique_ptr<Win32ItemTree> m_tree;
-  std::unique_ptr<Win32ChoiceList> m_list;
-  std::unique_ptr<Win32TextField> m_mapName;
-  std::unique_ptr<Win32Prompts> m_prompts;
-  Win32TraceSink m_trace;
-  std::unique_ptr<editor::COrvaneDlg> m_dlg;
+  std::unique_ptr<Win32ItemTree> m_pTree;
+  std::unique_ptr<Win32ChoiceList> m_pList;
+  std::unique_ptr<Win32TextField> m_pMapName;
+  std::unique_ptr<Win32Prompts> m_pPrompts;
+  Win32TraceSink m_oTrace;
+  std::unique_ptr<editor::COrvaneDlg> m_pDlg;
 };
 
 // The tree's image list: 16 by 16, masked, the six bitmaps in the order that gives the indices

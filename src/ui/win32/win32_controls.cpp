@@ -25,13 +25,13 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 // notifications it raises are then not the user's.
 class FromCode {
  public:
-  explicit FromCode(int& depth) : m_depth(depth) { ++m_depth; }
-  ~FromCode() { --m_depth; }
+  explicit FromCode(int& depth) : m_nDepth(depth) { ++m_nDepth; }
+  ~FromCode() { --m_nDepth; }
   FromCode(const FromCode&) = delete;
   FromCode& operator=(const FromCode&) = delete;
 
  private:
-  int& m_depth;
+  int& m_nDepth;
 };
 
 }  // namespace
@@ -108,14 +108,14 @@ void AnswerTextRequest(NMHDR& header, std::string_view bytes) {
 static_assert(sizeof(editor::TreeItem) >= 8, "a waiting place's number holds a fill and an index");
 
 Win32ItemTree::Win32ItemTree(HWND tree)
-    : m_hwnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParent(header); }) {}
+    : m_hWnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParent(header); }) {}
 
 Win32ItemTree::~Win32ItemTree() = default;
 
 bool Win32ItemTree::AnswerParent(NMHDR& header) {
   if (AnswerDispInfo(header))
     return true;
-  if (header.hwndFrom == m_hwnd &&
+  if (header.hwndFrom == m_hWnd &&
       (header.code == TVN_ITEMEXPANDINGW || header.code == TVN_ITEMEXPANDINGA)) {
     // The wide and the 8-bit form hold the action and the item at the same places.
     const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
@@ -129,7 +129,7 @@ bool Win32ItemTree::AnswerParent(NMHDR& header) {
 }
 
 bool Win32ItemTree::AnswerDispInfo(NMHDR& header) const {
-  if (!IsTextRequest(header, m_hwnd))
+  if (!IsTextRequest(header, m_hWnd))
     return false;
   std::string_view bytes;
   if (const Node* node = NodeOf(TextRequestItem(header))) {
@@ -186,11 +186,11 @@ bool Win32ItemTree::Show(std::uint32_t index, HTREEITEM parent) {
   insert.item.iImage = node.image;
   insert.item.lParam = static_cast<LPARAM>(node.entry);
   const std::string_view text = node.text;
-  const FromCode guard(m_codeDepth);
+  const FromCode guard(m_nCodeDepth);
   m_pInserting = &text;
   m_bInsertingAsked = false;
   const auto handle = reinterpret_cast<HTREEITEM>(
-      Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+      Send(m_hWnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   m_pInserting = nullptr;
   if (handle == nullptr)
     return false;
@@ -299,8 +299,8 @@ void Win32ItemTree::SetItemText(editor::TreeItem item, std::string_view text) {
   change.mask = TVIF_TEXT;
   change.hItem = node->shown;
   change.pszText = LPSTR_TEXTCALLBACKW;
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
 }
 
 editor::TreeItem Win32ItemTree::GetRootItem() {
@@ -324,7 +324,7 @@ editor::TreeItem Win32ItemTree::GetParentItem(editor::TreeItem item) {
 
 editor::TreeItem Win32ItemTree::GetSelectedItem() {
   return ItemOf(reinterpret_cast<HTREEITEM>(
-      Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(nullptr))));
+      Send(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(nullptr))));
 }
 
 void Win32ItemTree::SelectItem(editor::TreeItem item) {
@@ -334,22 +334,22 @@ void Win32ItemTree::SelectItem(editor::TreeItem item) {
   const HTREEITEM handle = Reveal(static_cast<std::uint32_t>(node - m_vNodes.data()));
   if (handle == nullptr)
     return;
-  const FromCode guard(m_codeDepth);
+  const FromCode guard(m_nCodeDepth);
   // Selecting as the caret opens the item's category and scrolls it into view.
-  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
-  Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
+  Send(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+  Send(m_hWnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
 }
 
 void Win32ItemTree::ClearSelection() {
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_SELECTITEM, TVGN_CARET, 0);
 }
 
 bool Win32ItemTree::IsExpanded(editor::TreeItem item) {
   const Node* node = Live(item);
   if (node == nullptr || node->parent != kNone || node->shown == nullptr)
     return false;
-  return (Send(m_hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(node->shown), TVIS_EXPANDED) &
+  return (Send(m_hWnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(node->shown), TVIS_EXPANDED) &
           TVIS_EXPANDED) != 0;
 }
 
@@ -361,13 +361,13 @@ void Win32ItemTree::SetExpanded(editor::TreeItem item, bool expanded) {
   const HTREEITEM handle = node->shown;
   if (expanded)
     Open(index);
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
 }
 
 void Win32ItemTree::DeleteAllItems() {
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   m_vNodes.clear();
   m_mapShown.clear();
   ++m_nGeneration;
@@ -375,10 +375,10 @@ void Win32ItemTree::DeleteAllItems() {
 }
 
 void Win32ItemTree::SetRedraw(bool redraw) {
-  Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
+  Send(m_hWnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
-    InvalidateRect(m_hwnd, nullptr, TRUE);
-    UpdateWindow(m_hwnd);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    UpdateWindow(m_hWnd);
   }
 }
 
@@ -388,7 +388,7 @@ void Win32ItemTree::SetItemToolTip(editor::TreeItem item, std::string_view text)
 }
 
 std::optional<editor::TreeItem> Win32ItemTree::UserSelection(const NMHDR& header) const {
-  if (header.hwndFrom != m_hwnd || m_codeDepth != 0)
+  if (header.hwndFrom != m_hWnd || m_nCodeDepth != 0)
     return std::nullopt;
   // The control sends the wide or the 8-bit form as its parent asked; the item is at the same
   // place in both.
@@ -399,7 +399,7 @@ std::optional<editor::TreeItem> Win32ItemTree::UserSelection(const NMHDR& header
 }
 
 bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
-  if (header.hwndFrom != m_hwnd || header.code != TVN_GETINFOTIPW)
+  if (header.hwndFrom != m_hWnd || header.code != TVN_GETINFOTIPW)
     return false;
   auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
   if (request.pszText == nullptr || request.cchTextMax <= 0)
@@ -416,89 +416,90 @@ bool Win32ItemTree::AnswerInfoTip(NMHDR& header) const {
 // ---- Choice list ----------------------------------------------------------------------------
 
 void Win32ChoiceList::ResetContent() {
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, CB_RESETCONTENT);
-  m_entries.Clear();
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, CB_RESETCONTENT);
+  m_oEntries.Clear();
   m_nHeldSelection = -1;
 }
 
 int Win32ChoiceList::Current() const {
   if (m_bSelectionHeld)
     return m_nHeldSelection;
-  const LRESULT index = Send(m_hwnd, CB_GETCURSEL);
+  const LRESULT index = Send(m_hWnd, CB_GETCURSEL);
   return index < 0 ? -1 : static_cast<int>(index);
 }
 
 void Win32ChoiceList::AddString(std::string_view text, editor::EntryRef entry) {
-  if (m_entries.Holding())
-    m_entries.Add(text, entry);
+  if (m_oEntries.Holding())
+    m_oEntries.Add(text, entry);
   else
     Insert(text, entry);
 }
 
 void Win32ChoiceList::Insert(std::string_view text, editor::EntryRef entry) {
-  const std::size_t index = m_entries.PlaceOf(text);
+  const std::size_t index = m_oEntries.PlaceOf(text);
   const int selected = GetCurSel();
   const std::wstring shown = ShownText(text);
-  const FromCode guard(m_codeDepth);
-  const LRESULT placed = Send(m_hwnd, CB_INSERTSTRING, static_cast<WPARAM>(index),
+  const FromCode guard(m_nCodeDepth);
+  const LRESULT placed = Send(m_hWnd, CB_INSERTSTRING, static_cast<WPARAM>(index),
                               reinterpret_cast<LPARAM>(shown.c_str()));
   if (placed < 0)
     return;
-  Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(entry));
+  Send(m_hWnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(entry));
   // The selected entry stays the selected one, whatever the control does with the index.
   const int want = editor::ChoiceModel::SelectionAfterInsert(selected, index);
   if (GetCurSel() != want)
-    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(want));
-  m_entries.Add(text, entry);
+    Send(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(want));
+  m_oEntries.Add(text, entry);
 }
 
 void Win32ChoiceList::Settle() {
-  if (!m_entries.HasWaiting())
+  if (!m_oEntries.HasWaiting())
     return;
   int selected = Current();
-  m_entries.Merge(selected);
+  m_oEntries.Merge(selected);
 
   std::size_t characters = 0;
-  for (const editor::ChoiceModel::Entry& entry : m_entries.Entries())
+  for (const editor::ChoiceModel::Entry& entry : m_oEntries.Entries())
     characters += entry.text.size() + 1;
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, CB_RESETCONTENT);
-  Send(m_hwnd, CB_INITSTORAGE, m_entries.Size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
-  for (std::size_t i = 0; i < m_entries.Size();) {
-    const editor::ChoiceModel::Entry& entry = m_entries.Entries()[i];
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, CB_RESETCONTENT);
+  Send(m_hWnd, CB_INITSTORAGE, m_oEntries.Size(),
+       static_cast<LPARAM>(characters * sizeof(wchar_t)));
+  for (std::size_t i = 0; i < m_oEntries.Size();) {
+    const editor::ChoiceModel::Entry& entry = m_oEntries.Entries()[i];
     const std::wstring shown = ShownText(entry.text);
     // -1: at the end, which CB_INSERTSTRING never re-sorts.
-    const LRESULT placed = Send(m_hwnd, CB_INSERTSTRING, static_cast<WPARAM>(-1),
+    const LRESULT placed = Send(m_hWnd, CB_INSERTSTRING, static_cast<WPARAM>(-1),
                                 reinterpret_cast<LPARAM>(shown.c_str()));
     if (placed < 0) {
       // Refused by the control: no longer in the list, and the selection after it moves up.
-      m_entries.Erase(i);
+      m_oEntries.Erase(i);
       if (selected > static_cast<int>(i))
         --selected;
       else if (selected == static_cast<int>(i))
         selected = -1;
       continue;
     }
-    Send(m_hwnd, CB_SETITEMDATA, static_cast<WPARAM>(placed), static_cast<LPARAM>(entry.entry));
+    Send(m_hWnd, CB_SETITEMDATA, static_cast<WPARAM>(placed), static_cast<LPARAM>(entry.entry));
     ++i;
   }
   if (m_bSelectionHeld)
     m_nHeldSelection = selected;
   else if (selected >= 0)
-    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(selected));
+    Send(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
 void Win32ChoiceList::SetCurSel(int index) {
   Settle();
-  const int wanted = m_entries.At(index) != nullptr ? index : -1;
-  if (m_entries.Holding()) {
+  const int wanted = m_oEntries.At(index) != nullptr ? index : -1;
+  if (m_oEntries.Holding()) {
     m_bSelectionHeld = true;
     m_nHeldSelection = wanted;
     return;
   }
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(wanted));
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(wanted));
 }
 
 int Win32ChoiceList::GetCurSel() {
@@ -507,30 +508,30 @@ int Win32ChoiceList::GetCurSel() {
 }
 
 void Win32ChoiceList::SetRedraw(bool redraw) {
-  m_entries.Hold(!redraw);
+  m_oEntries.Hold(!redraw);
   if (redraw)
     Settle();
   if (redraw && m_bSelectionHeld) {
     m_bSelectionHeld = false;
-    const FromCode guard(m_codeDepth);
-    Send(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(m_nHeldSelection));
+    const FromCode guard(m_nCodeDepth);
+    Send(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(m_nHeldSelection));
   }
-  Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
+  Send(m_hWnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
-    InvalidateRect(m_hwnd, nullptr, TRUE);
-    UpdateWindow(m_hwnd);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    UpdateWindow(m_hWnd);
   }
 }
 
 bool Win32ChoiceList::IsUserPick(WPARAM wParam, LPARAM lParam) const {
-  return HIWORD(wParam) == CBN_SELCHANGE && reinterpret_cast<HWND>(lParam) == m_hwnd &&
-         m_codeDepth == 0;
+  return HIWORD(wParam) == CBN_SELCHANGE && reinterpret_cast<HWND>(lParam) == m_hWnd &&
+         m_nCodeDepth == 0;
 }
 
 // ---- Map-name field and trace ---------------------------------------------------------------
 
 void Win32TextField::SetText(std::string_view text) {
-  SetWindowTextW(m_hwnd, ShownText(text).c_str());
+  SetWindowTextW(m_hWnd, ShownText(text).c_str());
 }
 
 bool Win32TraceSink::Listened() {
@@ -538,18 +539,18 @@ bool Win32TraceSink::Listened() {
     return true;
   // A tool watching the debugger output without debugging the program makes these events.
   const ULONGLONG now = GetTickCount64();
-  if (!m_checked || now - m_checkedAt >= kListenerCheckMs) {
-    m_checked = true;
-    m_checkedAt = now;
-    m_listener = false;
+  if (!m_bChecked || now - m_nCheckedAt >= kListenerCheckMs) {
+    m_bChecked = true;
+    m_nCheckedAt = now;
+    m_bListener = false;
     for (const wchar_t* name : {L"DBWIN_BUFFER_READY", L"Global\\DBWIN_BUFFER_READY"}) {
       if (const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name)) {
         CloseHandle(event);
-        m_listener = true;
+        m_bListener = true;
       }
     }
   }
-  return m_listener;
+  return m_bListener;
 }
 
 void Win32TraceSink::Trace(std::string_view line) {

@@ -110,7 +110,7 @@ class Win32ItemTree final : public editor::IItemTree {
   // Fills a TVN_GETDISPINFO request (wide or 8-bit) with the item's text; false when `header` is
   // not one of this tree's.
   bool AnswerDispInfo(NMHDR& header) const;
-  HWND Handle() const { return m_hwnd; }
+  HWND Handle() const { return m_hWnd; }
   // The control's handle of an item while it is in the control; null otherwise.
   HTREEITEM HandleOf(editor::TreeItem item) const;
   // The item a control handle shows; kNoItem for none.
@@ -157,7 +157,7 @@ class Win32ItemTree final : public editor::IItemTree {
   // The parent's notifications this tree answers: its texts, and a category about to open.
   bool AnswerParent(NMHDR& header);
 
-  HWND m_hwnd;
+  HWND m_hWnd;
   std::vector<Node> m_vNodes;
   std::unordered_map<HTREEITEM, std::uint32_t> m_mapShown;  // the control's handles to nodes
   std::uint32_t m_nGeneration = 1;  // in a waiting place's number, so an old one follows nothing
@@ -167,13 +167,13 @@ class Win32ItemTree final : public editor::IItemTree {
   // known; null otherwise.
   const std::string_view* m_pInserting = nullptr;
   mutable bool m_bInsertingAsked = false;
-  int m_codeDepth = 0;            // calls under way that can make the control notify on its own
+  int m_nCodeDepth = 0;           // calls under way that can make the control notify on its own
   ParentNotifications m_oParent;  // last: it calls into the members above
 };
 
 class Win32ChoiceList final : public editor::ModelChoiceList {
  public:
-  explicit Win32ChoiceList(HWND combo) : m_hwnd(combo) {}
+  explicit Win32ChoiceList(HWND combo) : m_hWnd(combo) {}
 
   void ResetContent() override;
   void AddString(std::string_view text, editor::EntryRef entry) override;
@@ -183,7 +183,7 @@ class Win32ChoiceList final : public editor::ModelChoiceList {
 
   // True when a WM_COMMAND's parameters are the user's change of this list's selection.
   bool IsUserPick(WPARAM wParam, LPARAM lParam) const;
-  HWND Handle() const { return m_hwnd; }
+  HWND Handle() const { return m_hWnd; }
 
  private:
   // Puts the entries added while drawing was held back (a whole catalogue, one at a time) into
@@ -196,19 +196,19 @@ class Win32ChoiceList final : public editor::ModelChoiceList {
   // of the control, a call to the server).
   int Current() const;
 
-  HWND m_hwnd;
-  int m_codeDepth = 0;  // as the tree's
+  HWND m_hWnd;
+  int m_nCodeDepth = 0;  // as the tree's
   bool m_bSelectionHeld = false;
   int m_nHeldSelection = -1;
 };
 
 class Win32TextField final : public editor::ITextField {
  public:
-  explicit Win32TextField(HWND edit) : m_hwnd(edit) {}
+  explicit Win32TextField(HWND edit) : m_hWnd(edit) {}
   void SetText(std::string_view text) override;
 
  private:
-  HWND m_hwnd;
+  HWND m_hWnd;
 };
 
 // Each trace line goes whole to the debugger output (OutputDebugStringA), where a debugger or
@@ -221,9 +221,9 @@ class Win32TraceSink final : public editor::ITraceSink {
 
  private:
   bool Listened();
-  bool m_checked = false;
-  bool m_listener = false;
-  ULONGLONG m_checkedAt = 0;
+  bool m_bChecked = false;
+  bool m_bListener = false;
+  ULONGLONG m_nCheckedAt = 0;
 };
 
 }  // namespace orvane::ui::win32

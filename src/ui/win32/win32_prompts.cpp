@@ -205,10 +205,10 @@ editor::IPrompts::UnsavedChoice SystemDialogs::AskSaveChanges(HWND owner,
 
 std::optional<std::string> Win32Prompts::AskOpenPath(std::string_view current) {
   const std::optional<FileAnswer> answer =
-      m_dialogs.OpenFileName(m_window, OpenRequest(current, m_lastDirectory));
+      m_rDialogs.OpenFileName(m_hWindow, OpenRequest(current, m_strLastDirectory));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  m_strLastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
@@ -216,12 +216,12 @@ std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog d
                                                                     std::string_view current,
                                                                     MapForm form) {
   const editor::FileRequest request =
-      editor::SaveMapRequest(dialog, current, form, pw::Utf8FromWide(m_lastDirectory), m_style);
+      editor::SaveMapRequest(dialog, current, form, pw::Utf8FromWide(m_strLastDirectory), m_eStyle);
   const std::optional<FileAnswer> answer =
-      m_dialogs.SaveFileName(m_window, SystemFileRequest(request));
+      m_rDialogs.SaveFileName(m_hWindow, SystemFileRequest(request));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  m_strLastDirectory = Wide(editor::RememberedDirectory(answer->path));
   // The system counts filters from 1; 0 is none chosen.
   const std::size_t chosen =
       answer->chosenFilter == 0 ? request.filters.size() : answer->chosenFilter - std::size_t{1};
@@ -230,61 +230,61 @@ std::optional<editor::IPrompts::SavePath> Win32Prompts::AskSavePath(SaveDialog d
 
 std::optional<std::string> Win32Prompts::AskCataloguePath() {
   const std::optional<FileAnswer> answer =
-      m_dialogs.OpenFileName(m_window, CatalogueRequest(m_lastDirectory));
+      m_rDialogs.OpenFileName(m_hWindow, CatalogueRequest(m_strLastDirectory));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  m_strLastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
 std::optional<editor::PatchDetails> Win32Prompts::AskPatchDetails(
     const editor::PatchDetails& suggested) {
-  return m_dialogs.PatchDetails(m_window, suggested);
+  return m_rDialogs.PatchDetails(m_hWindow, suggested);
 }
 
 std::optional<std::string> Win32Prompts::AskPatchSavePath(std::string_view current) {
-  const std::optional<FileAnswer> answer =
-      m_dialogs.SaveFileName(m_window, SystemFileRequest(editor::SavePatchRequest(
-                                           current, pw::Utf8FromWide(m_lastDirectory), m_style)));
+  const std::optional<FileAnswer> answer = m_rDialogs.SaveFileName(
+      m_hWindow, SystemFileRequest(editor::SavePatchRequest(
+                     current, pw::Utf8FromWide(m_strLastDirectory), m_eStyle)));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  m_strLastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
 std::optional<std::string> Win32Prompts::AskPatchOpenPath(std::string_view current) {
-  const std::optional<FileAnswer> answer = m_dialogs.OpenFileName(
-      m_window,
-      SystemFileRequest(editor::OpenPatchRequest(current, pw::Utf8FromWide(m_lastDirectory))));
+  const std::optional<FileAnswer> answer = m_rDialogs.OpenFileName(
+      m_hWindow,
+      SystemFileRequest(editor::OpenPatchRequest(current, pw::Utf8FromWide(m_strLastDirectory))));
   if (!answer || answer->path.empty())
     return std::nullopt;
-  m_lastDirectory = Wide(editor::RememberedDirectory(answer->path));
+  m_strLastDirectory = Wide(editor::RememberedDirectory(answer->path));
   return answer->path;
 }
 
 editor::PreviewChoice Win32Prompts::ShowPatchPreview(const editor::PatchPreview& preview) {
-  const editor::PreviewChoice choice = m_dialogs.PatchPreview(m_window, preview);
+  const editor::PreviewChoice choice = m_rDialogs.PatchPreview(m_hWindow, preview);
   // Only a preview that offers Apply can be answered with it.
   return preview.CanApply() ? choice : editor::PreviewChoice::Cancel;
 }
 
 void Win32Prompts::ShowMessage(std::string_view text) {
-  m_dialogs.Message(m_window, text);
+  m_rDialogs.Message(m_hWindow, text);
 }
 
 void Win32Prompts::ShowInformation(std::string_view text) {
-  m_dialogs.Information(m_window, text);
+  m_rDialogs.Information(m_hWindow, text);
 }
 
 editor::IPrompts::UnsavedChoice Win32Prompts::AskSaveChanges(UnsavedContext context) {
-  return m_dialogs.AskSaveChanges(m_window, UnsavedQuestion(context, m_document));
+  return m_rDialogs.AskSaveChanges(m_hWindow, UnsavedQuestion(context, m_strDocument));
 }
 
 // The window's side of a long task: its messages pumped, the user's input dropped until the
 // progress dialog shows, and that dialog, with the editor dialog disabled, after.
 class Win32Prompts::LongTaskWindow final : public editor::ILongTaskWindow {
  public:
-  explicit LongTaskWindow(Win32Prompts& prompts) : m_prompts(prompts) {}
+  explicit LongTaskWindow(Win32Prompts& prompts) : m_rPrompts(prompts) {}
   ~LongTaskWindow() override {
     // A quit seen while the work ran is the caller's to act on.
     if (m_bQuit)
@@ -296,7 +296,7 @@ class Win32Prompts::LongTaskWindow final : public editor::ILongTaskWindow {
   void Wait(std::chrono::milliseconds most) override {
     if (most.count() > 0)
       MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(most.count()), QS_ALLINPUT);
-    const HWND progress = m_prompts.m_progress;
+    const HWND progress = m_rPrompts.m_hProgress;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -314,34 +314,34 @@ class Win32Prompts::LongTaskWindow final : public editor::ILongTaskWindow {
     }
   }
   bool ShowProgress(std::string_view title) override {
-    const HWND progress = CreateDialogParamW(m_prompts.m_instance, MAKEINTRESOURCEW(IDD_PROGRESS),
-                                             m_prompts.m_window, ProgressProc, 0);
+    const HWND progress = CreateDialogParamW(m_rPrompts.m_hInstance, MAKEINTRESOURCEW(IDD_PROGRESS),
+                                             m_rPrompts.m_hWindow, ProgressProc, 0);
     if (progress == nullptr)
       return false;
     const std::wstring caption = MessageText(title);
     SetWindowTextW(progress, caption.c_str());
     SetDlgItemTextW(progress, IDC_PROGRESS_TEXT, (caption + L"...").c_str());
     SendDlgItemMessageW(progress, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 100);
-    EnableWindow(m_prompts.m_window, FALSE);
+    EnableWindow(m_rPrompts.m_hWindow, FALSE);
     ShowWindow(progress, SW_SHOW);
-    m_prompts.m_progress = progress;
-    ++m_prompts.m_progressShown;
+    m_rPrompts.m_hProgress = progress;
+    ++m_rPrompts.m_nProgressShown;
     return true;
   }
   void SetProgress(int percent) override {
-    m_prompts.m_lastPercent = percent;
-    SendDlgItemMessageW(m_prompts.m_progress, IDC_PROGRESS_BAR, PBM_SETPOS,
+    m_rPrompts.m_nLastPercent = percent;
+    SendDlgItemMessageW(m_rPrompts.m_hProgress, IDC_PROGRESS_BAR, PBM_SETPOS,
                         static_cast<WPARAM>(percent), 0);
   }
   void HideProgress() override {
-    EnableWindow(m_prompts.m_window, TRUE);
-    DestroyWindow(m_prompts.m_progress);
-    m_prompts.m_progress = nullptr;
-    SetActiveWindow(m_prompts.m_window);
+    EnableWindow(m_rPrompts.m_hWindow, TRUE);
+    DestroyWindow(m_rPrompts.m_hProgress);
+    m_rPrompts.m_hProgress = nullptr;
+    SetActiveWindow(m_rPrompts.m_hWindow);
   }
 
  private:
-  Win32Prompts& m_prompts;
+  Win32Prompts& m_rPrompts;
   bool m_bQuit = false;
   int m_nQuitCode = 0;
 };
@@ -349,16 +349,16 @@ class Win32Prompts::LongTaskWindow final : public editor::ILongTaskWindow {
 void Win32Prompts::RunLongTask(std::string_view title,
                                const std::function<void(const ProgressFn&)>& work) {
   LongTaskWindow window(*this);
-  m_runner.Run(window, title, work);
+  m_oRunner.Run(window, title, work);
 }
 
 void Win32Prompts::SetDocument(std::string_view path, bool modified) {
-  m_document = std::string(path);
-  SetWindowTextW(m_window, DocumentTitle(path, modified).c_str());
+  m_strDocument = std::string(path);
+  SetWindowTextW(m_hWindow, DocumentTitle(path, modified).c_str());
 }
 
 void Win32Prompts::Repaint() {
-  InvalidateRect(m_window, nullptr, TRUE);
+  InvalidateRect(m_hWindow, nullptr, TRUE);
 }
 
 }  // namespace orvane::ui::win32

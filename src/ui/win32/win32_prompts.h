@@ -123,7 +123,7 @@ class Win32Prompts final : public editor::IPrompts {
   // file dialogs these are.
   Win32Prompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs,
                editor::DialogStyle style = editor::DialogStyle::Fixed)
-      : m_window(window), m_instance(instance), m_dialogs(dialogs), m_style(style) {}
+      : m_hWindow(window), m_hInstance(instance), m_rDialogs(dialogs), m_eStyle(style) {}
 
   // The dialogs start beside `current`, else where the last one ended (in this run). Save As
   // takes the form from the filter chosen ("All files": the one offered).
@@ -150,30 +150,30 @@ class Win32Prompts final : public editor::IPrompts {
   editor::PreviewChoice ShowPatchPreview(const editor::PatchPreview& preview) override;
 
   // True while RunLongTask runs: the window handles no command and no tree or list event then.
-  bool Busy() const { return m_runner.Busy(); }
+  bool Busy() const { return m_oRunner.Busy(); }
   // The clock long work is timed by from the next work on; for tests.
-  void SetClock(editor::IClock& clock) { m_runner.SetClock(clock); }
+  void SetClock(editor::IClock& clock) { m_oRunner.SetClock(clock); }
   // The progress dialog while it shows, else null.
-  HWND ProgressDialog() const { return m_progress; }
+  HWND ProgressDialog() const { return m_hProgress; }
   // How often a progress dialog has shown (read from any thread), and the last percentage it
   // showed.
-  int ProgressShownCount() const { return m_progressShown.load(); }
-  int LastPercentShown() const { return m_lastPercent; }
+  int ProgressShownCount() const { return m_nProgressShown.load(); }
+  int LastPercentShown() const { return m_nLastPercent; }
 
  private:
   class LongTaskWindow;
 
-  HWND m_window;
-  HINSTANCE m_instance;
-  IUserDialogs& m_dialogs;
-  editor::DialogStyle m_style;
-  std::wstring m_lastDirectory;
-  editor::SteadyClock m_clock;
-  editor::LongTaskRunner m_runner{m_clock};
-  std::string m_document;  // the open map's file, as SetDocument last gave it
-  HWND m_progress = nullptr;
-  std::atomic<int> m_progressShown{0};
-  int m_lastPercent = -1;
+  HWND m_hWindow;
+  HINSTANCE m_hInstance;
+  IUserDialogs& m_rDialogs;
+  editor::DialogStyle m_eStyle;
+  std::wstring m_strLastDirectory;
+  editor::SteadyClock m_oClock;
+  editor::LongTaskRunner m_oRunner{m_oClock};
+  std::string m_strDocument;  // the open map's file, as SetDocument last gave it
+  HWND m_hProgress = nullptr;
+  std::atomic<int> m_nProgressShown{0};
+  int m_nLastPercent = -1;
 };
 
 // The window title for a document: "Orvane" without one, else its file name, "*" when it has

@@ -19,13 +19,13 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 // user's.
 class FromCode {
  public:
-  explicit FromCode(int& depth) : m_depth(depth) { ++m_depth; }
-  ~FromCode() { --m_depth; }
+  explicit FromCode(int& depth) : m_nDepth(depth) { ++m_nDepth; }
+  ~FromCode() { --m_nDepth; }
   FromCode(const FromCode&) = delete;
   FromCode& operator=(const FromCode&) = delete;
 
  private:
-  int& m_depth;
+  int& m_nDepth;
 };
 
 char Fold(char c) {
@@ -65,12 +65,12 @@ std::string TextOfColumn(std::string_view label, const editor::PlaceDetails* det
 // ---- Tree -----------------------------------------------------------------------------------
 
 WorkbenchTree::WorkbenchTree(HWND tree)
-    : m_hwnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParentNotify(header); }) {}
+    : m_hWnd(tree), m_oParent(tree, [this](NMHDR& header) { return AnswerParentNotify(header); }) {}
 
 WorkbenchTree::~WorkbenchTree() = default;
 
 bool WorkbenchTree::AnswerParentNotify(NMHDR& header) {
-  if (header.hwndFrom != m_hwnd)
+  if (header.hwndFrom != m_hWnd)
     return false;
   // Kept here too, so the view's state is known whatever window holds it.
   NoteExpanded(header);
@@ -82,7 +82,7 @@ bool WorkbenchTree::AnswerParentNotify(NMHDR& header) {
       Open(ItemOf(change.itemNew.hItem));
     return false;
   }
-  if (!IsTextRequest(header, m_hwnd))
+  if (!IsTextRequest(header, m_hWnd))
     return false;
   // The item's number is its parameter, which the request carries (and holds even while the
   // item is being inserted, before its handle is known); else by the handle.
@@ -95,18 +95,18 @@ bool WorkbenchTree::AnswerParentNotify(NMHDR& header) {
 }
 
 WorkbenchTree::Node* WorkbenchTree::Find(editor::TreeItem item) {
-  const auto it = m_nodes.find(item);
-  return it == m_nodes.end() ? nullptr : &it->second;
+  const auto it = m_mapNodes.find(item);
+  return it == m_mapNodes.end() ? nullptr : &it->second;
 }
 
 const WorkbenchTree::Node* WorkbenchTree::Find(editor::TreeItem item) const {
-  const auto it = m_nodes.find(item);
-  return it == m_nodes.end() ? nullptr : &it->second;
+  const auto it = m_mapNodes.find(item);
+  return it == m_mapNodes.end() ? nullptr : &it->second;
 }
 
 editor::TreeItem WorkbenchTree::ItemOf(HTREEITEM handle) const {
-  const auto it = m_byHandle.find(handle);
-  return it == m_byHandle.end() ? editor::kNoItem : it->second;
+  const auto it = m_mapByHandle.find(handle);
+  return it == m_mapByHandle.end() ? editor::kNoItem : it->second;
 }
 
 std::string WorkbenchTree::ColumnText(editor::TreeItem item, int column) const {
@@ -127,7 +127,7 @@ const editor::PlaceDetails* WorkbenchTree::DetailsOf(editor::TreeItem item) cons
 }
 
 HTREEITEM WorkbenchTree::Show(editor::TreeItem item, HTREEITEM parent) {
-  Node& node = m_nodes.at(item);
+  Node& node = m_mapNodes.at(item);
   TVINSERTSTRUCTW insert{};
   insert.hParent = parent == nullptr ? TVI_ROOT : parent;
   insert.hInsertAfter = TVI_LAST;
@@ -137,14 +137,14 @@ HTREEITEM WorkbenchTree::Show(editor::TreeItem item, HTREEITEM parent) {
   insert.item.pszText = LPSTR_TEXTCALLBACKW;
   insert.item.iImage = node.image;
   insert.item.lParam = static_cast<LPARAM>(item);
-  const FromCode guard(m_codeDepth);
+  const FromCode guard(m_nCodeDepth);
   const auto handle = reinterpret_cast<HTREEITEM>(
-      Send(m_hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+      Send(m_hWnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   node.shown = handle;
   if (handle != nullptr) {
-    m_byHandle[handle] = item;
+    m_mapByHandle[handle] = item;
     if (node.parent != editor::kNoItem)
-      ++m_nodes.at(node.parent).shownChildren;
+      ++m_mapNodes.at(node.parent).shownChildren;
   }
   return handle;
 }
@@ -152,7 +152,7 @@ HTREEITEM WorkbenchTree::Show(editor::TreeItem item, HTREEITEM parent) {
 std::vector<editor::TreeItem> WorkbenchTree::ShownChildren(const Node& category) const {
   std::vector<editor::TreeItem> children;
   for (const editor::TreeItem child : category.children)
-    if (!m_nodes.at(child).hidden)
+    if (!m_mapNodes.at(child).hidden)
       children.push_back(child);
   std::stable_sort(children.begin(), children.end(),
                    [this](editor::TreeItem a, editor::TreeItem b) { return Before(a, b); });
@@ -165,9 +165,9 @@ void WorkbenchTree::Open(editor::TreeItem category) {
     return;
   node->opened = true;
   const HTREEITEM parent = node->shown;
-  const FromCode guard(m_codeDepth);
+  const FromCode guard(m_nCodeDepth);
   for (const editor::TreeItem child : ShownChildren(*node))
-    if (m_nodes.at(child).shown == nullptr)
+    if (m_mapNodes.at(child).shown == nullptr)
       Show(child, parent);
 }
 
@@ -179,30 +179,30 @@ editor::TreeItem WorkbenchTree::InsertItem(editor::TreeItem parent, std::string_
     if (parentNode == nullptr || parentNode->parent != editor::kNoItem)
       return editor::kNoItem;
   }
-  const editor::TreeItem item = m_next++;
+  const editor::TreeItem item = m_hNext++;
   Node node;
   node.text = std::string(text);
   node.image = image;
   node.entry = entry;
   node.parent = parent;
-  m_nodes.emplace(item, std::move(node));
+  m_mapNodes.emplace(item, std::move(node));
   if (parentNode != nullptr) {
-    m_nodes.at(item).index = parentNode->children.size();
+    m_mapNodes.at(item).index = parentNode->children.size();
     parentNode->children.push_back(item);
     // Into the view while the category is open or short of its first places; a sort pending
     // puts what it holds in order.
     if (parentNode->shown != nullptr && !parentNode->hidden &&
         (parentNode->opened || parentNode->shownChildren < kShownAtOnce))
       Show(item, parentNode->shown);
-    if (!m_catalogueOrder)
-      m_sortPending = true;
+    if (!m_bCatalogueOrder)
+      m_bSortPending = true;
   } else {
-    m_nodes.at(item).index = m_roots.size();
-    m_roots.push_back(item);
+    m_mapNodes.at(item).index = m_vRoots.size();
+    m_vRoots.push_back(item);
     Show(item, nullptr);
   }
-  if (m_roots.size() == 1 && m_nodes.size() == 1 && !m_emptyText.empty())
-    InvalidateRect(m_hwnd, nullptr, TRUE);  // the empty text goes
+  if (m_vRoots.size() == 1 && m_mapNodes.size() == 1 && !m_strEmptyText.empty())
+    InvalidateRect(m_hWnd, nullptr, TRUE);  // the empty text goes
   return item;
 }
 
@@ -231,12 +231,12 @@ void WorkbenchTree::SetItemText(editor::TreeItem item, std::string_view text) {
   change.mask = TVIF_TEXT;
   change.hItem = node->shown;
   change.pszText = LPSTR_TEXTCALLBACKW;
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
 }
 
 editor::TreeItem WorkbenchTree::GetRootItem() {
-  return m_roots.empty() ? editor::kNoItem : m_roots.front();
+  return m_vRoots.empty() ? editor::kNoItem : m_vRoots.front();
 }
 
 editor::TreeItem WorkbenchTree::GetNextSibling(editor::TreeItem item) {
@@ -245,7 +245,7 @@ editor::TreeItem WorkbenchTree::GetNextSibling(editor::TreeItem item) {
     return editor::kNoItem;
   // By its index, not a search: the editor walks whole categories one sibling at a time.
   const std::vector<editor::TreeItem>& siblings =
-      node->parent == editor::kNoItem ? m_roots : m_nodes.at(node->parent).children;
+      node->parent == editor::kNoItem ? m_vRoots : m_mapNodes.at(node->parent).children;
   return node->index + 1 < siblings.size() ? siblings[node->index + 1] : editor::kNoItem;
 }
 
@@ -261,13 +261,13 @@ editor::TreeItem WorkbenchTree::GetParentItem(editor::TreeItem item) {
 
 editor::TreeItem WorkbenchTree::GetSelectedItem() {
   const editor::TreeItem caret =
-      ItemOf(reinterpret_cast<HTREEITEM>(Send(m_hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+      ItemOf(reinterpret_cast<HTREEITEM>(Send(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0)));
   if (caret != editor::kNoItem &&
-      (caret == m_selected || IsItemShown(m_selected) || Find(m_selected) == nullptr))
+      (caret == m_hSelected || IsItemShown(m_hSelected) || Find(m_hSelected) == nullptr))
     return caret;
   // The view moved its caret off a place it hid (or has none): the place is still the one
   // selected, out of sight.
-  return Find(m_selected) != nullptr ? m_selected : caret;
+  return Find(m_hSelected) != nullptr ? m_hSelected : caret;
 }
 
 void WorkbenchTree::SelectItem(editor::TreeItem item) {
@@ -275,48 +275,48 @@ void WorkbenchTree::SelectItem(editor::TreeItem item) {
   if (node == nullptr)
     return;
   // A place the filter hides is shown again: the selection is never out of sight.
-  if (node->hidden || (node->parent != editor::kNoItem && m_nodes.at(node->parent).hidden)) {
+  if (node->hidden || (node->parent != editor::kNoItem && m_mapNodes.at(node->parent).hidden)) {
     node->hidden = false;
     if (node->parent != editor::kNoItem)
-      m_nodes.at(node->parent).hidden = false;
+      m_mapNodes.at(node->parent).hidden = false;
     Rebuild();
   }
   if (node->parent != editor::kNoItem) {
     Open(node->parent);
-    m_nodes.at(node->parent).expanded = true;
+    m_mapNodes.at(node->parent).expanded = true;
   }
   if (node->shown == nullptr)
     return;
-  m_selected = item;
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node->shown));
-  Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node->shown));
+  m_hSelected = item;
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node->shown));
+  Send(m_hWnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node->shown));
 }
 
 void WorkbenchTree::DeleteAllItems() {
   {
-    const FromCode guard(m_codeDepth);
-    Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    const FromCode guard(m_nCodeDepth);
+    Send(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   }
-  m_nodes.clear();
-  m_byHandle.clear();
-  m_roots.clear();
-  m_selected = editor::kNoItem;
-  m_expandedBefore.clear();
-  m_sortPending = false;
+  m_mapNodes.clear();
+  m_mapByHandle.clear();
+  m_vRoots.clear();
+  m_hSelected = editor::kNoItem;
+  m_vExpandedBefore.clear();
+  m_bSortPending = false;
   m_vRelabelled.clear();
-  ++m_fills;
-  InvalidateRect(m_hwnd, nullptr, TRUE);
+  ++m_nFills;
+  InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void WorkbenchTree::SetRedraw(bool redraw) {
-  m_held = !redraw;
-  if (redraw && m_sortPending)
+  m_bHeld = !redraw;
+  if (redraw && m_bSortPending)
     SortShown();
-  Send(m_hwnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
+  Send(m_hWnd, WM_SETREDRAW, redraw ? TRUE : FALSE);
   if (redraw) {
-    InvalidateRect(m_hwnd, nullptr, TRUE);
-    UpdateWindow(m_hwnd);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    UpdateWindow(m_hWnd);
   }
 }
 
@@ -330,41 +330,41 @@ void WorkbenchTree::SetItemDetails(editor::TreeItem item, const editor::PlaceDet
   if (node == nullptr)
     return;
   node->details = details;
-  if (!m_catalogueOrder) {
-    m_sortPending = true;
-    if (!m_held)
+  if (!m_bCatalogueOrder) {
+    m_bSortPending = true;
+    if (!m_bHeld)
       SortShown();
   }
-  if (node->shown != nullptr && !m_held) {
+  if (node->shown != nullptr && !m_bHeld) {
     RECT row{};
     std::memcpy(&row, &node->shown, sizeof node->shown);  // the message takes the item in it
-    if (Send(m_hwnd, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)))
-      InvalidateRect(m_hwnd, &row, TRUE);
+    if (Send(m_hWnd, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)))
+      InvalidateRect(m_hWnd, &row, TRUE);
   }
 }
 
 void WorkbenchTree::SetEmptyText(std::string_view text) {
-  m_emptyText = std::string(text);
-  InvalidateRect(m_hwnd, nullptr, TRUE);
+  m_strEmptyText = std::string(text);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void WorkbenchTree::Filter(std::string_view needle) {
-  if (m_filter.empty() && !needle.empty()) {
-    m_expandedBefore.clear();
-    for (const editor::TreeItem root : m_roots)
-      if (m_nodes.at(root).expanded)
-        m_expandedBefore.push_back(root);
+  if (m_strFilter.empty() && !needle.empty()) {
+    m_vExpandedBefore.clear();
+    for (const editor::TreeItem root : m_vRoots)
+      if (m_mapNodes.at(root).expanded)
+        m_vExpandedBefore.push_back(root);
   }
-  const bool cleared = !m_filter.empty() && needle.empty();
-  m_filter = std::string(needle);
+  const bool cleared = !m_strFilter.empty() && needle.empty();
+  m_strFilter = std::string(needle);
   const editor::TreeItem selected = GetSelectedItem();
   std::size_t shownItems = 0;
   std::vector<editor::TreeItem> matched;
-  for (const editor::TreeItem root : m_roots) {
-    Node& category = m_nodes.at(root);
+  for (const editor::TreeItem root : m_vRoots) {
+    Node& category = m_mapNodes.at(root);
     bool any = false;
     for (const editor::TreeItem child : category.children) {
-      Node& place = m_nodes.at(child);
+      Node& place = m_mapNodes.at(child);
       const std::string offset = place.details ? place.details->offsetText : std::string();
       const bool shown = editor::PlaceMatchesFilter(needle, RecoverItemName(place.text),
                                                     category.text, place.text, offset);
@@ -381,25 +381,25 @@ void WorkbenchTree::Filter(std::string_view needle) {
   }
   if (shownItems <= kFilterOpensAtMost)
     for (const editor::TreeItem root : matched)
-      m_nodes.at(root).expanded = true;
+      m_mapNodes.at(root).expanded = true;
   if (cleared) {
     // As before the filtering, and the category of a place selected meanwhile stays open.
     const Node* chosen = Find(selected);
     const editor::TreeItem keep = chosen != nullptr ? chosen->parent : editor::kNoItem;
-    for (const editor::TreeItem root : m_roots)
-      m_nodes.at(root).expanded =
-          root == keep || std::find(m_expandedBefore.begin(), m_expandedBefore.end(), root) !=
-                              m_expandedBefore.end();
-    m_expandedBefore.clear();
+    for (const editor::TreeItem root : m_vRoots)
+      m_mapNodes.at(root).expanded =
+          root == keep || std::find(m_vExpandedBefore.begin(), m_vExpandedBefore.end(), root) !=
+                              m_vExpandedBefore.end();
+    m_vExpandedBefore.clear();
   }
   Rebuild();
 }
 
 void WorkbenchTree::ResetFilter() {
-  m_filter.clear();
-  m_expandedBefore.clear();
+  m_strFilter.clear();
+  m_vExpandedBefore.clear();
   bool anyHidden = false;
-  for (auto& [item, node] : m_nodes) {
+  for (auto& [item, node] : m_mapNodes) {
     anyHidden = anyHidden || node.hidden;
     node.hidden = false;
   }
@@ -408,9 +408,9 @@ void WorkbenchTree::ResetFilter() {
 }
 
 void WorkbenchTree::ClearSelection() {
-  m_selected = editor::kNoItem;
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+  m_hSelected = editor::kNoItem;
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_SELECTITEM, TVGN_CARET, 0);
 }
 
 bool WorkbenchTree::IsItemShown(editor::TreeItem item) {
@@ -419,7 +419,7 @@ bool WorkbenchTree::IsItemShown(editor::TreeItem item) {
     return false;
   if (node->parent == editor::kNoItem)
     return true;
-  const Node& category = m_nodes.at(node->parent);
+  const Node& category = m_mapNodes.at(node->parent);
   return !category.hidden && category.expanded;
 }
 
@@ -437,25 +437,25 @@ void WorkbenchTree::SetExpanded(editor::TreeItem item, bool expanded) {
     return;
   if (expanded)
     Open(item);
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE,
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE,
        reinterpret_cast<LPARAM>(node->shown));
   // The view moves its caret to a category closed over it; the place stays the selection, now
   // out of sight, until the editor lets go of it.
-  const Node* selected = Find(m_selected);
+  const Node* selected = Find(m_hSelected);
   if (!expanded && selected != nullptr && selected->parent == item)
-    Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+    Send(m_hWnd, TVM_SELECTITEM, TVGN_CARET, 0);
 }
 
 bool WorkbenchTree::Before(editor::TreeItem a, editor::TreeItem b) const {
-  if (!m_catalogueOrder) {
-    const Node& x = m_nodes.at(a);
-    const Node& y = m_nodes.at(b);
+  if (!m_bCatalogueOrder) {
+    const Node& x = m_mapNodes.at(a);
+    const Node& y = m_mapNodes.at(b);
     const auto details = [](const Node& node) { return node.details ? &*node.details : nullptr; };
-    const int byText = CompareFolded(TextOfColumn(x.text, details(x), m_sortColumn),
-                                     TextOfColumn(y.text, details(y), m_sortColumn));
+    const int byText = CompareFolded(TextOfColumn(x.text, details(x), m_nSortColumn),
+                                     TextOfColumn(y.text, details(y), m_nSortColumn));
     if (byText != 0)
-      return m_ascending ? byText < 0 : byText > 0;
+      return m_bAscending ? byText < 0 : byText > 0;
   }
   return a < b;  // numbers are handed out in catalogue order
 }
@@ -465,24 +465,24 @@ void WorkbenchTree::Sort(int column, bool ascending) {
     SortByCatalogue();
     return;
   }
-  m_sortColumn = column;
-  m_ascending = ascending;
-  m_catalogueOrder = false;
+  m_nSortColumn = column;
+  m_bAscending = ascending;
+  m_bCatalogueOrder = false;
   SortShown();
 }
 
 void WorkbenchTree::SortByCatalogue() {
-  m_sortColumn = kPlaceColumn;
-  m_ascending = true;
-  m_catalogueOrder = true;
+  m_nSortColumn = kPlaceColumn;
+  m_bAscending = true;
+  m_bCatalogueOrder = true;
   SortShown();
 }
 
 void WorkbenchTree::SortShown() {
-  m_sortPending = false;
+  m_bSortPending = false;
   // A category whose first places alone are in the view gets the first ones of the new order.
-  for (const editor::TreeItem root : m_roots) {
-    const Node& category = m_nodes.at(root);
+  for (const editor::TreeItem root : m_vRoots) {
+    const Node& category = m_mapNodes.at(root);
     if (category.shown != nullptr && !category.opened &&
         category.shownChildren < category.children.size()) {
       Rebuild();
@@ -497,29 +497,29 @@ void WorkbenchTree::SortShown() {
     return tree.Before(x, y) ? -1 : (tree.Before(y, x) ? 1 : 0);
   };
   sort.lParam = reinterpret_cast<LPARAM>(this);
-  const FromCode guard(m_codeDepth);
-  for (const editor::TreeItem root : m_roots) {
-    const Node& category = m_nodes.at(root);
+  const FromCode guard(m_nCodeDepth);
+  for (const editor::TreeItem root : m_vRoots) {
+    const Node& category = m_mapNodes.at(root);
     if (category.shown == nullptr)
       continue;
     sort.hParent = category.shown;
-    Send(m_hwnd, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+    Send(m_hWnd, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
   }
 }
 
 void WorkbenchTree::Rebuild() {
-  const editor::TreeItem selected = m_selected;
-  const FromCode guard(m_codeDepth);
-  Send(m_hwnd, WM_SETREDRAW, FALSE);
-  Send(m_hwnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  m_byHandle.clear();
-  for (auto& [item, node] : m_nodes) {
+  const editor::TreeItem selected = m_hSelected;
+  const FromCode guard(m_nCodeDepth);
+  Send(m_hWnd, WM_SETREDRAW, FALSE);
+  Send(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  m_mapByHandle.clear();
+  for (auto& [item, node] : m_mapNodes) {
     node.shown = nullptr;
     node.shownChildren = 0;
     node.opened = false;
   }
-  for (const editor::TreeItem root : m_roots) {
-    Node& category = m_nodes.at(root);
+  for (const editor::TreeItem root : m_vRoots) {
+    Node& category = m_mapNodes.at(root);
     if (category.hidden)
       continue;
     const HTREEITEM parent = Show(root, nullptr);
@@ -529,28 +529,28 @@ void WorkbenchTree::Rebuild() {
     for (std::size_t i = 0; i < shown; ++i)
       Show(children[i], parent);
     if (category.expanded)
-      Send(m_hwnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+      Send(m_hWnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
   }
   if (const HTREEITEM handle = HandleOf(selected)) {
-    Send(m_hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
-    Send(m_hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
+    Send(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+    Send(m_hWnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle));
   }
-  Send(m_hwnd, WM_SETREDRAW, TRUE);
-  InvalidateRect(m_hwnd, nullptr, TRUE);
+  Send(m_hWnd, WM_SETREDRAW, TRUE);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 std::optional<editor::TreeItem> WorkbenchTree::UserSelection(const NMHDR& header) {
-  if (header.hwndFrom != m_hwnd || m_codeDepth != 0)
+  if (header.hwndFrom != m_hWnd || m_nCodeDepth != 0)
     return std::nullopt;
   if (header.code != TVN_SELCHANGEDW && header.code != TVN_SELCHANGEDA)
     return std::nullopt;
   const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
-  m_selected = ItemOf(change.itemNew.hItem);
-  return m_selected;
+  m_hSelected = ItemOf(change.itemNew.hItem);
+  return m_hSelected;
 }
 
 bool WorkbenchTree::AnswerInfoTip(NMHDR& header) const {
-  if (header.hwndFrom != m_hwnd || header.code != TVN_GETINFOTIPW)
+  if (header.hwndFrom != m_hWnd || header.code != TVN_GETINFOTIPW)
     return false;
   auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
   if (request.pszText == nullptr || request.cchTextMax <= 0)
@@ -565,7 +565,7 @@ bool WorkbenchTree::AnswerInfoTip(NMHDR& header) const {
 }
 
 void WorkbenchTree::NoteExpanded(const NMHDR& header) {
-  if (header.hwndFrom != m_hwnd ||
+  if (header.hwndFrom != m_hWnd ||
       (header.code != TVN_ITEMEXPANDEDW && header.code != TVN_ITEMEXPANDEDA))
     return;
   const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
@@ -576,64 +576,64 @@ void WorkbenchTree::NoteExpanded(const NMHDR& header) {
 // ---- List -----------------------------------------------------------------------------------
 
 void WorkbenchList::ResetContent() {
-  m_marks.clear();
-  m_list.ResetContent();
+  m_mapMarks.clear();
+  m_oList.ResetContent();
 }
 
 void WorkbenchList::AddString(std::string_view text, editor::EntryRef entry) {
-  m_list.AddString(text, entry);
+  m_oList.AddString(text, entry);
 }
 
 void WorkbenchList::SetEnabled(bool enabled) {
-  EnableWindow(m_hwnd, enabled ? TRUE : FALSE);
+  EnableWindow(m_hWnd, enabled ? TRUE : FALSE);
 }
 
 void WorkbenchList::SetEntryUnusable(int index, std::string_view reason) {
-  const editor::EntryRef entry = m_list.GetEntry(index);
+  const editor::EntryRef entry = m_oList.GetEntry(index);
   if (entry == editor::kNoEntry)
     return;
-  m_marks[entry].unusable = std::string(reason);
-  InvalidateRect(m_hwnd, nullptr, FALSE);
+  m_mapMarks[entry].unusable = std::string(reason);
+  InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void WorkbenchList::SetEntryNote(int index, std::string_view note) {
-  const editor::EntryRef entry = m_list.GetEntry(index);
+  const editor::EntryRef entry = m_oList.GetEntry(index);
   if (entry != editor::kNoEntry)
-    m_marks[entry].note = std::string(note);
+    m_mapMarks[entry].note = std::string(note);
 }
 
 std::string WorkbenchList::UnusableReason(int index) {
-  const auto it = m_marks.find(m_list.GetEntry(index));
-  return it == m_marks.end() ? std::string() : it->second.unusable;
+  const auto it = m_mapMarks.find(m_oList.GetEntry(index));
+  return it == m_mapMarks.end() ? std::string() : it->second.unusable;
 }
 
 std::string WorkbenchList::EntryToolTip(int index) {
-  const auto it = m_marks.find(m_list.GetEntry(index));
-  return it == m_marks.end() ? std::string() : editor::ChoiceModel::ToolTip(it->second);
+  const auto it = m_mapMarks.find(m_oList.GetEntry(index));
+  return it == m_mapMarks.end() ? std::string() : editor::ChoiceModel::ToolTip(it->second);
 }
 
 int WorkbenchList::Count() {
-  m_list.GetCurSel();  // places entries added while drawing was held back
-  const LRESULT count = Send(m_hwnd, CB_GETCOUNT);
+  m_oList.GetCurSel();  // places entries added while drawing was held back
+  const LRESULT count = Send(m_hWnd, CB_GETCOUNT);
   return count < 0 ? 0 : static_cast<int>(count);
 }
 
 // ---- Prompts --------------------------------------------------------------------------------
 
 void WorkbenchPrompts::SetDocument(std::string_view path, bool modified) {
-  m_prompts.SetDocument(path, modified);
-  if (!path.empty() && onDocument)
-    onDocument(path);
+  m_oPrompts.SetDocument(path, modified);
+  if (!path.empty() && m_fnOnDocument)
+    m_fnOnDocument(path);
 }
 
 void WorkbenchPrompts::ShowStatus(const editor::StatusTexts& texts) {
-  if (onStatus)
-    onStatus(texts);
+  if (m_fnOnStatus)
+    m_fnOnStatus(texts);
 }
 
 void WorkbenchPrompts::ShowStatusMessage(std::string_view text) {
-  if (onStatusMessage)
-    onStatusMessage(text);
+  if (m_fnOnStatusMessage)
+    m_fnOnStatusMessage(text);
 }
 
 }  // namespace orvane::ui::win32

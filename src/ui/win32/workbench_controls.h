@@ -84,9 +84,9 @@ class WorkbenchTree final : public editor::IItemTree {
   // catalogue order); SortByCatalogue puts them back in the file's order.
   void Sort(int column, bool ascending);
   void SortByCatalogue();
-  int SortColumn() const { return m_sortColumn; }
-  bool SortAscending() const { return m_ascending; }
-  bool InCatalogueOrder() const { return m_catalogueOrder; }
+  int SortColumn() const { return m_nSortColumn; }
+  bool SortAscending() const { return m_bAscending; }
+  bool InCatalogueOrder() const { return m_bCatalogueOrder; }
 
   // The item a view handle shows; kNoItem for none.
   editor::TreeItem ItemOf(HTREEITEM handle) const;
@@ -96,10 +96,10 @@ class WorkbenchTree final : public editor::IItemTree {
   const editor::PlaceDetails* DetailsOf(editor::TreeItem item) const;
   // What column `column` shows of `item` (the label in kPlaceColumn), as drawn and sorted by.
   std::string ColumnText(editor::TreeItem item, int column) const;
-  const std::string& EmptyText() const { return m_emptyText; }
-  bool Empty() const { return m_roots.empty(); }
+  const std::string& EmptyText() const { return m_strEmptyText; }
+  bool Empty() const { return m_vRoots.empty(); }
   // Counts the times the tree was emptied to be filled again.
-  std::uint64_t Fills() const { return m_fills; }
+  std::uint64_t Fills() const { return m_nFills; }
   // The items whose text was set since the last call (or the last fill), so the window fits its
   // Place column to what changed without measuring every label again.
   std::vector<editor::TreeItem> TakeRelabelled() { return std::exchange(m_vRelabelled, {}); }
@@ -110,7 +110,7 @@ class WorkbenchTree final : public editor::IItemTree {
   bool AnswerInfoTip(NMHDR& header) const;
   // Keeps a category's opened state when the user opens or closes it.
   void NoteExpanded(const NMHDR& header);
-  HWND Handle() const { return m_hwnd; }
+  HWND Handle() const { return m_hWnd; }
 
  private:
   struct Node {
@@ -142,40 +142,40 @@ class WorkbenchTree final : public editor::IItemTree {
   void SortShown();
   bool Before(editor::TreeItem a, editor::TreeItem b) const;
 
-  HWND m_hwnd;
-  std::unordered_map<editor::TreeItem, Node> m_nodes;
-  std::unordered_map<HTREEITEM, editor::TreeItem> m_byHandle;
-  std::vector<editor::TreeItem> m_roots;
-  editor::TreeItem m_next = 1;
+  HWND m_hWnd;
+  std::unordered_map<editor::TreeItem, Node> m_mapNodes;
+  std::unordered_map<HTREEITEM, editor::TreeItem> m_mapByHandle;
+  std::vector<editor::TreeItem> m_vRoots;
+  editor::TreeItem m_hNext = 1;
   // The place last selected: still the selection while a filter or a closed category hides it,
   // until the editor lets go of it (ClearSelection).
-  editor::TreeItem m_selected = editor::kNoItem;
-  std::string m_emptyText;
-  std::string m_filter;
-  std::vector<editor::TreeItem> m_expandedBefore;  // opened categories when filtering began
-  int m_sortColumn = kPlaceColumn;                 // with m_catalogueOrder: the file's order
-  bool m_catalogueOrder = true;
-  bool m_ascending = true;
-  bool m_held = false;
-  bool m_sortPending = false;
-  std::uint64_t m_fills = 0;
+  editor::TreeItem m_hSelected = editor::kNoItem;
+  std::string m_strEmptyText;
+  std::string m_strFilter;
+  std::vector<editor::TreeItem> m_vExpandedBefore;  // opened categories when filtering began
+  int m_nSortColumn = kPlaceColumn;                 // with m_bCatalogueOrder: the file's order
+  bool m_bCatalogueOrder = true;
+  bool m_bAscending = true;
+  bool m_bHeld = false;
+  bool m_bSortPending = false;
+  std::uint64_t m_nFills = 0;
   std::vector<editor::TreeItem> m_vRelabelled;
-  int m_codeDepth = 0;            // calls under way that can make the view notify on its own
+  int m_nCodeDepth = 0;           // calls under way that can make the view notify on its own
   ParentNotifications m_oParent;  // last: it calls into the members above
 };
 
 class WorkbenchList final : public editor::IChoiceList {
  public:
-  explicit WorkbenchList(HWND combo) : m_list(combo), m_hwnd(combo) {}
+  explicit WorkbenchList(HWND combo) : m_oList(combo), m_hWnd(combo) {}
 
   void ResetContent() override;
   void AddString(std::string_view text, editor::EntryRef entry) override;
-  int FindStringExact(std::string_view text) override { return m_list.FindStringExact(text); }
-  void SetCurSel(int index) override { m_list.SetCurSel(index); }
-  int GetCurSel() override { return m_list.GetCurSel(); }
-  std::string GetText(int index) override { return m_list.GetText(index); }
-  editor::EntryRef GetEntry(int index) override { return m_list.GetEntry(index); }
-  void SetRedraw(bool redraw) override { m_list.SetRedraw(redraw); }
+  int FindStringExact(std::string_view text) override { return m_oList.FindStringExact(text); }
+  void SetCurSel(int index) override { m_oList.SetCurSel(index); }
+  int GetCurSel() override { return m_oList.GetCurSel(); }
+  std::string GetText(int index) override { return m_oList.GetText(index); }
+  editor::EntryRef GetEntry(int index) override { return m_oList.GetEntry(index); }
+  void SetRedraw(bool redraw) override { m_oList.SetRedraw(redraw); }
   void SetEnabled(bool enabled) override;
   void SetEntryUnusable(int index, std::string_view reason) override;
   void SetEntryNote(int index, std::string_view note) override;
@@ -188,72 +188,72 @@ class WorkbenchList final : public editor::IChoiceList {
   // The entries' count and texts as the editor gave them.
   int Count();
   // True when a closed list's selection change is the user's (an arrow key, the wheel).
-  bool IsUserPick(WPARAM wParam, LPARAM lParam) const { return m_list.IsUserPick(wParam, lParam); }
-  HWND Handle() const { return m_hwnd; }
+  bool IsUserPick(WPARAM wParam, LPARAM lParam) const { return m_oList.IsUserPick(wParam, lParam); }
+  HWND Handle() const { return m_hWnd; }
 
  private:
-  Win32ChoiceList m_list;
-  HWND m_hwnd;
+  Win32ChoiceList m_oList;
+  HWND m_hWnd;
   // Each marked entry's reason and note, by the entry it stands for (the list's own model is
   // orvane.exe's, which shows neither).
-  std::unordered_map<editor::EntryRef, editor::ChoiceModel::Entry> m_marks;
+  std::unordered_map<editor::EntryRef, editor::ChoiceModel::Entry> m_mapMarks;
 };
 
 // orvane.exe's prompts, and the status bar and the recent maps besides.
 class WorkbenchPrompts final : public editor::IPrompts {
  public:
   WorkbenchPrompts(HWND window, HINSTANCE instance, IUserDialogs& dialogs)
-      : m_prompts(window, instance, dialogs, editor::DialogStyle::Working) {}
+      : m_oPrompts(window, instance, dialogs, editor::DialogStyle::Working) {}
 
   std::optional<std::string> AskOpenPath(std::string_view current) override {
-    return m_prompts.AskOpenPath(current);
+    return m_oPrompts.AskOpenPath(current);
   }
   std::optional<SavePath> AskSavePath(SaveDialog dialog, std::string_view current,
                                       MapForm form) override {
-    return m_prompts.AskSavePath(dialog, current, form);
+    return m_oPrompts.AskSavePath(dialog, current, form);
   }
-  void ShowMessage(std::string_view text) override { m_prompts.ShowMessage(text); }
-  void ShowInformation(std::string_view text) override { m_prompts.ShowInformation(text); }
+  void ShowMessage(std::string_view text) override { m_oPrompts.ShowMessage(text); }
+  void ShowInformation(std::string_view text) override { m_oPrompts.ShowInformation(text); }
   UnsavedChoice AskSaveChanges(UnsavedContext context) override {
-    return m_prompts.AskSaveChanges(context);
+    return m_oPrompts.AskSaveChanges(context);
   }
   void RunLongTask(std::string_view title,
                    const std::function<void(const ProgressFn&)>& work) override {
-    m_prompts.RunLongTask(title, work);
+    m_oPrompts.RunLongTask(title, work);
   }
   void SetDocument(std::string_view path, bool modified) override;
-  void Repaint() override { m_prompts.Repaint(); }
-  std::optional<std::string> AskCataloguePath() override { return m_prompts.AskCataloguePath(); }
+  void Repaint() override { m_oPrompts.Repaint(); }
+  std::optional<std::string> AskCataloguePath() override { return m_oPrompts.AskCataloguePath(); }
   std::optional<editor::PatchDetails> AskPatchDetails(
       const editor::PatchDetails& suggested) override {
-    return m_prompts.AskPatchDetails(suggested);
+    return m_oPrompts.AskPatchDetails(suggested);
   }
   std::optional<std::string> AskPatchSavePath(std::string_view current) override {
-    return m_prompts.AskPatchSavePath(current);
+    return m_oPrompts.AskPatchSavePath(current);
   }
   std::optional<std::string> AskPatchOpenPath(std::string_view current) override {
-    return m_prompts.AskPatchOpenPath(current);
+    return m_oPrompts.AskPatchOpenPath(current);
   }
   editor::PreviewChoice ShowPatchPreview(const editor::PatchPreview& preview) override {
-    return m_prompts.ShowPatchPreview(preview);
+    return m_oPrompts.ShowPatchPreview(preview);
   }
   void ShowStatus(const editor::StatusTexts& texts) override;
   void ShowStatusMessage(std::string_view text) override;
   void ClearFilter() override {
-    if (onClearFilter)
-      onClearFilter();
+    if (m_fnOnClearFilter)
+      m_fnOnClearFilter();
   }
 
-  bool Busy() const { return m_prompts.Busy(); }
-  Win32Prompts& Inner() { return m_prompts; }
+  bool Busy() const { return m_oPrompts.Busy(); }
+  Win32Prompts& Inner() { return m_oPrompts; }
 
-  std::function<void(const editor::StatusTexts&)> onStatus;
-  std::function<void(std::string_view)> onStatusMessage;
-  std::function<void(std::string_view)> onDocument;  // a map opened or saved as `path`
-  std::function<void()> onClearFilter;
+  std::function<void(const editor::StatusTexts&)> m_fnOnStatus;
+  std::function<void(std::string_view)> m_fnOnStatusMessage;
+  std::function<void(std::string_view)> m_fnOnDocument;  // a map opened or saved as `path`
+  std::function<void()> m_fnOnClearFilter;
 
  private:
-  Win32Prompts m_prompts;
+  Win32Prompts m_oPrompts;
 };
 
 }  // namespace orvane::ui::win32

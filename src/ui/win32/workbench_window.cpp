@@ -150,7 +150,7 @@ constexpr std::int32_t kColumnsForm = 1;
 // ---- Settings -------------------------------------------------------------------------------
 
 std::optional<WorkbenchSettings::Placement> WorkbenchSettings::ReadPlacement() const {
-  const auto bytes = ReadValue(m_key, L"Placement", REG_BINARY);
+  const auto bytes = ReadValue(m_strKey, L"Placement", REG_BINARY);
   std::array<std::int32_t, 7> fields{};
   if (!bytes || bytes->size() != sizeof fields)
     return std::nullopt;
@@ -173,11 +173,11 @@ void WorkbenchSettings::WritePlacement(const Placement& placement) const {
                                               placement.normal.bottom,
                                               placement.maximised ? 1 : 0,
                                               static_cast<std::int32_t>(placement.dpi)};
-  WriteValue(m_key, L"Placement", REG_BINARY, fields.data(), sizeof fields);
+  WriteValue(m_strKey, L"Placement", REG_BINARY, fields.data(), sizeof fields);
 }
 
 std::optional<WorkbenchSettings::Columns> WorkbenchSettings::ReadColumns() const {
-  const auto bytes = ReadValue(m_key, L"Columns", REG_BINARY);
+  const auto bytes = ReadValue(m_strKey, L"Columns", REG_BINARY);
   std::array<std::int32_t, 2 + 2 * kWorkbenchColumnCount> fields{};
   if (!bytes || bytes->size() != sizeof fields)
     return std::nullopt;
@@ -204,12 +204,12 @@ void WorkbenchSettings::WriteColumns(const Columns& columns) const {
     fields[2 + i] = columns.widths[i];
     fields[2 + kWorkbenchColumnCount + i] = columns.hidden[i] ? 1 : 0;
   }
-  WriteValue(m_key, L"Columns", REG_BINARY, fields.data(), sizeof fields);
+  WriteValue(m_strKey, L"Columns", REG_BINARY, fields.data(), sizeof fields);
 }
 
 std::vector<std::string> WorkbenchSettings::ReadRecent() const {
   std::vector<std::string> recent;
-  const auto bytes = ReadValue(m_key, L"Recent", REG_MULTI_SZ);
+  const auto bytes = ReadValue(m_strKey, L"Recent", REG_MULTI_SZ);
   if (!bytes)
     return recent;
   std::wstring all(bytes->size() / sizeof(wchar_t), L'\0');
@@ -238,11 +238,11 @@ void WorkbenchSettings::WriteRecent(const std::vector<std::string>& recent) cons
     all += L'\0';
   }
   all += L'\0';
-  WriteValue(m_key, L"Recent", REG_MULTI_SZ, all.data(), all.size() * sizeof(wchar_t));
+  WriteValue(m_strKey, L"Recent", REG_MULTI_SZ, all.data(), all.size() * sizeof(wchar_t));
 }
 
 void WorkbenchSettings::Erase() const {
-  RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str());
+  RegDeleteTreeW(HKEY_CURRENT_USER, m_strKey.c_str());
 }
 
 // ---- Version and scale ----------------------------------------------------------------------
@@ -292,37 +292,37 @@ WorkbenchWindow::WorkbenchWindow(HINSTANCE instance, std::string startDir, IUser
                                  std::wstring settingsKey)
     : m_hInst(instance),
       m_szStartDir(std::move(startDir)),
-      m_dialogs(dialogs),
-      m_settings(std::move(settingsKey)) {
+      m_rDialogs(dialogs),
+      m_oSettings(std::move(settingsKey)) {
   m_hAppIcon = LoadIconW(m_hInst, MAKEINTRESOURCEW(IDI_APPICON));
-  aboutBox = [](HWND owner, const std::wstring& text) {
+  m_fnAboutBox = [](HWND owner, const std::wstring& text) {
     MessageBoxW(owner, text.c_str(), L"About Orvane", MB_OK | MB_ICONINFORMATION);
   };
 }
 
 WorkbenchWindow::~WorkbenchWindow() {
   // The logic goes before the controls it holds on to; the window after both.
-  m_dlg.reset();
-  if (m_pending != nullptr)
-    DestroyWindow(m_pending);
+  m_pDlg.reset();
+  if (m_hPending != nullptr)
+    DestroyWindow(m_hPending);
   if (Hwnd() != nullptr)
     EndModal(0);
   if (m_hImageList != nullptr)
     ImageList_Destroy(m_hImageList);
-  if (m_banner != nullptr)
-    DeleteObject(m_banner);
-  if (m_font != nullptr)
-    DeleteObject(m_font);
+  if (m_hBanner != nullptr)
+    DeleteObject(m_hBanner);
+  if (m_hFont != nullptr)
+    DeleteObject(m_hFont);
   if (m_hSmallIcon != nullptr)
     DestroyIcon(m_hSmallIcon);
 }
 
 bool WorkbenchWindow::Create(int show) {
-  m_accelerators = LoadAcceleratorsW(m_hInst, MAKEINTRESOURCEW(IDR_WORKBENCH_ACCELERATORS));
+  m_hAccelerators = LoadAcceleratorsW(m_hInst, MAKEINTRESOURCEW(IDR_WORKBENCH_ACCELERATORS));
   if (DialogWindow::Create(m_hInst, IDD_WORKBENCH, nullptr) == nullptr)
     return false;
   PlaceInitially();
-  const std::optional<WorkbenchSettings::Placement> placed = m_settings.ReadPlacement();
+  const std::optional<WorkbenchSettings::Placement> placed = m_oSettings.ReadPlacement();
   ShowWindow(Hwnd(),
              placed && placed->maximised && show == SW_SHOWNORMAL ? SW_SHOWMAXIMIZED : show);
   UpdateWindow(Hwnd());
@@ -351,31 +351,31 @@ bool WorkbenchWindow::PreTranslate(MSG& msg) {
   const HWND hwnd = Hwnd();
   if (hwnd == nullptr)
     return false;
-  if (m_pending != nullptr && IsChild(m_pending, msg.hwnd) && IsDialogMessageW(m_pending, &msg))
+  if (m_hPending != nullptr && IsChild(m_hPending, msg.hwnd) && IsDialogMessageW(m_hPending, &msg))
     return true;
   // In a text field the editing keys are the field's own (Ctrl+Z undoes typing there).
-  const bool inField = msg.hwnd == m_filter || msg.hwnd == m_search;
+  const bool inField = msg.hwnd == m_hFilter || msg.hwnd == m_hSearch;
   const bool fieldKey = inField && msg.message == WM_KEYDOWN &&
                         (GetKeyState(VK_CONTROL) & 0x8000) != 0 &&
                         (msg.wParam == 'Z' || msg.wParam == 'Y');
-  if (!fieldKey && m_accelerators != nullptr && (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd)) &&
-      TranslateAcceleratorW(hwnd, m_accelerators, &msg))
+  if (!fieldKey && m_hAccelerators != nullptr && (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd)) &&
+      TranslateAcceleratorW(hwnd, m_hAccelerators, &msg))
     return true;
   return IsDialogMessageW(hwnd, &msg) != FALSE;
 }
 
 void WorkbenchWindow::OpenMapPath(const std::string& path) {
-  Command([&] { m_dlg->OpenMapPath(path); });
+  Command([&] { m_pDlg->OpenMapPath(path); });
 }
 
 void WorkbenchWindow::OpenRecent(const std::string& path) {
-  if (m_dlg == nullptr || m_prompts->Busy())
+  if (m_pDlg == nullptr || m_pPrompts->Busy())
     return;
   const std::optional<std::wstring> wide = pw::WideFromUtf8(path);
   const DWORD attributes = wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    SetRecent(editor::WithoutRecentMap(m_recent, path));
-    m_dialogs.Message(Hwnd(), editor::MissingRecentMapText(path));
+    SetRecent(editor::WithoutRecentMap(m_vRecent, path));
+    m_rDialogs.Message(Hwnd(), editor::MissingRecentMapText(path));
     return;
   }
   OpenMapPath(path);
@@ -388,30 +388,30 @@ bool WorkbenchWindow::Close() {
 
 template <typename Handler>
 void WorkbenchWindow::Command(Handler handler) {
-  if (m_dlg == nullptr || m_prompts->Busy())
+  if (m_pDlg == nullptr || m_pPrompts->Busy())
     return;
-  const std::uint64_t fills = m_tree->Fills();
+  const std::uint64_t fills = m_pTree->Fills();
   handler();
   if (Hwnd() == nullptr)
     return;
   // A tree filled afresh (another map, another catalogue, a reload) is filtered as the field
   // still asks; a relabelled place stays shown until the filter next changes.
   // A label a command lengthened is shown whole too, as after a fill.
-  const std::vector<editor::TreeItem> relabelled = m_tree->TakeRelabelled();
-  if (m_tree->Fills() != fills) {
+  const std::vector<editor::TreeItem> relabelled = m_pTree->TakeRelabelled();
+  if (m_pTree->Fills() != fills) {
     FitPlaceColumn();
-    if (GetWindowTextLengthW(m_filter) > 0)
+    if (GetWindowTextLengthW(m_hFilter) > 0)
       ApplyFilter();
   } else if (!relabelled.empty()) {
     FitPlaceColumn(&relabelled);
   }
-  if (m_pending != nullptr && IsWindowVisible(m_pending))
+  if (m_hPending != nullptr && IsWindowVisible(m_hPending))
     FillPendingChanges();
 }
 
 void WorkbenchWindow::OnInitDialog() {
   const HWND hwnd = Hwnd();
-  m_dpi = WindowDpi(hwnd);
+  m_nDpi = WindowDpi(hwnd);
   SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hAppIcon));
   m_hSmallIcon = static_cast<HICON>(LoadImageW(m_hInst, MAKEINTRESOURCEW(IDI_APPICON), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON),
@@ -422,21 +422,21 @@ void WorkbenchWindow::OnInitDialog() {
 
   const HWND tree = GetDlgItem(hwnd, IDC_ITEMTREE);
   const HWND combo = GetDlgItem(hwnd, IDC_CHANGETO);
-  m_filter = GetDlgItem(hwnd, IDC_FILTER);
-  m_search = GetDlgItem(hwnd, IDC_ENTRYSEARCH);
-  SetWindowSubclass(m_filter, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-  SetWindowSubclass(m_search, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+  m_hFilter = GetDlgItem(hwnd, IDC_FILTER);
+  m_hSearch = GetDlgItem(hwnd, IDC_ENTRYSEARCH);
+  SetWindowSubclass(m_hFilter, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(m_hSearch, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
   SetWindowSubclass(combo, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
   SetWindowSubclass(tree, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
 
-  m_status = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
-                             WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0, 0, 0, 0,
-                             hwnd, reinterpret_cast<HMENU>(IDC_STATUSBAR), m_hInst, nullptr);
-  m_suggestions = CreateWindowExW(
+  m_hStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
+                              WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0, 0, 0, 0,
+                              hwnd, reinterpret_cast<HMENU>(IDC_STATUSBAR), m_hInst, nullptr);
+  m_hSuggestions = CreateWindowExW(
       0, L"ListBox", L"",
       WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 0, 0,
       0, 0, hwnd, reinterpret_cast<HMENU>(IDC_SUGGESTIONS), m_hInst, nullptr);
-  Send(m_suggestions, WM_SETFONT, static_cast<WPARAM>(Send(hwnd, WM_GETFONT)), FALSE);
+  Send(m_hSuggestions, WM_SETFONT, static_cast<WPARAM>(Send(hwnd, WM_GETFONT)), FALSE);
   MakeColumns();
   MakeImages();
   Send(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_hImageList));
@@ -457,14 +457,14 @@ void WorkbenchWindow::OnInitDialog() {
   RECT client;
   GetClientRect(hwnd, &client);
   RECT statusRect;
-  GetWindowRect(m_status, &statusRect);
-  m_baseClient = SIZE{client.right, client.bottom};
+  GetWindowRect(m_hStatus, &statusRect);
+  m_oBaseClient = SIZE{client.right, client.bottom};
   RECT treeRect;
   GetWindowRect(tree, &treeRect);
   MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&treeRect), 2);
   for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
-    if (child == m_status || child == m_suggestions)
+    if (child == m_hStatus || child == m_hSuggestions)
       continue;
     RECT rect;
     GetWindowRect(child, &rect);
@@ -498,39 +498,39 @@ void WorkbenchWindow::OnInitDialog() {
         how = rect.top >= treeRect.bottom ? unsigned{kMoveY} : 0u;
         break;
     }
-    m_anchored.push_back(Anchored{child, rect, how});
+    m_vAnchored.push_back(Anchored{child, rect, how});
   }
   RECT frame;
   GetWindowRect(hwnd, &frame);
-  m_minimum = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+  m_oMinimum = SIZE{frame.right - frame.left, frame.bottom - frame.top};
 
-  m_tree = std::make_unique<WorkbenchTree>(tree);
-  m_list = std::make_unique<WorkbenchList>(combo);
-  m_mapName = std::make_unique<Win32TextField>(GetDlgItem(hwnd, IDC_MAPNAME));
-  m_prompts = std::make_unique<WorkbenchPrompts>(hwnd, m_hInst, m_dialogs);
-  m_prompts->onStatus = [this](const editor::StatusTexts& texts) { ShowStatus(texts); };
-  m_prompts->onStatusMessage = [this](std::string_view text) { ShowStatusMessage(text); };
-  m_prompts->onClearFilter = [this] {
+  m_pTree = std::make_unique<WorkbenchTree>(tree);
+  m_pList = std::make_unique<WorkbenchList>(combo);
+  m_pMapName = std::make_unique<Win32TextField>(GetDlgItem(hwnd, IDC_MAPNAME));
+  m_pPrompts = std::make_unique<WorkbenchPrompts>(hwnd, m_hInst, m_rDialogs);
+  m_pPrompts->m_fnOnStatus = [this](const editor::StatusTexts& texts) { ShowStatus(texts); };
+  m_pPrompts->m_fnOnStatusMessage = [this](std::string_view text) { ShowStatusMessage(text); };
+  m_pPrompts->m_fnOnClearFilter = [this] {
     // Another map: its tree is filled unfiltered, and nothing is left to undo in the field.
-    m_settingFilter = true;
-    SetWindowTextW(m_filter, L"");
-    Send(m_filter, EM_EMPTYUNDOBUFFER);
-    m_settingFilter = false;
-    m_tree->ResetFilter();
+    m_bSettingFilter = true;
+    SetWindowTextW(m_hFilter, L"");
+    Send(m_hFilter, EM_EMPTYUNDOBUFFER);
+    m_bSettingFilter = false;
+    m_pTree->ResetFilter();
   };
-  m_prompts->onDocument = [this](std::string_view path) {
-    SetRecent(editor::WithRecentMap(m_recent, std::string(path)));
+  m_pPrompts->m_fnOnDocument = [this](std::string_view path) {
+    SetRecent(editor::WithRecentMap(m_vRecent, std::string(path)));
   };
-  m_recent = m_settings.ReadRecent();
-  m_dlg = std::make_unique<editor::COrvaneDlg>(
-      editor::Controls{*m_tree, *m_list, *m_mapName, *m_prompts, m_trace}, m_szStartDir);
+  m_vRecent = m_oSettings.ReadRecent();
+  m_pDlg = std::make_unique<editor::COrvaneDlg>(
+      editor::Controls{*m_pTree, *m_pList, *m_pMapName, *m_pPrompts, m_oTrace}, m_szStartDir);
   RestoreColumns();
   FitStatusParts();
 }
 
 void WorkbenchWindow::MakeImages() {
   // From 150 % the twice-as-large drawings, shown at the list's size for this scale.
-  const bool large = m_dpi >= 144;
+  const bool large = m_nDpi >= 144;
   const int size = large ? 32 : 16;
   if (m_hImageList != nullptr)
     ImageList_Destroy(m_hImageList);
@@ -549,29 +549,29 @@ void WorkbenchWindow::MakeImages() {
     if (picture != nullptr) {
       const auto old = reinterpret_cast<HBITMAP>(
           Send(banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
-      if (m_banner != nullptr)
-        DeleteObject(m_banner);
+      if (m_hBanner != nullptr)
+        DeleteObject(m_hBanner);
       else if (old != nullptr && old != picture)
         DeleteObject(old);
-      m_banner = picture;
+      m_hBanner = picture;
     }
   }
   // The system's own warning sign at this scale (shared: the system owns it).
-  const int iconSize = Scaled(16, m_dpi);
-  m_warningIcon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515) /* IDI_WARNING */,
-                                                IMAGE_ICON, iconSize, iconSize, LR_SHARED));
-  if (m_tree != nullptr)
-    Send(m_tree->Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_hImageList));
+  const int iconSize = Scaled(16, m_nDpi);
+  m_hWarningIcon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515) /* IDI_WARNING */,
+                                                 IMAGE_ICON, iconSize, iconSize, LR_SHARED));
+  if (m_pTree != nullptr)
+    Send(m_pTree->Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_hImageList));
 }
 
 void WorkbenchWindow::MakeColumns() {
   const HWND hwnd = Hwnd();
   const HWND tree = GetDlgItem(hwnd, IDC_ITEMTREE);
-  m_header =
+  m_hHeader =
       CreateWindowExW(0, WC_HEADERW, L"",
                       WS_CHILD | WS_VISIBLE | HDS_HORZ | HDS_BUTTONS | HDS_FULLDRAG | HDS_HOTTRACK,
                       0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(IDC_COLUMNS), m_hInst, nullptr);
-  Send(m_header, WM_SETFONT, static_cast<WPARAM>(Send(hwnd, WM_GETFONT)), FALSE);
+  Send(m_hHeader, WM_SETFONT, static_cast<WPARAM>(Send(hwnd, WM_GETFONT)), FALSE);
   // Below the filter, over the tree's top: the tree gives up the header's height.
   RECT rect;
   GetWindowRect(tree, &rect);
@@ -582,67 +582,67 @@ void WorkbenchWindow::MakeColumns() {
   WINDOWPOS position{};
   layout.prc = &area;
   layout.pwpos = &position;
-  Send(m_header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+  Send(m_hHeader, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
   const int height = position.cy;
-  SetWindowPos(m_header, HWND_TOP, rect.left, rect.top, rect.right - rect.left, height,
+  SetWindowPos(m_hHeader, HWND_TOP, rect.left, rect.top, rect.right - rect.left, height,
                SWP_NOACTIVATE);
   SetWindowPos(tree, nullptr, rect.left, rect.top + height, rect.right - rect.left,
                rect.bottom - rect.top - height, SWP_NOZORDER | SWP_NOACTIVATE);
   // The columns start wide enough for their longest usual texts in the window's font.
-  const HDC dc = GetDC(m_header);
+  const HDC dc = GetDC(m_hHeader);
   const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(hwnd, WM_GETFONT)));
   const auto width = [dc](const wchar_t* text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &size);
     return size.cx;
   };
-  const int margin = Scaled(16, m_dpi);
-  m_columnWidths = {Scaled(220, m_dpi), width(L"0x00000000") + margin,
-                    width(L"0X00000000") + margin,
-                    width(L"no usable value (2 remarks)") + Scaled(16, m_dpi) + margin};
+  const int margin = Scaled(16, m_nDpi);
+  m_vColumnWidths = {Scaled(220, m_nDpi), width(L"0x00000000") + margin,
+                     width(L"0X00000000") + margin,
+                     width(L"no usable value (2 remarks)") + Scaled(16, m_nDpi) + margin};
   SelectObject(dc, old);
-  ReleaseDC(m_header, dc);
+  ReleaseDC(m_hHeader, dc);
   for (int i = 0; i < kWorkbenchColumnCount; ++i) {
     HDITEMW item{};
     item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
     item.pszText = const_cast<wchar_t*>(kColumnNames[static_cast<std::size_t>(i)]);
-    item.cxy = m_columnWidths[static_cast<std::size_t>(i)];
+    item.cxy = m_vColumnWidths[static_cast<std::size_t>(i)];
     item.fmt = HDF_LEFT | HDF_STRING;
-    Send(m_header, HDM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    Send(m_hHeader, HDM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
 }
 
 void WorkbenchWindow::RestoreColumns() {
-  if (const std::optional<WorkbenchSettings::Columns> saved = m_settings.ReadColumns()) {
+  if (const std::optional<WorkbenchSettings::Columns> saved = m_oSettings.ReadColumns()) {
     for (std::size_t i = 0; i < kWorkbenchColumnCount; ++i) {
       if (saved->widths[i] > 0)
-        m_columnWidths[i] =
-            MulDiv(saved->widths[i], static_cast<int>(m_dpi), static_cast<int>(saved->dpi));
-      m_columnHidden[i] = saved->hidden[i];
+        m_vColumnWidths[i] =
+            MulDiv(saved->widths[i], static_cast<int>(m_nDpi), static_cast<int>(saved->dpi));
+      m_vColumnHidden[i] = saved->hidden[i];
     }
   }
   for (int i = 0; i < kWorkbenchColumnCount; ++i) {
     HDITEMW item{};
     item.mask = HDI_WIDTH;
-    item.cxy = m_columnHidden[static_cast<std::size_t>(i)]
+    item.cxy = m_vColumnHidden[static_cast<std::size_t>(i)]
                    ? 0
-                   : m_columnWidths[static_cast<std::size_t>(i)];
-    Send(m_header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+                   : m_vColumnWidths[static_cast<std::size_t>(i)];
+    Send(m_hHeader, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
 }
 
 void WorkbenchWindow::PlaceInitially() {
   const HWND hwnd = Hwnd();
-  if (const std::optional<WorkbenchSettings::Placement> placed = m_settings.ReadPlacement()) {
+  if (const std::optional<WorkbenchSettings::Placement> placed = m_oSettings.ReadPlacement()) {
     RECT normal = placed->normal;
-    if (placed->dpi != m_dpi) {
-      normal.right = normal.left + MulDiv(normal.right - normal.left, static_cast<int>(m_dpi),
+    if (placed->dpi != m_nDpi) {
+      normal.right = normal.left + MulDiv(normal.right - normal.left, static_cast<int>(m_nDpi),
                                           static_cast<int>(placed->dpi));
-      normal.bottom = normal.top + MulDiv(normal.bottom - normal.top, static_cast<int>(m_dpi),
+      normal.bottom = normal.top + MulDiv(normal.bottom - normal.top, static_cast<int>(m_nDpi),
                                           static_cast<int>(placed->dpi));
     }
-    normal.right = std::max(normal.right, normal.left + m_minimum.cx);
-    normal.bottom = std::max(normal.bottom, normal.top + m_minimum.cy);
+    normal.right = std::max(normal.right, normal.left + m_oMinimum.cx);
+    normal.bottom = std::max(normal.bottom, normal.top + m_oMinimum.cy);
     // Only where a monitor still shows it: a monitor unplugged since leaves it centred.
     if (MonitorFromRect(&normal, MONITOR_DEFAULTTONULL) != nullptr) {
       WINDOWPLACEMENT placement{};
@@ -656,21 +656,21 @@ void WorkbenchWindow::PlaceInitially() {
   }
   // The first run: centred on the monitor, wide enough for every column whole.
   int columns = 0;
-  for (const int width : m_columnWidths)
+  for (const int width : m_vColumnWidths)
     columns += width;
   RECT treeRect;
   GetClientRect(GetDlgItem(hwnd, IDC_ITEMTREE), &treeRect);
-  const int wanted = columns + GetSystemMetrics(SM_CXVSCROLL) + Scaled(8, m_dpi);
+  const int wanted = columns + GetSystemMetrics(SM_CXVSCROLL) + Scaled(8, m_nDpi);
   const HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
   const RECT work = info.rcWork;
   const int width =
-      std::clamp<int>(m_minimum.cx + std::max<int>(0, wanted - treeRect.right), m_minimum.cx,
-                      std::max<int>(m_minimum.cx, work.right - work.left));
-  const int height = std::clamp<int>(m_minimum.cy * 3 / 2, m_minimum.cy,
-                                     std::max<int>(m_minimum.cy, work.bottom - work.top));
+      std::clamp<int>(m_oMinimum.cx + std::max<int>(0, wanted - treeRect.right), m_oMinimum.cx,
+                      std::max<int>(m_oMinimum.cx, work.right - work.left));
+  const int height = std::clamp<int>(m_oMinimum.cy * 3 / 2, m_oMinimum.cy,
+                                     std::max<int>(m_oMinimum.cy, work.bottom - work.top));
   SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - width) / 2,
                work.top + (work.bottom - work.top - height) / 2, width, height,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -700,15 +700,15 @@ void WorkbenchWindow::GrowForLabels(int more) {
 
 void WorkbenchWindow::Layout() {
   const HWND hwnd = Hwnd();
-  if (hwnd == nullptr || m_status == nullptr || IsIconic(hwnd))
+  if (hwnd == nullptr || m_hStatus == nullptr || IsIconic(hwnd))
     return;
-  Send(m_status, WM_SIZE);
+  Send(m_hStatus, WM_SIZE);
   RECT client;
   GetClientRect(hwnd, &client);
-  const int dx = client.right - m_baseClient.cx;
-  const int dy = client.bottom - m_baseClient.cy;
-  HDWP moves = BeginDeferWindowPos(static_cast<int>(m_anchored.size()));
-  for (const Anchored& control : m_anchored) {
+  const int dx = client.right - m_oBaseClient.cx;
+  const int dy = client.bottom - m_oBaseClient.cy;
+  HDWP moves = BeginDeferWindowPos(static_cast<int>(m_vAnchored.size()));
+  for (const Anchored& control : m_vAnchored) {
     RECT r = control.base;
     if (control.how & kMoveX)
       OffsetRect(&r, dx, 0);
@@ -732,24 +732,24 @@ void WorkbenchWindow::Layout() {
 }
 
 void WorkbenchWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
-  const UINT old = m_dpi;
+  const UINT old = m_nDpi;
   if (dpi == 0 || dpi == old)
     return;
-  m_dpi = dpi;
+  m_nDpi = dpi;
   const auto scale = [dpi, old](LONG v) {
     return static_cast<LONG>(MulDiv(v, static_cast<int>(dpi), static_cast<int>(old)));
   };
-  for (Anchored& control : m_anchored)
+  for (Anchored& control : m_vAnchored)
     control.base = RECT{scale(control.base.left), scale(control.base.top),
                         scale(control.base.right), scale(control.base.bottom)};
-  m_baseClient = SIZE{scale(m_baseClient.cx), scale(m_baseClient.cy)};
-  m_minimum = SIZE{scale(m_minimum.cx), scale(m_minimum.cy)};
+  m_oBaseClient = SIZE{scale(m_oBaseClient.cx), scale(m_oBaseClient.cy)};
+  m_oMinimum = SIZE{scale(m_oMinimum.cx), scale(m_oMinimum.cy)};
   for (std::size_t i = 0; i < kWorkbenchColumnCount; ++i) {
-    m_columnWidths[i] = scale(m_columnWidths[i]);
+    m_vColumnWidths[i] = scale(m_vColumnWidths[i]);
     HDITEMW item{};
     item.mask = HDI_WIDTH;
-    item.cxy = m_columnHidden[i] ? 0 : m_columnWidths[i];
-    Send(m_header, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    item.cxy = m_vColumnHidden[i] ? 0 : m_vColumnWidths[i];
+    Send(m_hHeader, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
   }
   MakeFont();
   MakeImages();
@@ -765,16 +765,16 @@ void WorkbenchWindow::MakeFont() {
   LOGFONTW font{};
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
     font = metrics.lfMessageFont;
-  font.lfHeight = -MulDiv(8, static_cast<int>(m_dpi), 72);
+  font.lfHeight = -MulDiv(8, static_cast<int>(m_nDpi), 72);
   const HFONT made = CreateFontIndirectW(&font);
   if (made == nullptr)
     return;
   for (HWND child = GetWindow(Hwnd(), GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT))
     Send(child, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
-  if (m_font != nullptr)
-    DeleteObject(m_font);
-  m_font = made;
+  if (m_hFont != nullptr)
+    DeleteObject(m_hFont);
+  m_hFont = made;
 }
 
 void WorkbenchWindow::SaveSettings() {
@@ -787,49 +787,49 @@ void WorkbenchWindow::SaveSettings() {
     WorkbenchSettings::Placement saved;
     saved.normal = placement.rcNormalPosition;
     saved.maximised = placement.showCmd == SW_SHOWMAXIMIZED || IsZoomed(hwnd);
-    saved.dpi = m_dpi;
-    m_settings.WritePlacement(saved);
+    saved.dpi = m_nDpi;
+    m_oSettings.WritePlacement(saved);
   }
   WorkbenchSettings::Columns columns;
-  columns.dpi = m_dpi;
-  columns.widths = m_columnWidths;
-  columns.hidden = m_columnHidden;
-  m_settings.WriteColumns(columns);
+  columns.dpi = m_nDpi;
+  columns.widths = m_vColumnWidths;
+  columns.hidden = m_vColumnHidden;
+  m_oSettings.WriteColumns(columns);
 }
 
 void WorkbenchWindow::SetRecent(std::vector<std::string> recent) {
-  if (recent == m_recent)
+  if (recent == m_vRecent)
     return;
-  m_recent = std::move(recent);
-  m_settings.WriteRecent(m_recent);
+  m_vRecent = std::move(recent);
+  m_oSettings.WriteRecent(m_vRecent);
 }
 
 void WorkbenchWindow::FillRecentMenu(HMENU menu) {
   while (GetMenuItemCount(menu) > 0)
     DeleteMenu(menu, 0, MF_BYPOSITION);
-  if (m_recent.empty()) {
+  if (m_vRecent.empty()) {
     AppendMenuW(menu, MF_STRING | MF_GRAYED, ID_FILE_RECENT_NONE, L"(none)");
     return;
   }
-  for (std::size_t i = 0; i < m_recent.size() && i < editor::kRecentMapsMax; ++i) {
-    const std::wstring text = MessageText(editor::RecentMapLabel(i, m_recent[i]));
+  for (std::size_t i = 0; i < m_vRecent.size() && i < editor::kRecentMapsMax; ++i) {
+    const std::wstring text = MessageText(editor::RecentMapLabel(i, m_vRecent[i]));
     AppendMenuW(menu, MF_STRING, ID_FILE_RECENT_FIRST + i, text.c_str());
   }
 }
 
 void WorkbenchWindow::UpdateMenus() {
   const HMENU bar = GetMenu(Hwnd());
-  if (bar == nullptr || m_dlg == nullptr)
+  if (bar == nullptr || m_pDlg == nullptr)
     return;
   for (const MenuCommand& row : kMenuCommands) {
-    const editor::CommandState state = editor::DescribeCommand(row.command, *m_dlg);
+    const editor::CommandState state = editor::DescribeCommand(row.command, *m_pDlg);
     ModifyMenuW(bar, row.id, MF_BYCOMMAND | MF_STRING, row.id, MenuRow(state).c_str());
     EnableMenuItem(bar, row.id,
                    MF_BYCOMMAND | (state.enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED}));
   }
   for (std::size_t i = 0; i < kColumnCommands.size(); ++i)
     CheckMenuItem(bar, kColumnCommands[i],
-                  MF_BYCOMMAND | (m_columnHidden[i + 1] ? UINT{MF_UNCHECKED} : UINT{MF_CHECKED}));
+                  MF_BYCOMMAND | (m_vColumnHidden[i + 1] ? UINT{MF_UNCHECKED} : UINT{MF_CHECKED}));
   const HMENU file = GetSubMenu(bar, 0);
   if (file != nullptr)
     if (const HMENU recent = GetSubMenu(file, 1))
@@ -841,7 +841,7 @@ HMENU WorkbenchWindow::MakeContextMenu() {
   if (menu == nullptr)
     return nullptr;
   const auto add = [menu, this](UINT id, editor::CommandId command) {
-    const editor::CommandState state = editor::DescribeCommand(command, *m_dlg);
+    const editor::CommandState state = editor::DescribeCommand(command, *m_pDlg);
     AppendMenuW(menu, MF_STRING | (state.enabled ? UINT{MF_ENABLED} : UINT{MF_GRAYED}), id,
                 MenuRow(state).c_str());
   };
@@ -858,12 +858,12 @@ HMENU WorkbenchWindow::MakeContextMenu() {
 }
 
 void WorkbenchWindow::OnContextMenu(HWND from, LPARAM position) {
-  if (m_tree == nullptr || from != m_tree->Handle() || m_prompts->Busy())
+  if (m_pTree == nullptr || from != m_pTree->Handle() || m_pPrompts->Busy())
     return;
   POINT at{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
   if (position == -1) {
     RECT item{};
-    const HTREEITEM handle = m_tree->HandleOf(m_tree->GetSelectedItem());
+    const HTREEITEM handle = m_pTree->HandleOf(m_pTree->GetSelectedItem());
     std::memcpy(&item, &handle, sizeof handle);  // the message takes the item in the rectangle
     if (handle == nullptr || !Send(from, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)))
       GetClientRect(from, &item);
@@ -875,9 +875,9 @@ void WorkbenchWindow::OnContextMenu(HWND from, LPARAM position) {
     hit.pt = at;
     ScreenToClient(from, &hit.pt);
     Send(from, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    const editor::TreeItem item = m_tree->ItemOf(hit.hItem);
-    if (item != editor::kNoItem && item != m_tree->GetSelectedItem())
-      Command([&] { m_dlg->SelectPlace(item); });
+    const editor::TreeItem item = m_pTree->ItemOf(hit.hItem);
+    if (item != editor::kNoItem && item != m_pTree->GetSelectedItem())
+      Command([&] { m_pDlg->SelectPlace(item); });
   }
   const HMENU menu = MakeContextMenu();
   if (menu == nullptr)
@@ -903,39 +903,39 @@ void WorkbenchWindow::OnDropFiles(HDROP drop) {
 }
 
 void WorkbenchWindow::OnClose() {
-  if (m_dlg == nullptr || m_prompts->Busy() || m_ending)
+  if (m_pDlg == nullptr || m_pPrompts->Busy() || m_bEnding)
     return;
-  if (!m_dlg->QueryClose())
+  if (!m_pDlg->QueryClose())
     return;
-  m_ending = true;
+  m_bEnding = true;
   SaveSettings();
-  if (m_pending != nullptr) {
-    DestroyWindow(m_pending);
-    m_pending = nullptr;
+  if (m_hPending != nullptr) {
+    DestroyWindow(m_hPending);
+    m_hPending = nullptr;
   }
   EndModal(IDCANCEL);
 }
 
 void WorkbenchWindow::PickEntry(int index) {
-  if (index < 0 || index >= m_list->Count() || !IsWindowEnabled(m_list->Handle()))
+  if (index < 0 || index >= m_pList->Count() || !IsWindowEnabled(m_pList->Handle()))
     return;
   Command([&] {
-    m_list->SetCurSel(index);
-    m_dlg->OnChangeTo();
+    m_pList->SetCurSel(index);
+    m_pDlg->OnChangeTo();
   });
 }
 
 void WorkbenchWindow::OnListNotification(int code) {
   switch (code) {
     case CBN_DROPDOWN:
-      m_dropped = true;
-      m_dropChosen = false;
-      m_dropStart = m_list->GetCurSel();
+      m_bDropped = true;
+      m_bDropChosen = false;
+      m_nDropStart = m_pList->GetCurSel();
       HideSuggestions();
       break;
     case CBN_SELENDOK:
-      if (m_dropped)
-        m_dropChosen = true;
+      if (m_bDropped)
+        m_bDropChosen = true;
       break;
     case CBN_CLOSEUP:
       // The chosen row's ok and the close come in an order of the system's: both are in once
@@ -943,10 +943,10 @@ void WorkbenchWindow::OnListNotification(int code) {
       PostMessageW(Hwnd(), kListClosed, 0, 0);
       break;
     case CBN_SELCHANGE:
-      if (m_dropped) {
+      if (m_bDropped) {
         // Moving in the dropped list writes nothing; what an entry's tooltip would say (its
         // note, why it cannot be written) shows in the status bar.
-        const std::string tip = m_list->EntryToolTip(m_list->GetCurSel());
+        const std::string tip = m_pList->EntryToolTip(m_pList->GetCurSel());
         if (!tip.empty())
           ShowStatusMessage(tip);
       }
@@ -963,13 +963,13 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     OnClose();
     return;
   }
-  if (m_prompts->Busy())
+  if (m_pPrompts->Busy())
     return;
-  editor::COrvaneDlg& dlg = *m_dlg;
+  editor::COrvaneDlg& dlg = *m_pDlg;
   if (id >= ID_FILE_RECENT_FIRST && id < ID_FILE_RECENT_FIRST + 10) {
     const auto index = static_cast<std::size_t>(id - ID_FILE_RECENT_FIRST);
-    if (index < m_recent.size())
-      OpenRecent(std::string(m_recent[index]));
+    if (index < m_vRecent.size())
+      OpenRecent(std::string(m_vRecent[index]));
     return;
   }
   switch (id) {
@@ -988,30 +988,30 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_CHANGETO:
       // On the closed list an arrow key picks the next entry; the dropped list picks only
       // when a row is chosen (Enter or a click), and Escape leaves the place as it was.
-      if (code == CBN_SELCHANGE && !m_dropped && m_list->IsUserPick(wParam, lParam))
+      if (code == CBN_SELCHANGE && !m_bDropped && m_pList->IsUserPick(wParam, lParam))
         Command([&] { dlg.OnChangeTo(); });
       else
         OnListNotification(code);
       break;
     case IDC_FILTER:
-      if (code == EN_CHANGE && !m_settingFilter)
+      if (code == EN_CHANGE && !m_bSettingFilter)
         ApplyFilter();
       break;
     case IDC_ENTRYSEARCH:
       if (code == EN_CHANGE)
         UpdateSuggestions();
-      else if (code == EN_KILLFOCUS && GetFocus() != m_suggestions)
+      else if (code == EN_KILLFOCUS && GetFocus() != m_hSuggestions)
         HideSuggestions();
       break;
     case IDC_SUGGESTIONS:
       if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
-        const LRESULT row = Send(m_suggestions, LB_GETCURSEL);
-        if (row >= 0 && static_cast<std::size_t>(row) < m_suggested.size()) {
-          const int index = m_suggested[static_cast<std::size_t>(row)];
+        const LRESULT row = Send(m_hSuggestions, LB_GETCURSEL);
+        if (row >= 0 && static_cast<std::size_t>(row) < m_vSuggested.size()) {
+          const int index = m_vSuggested[static_cast<std::size_t>(row)];
           HideSuggestions();
-          SetWindowTextW(m_search, L"");
+          SetWindowTextW(m_hSearch, L"");
           PickEntry(index);
-          SetFocus(m_list->Handle());
+          SetFocus(m_pList->Handle());
         }
       }
       break;
@@ -1055,8 +1055,8 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       Command([&] { dlg.OnRevertPlace(); });
       break;
     case ID_EDIT_FIND:
-      SetFocus(m_filter);
-      Send(m_filter, EM_SETSEL, 0, -1);
+      SetFocus(m_hFilter);
+      Send(m_hFilter, EM_SETSEL, 0, -1);
       break;
     case ID_VIEW_PENDING:
       ShowPendingChanges();
@@ -1065,27 +1065,27 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_VIEW_COLUMN_VALUE:
     case ID_VIEW_COLUMN_STATUS: {
       const int column = id - ID_VIEW_COLUMN_OFFSET + kOffsetColumn;
-      ShowColumn(column, m_columnHidden[static_cast<std::size_t>(column)]);
+      ShowColumn(column, m_vColumnHidden[static_cast<std::size_t>(column)]);
       break;
     }
     case ID_VIEW_EXPAND_ALL:
-      for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
-           r = m_tree->GetNextSibling(r))
-        m_tree->SetExpanded(r, true);
+      for (editor::TreeItem r = m_pTree->GetRootItem(); r != editor::kNoItem;
+           r = m_pTree->GetNextSibling(r))
+        m_pTree->SetExpanded(r, true);
       break;
     case ID_VIEW_COLLAPSE_ALL:
-      for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
-           r = m_tree->GetNextSibling(r))
-        m_tree->SetExpanded(r, false);
+      for (editor::TreeItem r = m_pTree->GetRootItem(); r != editor::kNoItem;
+           r = m_pTree->GetNextSibling(r))
+        m_pTree->SetExpanded(r, false);
       Command([&] { dlg.OnShownPlacesChanged(); });
       break;
     case ID_VIEW_CATALOGUE_ORDER:
-      m_tree->SortByCatalogue();
+      m_pTree->SortByCatalogue();
       ShowSortMark();
       break;
     case ID_HELP_ABOUT:
-      if (aboutBox)
-        aboutBox(Hwnd(), MessageText(editor::AboutText(ModuleVersion(m_hInst))));
+      if (m_fnAboutBox)
+        m_fnAboutBox(Hwnd(), MessageText(editor::AboutText(ModuleVersion(m_hInst))));
       break;
     default:
       break;
@@ -1095,7 +1095,7 @@ void WorkbenchWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 void WorkbenchWindow::FitPlaceColumn(const std::vector<editor::TreeItem>* items) {
   // Widened to the longest label, never narrowed, and never so far that the other columns
   // leave the tree.
-  const HWND tree = m_tree->Handle();
+  const HWND tree = m_pTree->Handle();
   const HDC dc = GetDC(tree);
   const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(tree, WM_GETFONT)));
   int widest = 0;
@@ -1124,7 +1124,7 @@ void WorkbenchWindow::FitPlaceColumn(const std::vector<editor::TreeItem>* items)
   std::string widestLabel;
   long widestEstimate = -1;
   const auto consider = [&](editor::TreeItem item) {
-    std::string text = m_tree->GetItemText(item).value_or(std::string());
+    std::string text = m_pTree->GetItemText(item).value_or(std::string());
     if (!table) {
       measure(text);
       return;
@@ -1140,13 +1140,13 @@ void WorkbenchWindow::FitPlaceColumn(const std::vector<editor::TreeItem>* items)
   };
   if (items != nullptr) {
     for (const editor::TreeItem item : *items)
-      if (m_tree->GetParentItem(item) != editor::kNoItem)
+      if (m_pTree->GetParentItem(item) != editor::kNoItem)
         consider(item);
   } else {
-    for (editor::TreeItem r = m_tree->GetRootItem(); r != editor::kNoItem;
-         r = m_tree->GetNextSibling(r))
-      for (editor::TreeItem c = m_tree->GetChildItem(r); c != editor::kNoItem;
-           c = m_tree->GetNextSibling(c))
+    for (editor::TreeItem r = m_pTree->GetRootItem(); r != editor::kNoItem;
+         r = m_pTree->GetNextSibling(r))
+      for (editor::TreeItem c = m_pTree->GetChildItem(r); c != editor::kNoItem;
+           c = m_pTree->GetNextSibling(c))
         consider(c);
   }
   if (widestEstimate >= 0)
@@ -1154,43 +1154,43 @@ void WorkbenchWindow::FitPlaceColumn(const std::vector<editor::TreeItem>* items)
   SelectObject(dc, old);
   ReleaseDC(tree, dc);
   const auto indent = static_cast<int>(Send(tree, TVM_GETINDENT));
-  const int wanted = widest + 2 * indent + Scaled(16 + 12, m_dpi);
+  const int wanted = widest + 2 * indent + Scaled(16 + 12, m_nDpi);
   int others = 0;
   for (std::size_t i = 1; i < kWorkbenchColumnCount; ++i)
-    others += m_columnHidden[i] ? 0 : m_columnWidths[i];
+    others += m_vColumnHidden[i] ? 0 : m_vColumnWidths[i];
   RECT client;
   GetClientRect(tree, &client);
-  GrowForLabels(wanted - (client.right - others - Scaled(8, m_dpi)));
+  GrowForLabels(wanted - (client.right - others - Scaled(8, m_nDpi)));
   GetClientRect(tree, &client);
   const int room =
-      std::max<int>(m_columnWidths[kPlaceColumn], client.right - others - Scaled(8, m_dpi));
-  const int width = std::clamp(wanted, m_columnWidths[kPlaceColumn], room);
-  if (width == m_columnWidths[kPlaceColumn])
+      std::max<int>(m_vColumnWidths[kPlaceColumn], client.right - others - Scaled(8, m_nDpi));
+  const int width = std::clamp(wanted, m_vColumnWidths[kPlaceColumn], room);
+  if (width == m_vColumnWidths[kPlaceColumn])
     return;
-  m_columnWidths[kPlaceColumn] = width;
+  m_vColumnWidths[kPlaceColumn] = width;
   HDITEMW item{};
   item.mask = HDI_WIDTH;
   item.cxy = width;
-  Send(m_header, HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&item));
+  Send(m_hHeader, HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&item));
 }
 
 void WorkbenchWindow::ShowColumn(int column, bool shown) {
   if (column <= kPlaceColumn || column >= kWorkbenchColumnCount)
     return;
   const auto i = static_cast<std::size_t>(column);
-  m_columnHidden[i] = !shown;
+  m_vColumnHidden[i] = !shown;
   HDITEMW item{};
   item.mask = HDI_WIDTH;
-  item.cxy = shown ? m_columnWidths[i] : 0;
-  Send(m_header, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
-  InvalidateRect(m_tree->Handle(), nullptr, TRUE);
+  item.cxy = shown ? m_vColumnWidths[i] : 0;
+  Send(m_hHeader, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
+  InvalidateRect(m_pTree->Handle(), nullptr, TRUE);
 }
 
 void WorkbenchWindow::SortBy(int column) {
   // A second click on the same column turns its order round.
   const bool ascending =
-      m_tree->InCatalogueOrder() || m_tree->SortColumn() != column || !m_tree->SortAscending();
-  m_tree->Sort(column, ascending);
+      m_pTree->InCatalogueOrder() || m_pTree->SortColumn() != column || !m_pTree->SortAscending();
+  m_pTree->Sort(column, ascending);
   ShowSortMark();
 }
 
@@ -1198,16 +1198,16 @@ void WorkbenchWindow::ShowSortMark() {
   for (int i = 0; i < kWorkbenchColumnCount; ++i) {
     HDITEMW item{};
     item.mask = HDI_FORMAT;
-    Send(m_header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    Send(m_hHeader, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (!m_tree->InCatalogueOrder() && m_tree->SortColumn() == i)
-      item.fmt |= m_tree->SortAscending() ? HDF_SORTUP : HDF_SORTDOWN;
-    Send(m_header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    if (!m_pTree->InCatalogueOrder() && m_pTree->SortColumn() == i)
+      item.fmt |= m_pTree->SortAscending() ? HDF_SORTUP : HDF_SORTDOWN;
+    Send(m_hHeader, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
 }
 
 std::string WorkbenchWindow::ColumnText(editor::TreeItem item, int column) const {
-  return m_tree->ColumnText(item, column);
+  return m_pTree->ColumnText(item, column);
 }
 
 LRESULT WorkbenchWindow::DrawColumns(NMTVCUSTOMDRAW& draw) {
@@ -1222,34 +1222,34 @@ LRESULT WorkbenchWindow::DrawColumns(NMTVCUSTOMDRAW& draw) {
       return CDRF_DODEFAULT;
   }
   const auto handle = reinterpret_cast<HTREEITEM>(draw.nmcd.dwItemSpec);
-  const editor::TreeItem item = m_tree->ItemOf(handle);
+  const editor::TreeItem item = m_pTree->ItemOf(handle);
   RECT place{};
-  Send(m_header, HDM_GETITEMRECT, kPlaceColumn, reinterpret_cast<LPARAM>(&place));
+  Send(m_hHeader, HDM_GETITEMRECT, kPlaceColumn, reinterpret_cast<LPARAM>(&place));
   RECT row = draw.nmcd.rc;
   RECT rest{place.right, row.top, row.right, row.bottom};
   // What of a long label runs past its column is covered: the columns are drawn over it.
   FillRect(draw.nmcd.hdc, &rest, GetSysColorBrush(COLOR_WINDOW));
-  const editor::PlaceDetails* details = m_tree->DetailsOf(item);
+  const editor::PlaceDetails* details = m_pTree->DetailsOf(item);
   if (details == nullptr)
     return CDRF_DODEFAULT;
   SetBkMode(draw.nmcd.hdc, TRANSPARENT);
   SetTextColor(draw.nmcd.hdc, GetSysColor(COLOR_WINDOWTEXT));
   // The labels' font: the drawing context may hold another after the item's own painting.
   const HGDIOBJ font =
-      SelectObject(draw.nmcd.hdc, reinterpret_cast<HGDIOBJ>(Send(m_tree->Handle(), WM_GETFONT)));
-  const int pad = Scaled(4, m_dpi);
+      SelectObject(draw.nmcd.hdc, reinterpret_cast<HGDIOBJ>(Send(m_pTree->Handle(), WM_GETFONT)));
+  const int pad = Scaled(4, m_nDpi);
   for (int column = kOffsetColumn; column < kWorkbenchColumnCount; ++column) {
-    if (m_columnHidden[static_cast<std::size_t>(column)])
+    if (m_vColumnHidden[static_cast<std::size_t>(column)])
       continue;
     RECT cell{};
-    Send(m_header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&cell));
+    Send(m_hHeader, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&cell));
     RECT text{cell.left + pad, row.top, cell.right - pad, row.bottom};
     if (text.right <= text.left)
       continue;
-    if (column == kStatusColumn && details->HasProblem() && m_warningIcon != nullptr) {
-      const int size = std::min<int>(Scaled(16, m_dpi), row.bottom - row.top);
+    if (column == kStatusColumn && details->HasProblem() && m_hWarningIcon != nullptr) {
+      const int size = std::min<int>(Scaled(16, m_nDpi), row.bottom - row.top);
       DrawIconEx(draw.nmcd.hdc, text.left, row.top + (row.bottom - row.top - size) / 2,
-                 m_warningIcon, size, size, 0, nullptr, DI_NORMAL);
+                 m_hWarningIcon, size, size, 0, nullptr, DI_NORMAL);
       text.left += size + pad;
     }
     std::wstring shown = ShownText(ColumnText(item, column));
@@ -1267,16 +1267,16 @@ void WorkbenchWindow::DrawListEntry(const DRAWITEMSTRUCT& draw) {
   FillRect(dc, &draw.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   if (draw.itemID != static_cast<UINT>(-1)) {
     const int index = static_cast<int>(draw.itemID);
-    std::wstring text = ShownText(m_list->GetText(index));
+    std::wstring text = ShownText(m_pList->GetText(index));
     // Greyed but still selectable: the user may pick it and is told why it writes nothing.
-    const bool unusable = !m_list->UnusableReason(index).empty();
+    const bool unusable = !m_pList->UnusableReason(index).empty();
     int colour = selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
     if (disabled || (unusable && !selected))
       colour = COLOR_GRAYTEXT;
     SetTextColor(dc, GetSysColor(colour));
     SetBkMode(dc, TRANSPARENT);
     RECT rect = draw.rcItem;
-    rect.left += Scaled(2, m_dpi);
+    rect.left += Scaled(2, m_nDpi);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
@@ -1285,26 +1285,26 @@ void WorkbenchWindow::DrawListEntry(const DRAWITEMSTRUCT& draw) {
 }
 
 INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
-  if (m_tree == nullptr)
+  if (m_pTree == nullptr)
     return FALSE;
   const auto result = [this](LRESULT value) {
     SetWindowLongPtrW(Hwnd(), DWLP_MSGRESULT, value);
     return TRUE;
   };
-  if (header.hwndFrom == m_tree->Handle() && header.code == NM_CUSTOMDRAW)
+  if (header.hwndFrom == m_pTree->Handle() && header.code == NM_CUSTOMDRAW)
     return result(DrawColumns(reinterpret_cast<NMTVCUSTOMDRAW&>(header)));
-  if (m_tree->AnswerInfoTip(header)) {
+  if (m_pTree->AnswerInfoTip(header)) {
     // A label the Place column cuts is given whole, first, in its tooltip.
     auto& request = reinterpret_cast<NMTVGETINFOTIPW&>(header);
     RECT label{};
     std::memcpy(&label, &request.hItem, sizeof request.hItem);
     RECT place{};
-    Send(m_header, HDM_GETITEMRECT, kPlaceColumn, reinterpret_cast<LPARAM>(&place));
+    Send(m_hHeader, HDM_GETITEMRECT, kPlaceColumn, reinterpret_cast<LPARAM>(&place));
     if (request.pszText != nullptr && request.cchTextMax > 0 &&
-        Send(m_tree->Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)) &&
+        Send(m_pTree->Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)) &&
         label.right > place.right) {
       const std::wstring whole =
-          ShownText(m_tree->GetItemText(m_tree->ItemOf(request.hItem)).value_or(std::string())) +
+          ShownText(m_pTree->GetItemText(m_pTree->ItemOf(request.hItem)).value_or(std::string())) +
           L"\n" + std::wstring(request.pszText);
       const std::size_t length =
           std::min(whole.size(), static_cast<std::size_t>(request.cchTextMax) - 1);
@@ -1313,16 +1313,16 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
     }
     return TRUE;
   }
-  m_tree->NoteExpanded(header);
-  if (header.hwndFrom == m_tree->Handle() &&
+  m_pTree->NoteExpanded(header);
+  if (header.hwndFrom == m_pTree->Handle() &&
       (header.code == TVN_ITEMEXPANDEDW || header.code == TVN_ITEMEXPANDEDA) &&
       (reinterpret_cast<const NMTREEVIEWW&>(header).action & TVE_COLLAPSE) != 0 &&
-      !m_prompts->Busy()) {
+      !m_pPrompts->Busy()) {
     // A category closed over the selected place leaves it out of sight.
-    Command([this] { m_dlg->OnShownPlacesChanged(); });
+    Command([this] { m_pDlg->OnShownPlacesChanged(); });
     return FALSE;
   }
-  if (header.hwndFrom == m_header) {
+  if (header.hwndFrom == m_hHeader) {
     switch (header.code) {
       case HDN_ITEMCHANGEDW:
       case HDN_ITEMCHANGEDA: {
@@ -1330,10 +1330,10 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
         if (change.pitem != nullptr && (change.pitem->mask & HDI_WIDTH) != 0 && change.iItem >= 0 &&
             change.iItem < kWorkbenchColumnCount) {
           const auto i = static_cast<std::size_t>(change.iItem);
-          if (!m_columnHidden[i] && change.pitem->cxy > 0)
-            m_columnWidths[i] = change.pitem->cxy;
+          if (!m_vColumnHidden[i] && change.pitem->cxy > 0)
+            m_vColumnWidths[i] = change.pitem->cxy;
         }
-        InvalidateRect(m_tree->Handle(), nullptr, TRUE);
+        InvalidateRect(m_pTree->Handle(), nullptr, TRUE);
         return FALSE;
       }
       case HDN_BEGINTRACKW:
@@ -1341,141 +1341,141 @@ INT_PTR WorkbenchWindow::OnNotify(NMHDR& header) {
         // A hidden column stays hidden until the View menu shows it.
         const auto& change = reinterpret_cast<const NMHEADERW&>(header);
         const bool hidden = change.iItem >= 0 && change.iItem < kWorkbenchColumnCount &&
-                            m_columnHidden[static_cast<std::size_t>(change.iItem)];
+                            m_vColumnHidden[static_cast<std::size_t>(change.iItem)];
         return result(hidden ? TRUE : FALSE);
       }
       case HDN_ITEMCLICKW:
       case HDN_ITEMCLICKA:
-        if (!m_prompts->Busy())
+        if (!m_pPrompts->Busy())
           SortBy(reinterpret_cast<const NMHEADERW&>(header).iItem);
         return TRUE;
       default:
         return FALSE;
     }
   }
-  if (m_prompts->Busy())
+  if (m_pPrompts->Busy())
     return FALSE;
-  if (const std::optional<editor::TreeItem> item = m_tree->UserSelection(header)) {
-    Command([&] { m_dlg->OnItemSelected(*item); });
+  if (const std::optional<editor::TreeItem> item = m_pTree->UserSelection(header)) {
+    Command([&] { m_pDlg->OnItemSelected(*item); });
     return result(0);
   }
   return FALSE;
 }
 
 void WorkbenchWindow::ApplyFilter() {
-  m_tree->Filter(pw::AnsiFromWide(WindowString(m_filter)));
+  m_pTree->Filter(pw::AnsiFromWide(WindowString(m_hFilter)));
   // A selected place the filter now hides is selected no longer.
-  if (!m_prompts->Busy())
-    m_dlg->OnShownPlacesChanged();
+  if (!m_pPrompts->Busy())
+    m_pDlg->OnShownPlacesChanged();
 }
 
 void WorkbenchWindow::UpdateSuggestions() {
-  const std::string needle = pw::AnsiFromWide(WindowString(m_search));
-  m_suggested.clear();
-  Send(m_suggestions, WM_SETREDRAW, FALSE);
-  Send(m_suggestions, LB_RESETCONTENT);
-  if (!needle.empty() && IsWindowEnabled(m_list->Handle())) {
-    const int count = m_list->Count();
+  const std::string needle = pw::AnsiFromWide(WindowString(m_hSearch));
+  m_vSuggested.clear();
+  Send(m_hSuggestions, WM_SETREDRAW, FALSE);
+  Send(m_hSuggestions, LB_RESETCONTENT);
+  if (!needle.empty() && IsWindowEnabled(m_pList->Handle())) {
+    const int count = m_pList->Count();
     for (int i = 0; i < count; ++i) {
-      const std::string text = m_list->GetText(i);
+      const std::string text = m_pList->GetText(i);
       if (!editor::ChoiceMatchesSearch(needle, text))
         continue;
-      m_suggested.push_back(i);
+      m_vSuggested.push_back(i);
       const std::wstring shown = ShownText(text);
-      Send(m_suggestions, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+      Send(m_hSuggestions, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
     }
   }
-  Send(m_suggestions, WM_SETREDRAW, TRUE);
-  if (m_suggested.empty()) {
+  Send(m_hSuggestions, WM_SETREDRAW, TRUE);
+  if (m_vSuggested.empty()) {
     HideSuggestions();
     return;
   }
   // Above the search field, as wide as the list and the field together, at most a dozen rows.
   RECT field;
-  GetWindowRect(m_search, &field);
+  GetWindowRect(m_hSearch, &field);
   RECT list;
-  GetWindowRect(m_list->Handle(), &list);
+  GetWindowRect(m_pList->Handle(), &list);
   MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&field), 2);
   MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&list), 2);
-  const auto rowHeight = static_cast<int>(Send(m_suggestions, LB_GETITEMHEIGHT));
-  const int rows = std::min<int>(kSuggestionsAtMost, static_cast<int>(m_suggested.size()));
+  const auto rowHeight = static_cast<int>(Send(m_hSuggestions, LB_GETITEMHEIGHT));
+  const int rows = std::min<int>(kSuggestionsAtMost, static_cast<int>(m_vSuggested.size()));
   const int height = rows * rowHeight + 2 * GetSystemMetrics(SM_CYBORDER);
   const int top = std::max<int>(0, field.top - height);
-  SetWindowPos(m_suggestions, HWND_TOP, list.left, top, field.right - list.left, height,
+  SetWindowPos(m_hSuggestions, HWND_TOP, list.left, top, field.right - list.left, height,
                SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void WorkbenchWindow::HideSuggestions() {
-  if (m_suggestions != nullptr && IsWindowVisible(m_suggestions))
-    ShowWindow(m_suggestions, SW_HIDE);
+  if (m_hSuggestions != nullptr && IsWindowVisible(m_hSuggestions))
+    ShowWindow(m_hSuggestions, SW_HIDE);
 }
 
 void WorkbenchWindow::ShowStatus(const editor::StatusTexts& texts) {
-  m_statusTexts = texts;
+  m_oStatusTexts = texts;
   const std::array<const std::string*, 3> parts = {&texts.catalogue, &texts.counts, &texts.form};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::wstring shown = MessageText(*parts[i]);
-    Send(m_status, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(shown.c_str()));
+    Send(m_hStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(shown.c_str()));
     if (i == 0)
-      Send(m_status, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+      Send(m_hStatus, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   }
   FitStatusParts();
 }
 
 void WorkbenchWindow::FitStatusParts() {
-  if (m_status == nullptr)
+  if (m_hStatus == nullptr)
     return;
   RECT client;
-  GetClientRect(m_status, &client);
-  const HDC dc = GetDC(m_status);
-  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(m_status, WM_GETFONT)));
+  GetClientRect(m_hStatus, &client);
+  const HDC dc = GetDC(m_hStatus);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(m_hStatus, WM_GETFONT)));
   const auto width = [dc, this](const std::string& text) {
     const std::wstring shown = MessageText(text);
     SIZE size{};
     GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    return text.empty() ? 0 : size.cx + Scaled(16, m_dpi);
+    return text.empty() ? 0 : size.cx + Scaled(16, m_nDpi);
   };
   const int grip = GetSystemMetrics(SM_CXVSCROLL);
-  const int form = width(m_statusTexts.form) + grip;
-  const int counts = width(m_statusTexts.counts);
+  const int form = width(m_oStatusTexts.form) + grip;
+  const int counts = width(m_oStatusTexts.counts);
   SelectObject(dc, old);
-  ReleaseDC(m_status, dc);
+  ReleaseDC(m_hStatus, dc);
   // The catalogue's path yields its room first; the whole of it is in the tooltip.
   std::array<int, 3> edges = {std::max(0, static_cast<int>(client.right) - form - counts),
                               std::max(0, static_cast<int>(client.right) - form), -1};
-  Send(m_status, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  Send(m_hStatus, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
 }
 
 void WorkbenchWindow::ShowStatusMessage(std::string_view text) {
-  m_statusMessage = std::string(text);
+  m_strStatusMessage = std::string(text);
   const std::wstring shown = MessageText(text);
-  Send(m_status, SB_SIMPLE, TRUE);
-  Send(m_status, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(shown.c_str()));
+  Send(m_hStatus, SB_SIMPLE, TRUE);
+  Send(m_hStatus, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(shown.c_str()));
   SetTimer(Hwnd(), kStatusTimer, kStatusMessageMs, nullptr);
 }
 
 std::string WorkbenchWindow::StatusText(int part) const {
   if (part < 0)
-    return Send(m_status, SB_ISSIMPLE) ? m_statusMessage : std::string();
+    return Send(m_hStatus, SB_ISSIMPLE) ? m_strStatusMessage : std::string();
   switch (part) {
     case 0:
-      return m_statusTexts.catalogue;
+      return m_oStatusTexts.catalogue;
     case 1:
-      return m_statusTexts.counts;
+      return m_oStatusTexts.counts;
     case 2:
-      return m_statusTexts.form;
+      return m_oStatusTexts.form;
     default:
       return {};
   }
 }
 
 void WorkbenchWindow::ShowPendingChanges() {
-  if (m_pending == nullptr) {
-    m_pending = CreateDialogParamW(m_hInst, MAKEINTRESOURCEW(IDD_PENDING_CHANGES), Hwnd(),
-                                   PendingProc, reinterpret_cast<LPARAM>(this));
-    if (m_pending == nullptr)
+  if (m_hPending == nullptr) {
+    m_hPending = CreateDialogParamW(m_hInst, MAKEINTRESOURCEW(IDD_PENDING_CHANGES), Hwnd(),
+                                    PendingProc, reinterpret_cast<LPARAM>(this));
+    if (m_hPending == nullptr)
       return;
-    const HWND list = GetDlgItem(m_pending, IDC_PENDING_LIST);
+    const HWND list = GetDlgItem(m_hPending, IDC_PENDING_LIST);
     Send(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const std::array<const wchar_t*, 4> names = {L"Place", L"Offset", L"From", L"To"};
     const std::array<int, 4> widths = {150, 80, 160, 160};
@@ -1483,20 +1483,20 @@ void WorkbenchWindow::ShowPendingChanges() {
       LVCOLUMNW column{};
       column.mask = LVCF_TEXT | LVCF_WIDTH;
       column.pszText = const_cast<wchar_t*>(names[i]);
-      column.cx = Scaled(widths[i], m_dpi);
+      column.cx = Scaled(widths[i], m_nDpi);
       Send(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
   }
   FillPendingChanges();
-  ShowWindow(m_pending, SW_SHOW);
-  SetActiveWindow(m_pending);
+  ShowWindow(m_hPending, SW_SHOW);
+  SetActiveWindow(m_hPending);
 }
 
 void WorkbenchWindow::FillPendingChanges() {
-  if (m_pending == nullptr)
+  if (m_hPending == nullptr)
     return;
-  const HWND list = GetDlgItem(m_pending, IDC_PENDING_LIST);
-  const std::vector<editor::COrvaneDlg::PendingChange> rows = m_dlg->PendingChanges();
+  const HWND list = GetDlgItem(m_hPending, IDC_PENDING_LIST);
+  const std::vector<editor::COrvaneDlg::PendingChange> rows = m_pDlg->PendingChanges();
   Send(list, LVM_DELETEALLITEMS);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const editor::COrvaneDlg::PendingChange& change = rows[r];
@@ -1517,7 +1517,7 @@ void WorkbenchWindow::FillPendingChanges() {
       Send(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&cell));
     }
   }
-  SetDlgItemTextW(m_pending, IDC_PENDING_SUMMARY,
+  SetDlgItemTextW(m_hPending, IDC_PENDING_SUMMARY,
                   MessageText(editor::PendingChangesSummary(rows.size())).c_str());
 }
 
@@ -1567,7 +1567,7 @@ INT_PTR CALLBACK WorkbenchWindow::PendingProc(HWND hwnd, UINT message, WPARAM wP
         if (row.iItem >= 0 &&
             Send(header.hwndFrom, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row))) {
           const auto item = static_cast<editor::TreeItem>(row.lParam);
-          self->Command([self, item] { self->m_dlg->SelectPlace(item); });
+          self->Command([self, item] { self->m_pDlg->SelectPlace(item); });
         }
         return TRUE;
       }
@@ -1581,16 +1581,16 @@ INT_PTR CALLBACK WorkbenchWindow::PendingProc(HWND hwnd, UINT message, WPARAM wP
 LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                             UINT_PTR, DWORD_PTR data) {
   auto* self = reinterpret_cast<WorkbenchWindow*>(data);
-  const bool field = hwnd == self->m_filter || hwnd == self->m_search;
+  const bool field = hwnd == self->m_hFilter || hwnd == self->m_hSearch;
   if (field && message == WM_GETDLGCODE && lParam != 0) {
     // Escape empties a field that holds text (elsewhere it is the window's Cancel); in the
     // search, Enter enters what it holds and the arrows work the suggestions.
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
     if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
       const bool hasText = GetWindowTextLengthW(hwnd) > 0;
-      const bool suggesting = hwnd == self->m_search && IsWindowVisible(self->m_suggestions);
+      const bool suggesting = hwnd == self->m_hSearch && IsWindowVisible(self->m_hSuggestions);
       if ((msg->wParam == VK_ESCAPE && hasText) ||
-          (hwnd == self->m_search && msg->wParam == VK_RETURN && hasText) ||
+          (hwnd == self->m_hSearch && msg->wParam == VK_RETURN && hasText) ||
           (suggesting &&
            (msg->wParam == VK_RETURN || msg->wParam == VK_DOWN || msg->wParam == VK_UP)))
         return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTMESSAGE;
@@ -1601,32 +1601,32 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
       SetWindowTextW(hwnd, L"");
       return 0;
     }
-    if (hwnd == self->m_search && IsWindowVisible(self->m_suggestions)) {
-      const auto rows = static_cast<int>(Send(self->m_suggestions, LB_GETCOUNT));
-      const auto row = static_cast<int>(Send(self->m_suggestions, LB_GETCURSEL));
+    if (hwnd == self->m_hSearch && IsWindowVisible(self->m_hSuggestions)) {
+      const auto rows = static_cast<int>(Send(self->m_hSuggestions, LB_GETCOUNT));
+      const auto row = static_cast<int>(Send(self->m_hSuggestions, LB_GETCURSEL));
       if (wParam == VK_DOWN || wParam == VK_UP) {
         const int next = wParam == VK_DOWN ? std::min(rows - 1, row + 1) : std::max(0, row - 1);
-        Send(self->m_suggestions, LB_SETCURSEL, static_cast<WPARAM>(next));
+        Send(self->m_hSuggestions, LB_SETCURSEL, static_cast<WPARAM>(next));
         return 0;
       }
       if (wParam == VK_RETURN && row >= 0 &&
-          static_cast<std::size_t>(row) < self->m_suggested.size()) {
-        const int index = self->m_suggested[static_cast<std::size_t>(row)];
+          static_cast<std::size_t>(row) < self->m_vSuggested.size()) {
+        const int index = self->m_vSuggested[static_cast<std::size_t>(row)];
         self->HideSuggestions();
         SetWindowTextW(hwnd, L"");
         self->PickEntry(index);
-        SetFocus(self->m_list->Handle());
+        SetFocus(self->m_pList->Handle());
         return 0;
       }
     }
-    if (hwnd == self->m_search && wParam == VK_RETURN) {
+    if (hwnd == self->m_hSearch && wParam == VK_RETURN) {
       // A raw identifier entered there is written as such: a way to try an item no catalogue
       // names. Anything else entered is only a search.
       const std::optional<std::uint32_t> identifier =
           editor::ParseIdentifierEntry(pw::AnsiFromWide(WindowString(hwnd)));
       if (identifier) {
         self->HideSuggestions();
-        self->Command([self, identifier] { self->m_dlg->OnChangeToIdentifier(*identifier); });
+        self->Command([self, identifier] { self->m_pDlg->OnChangeToIdentifier(*identifier); });
         SetWindowTextW(hwnd, L"");
       }
       return 0;
@@ -1641,8 +1641,8 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     RECT client;
     GetClientRect(hwnd, &client);
-    client.left += Scaled(2, self->m_dpi);
-    const wchar_t* cue = hwnd == self->m_filter ? L"Filter places (Ctrl+F)" : L"Search entries";
+    client.left += Scaled(2, self->m_nDpi);
+    const wchar_t* cue = hwnd == self->m_hFilter ? L"Filter places (Ctrl+F)" : L"Search entries";
     DrawTextW(dc, cue, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
@@ -1652,29 +1652,29 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
     InvalidateRect(hwnd, nullptr, TRUE);
   if (field && message == WM_CHAR && (wParam == VK_ESCAPE || wParam == VK_RETURN))
     return 0;  // no beep for the keys taken above
-  if (self->m_list != nullptr && hwnd == self->m_list->Handle() && message == WM_CHAR &&
+  if (self->m_pList != nullptr && hwnd == self->m_pList->Handle() && message == WM_CHAR &&
       wParam >= 0x20 && wParam != 0x7F && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
     // Typing on the list searches it instead of jumping to an entry, which would write.
-    if (self->m_dropped)
+    if (self->m_bDropped)
       Send(hwnd, CB_SHOWDROPDOWN, FALSE);
     const wchar_t typed[2] = {static_cast<wchar_t>(wParam), L'\0'};
-    SetFocus(self->m_search);
-    SetWindowTextW(self->m_search, typed);
-    Send(self->m_search, EM_SETSEL, 1, 1);
+    SetFocus(self->m_hSearch);
+    SetWindowTextW(self->m_hSearch, typed);
+    Send(self->m_hSearch, EM_SETSEL, 1, 1);
     return 0;
   }
-  if (self->m_tree != nullptr && hwnd == self->m_tree->Handle() && message == WM_PAINT &&
-      self->m_tree->Empty() && !self->m_tree->EmptyText().empty()) {
+  if (self->m_pTree != nullptr && hwnd == self->m_pTree->Handle() && message == WM_PAINT &&
+      self->m_pTree->Empty() && !self->m_pTree->EmptyText().empty()) {
     // The empty tree says why it is empty: no catalogue, and where it was looked for.
     const LRESULT painted = DefSubclassProc(hwnd, message, wParam, lParam);
     const HDC dc = GetDC(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
-    InflateRect(&client, -Scaled(12, self->m_dpi), -Scaled(12, self->m_dpi));
+    InflateRect(&client, -Scaled(12, self->m_nDpi), -Scaled(12, self->m_nDpi));
     const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(hwnd, WM_GETFONT)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    const std::wstring text = MessageText(self->m_tree->EmptyText());
+    const std::wstring text = MessageText(self->m_pTree->EmptyText());
     RECT measured = client;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
               DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
@@ -1699,13 +1699,13 @@ INT_PTR WorkbenchWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(m_hAppIcon);
     case WM_COMMAND:
-      if (m_dlg != nullptr)
+      if (m_pDlg != nullptr)
         OnCommand(wParam, lParam);
       return TRUE;
     case WM_NOTIFY:
-      return m_dlg != nullptr ? OnNotify(*reinterpret_cast<NMHDR*>(lParam)) : FALSE;
+      return m_pDlg != nullptr ? OnNotify(*reinterpret_cast<NMHDR*>(lParam)) : FALSE;
     case WM_CONTEXTMENU:
-      if (m_dlg != nullptr)
+      if (m_pDlg != nullptr)
         OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
       return TRUE;
     case WM_DROPFILES:
@@ -1721,9 +1721,9 @@ INT_PTR WorkbenchWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       m_bSizedForLabels = false;  // the user sized or moved it: it stays as they left it
       return TRUE;
     case WM_GETMINMAXINFO:
-      if (m_minimum.cx > 0) {
+      if (m_oMinimum.cx > 0) {
         auto& info = *reinterpret_cast<MINMAXINFO*>(lParam);
-        info.ptMinTrackSize = POINT{m_minimum.cx, m_minimum.cy};
+        info.ptMinTrackSize = POINT{m_oMinimum.cx, m_oMinimum.cy};
       }
       return TRUE;
     case WM_DPICHANGED:
@@ -1735,28 +1735,28 @@ INT_PTR WorkbenchWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kStatusTimer) {
         KillTimer(Hwnd(), kStatusTimer);
-        Send(m_status, SB_SIMPLE, FALSE);
+        Send(m_hStatus, SB_SIMPLE, FALSE);
       }
       return TRUE;
     case kListClosed:
-      if (m_dropped) {
-        m_dropped = false;
-        if (m_dropChosen)
-          Command([this] { m_dlg->OnChangeTo(); });
-        else if (m_list->GetCurSel() != m_dropStart)
-          m_list->SetCurSel(m_dropStart);
+      if (m_bDropped) {
+        m_bDropped = false;
+        if (m_bDropChosen)
+          Command([this] { m_pDlg->OnChangeTo(); });
+        else if (m_pList->GetCurSel() != m_nDropStart)
+          m_pList->SetCurSel(m_nDropStart);
       }
       return TRUE;
     case WM_MEASUREITEM: {
       auto& measure = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       if (measure.CtlID != IDC_CHANGETO)
         return FALSE;
-      measure.itemHeight = static_cast<UINT>(Scaled(16, m_dpi));
+      measure.itemHeight = static_cast<UINT>(Scaled(16, m_nDpi));
       return TRUE;
     }
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (draw.CtlID != IDC_CHANGETO || m_list == nullptr)
+      if (draw.CtlID != IDC_CHANGETO || m_pList == nullptr)
         return FALSE;
       DrawListEntry(draw);
       return TRUE;

@@ -33,7 +33,7 @@ inline constexpr wchar_t kWorkbenchSettingsKey[] = L"Software\\Orvane\\Workbench
 // of its form reads as none.
 class WorkbenchSettings {
  public:
-  explicit WorkbenchSettings(std::wstring key) : m_key(std::move(key)) {}
+  explicit WorkbenchSettings(std::wstring key) : m_strKey(std::move(key)) {}
 
   struct Placement {
     RECT normal{};  // the restored frame, in workspace coordinates
@@ -56,7 +56,7 @@ class WorkbenchSettings {
   void Erase() const;
 
  private:
-  std::wstring m_key;
+  std::wstring m_strKey;
 };
 
 // The version the workbench's own VERSIONINFO gives ("1.2.3"), or empty when it has none.
@@ -85,18 +85,18 @@ class WorkbenchWindow final : public DialogWindow {
   // Ends the window as its close box does (asking about unsaved edits); true when it ended.
   bool Close();
 
-  editor::COrvaneDlg* Dialog() { return m_dlg.get(); }
-  WorkbenchTree* Tree() { return m_tree.get(); }
-  WorkbenchList* List() { return m_list.get(); }
-  WorkbenchPrompts* Prompts() { return m_prompts.get(); }
-  HWND StatusBar() const { return m_status; }
-  HWND Header() const { return m_header; }
-  HWND PendingWindow() const { return m_pending; }
-  HWND Suggestions() const { return m_suggestions; }
+  editor::COrvaneDlg* Dialog() { return m_pDlg.get(); }
+  WorkbenchTree* Tree() { return m_pTree.get(); }
+  WorkbenchList* List() { return m_pList.get(); }
+  WorkbenchPrompts* Prompts() { return m_pPrompts.get(); }
+  HWND StatusBar() const { return m_hStatus; }
+  HWND Header() const { return m_hHeader; }
+  HWND PendingWindow() const { return m_hPending; }
+  HWND Suggestions() const { return m_hSuggestions; }
   // The status bar's text in part `part` (0 catalogue, 1 counts, 2 form), or its passing message
   // while one shows (part -1).
   std::string StatusText(int part) const;
-  const std::vector<std::string>& RecentMaps() const { return m_recent; }
+  const std::vector<std::string>& RecentMaps() const { return m_vRecent; }
   // What a place's column shows, as drawn.
   std::string ColumnText(editor::TreeItem item, int column) const;
   // The tree's context menu as it would show now; the caller destroys it.
@@ -106,11 +106,11 @@ class WorkbenchWindow final : public DialogWindow {
   // Picks entry `index` of the whole list, as a choice among the search's suggestions does.
   void PickEntry(int index);
   // Help > About's box; tests replace it.
-  std::function<void(HWND, const std::wstring& text)> aboutBox;
+  std::function<void(HWND, const std::wstring& text)> m_fnAboutBox;
 
   // The window's minimum frame: the template's size at the window's scale.
-  SIZE MinimumSize() const { return m_minimum; }
-  UINT Dpi() const { return m_dpi; }
+  SIZE MinimumSize() const { return m_oMinimum; }
+  UINT Dpi() const { return m_nDpi; }
 
  protected:
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -118,7 +118,7 @@ class WorkbenchWindow final : public DialogWindow {
  private:
   struct Anchored {
     HWND hwnd;
-    RECT base;  // at m_baseClient's size and m_dpi
+    RECT base;  // at m_oBaseClient's size and m_nDpi
     unsigned how;
   };
   void OnInitDialog();
@@ -165,46 +165,46 @@ class WorkbenchWindow final : public DialogWindow {
 
   HINSTANCE m_hInst;
   std::string m_szStartDir;
-  IUserDialogs& m_dialogs;
-  WorkbenchSettings m_settings;
+  IUserDialogs& m_rDialogs;
+  WorkbenchSettings m_oSettings;
   HICON m_hAppIcon = nullptr;
   HICON m_hSmallIcon = nullptr;
-  HICON m_warningIcon = nullptr;
+  HICON m_hWarningIcon = nullptr;
   HIMAGELIST m_hImageList = nullptr;
-  HBITMAP m_banner = nullptr;
-  HFONT m_font = nullptr;  // the dialog's font at m_dpi when it is not the template's
-  HACCEL m_accelerators = nullptr;
+  HBITMAP m_hBanner = nullptr;
+  HFONT m_hFont = nullptr;  // the dialog's font at m_nDpi when it is not the template's
+  HACCEL m_hAccelerators = nullptr;
 
-  std::unique_ptr<WorkbenchTree> m_tree;
-  std::unique_ptr<WorkbenchList> m_list;
-  std::unique_ptr<Win32TextField> m_mapName;
-  std::unique_ptr<WorkbenchPrompts> m_prompts;
-  Win32TraceSink m_trace;
-  std::unique_ptr<editor::COrvaneDlg> m_dlg;
+  std::unique_ptr<WorkbenchTree> m_pTree;
+  std::unique_ptr<WorkbenchList> m_pList;
+  std::unique_ptr<Win32TextField> m_pMapName;
+  std::unique_ptr<WorkbenchPrompts> m_pPrompts;
+  Win32TraceSink m_oTrace;
+  std::unique_ptr<editor::COrvaneDlg> m_pDlg;
 
-  HWND m_header = nullptr;
-  HWND m_status = nullptr;
-  HWND m_pending = nullptr;
-  HWND m_suggestions = nullptr;
-  HWND m_filter = nullptr;
-  HWND m_search = nullptr;
-  std::vector<Anchored> m_anchored;
-  SIZE m_baseClient{};
-  SIZE m_minimum{};
-  UINT m_dpi = 96;
-  std::array<int, kWorkbenchColumnCount> m_columnWidths{};
-  std::array<bool, kWorkbenchColumnCount> m_columnHidden{};
-  editor::StatusTexts m_statusTexts;
-  std::string m_statusMessage;
-  std::vector<std::string> m_recent;
-  std::vector<int> m_suggested;  // the suggestions' list indices
+  HWND m_hHeader = nullptr;
+  HWND m_hStatus = nullptr;
+  HWND m_hPending = nullptr;
+  HWND m_hSuggestions = nullptr;
+  HWND m_hFilter = nullptr;
+  HWND m_hSearch = nullptr;
+  std::vector<Anchored> m_vAnchored;
+  SIZE m_oBaseClient{};
+  SIZE m_oMinimum{};
+  UINT m_nDpi = 96;
+  std::array<int, kWorkbenchColumnCount> m_vColumnWidths{};
+  std::array<bool, kWorkbenchColumnCount> m_vColumnHidden{};
+  editor::StatusTexts m_oStatusTexts;
+  std::string m_strStatusMessage;
+  std::vector<std::string> m_vRecent;
+  std::vector<int> m_vSuggested;  // the suggestions' list indices
   bool m_bSizedForLabels =
-      false;                  // placed by the first run's rule: it may still grow to the labels
-  bool m_dropped = false;     // the list is dropped down
-  bool m_dropChosen = false;  // and a row was chosen in it
-  int m_dropStart = -1;       // the selection when it dropped
-  bool m_ending = false;
-  bool m_settingFilter = false;  // the field emptied from code: no filtering of its own
+      false;                   // placed by the first run's rule: it may still grow to the labels
+  bool m_bDropped = false;     // the list is dropped down
+  bool m_bDropChosen = false;  // and a row was chosen in it
+  int m_nDropStart = -1;       // the selection when it dropped
+  bool m_bEnding = false;
+  bool m_bSettingFilter = false;  // the field emptied from code: no filtering of its own
 };
 
 // Per-monitor scale helpers: the window's DPI, and `value` at 96 DPI scaled to `dpi`.

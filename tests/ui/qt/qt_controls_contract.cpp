@@ -18,40 +18,40 @@ namespace {
 class QtControls final : public ControlsUnderTest {
  public:
   QtControls()
-      : m_tree(m_treeWidget, m_images),
-        m_list(m_combo),
-        m_treeSpy(&m_treeWidget, &QTreeWidget::currentItemChanged),
-        m_listSpy(&m_combo, &QComboBox::activated) {}
+      : m_oTree(m_oTreeWidget, m_oImages),
+        m_oList(m_oCombo),
+        m_oTreeSpy(&m_oTreeWidget, &QTreeWidget::currentItemChanged),
+        m_oListSpy(&m_oCombo, &QComboBox::activated) {}
 
-  IItemTree& Tree() override { return m_tree; }
-  IChoiceList& List() override { return m_list; }
-  int TreeEvents() override { return static_cast<int>(m_treeSpy.count()); }
-  int ListEvents() override { return static_cast<int>(m_listSpy.count()); }
+  IItemTree& Tree() override { return m_oTree; }
+  IChoiceList& List() override { return m_oList; }
+  int TreeEvents() override { return static_cast<int>(m_oTreeSpy.count()); }
+  int ListEvents() override { return static_cast<int>(m_oListSpy.count()); }
   TreeItem LastTreeEventItem() override {
-    if (m_treeSpy.isEmpty())
+    if (m_oTreeSpy.isEmpty())
       return kNoItem;
-    return ui::QtItemTree::Handle(m_treeSpy.last().at(0).value<QTreeWidgetItem*>());
+    return ui::QtItemTree::Handle(m_oTreeSpy.last().at(0).value<QTreeWidgetItem*>());
   }
 
-  void UserStepsTreeDown() override { QTest::keyClick(&m_treeWidget, Qt::Key_Down); }
-  void UserStepsListDown() override { QTest::keyClick(&m_combo, Qt::Key_Down); }
+  void UserStepsTreeDown() override { QTest::keyClick(&m_oTreeWidget, Qt::Key_Down); }
+  void UserStepsListDown() override { QTest::keyClick(&m_oCombo, Qt::Key_Down); }
 
   std::string ShownItemText(TreeItem item) override {
-    const QTreeWidgetItem* widgetItem = m_tree.Item(item);
+    const QTreeWidgetItem* widgetItem = m_oTree.Item(item);
     return widgetItem == nullptr ? std::string() : widgetItem->text(0).toLocal8Bit().toStdString();
   }
   std::string ShownEntryText(int index) override {
-    return m_combo.itemText(index).toLocal8Bit().toStdString();
+    return m_oCombo.itemText(index).toLocal8Bit().toStdString();
   }
 
  private:
-  QTreeWidget m_treeWidget;
-  QComboBox m_combo;
-  ui::TreeImages m_images;
-  ui::QtItemTree m_tree;
-  ui::QtChoiceList m_list;
-  QSignalSpy m_treeSpy;
-  QSignalSpy m_listSpy;
+  QTreeWidget m_oTreeWidget;
+  QComboBox m_oCombo;
+  ui::TreeImages m_oImages;
+  ui::QtItemTree m_oTree;
+  ui::QtChoiceList m_oList;
+  QSignalSpy m_oTreeSpy;
+  QSignalSpy m_oListSpy;
 };
 
 }  // namespace

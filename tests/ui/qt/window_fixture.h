@@ -25,33 +25,33 @@ inline QString Q(const std::string& text) {
 
 class WindowFixture {
  protected:
-  std::unique_ptr<orvane::test::TempDir> m_dir;
-  std::unique_ptr<FakeDialogs> m_dialogs;
-  std::unique_ptr<EditorWindow> m_window;
+  std::unique_ptr<orvane::test::TempDir> m_pDir;
+  std::unique_ptr<FakeDialogs> m_pDialogs;
+  std::unique_ptr<EditorWindow> m_pWindow;
 
-  Ui::EditorWindow& W() { return m_window->Widgets(); }
-  QString MapCopy() const { return Q(m_dir->File("canyon01.map")); }
+  Ui::EditorWindow& W() { return m_pWindow->Widgets(); }
+  QString MapCopy() const { return Q(m_pDir->File("canyon01.map")); }
 
   void MakeWindow() {
-    m_window = std::make_unique<EditorWindow>(m_dir->Path().string(), *m_dialogs);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_pWindow = std::make_unique<EditorWindow>(m_pDir->Path().string(), *m_pDialogs);
+    m_pWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pWindow.get()));
   }
   // For each test's init(): the scene set up anew, nothing remembered from an earlier test or run.
   void MakeScene() {
     orvane::ui::Settings()->clear();
-    m_dir = std::make_unique<orvane::test::TempDir>();
+    m_pDir = std::make_unique<orvane::test::TempDir>();
     for (const char* name : {"canyon01.map", "canyon01.ini"})
       std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / name,
-                                 m_dir->Path() / name);
-    m_dialogs = std::make_unique<FakeDialogs>();
+                                 m_pDir->Path() / name);
+    m_pDialogs = std::make_unique<FakeDialogs>();
     MakeWindow();
   }
   // For each test's cleanup(): the window first, since it holds the dialogs.
   void EndScene() {
-    m_window.reset();
-    m_dialogs.reset();
-    m_dir.reset();
+    m_pWindow.reset();
+    m_pDialogs.reset();
+    m_pDir.reset();
   }
 
   QTreeWidgetItem* Child(int root, int child) {

@@ -39,8 +39,8 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
 
  private:
   void OpenExample() {
-    m_window->OpenMapPath(MapCopy());
-    QCOMPARE(m_dialogs->messages, QStringList());
+    m_pWindow->OpenMapPath(MapCopy());
+    QCOMPARE(m_pDialogs->messages, QStringList());
     W().itemTree->expandAll();
   }
   QAction* Action(QMenu& menu, const QString& text) {
@@ -49,20 +49,20 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
         return action;
     return nullptr;
   }
-  QAction& ExportAction() { return *Action(m_window->FileMenu(), "Export Edits as Patch..."); }
-  QAction& ApplyAction() { return *Action(m_window->FileMenu(), "Apply Patch..."); }
+  QAction& ExportAction() { return *Action(m_pWindow->FileMenu(), "Export Edits as Patch..."); }
+  QAction& ApplyAction() { return *Action(m_pWindow->FileMenu(), "Apply Patch..."); }
   void Pick(int root, int child, const char* entry) {
     ClickItem(Child(root, child));
     PickByMouse(W().changeToCombo->findText(entry));
   }
   orvane::test::Bytes ImageBytes() {
-    const orvane::MapImage& image = m_window->Dialog().Image();
+    const orvane::MapImage& image = m_pWindow->Dialog().Image();
     return orvane::test::Bytes(image.Data(), image.Data() + image.Size());
   }
   // A patch of the example as the file holds it, with `changes`, written to `name`.
   QString WritePatch(std::vector<orvane::PatchChange> changes, const std::string& name) {
     orvane::MapImage image;
-    if (orvane::LoadMapFile(image, m_dir->File("canyon01.map")) != orvane::MapLoadResult::Loaded)
+    if (orvane::LoadMapFile(image, m_pDir->File("canyon01.map")) != orvane::MapLoadResult::Loaded)
       return {};
     orvane::Patch patch;
     patch.title = "Rovers";
@@ -71,8 +71,8 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
     patch.map.expandedLength = image.ExpandedLength();
     patch.map.imageCrc32 = orvane::PatchImageCrc32(image);
     patch.changes = std::move(changes);
-    orvane::test::WriteFileText(m_dir->File(name), orvane::PatchText(patch));
-    return Q(m_dir->File(name));
+    orvane::test::WriteFileText(m_pDir->File(name), orvane::PatchText(patch));
+    return Q(m_pDir->File(name));
   }
   static orvane::PatchChange Change(std::uint32_t offset, std::uint32_t before,
                                     std::uint32_t after) {
@@ -93,16 +93,16 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
     Pick(0, 0, "[Vehicles] Rover");
     Pick(3, 0, "[Projectiles] Grenade");
     Pick(4, 0, "[Vehicles] Transport");
-    m_window->UndoAction().trigger();  // North as opened: no change
+    m_pWindow->UndoAction().trigger();  // North as opened: no change
     QVERIFY(ExportAction().isEnabled());
 
-    const std::string patchPath = m_dir->File("rovers.orvpatch");
-    m_dialogs->detailsAnswers.push_back(std::make_pair(QString("Rovers"), QString("two\nlines")));
-    m_dialogs->saveAnswers.push_back(Q(patchPath));
+    const std::string patchPath = m_pDir->File("rovers.orvpatch");
+    m_pDialogs->detailsAnswers.push_back(std::make_pair(QString("Rovers"), QString("two\nlines")));
+    m_pDialogs->saveAnswers.push_back(Q(patchPath));
     ExportAction().trigger();
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QCOMPARE(m_dialogs->detailsAsked, 1);
-    const orvane::ui::FileRequest& request = m_dialogs->requests.back();
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QCOMPARE(m_pDialogs->detailsAsked, 1);
+    const orvane::ui::FileRequest& request = m_pDialogs->requests.back();
     QCOMPARE(request.title, QString("Export Edits as Patch"));
     QCOMPARE(request.suggestedName, QString("canyon01.orvpatch"));
     QCOMPARE(request.filters.value(0), QString("Orvane Patch (*.orvpatch)"));
@@ -115,14 +115,14 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
     QCOMPARE(patch.changes[1].offset, kMedkit);
     QCOMPARE(patch.title, std::string("Rovers"));
     QCOMPARE(patch.notes, std::string("two\nlines"));
-    QVERIFY(m_window->isWindowModified());  // an export is no save
+    QVERIFY(m_pWindow->isWindowModified());  // an export is no save
 
     // The window's compressed save, and orvane-cli's apply on the untouched original.
-    const std::string saved = m_dir->File("saved.map");
-    m_dialogs->saveAnswers.push_back(Q(saved));
+    const std::string saved = m_pDir->File("saved.map");
+    m_pDialogs->saveAnswers.push_back(Q(saved));
     QTest::mouseClick(W().compressButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->messages, QStringList());
-    const std::string applied = m_dir->File("applied.map");
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    const std::string applied = m_pDir->File("applied.map");
     QProcess cli;
     cli.start(QStringLiteral(ORVANE_CLI_EXE),
               {"patch", "apply", MapCopy(), Q(patchPath), "-o", Q(applied), "--compress"});
@@ -138,13 +138,13 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
     const QString path = WritePatch(
         {Change(kCarbine, 0x00A10002, 0x00B20001), Change(kMedkit, 0x00C30001, 0x00D40001)},
         "mod.orvpatch");
-    m_dialogs->openAnswers.push_back(path);
-    m_dialogs->previewAnswers.push_back(orvane::editor::PreviewChoice::Apply);
+    m_pDialogs->openAnswers.push_back(path);
+    m_pDialogs->previewAnswers.push_back(orvane::editor::PreviewChoice::Apply);
     ApplyAction().trigger();
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QCOMPARE(m_dialogs->requests.back().title, QString("Apply Patch"));
-    QCOMPARE(m_dialogs->previews.size(), std::size_t{1});
-    const FakeDialogs::PreviewSeen& seen = m_dialogs->previews[0];
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QCOMPARE(m_pDialogs->requests.back().title, QString("Apply Patch"));
+    QCOMPARE(m_pDialogs->previews.size(), std::size_t{1});
+    const FakeDialogs::PreviewSeen& seen = m_pDialogs->previews[0];
     QVERIFY(seen.applyEnabled);
     QCOMPARE(seen.title, QString("Apply Patch - Rovers"));
     QCOMPARE(seen.rows.size(), std::size_t{2});
@@ -154,59 +154,59 @@ class WindowPatchTest : public QObject, private orvane::ui::test::WindowFixture 
 
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
     QCOMPARE(Child(3, 0)->text(0), QString("Medkit -> [Projectiles] Grenade"));
-    QVERIFY(m_window->isWindowModified());
-    QCOMPARE(m_window->UndoAction().text().remove('&'), QString("Undo Apply Patch \"Rovers\""));
-    m_window->PendingChangesAction().trigger();
-    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 2);
+    QVERIFY(m_pWindow->isWindowModified());
+    QCOMPARE(m_pWindow->UndoAction().text().remove('&'), QString("Undo Apply Patch \"Rovers\""));
+    m_pWindow->PendingChangesAction().trigger();
+    QCOMPARE(m_pWindow->PendingChanges().Table().topLevelItemCount(), 2);
 
-    m_window->UndoAction().trigger();  // one step takes back both places
+    m_pWindow->UndoAction().trigger();  // one step takes back both places
     QVERIFY(ImageBytes() == opened);
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
     QCOMPARE(Child(3, 0)->text(0), QString("Medkit -> [Equipment] Medkit"));
-    QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 0);
-    QVERIFY(!m_window->UndoAction().isEnabled());
+    QVERIFY(!m_pWindow->isWindowModified());
+    QCOMPARE(m_pWindow->PendingChanges().Table().topLevelItemCount(), 0);
+    QVERIFY(!m_pWindow->UndoAction().isEnabled());
 
-    m_window->RedoAction().trigger();
+    m_pWindow->RedoAction().trigger();
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
-    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 2);
+    QCOMPARE(m_pWindow->PendingChanges().Table().topLevelItemCount(), 2);
 
     // Applied again: every change is in place, said so, nothing recorded.
-    m_dialogs->openAnswers.push_back(path);
+    m_pDialogs->openAnswers.push_back(path);
     ApplyAction().trigger();
-    QCOMPARE(m_dialogs->previews.size(), std::size_t{1});
-    QCOMPARE(m_dialogs->informations.size(), qsizetype{1});
-    QVERIFY2(m_dialogs->informations[0].contains("applied to this map already"),
-             qPrintable(m_dialogs->informations[0]));
+    QCOMPARE(m_pDialogs->previews.size(), std::size_t{1});
+    QCOMPARE(m_pDialogs->informations.size(), qsizetype{1});
+    QVERIFY2(m_pDialogs->informations[0].contains("applied to this map already"),
+             qPrintable(m_pDialogs->informations[0]));
   }
 
   void aConflictIsShownAndApplyingRefused() {
     OpenExample();
     Pick(0, 0, "[Weapons] Carbine");  // the player's own edit where the patch expects Sidearm
     const orvane::test::Bytes before = ImageBytes();
-    m_dialogs->openAnswers.push_back(WritePatch(
+    m_pDialogs->openAnswers.push_back(WritePatch(
         {Change(kCarbine, 0x00A10002, 0x00B20001), Change(kMedkit, 0x00C30001, 0x00D40001)},
         "mod.orvpatch"));
-    m_dialogs->previewAnswers.push_back(orvane::editor::PreviewChoice::Apply);
+    m_pDialogs->previewAnswers.push_back(orvane::editor::PreviewChoice::Apply);
     ApplyAction().trigger();
-    QCOMPARE(m_dialogs->previews.size(), std::size_t{1});
-    const FakeDialogs::PreviewSeen& seen = m_dialogs->previews[0];
+    QCOMPARE(m_pDialogs->previews.size(), std::size_t{1});
+    const FakeDialogs::PreviewSeen& seen = m_pDialogs->previews[0];
     QVERIFY(!seen.applyEnabled);
     QCOMPARE(seen.rows[0], (QStringList{"[Weapons] Carbine", "0x0004F120", "[Weapons] Carbine",
                                         "[Vehicles] Rover", "conflict"}));
     QVERIFY2(seen.summary.contains("cannot be applied"), qPrintable(seen.summary));
     QVERIFY(ImageBytes() == before);
-    QCOMPARE(m_window->UndoAction().text().remove('&'),
+    QCOMPARE(m_pWindow->UndoAction().text().remove('&'),
              QString("Undo Carbine: [Weapons] Sidearm -> [Weapons] Carbine"));
 
     // A file that is no patch: the message names the file and the line.
-    const QString bad = Q(m_dir->File("bad.orvpatch"));
+    const QString bad = Q(m_pDir->File("bad.orvpatch"));
     orvane::test::WriteFileText(orvane::ui::LocalPath(bad), "{\n  \"format\": 3\n}\n");
-    m_dialogs->openAnswers.push_back(bad);
+    m_pDialogs->openAnswers.push_back(bad);
     ApplyAction().trigger();
-    QCOMPARE(m_dialogs->messages.size(), qsizetype{1});
-    QVERIFY2(m_dialogs->messages[0].startsWith("Failed to read the patch.\n" + bad + ":2: format"),
-             qPrintable(m_dialogs->messages[0]));
+    QCOMPARE(m_pDialogs->messages.size(), qsizetype{1});
+    QVERIFY2(m_pDialogs->messages[0].startsWith("Failed to read the patch.\n" + bad + ":2: format"),
+             qPrintable(m_pDialogs->messages[0]));
   }
 };
 

@@ -81,21 +81,21 @@ void AwaitFlag(const std::atomic<bool>& flag) {
 class SlowWritePlatform final : public orvane::test::ForwardingPlatform {
  public:
   SlowWritePlatform(TestClock& clock, const std::atomic<bool>& release)
-      : m_clock(clock), m_release(release) {}
+      : m_rClock(clock), m_bRelease(release) {}
   orvane::platform::FileResult Write(orvane::platform::FileHandle file, const void* data,
                                      std::uint32_t count, std::uint32_t* written,
                                      orvane::platform::FileError* error) override {
     if (!m_bSlept.exchange(true)) {
-      m_clock.Advance(orvane::editor::kProgressDelay + std::chrono::milliseconds(100));
-      AwaitFlag(m_release);
+      m_rClock.Advance(orvane::editor::kProgressDelay + std::chrono::milliseconds(100));
+      AwaitFlag(m_bRelease);
     }
     return Native().Write(file, data, count, written, error);
   }
 
  private:
   static orvane::platform::Platform& Native() { return orvane::platform::NativeOs(); }
-  TestClock& m_clock;
-  const std::atomic<bool>& m_release;
+  TestClock& m_rClock;
+  const std::atomic<bool>& m_bRelease;
   std::atomic<bool> m_bSlept{false};
 };
 
@@ -111,9 +111,9 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
  private:
   // Opens the example through the "Open Map" button.
   void OpenExample() {
-    m_dialogs->openAnswers.push_back(MapCopy());
+    m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->messages, QStringList());
+    QCOMPARE(m_pDialogs->messages, QStringList());
     QCOMPARE(W().itemTree->topLevelItemCount(), 5);
     W().itemTree->expandAll();
   }
@@ -124,7 +124,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   // 0x1000..0x1007 are 11 11 22 22 33 33 44 44, and entries elsewhere carrying what the outer two
   // read once the middle one holds X: opened through "Open Map". Returns the file's bytes.
   orvane::test::Bytes OpenOverlappingPlaces() {
-    orvane::test::WriteFileText(m_dir->File("ov.ini"),
+    orvane::test::WriteFileText(m_pDir->File("ov.ini"),
                                 "[Near]\nA=0x00001000, 0x11112222\nB=0x00001002, 0x22223333\n"
                                 "C=0x00001004, 0x33334444\nTwin=0x00001002, 0x77777777\n"
                                 "[Far]\nX=0x00000800, 0x55556666\nY=0x00000810, 0x11115555\n"
@@ -133,8 +133,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
         orvane::test::MakePlainMap("ov", orvane::test::Bytes(0x2000 - 2048, 0));
     orvane::test::PutBe32(file, 0x1000, 0x11112222);
     orvane::test::PutBe32(file, 0x1004, 0x33334444);
-    orvane::test::WriteFileBytes(m_dir->File("ov.map"), file);
-    m_dialogs->openAnswers.push_back(Q(m_dir->File("ov.map")));
+    orvane::test::WriteFileBytes(m_pDir->File("ov.map"), file);
+    m_pDialogs->openAnswers.push_back(Q(m_pDir->File("ov.map")));
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     W().itemTree->expandAll();
     return file;
@@ -147,7 +147,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     return labels;
   }
   orvane::test::Bytes ImageBytes() {
-    const orvane::MapImage& image = m_window->Dialog().Image();
+    const orvane::MapImage& image = m_pWindow->Dialog().Image();
     return orvane::test::Bytes(image.Data(), image.Data() + image.Size());
   }
 
@@ -170,19 +170,19 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(W().changeToCombo->count(), 0);
     QCOMPARE(W().mapNameEdit->text(), QString());
     QVERIFY(W().mapNameEdit->isReadOnly());
-    QCOMPARE(m_window->windowTitle(), QString("Orvane"));
-    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_pWindow->windowTitle(), QString("Orvane"));
+    QVERIFY(!m_pWindow->isWindowModified());
     QTRY_COMPARE(QApplication::focusWidget(), W().openMapButton);
     // The original size is its least; it opens wider, to show every column. No OK or Cancel
     // button.
-    QCOMPARE(m_window->minimumSize(), QSize(545, 375));
-    QVERIFY(m_window->width() > 545);
-    QCOMPARE(m_window->height(), 375);
-    QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
-    QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(m_window->findChildren<QDialogButtonBox*>().size(), 0);
+    QCOMPARE(m_pWindow->minimumSize(), QSize(545, 375));
+    QVERIFY(m_pWindow->width() > 545);
+    QCOMPARE(m_pWindow->height(), 375);
+    QVERIFY(m_pWindow->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(m_pWindow->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(m_pWindow->findChildren<QDialogButtonBox*>().size(), 0);
     QStringList buttons;
-    for (const QPushButton* button : m_window->findChildren<QPushButton*>())
+    for (const QPushButton* button : m_pWindow->findChildren<QPushButton*>())
       buttons << button->text();
     buttons.sort();
     QCOMPARE(buttons, QStringList({"Compress", "Open Map", "Save Map"}));
@@ -207,7 +207,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(W().bannerLabel->y() > W().changeToCombo->geometry().bottom());
     QCOMPARE(W().bannerLabel->pixmap().size(), QSize(400, 40));
     // The icon in its three sizes.
-    const QList<QSize> sizes = m_window->windowIcon().availableSizes();
+    const QList<QSize> sizes = m_pWindow->windowIcon().availableSizes();
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)})
       QVERIFY2(sizes.contains(size), qPrintable(QString::number(size.width())));
   }
@@ -223,7 +223,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       QTreeWidgetItem* root = tree->topLevelItem(i);
       QCOMPARE(root->text(0), roots[i]);
       QCOMPARE(root->data(0, orvane::ui::kImageIndexRole).toInt(), images[i]);
-      QCOMPARE(root->icon(0).pixmap(16).toImage(), m_window->Images().Picture(images[i]).toImage());
+      QCOMPARE(root->icon(0).pixmap(16).toImage(),
+               m_pWindow->Images().Picture(images[i]).toImage());
       QCOMPARE(root->childCount(), children[i]);
       for (int c = 0; c < root->childCount(); ++c)
         QCOMPARE(root->child(c)->data(0, orvane::ui::kImageIndexRole).toInt(), images[i]);
@@ -240,8 +241,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
     QCOMPARE(Child(1, 0)->text(0), QString("Rover -> [Vehicles] Rover"));
     QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
-    QCOMPARE(m_window->windowTitle(), QString("canyon01.map[*] - Orvane"));
-    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_pWindow->windowTitle(), QString("canyon01.map[*] - Orvane"));
+    QVERIFY(!m_pWindow->isWindowModified());
     // The tooltip carries the raw value there.
     QVERIFY2(Child(0, 0)->toolTip(0).contains("0X00A10002"), qPrintable(Child(0, 0)->toolTip(0)));
 
@@ -267,7 +268,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
                      "->GetParentItem()", "GetParentItem()->", "->GetItemName()", "GetItemName()->",
                      "GetParentName()->", "->GetCurrentValue()", "GetCurrentValue()->",
                      "->SetComboSelection()", "SetComboSelection()->", "FixEntry()->"}));
-    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!m_pWindow->isWindowModified());
   }
 
   void failureTraceLines() {
@@ -278,7 +279,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(CountTrace("FixEntry()->"), 0);
 
     // A catalogue line whose place lies outside the image, read afresh at the next selection.
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"),
                                 "[Weapons]\nCarbine=0xFFFFFFFE, 0x00A10001\n"
                                 "Sidearm=0x0004F1C0\n");
     g_traceLines.clear();
@@ -294,7 +295,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(!Child(0, 1)->toolTip(0).contains("0X"));
 
     // The value there (0x00A10002) is carried by no line any more.
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"),
                                 "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n");
     const QString listBefore = W().changeToCombo->currentText();
     g_traceLines.clear();
@@ -311,13 +312,13 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     // identifier begins with them, both before Sidearm2, whose identifier alone equals the value.
     // The long key is looked up whole.
     const std::string key(300, 'K');
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"),
                                 "[Weapons]\n" + key +
                                     "=0x0004F120, 0x00A10001\n"
                                     "Decoy=0x00A10002, 0x00A1000F\n"
                                     "Sidearm=0x0004F1C0, 0x00A100021\n"
                                     "Sidearm2=0x0004F1C0, 0x00A10002\n");
-    m_dialogs->openAnswers.push_back(MapCopy());
+    m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     W().itemTree->expandAll();
     QCOMPARE(Child(0, 0)->text(0), Q(key) + " -> [Weapons] Sidearm2");
@@ -325,16 +326,16 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(Child(0, 0)->text(0), Q(key) + " -> [Weapons] Sidearm2");
     QCOMPARE(W().changeToCombo->currentText(), QString("[Weapons] Sidearm2"));
     PickByMouse(W().changeToCombo->findText(Q("[Weapons] " + key)));
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10001u);
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10001u);
     QCOMPARE(Child(0, 0)->text(0), Q(key + " -> [Weapons] " + key));
   }
 
   void catalogueBesideTheMap() {
     // Started elsewhere: the start directory holds no catalogue, the map's directory does.
     orvane::test::TempDir elsewhere;
-    m_window = std::make_unique<EditorWindow>(elsewhere.Path().string(), *m_dialogs);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_pWindow = std::make_unique<EditorWindow>(elsewhere.Path().string(), *m_pDialogs);
+    m_pWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pWindow.get()));
     OpenExample();
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
   }
@@ -349,9 +350,9 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
 
   void codeSelectionWritesNothing() {
     OpenExample();
-    const orvane::test::Bytes before = orvane::test::ReadFileBytes(m_dir->File("canyon01.map"));
+    const orvane::test::Bytes before = orvane::test::ReadFileBytes(m_pDir->File("canyon01.map"));
     const auto image = [this] {
-      const orvane::MapImage& img = m_window->Dialog().Image();
+      const orvane::MapImage& img = m_pWindow->Dialog().Image();
       return std::vector<std::uint8_t>(img.Data(), img.Data() + img.Size());
     };
     const std::vector<std::uint8_t> loaded = image();
@@ -359,9 +360,9 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       for (int c = 0; c < W().itemTree->topLevelItem(r)->childCount(); ++c)
         ClickItem(Child(r, c));
     QVERIFY(image() == loaded);
-    QVERIFY(!m_window->Dialog().IsModified());
+    QVERIFY(!m_pWindow->Dialog().IsModified());
     QCOMPARE(CountTrace("->FixEntry()"), 7 + 7);  // at open, then once per click
-    QCOMPARE(orvane::test::ReadFileBytes(m_dir->File("canyon01.map")), before);
+    QCOMPARE(orvane::test::ReadFileBytes(m_pDir->File("canyon01.map")), before);
   }
 
   void pickByKeyboardWritesEveryStep() {
@@ -380,13 +381,13 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       g_traceLines.clear();
       QTest::keyClick(combo, Qt::Key_Up);
       QCOMPARE(combo->currentText(), QString(step.entry));
-      QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), step.id);
+      QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), step.id);
       QCOMPARE(CountTrace("->FixEntry()"), 1);
       QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> ") + step.entry);
     }
-    const std::uint8_t* at = m_window->Dialog().Image().Data() + kCarbineOffset;
+    const std::uint8_t* at = m_pWindow->Dialog().Image().Data() + kCarbineOffset;
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(at), 4), QByteArray("\x00\xB2\x00\x01", 4));
-    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_pWindow->isWindowModified());
   }
 
   void pickByMouseWritesOnce() {
@@ -395,12 +396,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     g_traceLines.clear();
     PickByMouse(3);  // [Vehicles] Rover
     QCOMPARE(CountTrace("->FixEntry()"), 1);
-    const std::uint8_t* at = m_window->Dialog().Image().Data() + kCarbineOffset;
+    const std::uint8_t* at = m_pWindow->Dialog().Image().Data() + kCarbineOffset;
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(at), 4), QByteArray("\x00\xB2\x00\x01", 4));
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
     QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
-    QVERIFY(m_window->isWindowModified());
-    QVERIFY(m_window->windowTitle().contains("canyon01.map"));
+    QVERIFY(m_pWindow->isWindowModified());
+    QVERIFY(m_pWindow->windowTitle().contains("canyon01.map"));
   }
 
   void savedFilesLoadBackWithTheEdit_data() {
@@ -413,15 +414,15 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     OpenExample();
     ClickItem(Child(0, 0));
     PickByMouse(3);
-    const QString target = Q(m_dir->File("edited.map"));
-    m_dialogs->saveAnswers.push_back(target);
+    const QString target = Q(m_pDir->File("edited.map"));
+    m_pDialogs->saveAnswers.push_back(target);
     QTest::mouseClick(compressed ? W().compressButton : W().saveMapButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(m_window->windowTitle(), QString("edited.map[*] - Orvane"));
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QVERIFY(!m_pWindow->isWindowModified());
+    QCOMPARE(m_pWindow->windowTitle(), QString("edited.map[*] - Orvane"));
 
     const orvane::test::Bytes file = orvane::test::ReadFileBytes(target.toStdString());
-    const std::uint32_t imageSize = m_window->Dialog().Image().Size();
+    const std::uint32_t imageSize = m_pWindow->Dialog().Image().Size();
     if (compressed) {
       QVERIFY(file.size() < imageSize);
       QCOMPARE(static_cast<int>(file[orvane::kMapHeaderSize]), 0x78);  // a zlib stream
@@ -432,10 +433,10 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(orvane::LoadMapFile(loaded, target.toStdString()), orvane::MapLoadResult::Loaded);
     QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20001u);
     QVERIFY(std::equal(loaded.Data(), loaded.Data() + loaded.Size(),
-                       m_window->Dialog().Image().Data()));
+                       m_pWindow->Dialog().Image().Data()));
 
     // And the window shows it so when opened again.
-    m_dialogs->openAnswers.push_back(target);
+    m_pDialogs->openAnswers.push_back(target);
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     QCOMPARE(W().itemTree->topLevelItem(0)->child(0)->text(0),
              QString("Carbine -> [Vehicles] Rover"));
@@ -484,19 +485,19 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QFETCH(QString, message);
     QFETCH(QString, detail);
     if (!detail.isEmpty())
-      message += "\n" + QString(detail).replace("%D", Q(m_dir->Path().string()));
+      message += "\n" + QString(detail).replace("%D", Q(m_pDir->Path().string()));
     if (openFirst)
       OpenExample();
-    const int opensBefore = m_dialogs->opensAsked;
+    const int opensBefore = m_pDialogs->opensAsked;
     const std::optional<QString> answer =
-        path.isEmpty() ? std::nullopt : std::optional<QString>(Q(m_dir->File(path.toStdString())));
-    (command == "open" ? m_dialogs->openAnswers : m_dialogs->saveAnswers).push_back(answer);
+        path.isEmpty() ? std::nullopt : std::optional<QString>(Q(m_pDir->File(path.toStdString())));
+    (command == "open" ? m_pDialogs->openAnswers : m_pDialogs->saveAnswers).push_back(answer);
 
     orvane::test::ForwardingPlatform platform;
     platform.failWhen = [failWrites](orvane::test::Op op) {
       return failWrites && op == orvane::test::Op::Write;
     };
-    const auto entriesBefore = m_dir->Entries();
+    const auto entriesBefore = m_pDir->Entries();
     {
       orvane::platform::ScopedPlatform scoped(platform);
       QPushButton* button = command == "open"   ? W().openMapButton
@@ -504,20 +505,20 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
                                                 : W().compressButton;
       QTest::mouseClick(button, Qt::LeftButton);
     }
-    QCOMPARE(m_dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_pDialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (!openFirst && command != "open")
-      QCOMPARE(m_dialogs->savesAsked, 0);  // refused before any file dialog
+      QCOMPARE(m_pDialogs->savesAsked, 0);  // refused before any file dialog
     if (command == "open")
-      QCOMPARE(m_dialogs->opensAsked, opensBefore + 1);
+      QCOMPARE(m_pDialogs->opensAsked, opensBefore + 1);
     if (command != "open" || message.isEmpty() || openFirst) {
       // Nothing written, nothing left behind, the window as it was.
-      QCOMPARE(m_dir->Entries(), entriesBefore);
+      QCOMPARE(m_pDir->Entries(), entriesBefore);
     }
     if (openFirst) {
       QCOMPARE(W().itemTree->topLevelItemCount(), 5);
       QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
       QCOMPARE(W().changeToCombo->count(), 7);
-      QCOMPARE(m_window->windowTitle(), QString("canyon01.map[*] - Orvane"));
+      QCOMPARE(m_pWindow->windowTitle(), QString("canyon01.map[*] - Orvane"));
     } else {
       QCOMPARE(W().itemTree->topLevelItemCount(), 0);
       QCOMPARE(W().mapNameEdit->text(), QString());
@@ -547,12 +548,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QFETCH(bool, writeFails);
     QFETCH(bool, closes);
     OpenExample();
-    const orvane::test::Bytes before = orvane::test::ReadFileBytes(m_dir->File("canyon01.map"));
+    const orvane::test::Bytes before = orvane::test::ReadFileBytes(m_pDir->File("canyon01.map"));
     if (edited) {
       ClickItem(Child(0, 0));
       PickByMouse(3);
-      QVERIFY(m_window->isWindowModified());
-      m_dialogs->unsavedAnswers.push_back(static_cast<IPrompts::UnsavedChoice>(choice));
+      QVERIFY(m_pWindow->isWindowModified());
+      m_pDialogs->unsavedAnswers.push_back(static_cast<IPrompts::UnsavedChoice>(choice));
     }
     orvane::test::ForwardingPlatform platform;
     platform.failWhen = [writeFails](orvane::test::Op op) {
@@ -563,23 +564,23 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       if (escape)
         QTest::keyClick(W().itemTree, Qt::Key_Escape);
       else
-        m_window->close();
+        m_pWindow->close();
     }
-    QCOMPARE(m_window->isVisible(), !closes);
-    QCOMPARE(m_dialogs->unsavedAsked, edited ? 1 : 0);
-    QCOMPARE(m_dialogs->savesAsked, 0);  // "Save" saves the open file in place
+    QCOMPARE(m_pWindow->isVisible(), !closes);
+    QCOMPARE(m_pDialogs->unsavedAsked, edited ? 1 : 0);
+    QCOMPARE(m_pDialogs->savesAsked, 0);  // "Save" saves the open file in place
     if (edited)
-      QCOMPARE(m_dialogs->questions,
+      QCOMPARE(m_pDialogs->questions,
                QStringList{"The map canyon01.map has unsaved changes. Save them before closing?"});
     const bool saved = edited && choice == int(IPrompts::UnsavedChoice::Save) && !writeFails;
     orvane::MapImage loaded;
     orvane::MapLoadReport report;
-    QCOMPARE(orvane::LoadMapFile(loaded, m_dir->File("canyon01.map"), {}, &report),
+    QCOMPARE(orvane::LoadMapFile(loaded, m_pDir->File("canyon01.map"), {}, &report),
              orvane::MapLoadResult::Loaded);
     QCOMPARE(loaded.ReadMapDword(kCarbineOffset), saved ? 0x00B20001u : 0x00A10002u);
     QCOMPARE(report.form, orvane::MapForm::Compressed);
     if (!saved)
-      QCOMPARE(orvane::test::ReadFileBytes(m_dir->File("canyon01.map")), before);
+      QCOMPARE(orvane::test::ReadFileBytes(m_pDir->File("canyon01.map")), before);
   }
 
   void enterNeverEndsTheWindow() {
@@ -592,15 +593,15 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       w->setFocus();
       QTest::keyClick(w, Qt::Key_Return);
       QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-      QVERIFY(m_window->isVisible());
+      QVERIFY(m_pWindow->isVisible());
     }
-    QCOMPARE(m_dialogs->unsavedAsked, 0);
-    QCOMPARE(m_dialogs->opensAsked, 1);
+    QCOMPARE(m_pDialogs->unsavedAsked, 0);
+    QCOMPARE(m_pDialogs->opensAsked, 1);
     // A focused push button is pressed by it.
     W().openMapButton->setFocus();
     QTest::keyClick(W().openMapButton, Qt::Key_Return);
-    QCOMPARE(m_dialogs->opensAsked, 2);
-    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_pDialogs->opensAsked, 2);
+    QVERIFY(m_pWindow->isVisible());
   }
 
   void droppedMapOpens() {
@@ -609,15 +610,15 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       mime.setUrls(urls);
       const QPoint at = W().itemTree->geometry().center();
       QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(m_window.get(), &enter);
+      QApplication::sendEvent(m_pWindow.get(), &enter);
       if (!enter.isAccepted())
         return false;
       QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(m_window.get(), &dropped);
+      QApplication::sendEvent(m_pWindow.get(), &dropped);
       return true;
     };
     const QUrl map = QUrl::fromLocalFile(MapCopy());
-    QVERIFY(!drop({QUrl::fromLocalFile(Q(m_dir->File("canyon01.ini")))}));
+    QVERIFY(!drop({QUrl::fromLocalFile(Q(m_pDir->File("canyon01.ini")))}));
     QVERIFY(!drop({map, map}));
     QVERIFY(!drop({QUrl("https://example.org/canyon01.map")}));
     QCOMPARE(W().itemTree->topLevelItemCount(), 0);
@@ -629,10 +630,10 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   void longSaveShowsProgressAndRepaints() {
     OpenExample();
     TestClock clock;
-    m_window->Prompts().SetClock(clock);
+    m_pWindow->Prompts().SetClock(clock);
     std::atomic<bool> release{false};
     SlowWritePlatform platform(clock, release);
-    m_dialogs->saveAnswers.push_back(Q(m_dir->File("slow.map")));
+    m_pDialogs->saveAnswers.push_back(Q(m_pDir->File("slow.map")));
     int ticks = 0;
     int paintsDuringTask = 0;
     bool dialogSeen = false;
@@ -651,19 +652,19 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     probe.setInterval(50);
     connect(&probe, &QTimer::timeout, this, [&] {
       ++ticks;
-      if (!m_window->Prompts().Busy())
+      if (!m_pWindow->Prompts().Busy())
         return;
-      auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog");
+      auto* dialog = m_pWindow->findChild<LongTaskDialog*>("longTaskDialog");
       if (dialog != nullptr && dialog->isVisible() && !dialogSeen) {
         dialogSeen = true;
         percentSeen = dialog->Percent();
         W().mapNameEdit->installEventFilter(&counter);
         W().mapNameEdit->update();
         // No command starts meanwhile, nor does the window end.
-        const int opens = m_dialogs->opensAsked;
+        const int opens = m_pDialogs->opensAsked;
         W().openMapButton->click();
-        m_window->close();
-        commandStarted = m_dialogs->opensAsked != opens;
+        m_pWindow->close();
+        commandStarted = m_pDialogs->opensAsked != opens;
       } else if (dialogSeen && paintsDuringTask > 0 && ticks >= 10) {
         release = true;
       }
@@ -681,47 +682,47 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(percentSeen >= 0 && percentSeen < 100);
     QVERIFY(paintsDuringTask > 0);
     QVERIFY(!commandStarted);
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QVERIFY(m_window->findChild<LongTaskDialog*>("longTaskDialog") == nullptr);
+    QVERIFY(m_pWindow->isVisible());
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QVERIFY(m_pWindow->findChild<LongTaskDialog*>("longTaskDialog") == nullptr);
     orvane::MapImage loaded;
-    QCOMPARE(orvane::LoadMapFile(loaded, m_dir->File("slow.map")), orvane::MapLoadResult::Loaded);
+    QCOMPARE(orvane::LoadMapFile(loaded, m_pDir->File("slow.map")), orvane::MapLoadResult::Loaded);
   }
 
   void progressDialogShowsThePercentage() {
     TestClock clock;
-    m_window->Prompts().SetClock(clock);
+    m_pWindow->Prompts().SetClock(clock);
     int seen = -1;
     std::atomic<bool> seenQuarter{false};
     QTimer probe;
     probe.setInterval(30);
     connect(&probe, &QTimer::timeout, this, [&] {
-      if (auto* dialog = m_window->findChild<LongTaskDialog*>("longTaskDialog")) {
+      if (auto* dialog = m_pWindow->findChild<LongTaskDialog*>("longTaskDialog")) {
         seen = dialog->Percent();
         seenQuarter = seen == 25;
       }
     });
     probe.start();
-    m_window->Prompts().RunLongTask("Saving Map", [&](const orvane::ProgressFn& progress) {
+    m_pWindow->Prompts().RunLongTask("Saving Map", [&](const orvane::ProgressFn& progress) {
       progress(1, 4);
       clock.Advance(orvane::editor::kProgressDelay);
       AwaitFlag(seenQuarter);
     });
     probe.stop();
     QCOMPARE(seen, 25);
-    QVERIFY(m_window->findChild<LongTaskDialog*>("longTaskDialog") == nullptr);
+    QVERIFY(m_pWindow->findChild<LongTaskDialog*>("longTaskDialog") == nullptr);
   }
 
   void workFailureReachesTheCaller() {
     bool caught = false;
     try {
-      m_window->Prompts().RunLongTask(
+      m_pWindow->Prompts().RunLongTask(
           "Saving Map", [](const orvane::ProgressFn&) { throw std::runtime_error("out of room"); });
     } catch (const std::runtime_error& e) {
       caught = QByteArray(e.what()) == "out of room";
     }
     QVERIFY(caught);
-    QVERIFY(!m_window->Prompts().Busy());
+    QVERIFY(!m_pWindow->Prompts().Busy());
   }
 
   void realMessageBoxLooksRight() {
@@ -738,7 +739,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       buttons = static_cast<int>(box->buttons().size());
       box->button(QMessageBox::Ok)->click();
     });
-    dialogs.Message(m_window.get(), "Failed to load Map.");
+    dialogs.Message(m_pWindow.get(), "Failed to load Map.");
     QCOMPARE(title, QCoreApplication::applicationName());
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(buttons, 1);
@@ -757,7 +758,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       icon = box->icon();
       box->button(QMessageBox::Ok)->click();
     });
-    dialogs.Information(m_window.get(), "This map file holds 3 bytes after its compressed body.");
+    dialogs.Information(m_pWindow.get(), "This map file holds 3 bytes after its compressed body.");
     QCOMPARE(title, QCoreApplication::applicationName());
     QCOMPARE(icon, QMessageBox::Information);
   }
@@ -767,9 +768,9 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(file.open(QIODevice::Append));
     QCOMPARE(file.write("abc", 3), qint64(3));
     file.close();
-    m_window->OpenMapPath(MapCopy());
-    QCOMPARE(m_dialogs->informations.size(), 1);
-    QVERIFY(m_dialogs->informations[0].startsWith("This map file holds 3 bytes after its "));
+    m_pWindow->OpenMapPath(MapCopy());
+    QCOMPARE(m_pDialogs->informations.size(), 1);
+    QVERIFY(m_pDialogs->informations[0].startsWith("This map file holds 3 bytes after its "));
   }
 
   void realUnsavedQuestion_data() {
@@ -798,7 +799,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       else
         box->button(static_cast<QMessageBox::StandardButton>(button))->click();
     });
-    QCOMPARE(int(dialogs.AskSaveChanges(m_window.get(), "Save them?")), choice);
+    QCOMPARE(int(dialogs.AskSaveChanges(m_pWindow.get(), "Save them?")), choice);
     QCOMPARE(title, QCoreApplication::applicationName());
     QCOMPARE(buttons, 3);
   }
@@ -830,8 +831,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       });
       const std::optional<orvane::ui::FileAnswer> chosen = dialogs.SaveFileName(
-          m_window.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
-                                                             orvane::MapForm::Plain));
+          m_pWindow.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
+                                                              orvane::MapForm::Plain));
       QVERIFY(asked);
       if (replace)
         QCOMPARE(chosen ? chosen->path : QString(), existing);
@@ -848,19 +849,19 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       QVERIFY(dialog != nullptr);
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       QVERIFY(name != nullptr);
-      name->setText(Q(m_dir->File("noext")));
+      name->setText(Q(m_pDir->File("noext")));
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); });  // should it stay
     });
     const std::optional<orvane::ui::FileAnswer> chosen = dialogs.SaveFileName(
-        m_window.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
-                                                           orvane::MapForm::Plain));
-    QCOMPARE(chosen ? chosen->path : QString(), Q(m_dir->File("noext.map")));
+        m_pWindow.get(), orvane::ui::QtPrompts::SaveRequest(IPrompts::SaveDialog::Plain, {},
+                                                            orvane::MapForm::Plain));
+    QCOMPARE(chosen ? chosen->path : QString(), Q(m_pDir->File("noext.map")));
   }
 
   void realOpenDialogPassesATypedMissingName() {
     orvane::ui::QtUserDialogs dialogs;
-    const QString missing = Q(m_dir->File("typed.map"));
+    const QString missing = Q(m_pDir->File("typed.map"));
     QTimer::singleShot(100, this, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog != nullptr);
@@ -871,7 +872,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); });  // should it stay
     });
-    QCOMPARE(dialogs.OpenFileName(m_window.get(), orvane::ui::QtPrompts::OpenRequest({})),
+    QCOMPARE(dialogs.OpenFileName(m_pWindow.get(), orvane::ui::QtPrompts::OpenRequest({})),
              std::optional<QString>(missing));
   }
 
@@ -881,7 +882,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_LOGGING_RULES", "orvane.trace=true");
     editor.setProcessEnvironment(env);
-    editor.setWorkingDirectory(Q(m_dir->Path().string()));
+    editor.setWorkingDirectory(Q(m_pDir->Path().string()));
     editor.setProcessChannelMode(QProcess::MergedChannels);
     editor.start(ORVANE_EDITOR_EXE, {"canyon01.map"});
     QVERIFY(editor.waitForStarted());
@@ -925,11 +926,11 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     OpenExample();  // the example is compressed
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
-    const qint64 imageSize = m_window->Dialog().Image().Size();
+    const qint64 imageSize = m_pWindow->Dialog().Image().Size();
     QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QCOMPARE(m_dialogs->savesAsked, 0);  // no dialog, no overwrite question
-    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QCOMPARE(m_pDialogs->savesAsked, 0);  // no dialog, no overwrite question
+    QVERIFY(!m_pWindow->isWindowModified());
     QVERIFY(QFileInfo(MapCopy()).size() < imageSize / 10);
     orvane::MapImage loaded;
     orvane::MapLoadReport report;
@@ -939,37 +940,37 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20001u);
     // Undo goes back past the saved point: the mark comes back.
     QTest::keyClick(W().itemTree, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_pWindow->isWindowModified());
   }
 
   void saveAsAsksPathAndFormAndMovesTheDocument() {
     OpenExample();
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
-    const QString copy = Q(m_dir->File("plain copy.map"));
-    m_dialogs->saveAnswers.push_back(copy);
-    m_dialogs->saveFilters.push_back("Zephron Map File, plain (*.map)");
+    const QString copy = Q(m_pDir->File("plain copy.map"));
+    m_pDialogs->saveAnswers.push_back(copy);
+    m_pDialogs->saveFilters.push_back("Zephron Map File, plain (*.map)");
     QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    const orvane::ui::FileRequest& request = m_dialogs->requests.back();
+    const orvane::ui::FileRequest& request = m_pDialogs->requests.back();
     QCOMPARE(request.title, QString("Save Map As"));
     QCOMPARE(request.filters,
              QStringList({"Zephron Map File, plain (*.map)", "Zephron Map File, compressed (*.map)",
                           "All files (*)"}));
     QCOMPARE(request.selectedFilter, QString("Zephron Map File, compressed (*.map)"));
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QCOMPARE(m_window->windowTitle(), QString("plain copy.map[*] - Orvane"));
-    QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(QFileInfo(copy).size(), qint64(m_window->Dialog().Image().Size()));  // plain
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QCOMPARE(m_pWindow->windowTitle(), QString("plain copy.map[*] - Orvane"));
+    QVERIFY(!m_pWindow->isWindowModified());
+    QCOMPARE(QFileInfo(copy).size(), qint64(m_pWindow->Dialog().Image().Size()));  // plain
     // Ctrl+S now writes the copy, still plain; the opened file stays as it was.
     const orvane::test::Bytes original = orvane::test::ReadFileBytes(MapCopy().toStdString());
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Transport"));
-    m_window->SaveAction().trigger();
-    QCOMPARE(m_dialogs->savesAsked, 1);
+    m_pWindow->SaveAction().trigger();
+    QCOMPARE(m_pDialogs->savesAsked, 1);
     orvane::MapImage loaded;
     QCOMPARE(orvane::LoadMapFile(loaded, copy.toStdString()), orvane::MapLoadResult::Loaded);
     QCOMPARE(loaded.ReadMapDword(kCarbineOffset), 0x00B20002u);
-    QCOMPARE(QFileInfo(copy).size(), qint64(m_window->Dialog().Image().Size()));
+    QCOMPARE(QFileInfo(copy).size(), qint64(m_pWindow->Dialog().Image().Size()));
     QCOMPARE(orvane::test::ReadFileBytes(MapCopy().toStdString()), original);
   }
 
@@ -977,21 +978,21 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     // Nothing open: the last directory a dialog was accepted in, kept between runs.
     orvane::test::TempDir last;
     orvane::ui::Settings()->setValue("files/lastDirectory", Q(last.Path().string()));
-    m_dialogs->openAnswers.push_back(std::nullopt);
+    m_pDialogs->openAnswers.push_back(std::nullopt);
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->requests.back().directory, Q(last.Path().string()));
-    QCOMPARE(m_dialogs->requests.back().filters,
+    QCOMPARE(m_pDialogs->requests.back().directory, Q(last.Path().string()));
+    QCOMPARE(m_pDialogs->requests.back().filters,
              QStringList({"Zephron Map File (*.map)", "All files (*)"}));
 
     OpenExample();
-    const QString mapDir = Q(m_dir->Path().string());
+    const QString mapDir = Q(m_pDir->Path().string());
     QCOMPARE(orvane::ui::Settings()->value("files/lastDirectory").toString(), mapDir);
-    m_dialogs->openAnswers.push_back(std::nullopt);
-    m_dialogs->saveAnswers = {std::nullopt, std::nullopt};
+    m_pDialogs->openAnswers.push_back(std::nullopt);
+    m_pDialogs->saveAnswers = {std::nullopt, std::nullopt};
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     QTest::mouseClick(W().saveMapButton, Qt::LeftButton);
     QTest::mouseClick(W().compressButton, Qt::LeftButton);
-    const auto& r = m_dialogs->requests;
+    const auto& r = m_pDialogs->requests;
     QCOMPARE(r.size(), std::size_t(5));
     QCOMPARE(r[2].title, QString("Open Map"));
     QCOMPARE(r[3].title, QString("Save Map (plain)"));
@@ -1004,23 +1005,23 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(r[4].suggestedName, QString("canyon01.map"));
 
     // The next run, nothing open yet, starts where the map was opened.
-    m_window.reset();
-    m_dialogs = std::make_unique<FakeDialogs>();
+    m_pWindow.reset();
+    m_pDialogs = std::make_unique<FakeDialogs>();
     MakeWindow();
-    m_dialogs->openAnswers.push_back(std::nullopt);
+    m_pDialogs->openAnswers.push_back(std::nullopt);
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->requests.back().directory, mapDir);
-    QCOMPARE(m_dialogs->requests.back().suggestedName, QString());
+    QCOMPARE(m_pDialogs->requests.back().directory, mapDir);
+    QCOMPARE(m_pDialogs->requests.back().suggestedName, QString());
   }
 
   void anUnreadableCatalogueIsToldAndTheMapStillSaves() {
     // The catalogue beside the map is there, but the system refuses to open it.
     class RefusedCatalogue final : public orvane::test::ForwardingPlatform {
      public:
-      explicit RefusedCatalogue(std::string path) : m_path(std::move(path)) {}
+      explicit RefusedCatalogue(std::string path) : m_strPath(std::move(path)) {}
       orvane::platform::FileHandle OpenForRead(const std::string& path,
                                                orvane::platform::FileError* error) override {
-        if (path != m_path)
+        if (path != m_strPath)
           return ForwardingPlatform::OpenForRead(path, error);
         if (error != nullptr)
           *error = orvane::platform::FileError{orvane::platform::Refusal::None, EACCES};
@@ -1028,71 +1029,71 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       }
 
      private:
-      std::string m_path;
+      std::string m_strPath;
     };
-    const std::string catalogue = m_dir->File("canyon01.ini");
+    const std::string catalogue = m_pDir->File("canyon01.ini");
     RefusedCatalogue platform(catalogue);
     orvane::platform::ScopedPlatform scoped(platform);
-    m_dialogs->openAnswers.push_back(MapCopy());
+    m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     const QString told = "The catalogue " + Q(catalogue) +
                          " cannot be read: " + Q(orvane::platform::NativeOs().ErrorText(EACCES));
-    QCOMPARE(m_dialogs->messages,
+    QCOMPARE(m_pDialogs->messages,
              QStringList{told + ".\nThe map is open without its labels and can be saved."});
     QCOMPARE(W().itemTree->topLevelItemCount(), 0);
     QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
-    QCOMPARE(m_window->CatalogueStatus().text(), "Catalogue unreadable: " + Q(catalogue));
+    QCOMPARE(m_pWindow->CatalogueStatus().text(), "Catalogue unreadable: " + Q(catalogue));
     QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->savesAsked, 0);
+    QCOMPARE(m_pDialogs->messages.size(), 1);
+    QCOMPARE(m_pDialogs->savesAsked, 0);
     orvane::MapImage loaded;
     orvane::MapLoadReport report;
     QCOMPARE(orvane::LoadMapFile(loaded, MapCopy().toStdString(), {}, &report),
              orvane::MapLoadResult::Loaded);
     QCOMPARE(report.form, orvane::MapForm::Compressed);
     QCOMPARE(orvane::test::ImageBytes(loaded),
-             orvane::test::ImageBytes(m_window->Dialog().Image()));
+             orvane::test::ImageBytes(m_pWindow->Dialog().Image()));
   }
 
   void saveBeforeOpeningAnotherMapSavesInPlace() {
     OpenExample();
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
-    const QString other = Q(m_dir->File("other.map"));
+    const QString other = Q(m_pDir->File("other.map"));
     std::filesystem::copy_file(std::filesystem::path(ORVANE_EXAMPLES_DIR) / "canyon01.map",
                                other.toStdString());
-    m_dialogs->unsavedAnswers.push_back(IPrompts::UnsavedChoice::Save);
-    m_dialogs->openAnswers.push_back(other);
+    m_pDialogs->unsavedAnswers.push_back(IPrompts::UnsavedChoice::Save);
+    m_pDialogs->openAnswers.push_back(other);
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->messages, QStringList());
-    QCOMPARE(m_dialogs->savesAsked, 0);  // the open file, in place
-    QCOMPARE(m_window->windowTitle(), QString("other.map[*] - Orvane"));
-    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_pDialogs->messages, QStringList());
+    QCOMPARE(m_pDialogs->savesAsked, 0);  // the open file, in place
+    QCOMPARE(m_pWindow->windowTitle(), QString("other.map[*] - Orvane"));
+    QVERIFY(!m_pWindow->isWindowModified());
     orvane::MapImage saved;
     orvane::MapLoadReport report;
     QCOMPARE(orvane::LoadMapFile(saved, MapCopy().toStdString(), {}, &report),
              orvane::MapLoadResult::Loaded);
     QCOMPARE(report.form, orvane::MapForm::Compressed);
     QCOMPARE(saved.ReadMapDword(kCarbineOffset), 0x00B20001u);
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10002u);
   }
 
   void openingOverEditsAsksInItsOwnWords() {
     OpenExample();
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
-    m_dialogs->unsavedAnswers.push_back(IPrompts::UnsavedChoice::Discard);
-    m_dialogs->openAnswers.push_back(Q(m_dir->File("missing.map")));
+    m_pDialogs->unsavedAnswers.push_back(IPrompts::UnsavedChoice::Discard);
+    m_pDialogs->openAnswers.push_back(Q(m_pDir->File("missing.map")));
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs->questions,
+    QCOMPARE(m_pDialogs->questions,
              QStringList{"The map canyon01.map has unsaved changes. Save them before opening "
                          "another map?"});
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QVERIFY2(m_dialogs->messages[0].endsWith(
+    QCOMPARE(m_pDialogs->messages.size(), 1);
+    QVERIFY2(m_pDialogs->messages[0].endsWith(
                  "\nThe map that was open is still open, with its unsaved changes."),
-             qPrintable(m_dialogs->messages[0]));
-    QVERIFY(m_window->isWindowModified());
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00B20001u);
+             qPrintable(m_pDialogs->messages[0]));
+    QVERIFY(m_pWindow->isWindowModified());
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00B20001u);
   }
 
   // ---- The edit history's commands ----------------------------------------------------------
@@ -1102,9 +1103,9 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
     ClickItem(Child(3, 0));  // Medkit: undo must go back to Carbine
-    QVERIFY(m_window->isWindowModified());
-    QVERIFY(m_window->UndoAction().isEnabled());
-    QCOMPARE(m_window->UndoAction().text(),
+    QVERIFY(m_pWindow->isWindowModified());
+    QVERIFY(m_pWindow->UndoAction().isEnabled());
+    QCOMPARE(m_pWindow->UndoAction().text(),
              QString("&Undo Carbine: [Weapons] Sidearm -> [Vehicles] Rover"));
 
     struct Key {
@@ -1121,21 +1122,21 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     for (const Key& k : keys) {
       g_traceLines.clear();
       QTest::keyClick(W().itemTree, k.key, k.modifiers);
-      QVERIFY2(DwordAt(m_window->Dialog().Image(), kCarbineOffset) == k.carbine, k.name);
+      QVERIFY2(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset) == k.carbine, k.name);
       QCOMPARE(W().itemTree->currentItem(), Child(0, 0));
       const QString shown =
           k.carbine == 0x00B20001 ? QString("[Vehicles] Rover") : QString("[Weapons] Sidearm");
       QCOMPARE(Child(0, 0)->text(0), "Carbine -> " + shown);
       QCOMPARE(W().changeToCombo->currentText(), shown);
-      QCOMPARE(m_window->isWindowModified(), k.carbine == 0x00B20001);
+      QCOMPARE(m_pWindow->isWindowModified(), k.carbine == 0x00B20001);
       QCOMPARE(CountTrace("->FixEntry()"), 1);
       QCOMPARE(CountTrace("FixEntry()->"), 1);
     }
-    QVERIFY(!m_window->RedoAction().isEnabled());
+    QVERIFY(!m_pWindow->RedoAction().isEnabled());
     // The shortcut works with the focus anywhere in the window, the list included.
     W().changeToCombo->setFocus();
     QTest::keyClick(W().changeToCombo, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10002u);
   }
 
   void undoOpensTheCategoryOfTheEditedItem() {
@@ -1144,7 +1145,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     PickByMouse(W().changeToCombo->findText("[Vehicles] Transport"));
     W().itemTree->collapseAll();
     ClickItem(W().itemTree->topLevelItem(0));
-    m_window->UndoAction().trigger();
+    m_pWindow->UndoAction().trigger();
     QVERIFY(W().itemTree->topLevelItem(1)->isExpanded());
     QCOMPARE(W().itemTree->currentItem(), Child(1, 0));
     QVERIFY(Child(1, 0)->isSelected());
@@ -1153,12 +1154,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   // The example without its Sidearm line: Carbine's place holds what no entry carries, and after
   // an undo or a revert it shows so again, everywhere the window shows it.
   void undoAndRevertShowABarePlaceAsTheMapHoldsIt() {
-    const orvane::test::Bytes catalogue = orvane::test::ReadFileBytes(m_dir->File("canyon01.ini"));
+    const orvane::test::Bytes catalogue = orvane::test::ReadFileBytes(m_pDir->File("canyon01.ini"));
     std::string text(catalogue.begin(), catalogue.end());
     const std::size_t line = text.find("Sidearm=");
     text.erase(line, text.find('\n', line) + 1 - line);
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), text);
-    m_dialogs->openAnswers.push_back(MapCopy());
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"), text);
+    m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     W().itemTree->expandAll();
     QTreeWidgetItem* carbine = Child(0, 0);
@@ -1166,12 +1167,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(carbine);
     const QString bareTip = carbine->toolTip(0);
     QVERIFY2(bareTip.contains("0X00A10002"), qPrintable(bareTip));
-    for (QAction* back : {&m_window->UndoAction(), &m_window->RevertPlaceAction()}) {
+    for (QAction* back : {&m_pWindow->UndoAction(), &m_pWindow->RevertPlaceAction()}) {
       PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
       QCOMPARE(carbine->text(0), QString("Carbine -> [Vehicles] Rover"));
       QCOMPARE(carbine->text(3), QString("ok"));
       back->trigger();
-      QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+      QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10002u);
       QCOMPARE(carbine->text(0), QString("Carbine"));
       QCOMPARE(carbine->text(2), QString("0X00A10002"));
       QCOMPARE(carbine->text(3), QString("no match"));
@@ -1195,15 +1196,15 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(Child(0, 0)->text(2), QString("0X11115555"));
     QCOMPARE(Child(0, 2)->text(2), QString("0X66664444"));
     QCOMPARE(W().changeToCombo->currentText(), QString("[Far] X"));
-    m_window->PendingChangesAction().trigger();
-    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 3);
-    QVERIFY(m_window->isWindowModified());
+    m_pWindow->PendingChangesAction().trigger();
+    QCOMPARE(m_pWindow->PendingChanges().Table().topLevelItemCount(), 3);
+    QVERIFY(m_pWindow->isWindowModified());
 
-    m_window->UndoAction().trigger();
+    m_pWindow->UndoAction().trigger();
     QCOMPARE(NearLabels(), opened);
     QCOMPARE(Child(0, 0)->text(2), QString("0X11112222"));
-    QCOMPARE(m_window->PendingChanges().Table().topLevelItemCount(), 0);
-    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_pWindow->PendingChanges().Table().topLevelItemCount(), 0);
+    QVERIFY(!m_pWindow->isWindowModified());
   }
 
   // Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: the mark
@@ -1215,21 +1216,21 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Far] Z"));
     ClickItem(Child(0, 1));
-    m_window->RevertPlaceAction().trigger();
-    QVERIFY(m_window->isWindowModified());
+    m_pWindow->RevertPlaceAction().trigger();
+    QVERIFY(m_pWindow->isWindowModified());
     ClickItem(Child(0, 0));
-    QVERIFY(m_window->RevertPlaceAction().isEnabled());
-    m_window->RevertPlaceAction().trigger();
+    QVERIFY(m_pWindow->RevertPlaceAction().isEnabled());
+    m_pWindow->RevertPlaceAction().trigger();
     QVERIFY(ImageBytes() == file);
-    QVERIFY(!m_window->isWindowModified());
-    QVERIFY(m_window->close());
-    QVERIFY(m_dialogs->questions.isEmpty());
+    QVERIFY(!m_pWindow->isWindowModified());
+    QVERIFY(m_pWindow->close());
+    QVERIFY(m_pDialogs->questions.isEmpty());
   }
 
   void pendingChangesListAndChooseTheirPlaces() {
     OpenExample();
-    m_window->PendingChangesAction().trigger();
-    orvane::ui::PendingChangesDialog& pending = m_window->PendingChanges();
+    m_pWindow->PendingChangesAction().trigger();
+    orvane::ui::PendingChangesDialog& pending = m_pWindow->PendingChanges();
     QVERIFY(pending.isVisible());
     QCOMPARE(pending.Table().topLevelItemCount(), 0);
 
@@ -1256,12 +1257,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
 
     // Revert Place on the selected Carbine: one row left.
-    QVERIFY(m_window->RevertPlaceAction().isEnabled());
-    m_window->RevertPlaceAction().trigger();
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QVERIFY(m_pWindow->RevertPlaceAction().isEnabled());
+    m_pWindow->RevertPlaceAction().trigger();
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10002u);
     QCOMPARE(pending.Table().topLevelItemCount(), 1);
-    QVERIFY(!m_window->RevertPlaceAction().isEnabled());
-    m_window->UndoAction().trigger();
+    QVERIFY(!m_pWindow->RevertPlaceAction().isEnabled());
+    m_pWindow->UndoAction().trigger();
     QCOMPARE(pending.Table().topLevelItemCount(), 2);
   }
 };

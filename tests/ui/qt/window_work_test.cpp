@@ -66,7 +66,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
 
  private:
   void Open(const QString& path) {
-    m_window->OpenMapPath(path);
+    m_pWindow->OpenMapPath(path);
     W().itemTree->expandAll();
   }
   QStringList Visible() {
@@ -95,45 +95,45 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   void cleanup() { EndScene(); }
 
   void growsAndRemembersItsGeometry() {
-    QVERIFY(m_window->width() > 545);  // first wider than its least (see opensShowingEveryColumn)
-    QCOMPARE(m_window->height(), 375);
+    QVERIFY(m_pWindow->width() > 545);  // first wider than its least (see opensShowingEveryColumn)
+    QCOMPARE(m_pWindow->height(), 375);
     const QSize treeBefore = W().itemTree->size();
     const int comboBefore = W().changeToCombo->width();
-    const QSize larger(m_window->width() + 400, 700);
-    m_window->resize(larger);
-    QTRY_COMPARE(m_window->size(), larger);
+    const QSize larger(m_pWindow->width() + 400, 700);
+    m_pWindow->resize(larger);
+    QTRY_COMPARE(m_pWindow->size(), larger);
     QVERIFY(W().itemTree->width() > treeBefore.width() + 300);
     QVERIFY(W().itemTree->height() > treeBefore.height() + 250);
     QVERIFY(W().changeToCombo->width() > comboBefore + 300);
     // Not below the original size.
-    m_window->resize(300, 200);
-    QTRY_COMPARE(m_window->size(), QSize(545, 375));
-    m_window->resize(800, 600);
-    QTRY_COMPARE(m_window->size(), QSize(800, 600));
-    m_window->move(130, 90);
-    QTRY_COMPARE(m_window->pos(), QPoint(130, 90));
+    m_pWindow->resize(300, 200);
+    QTRY_COMPARE(m_pWindow->size(), QSize(545, 375));
+    m_pWindow->resize(800, 600);
+    QTRY_COMPARE(m_pWindow->size(), QSize(800, 600));
+    m_pWindow->move(130, 90);
+    QTRY_COMPARE(m_pWindow->pos(), QPoint(130, 90));
     // The columns too: a width the user gave, and one hidden from the View menu.
     W().itemTree->setColumnWidth(orvane::ui::kOffsetColumn, 151);
     QAction* value = nullptr;
-    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+    for (QAction* action : m_pWindow->ViewMenu().findChildren<QAction*>())
       if (action->text() == "Raw value")
         value = action;
     QVERIFY(value != nullptr);
     value->trigger();
-    m_window->done(0);
-    m_window.reset();
+    m_pWindow->done(0);
+    m_pWindow.reset();
     MakeWindow();
-    QCOMPARE(m_window->size(), QSize(800, 600));
-    QCOMPARE(m_window->pos(), QPoint(130, 90));
+    QCOMPARE(m_pWindow->size(), QSize(800, 600));
+    QCOMPARE(m_pWindow->pos(), QPoint(130, 90));
     QCOMPARE(W().itemTree->columnWidth(orvane::ui::kOffsetColumn), 151);
     QVERIFY(W().itemTree->header()->isSectionHidden(orvane::ui::kValueColumn));
-    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+    for (QAction* action : m_pWindow->ViewMenu().findChildren<QAction*>())
       if (action->text() == "Raw value")
         QVERIFY(!action->isChecked());
   }
 
   void columnsGiveEachPlaceItsVerdict() {
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), kKindsCatalogue);
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"), kKindsCatalogue);
     Open(MapCopy());
     QTreeWidget* tree = W().itemTree;
     QCOMPARE(tree->headerItem()->text(1), QString("Offset"));
@@ -168,14 +168,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       if (problem)
         QVERIFY2(item->toolTip(0).contains(rows[i].advice), qPrintable(item->toolTip(0)));
     }
-    QVERIFY(m_window->CountStatus().text().startsWith("7 places, 4 not ok; catalogue check: "));
+    QVERIFY(m_pWindow->CountStatus().text().startsWith("7 places, 4 not ok; catalogue check: "));
 
     // Sortable: by offset, then back to the catalogue's order.
     tree->sortByColumn(orvane::ui::kOffsetColumn, Qt::AscendingOrder);
     QCOMPARE(Child(0, 0)->text(orvane::ui::kOffsetColumn), QString(""));  // no value sorts first
     QCOMPARE(Child(0, 1)->text(orvane::ui::kOffsetColumn), QString("0x00000800"));
     QAction* order = nullptr;
-    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+    for (QAction* action : m_pWindow->ViewMenu().findChildren<QAction*>())
       if (action->text().remove('&') == "Catalogue Order")
         order = action;
     QVERIFY(order != nullptr);
@@ -186,7 +186,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(tree->header()->sectionResizeMode(orvane::ui::kOffsetColumn),
              QHeaderView::Interactive);
     QAction* status = nullptr;
-    for (QAction* action : m_window->ViewMenu().findChildren<QAction*>())
+    for (QAction* action : m_pWindow->ViewMenu().findChildren<QAction*>())
       if (action->text() == "Status")
         status = action;
     QVERIFY(status != nullptr);
@@ -198,7 +198,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
 
   void longLabelsAreShownWhole() {
     const std::string key(150, 'K');
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"),
                                 "[Weapons]\n" + key + "=0x0004F120, 0x00A10002\n");
     Open(MapCopy());
     QTreeWidget* tree = W().itemTree;
@@ -212,11 +212,11 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   // Not only after a fill: a pick that makes a label longer widens the column to show it whole.
   void longLabelsAreShownWholeAfterAPick() {
     const std::string key(150, 'K');
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"),
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"),
                                 "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n"
                                 "[Vehicles]\n" +
                                     key + "=0x00051A00, 0x00B20001\n");
-    m_window->OpenMapPath(MapCopy());  // both categories closed: nothing long shown yet
+    m_pWindow->OpenMapPath(MapCopy());  // both categories closed: nothing long shown yet
     QTreeWidget* tree = W().itemTree;
     tree->topLevelItem(0)->setExpanded(true);
     const int before = tree->columnWidth(0);
@@ -240,10 +240,10 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
         columns += tree->columnWidth(column);
     QVERIFY2(tree->viewport()->width() >= columns,
              qPrintable(QString("%1 < %2").arg(tree->viewport()->width()).arg(columns)));
-    QCOMPARE(m_window->minimumSize(), QSize(545, 375));
-    m_window->OpenMapPath(MapCopy());
+    QCOMPARE(m_pWindow->minimumSize(), QSize(545, 375));
+    m_pWindow->OpenMapPath(MapCopy());
     for (QLabel* label :
-         {&m_window->CatalogueStatus(), &m_window->CountStatus(), &m_window->FormStatus()}) {
+         {&m_pWindow->CatalogueStatus(), &m_pWindow->CountStatus(), &m_pWindow->FormStatus()}) {
       QVERIFY(!label->text().isEmpty());
       QTRY_VERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
                    qPrintable(label->text()));
@@ -252,7 +252,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
 
   // A reload and a cleared filter leave open what the user had open; another map opens closed.
   void categoriesKeepTheirStateOverReloadAndFilter() {
-    m_window->OpenMapPath(MapCopy());
+    m_pWindow->OpenMapPath(MapCopy());
     QTreeWidget* tree = W().itemTree;
     const auto opened = [tree] {
       QStringList names;
@@ -263,11 +263,11 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     };
     QCOMPARE(opened(), QStringList());
     tree->topLevelItem(1)->setExpanded(true);  // Vehicles
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_F5);
     QCOMPARE(opened(), QStringList({"Vehicles"}));
     QTest::keyClicks(W().filterEdit, "medkit");  // opens Equipment to show it
     QVERIFY2(opened().contains("Equipment"), qPrintable(opened().join(",")));
-    QTest::keyClick(m_window.get(), Qt::Key_F5);  // a reload while filtering
+    QTest::keyClick(m_pWindow.get(), Qt::Key_F5);  // a reload while filtering
     W().filterEdit->clear();
     QCOMPARE(opened(), QStringList({"Vehicles"}));
     // A place selected while filtering keeps its category open, and its selection.
@@ -275,24 +275,24 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(Child(3, 0));
     W().filterEdit->clear();
     QCOMPARE(opened(), QStringList({"Vehicles", "Equipment"}));
-    QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::ui::QtItemTree::Handle(Child(3, 0)));
+    QCOMPARE(m_pWindow->Tree().GetSelectedItem(), orvane::ui::QtItemTree::Handle(Child(3, 0)));
     QVERIFY(W().changeToCombo->isEnabled());
     tree->topLevelItem(3)->setExpanded(false);
-    m_window->OpenMapPath(MapCopy());
+    m_pWindow->OpenMapPath(MapCopy());
     QCOMPARE(opened(), QStringList());
     // View > Expand All and Collapse All.
-    m_window->ExpandAllAction().trigger();
+    m_pWindow->ExpandAllAction().trigger();
     QCOMPARE(opened().size(), tree->topLevelItemCount());
-    m_window->CollapseAllAction().trigger();
+    m_pWindow->CollapseAllAction().trigger();
     QCOMPARE(opened(), QStringList());
   }
 
   // The status bar's check counts are the command-line check's for the same files.
   void statusCountsAreTheChecks() {
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), kKindsCatalogue);
-    m_window->OpenMapPath(MapCopy());
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"), kKindsCatalogue);
+    m_pWindow->OpenMapPath(MapCopy());
     orvane::MapImage image;
-    QCOMPARE(orvane::LoadMapFile(image, m_dir->File("canyon01.map"), {}, nullptr),
+    QCOMPARE(orvane::LoadMapFile(image, m_pDir->File("canyon01.map"), {}, nullptr),
              orvane::MapLoadResult::Loaded);
     const auto findings = orvane::CheckCatalogue(kKindsCatalogue, &image);
     const auto count = [](std::size_t n, const char* what) {
@@ -302,7 +302,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
         "7 places, 4 not ok; catalogue check: " +
         count(orvane::CountFindings(findings, orvane::FindingSeverity::Error), "error") + ", " +
         count(orvane::CountFindings(findings, orvane::FindingSeverity::Warning), "warning");
-    QCOMPARE(m_window->CountStatus().text(), expected);
+    QCOMPARE(m_pWindow->CountStatus().text(), expected);
   }
 
   // A hex identifier entered in the list's search is written to the selected place.
@@ -312,18 +312,18 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     W().entrySearchEdit->setFocus();
     QTest::keyClicks(W().entrySearchEdit, "0x00C30099");
     QTest::keyClick(W().entrySearchEdit, Qt::Key_Return);
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00C30099u);
-    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00C30099u);
+    QVERIFY(m_pWindow->isWindowModified());
     QCOMPARE(Child(0, 0)->text(orvane::ui::kValueColumn), QString("0X00C30099"));
     QCOMPARE(W().entrySearchEdit->text(), QString());
-    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
   }
 
   void filterNarrowsAndClearingKeepsTheSelection() {
     Open(MapCopy());
     ClickItem(Child(1, 1));  // Transport
-    QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), W().filterEdit);
     struct Case {
       const char* text;
@@ -344,7 +344,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QTest::keyClick(W().filterEdit, Qt::Key_Escape);
     QCOMPARE(W().filterEdit->text(), QString());
     QCOMPARE(Visible().size(), 12);
-    QVERIFY(m_window->isVisible());  // Escape cleared the field; it did not close the window
+    QVERIFY(m_pWindow->isVisible());  // Escape cleared the field; it did not close the window
     QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
   }
 
@@ -366,7 +366,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       W().filterEdit->clear();
       QTest::keyClicks(W().filterEdit, c.text);
       QCOMPARE(Visible(), c.shown);
-      QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::editor::kNoItem);
+      QCOMPARE(m_pWindow->Tree().GetSelectedItem(), orvane::editor::kNoItem);
       QVERIFY(!W().changeToCombo->isEnabled());
       QCOMPARE(W().changeToCombo->currentIndex(), -1);
       W().filterEdit->clear();
@@ -376,14 +376,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
     W().entrySearchEdit->setText("0x12345678");
     QTest::keyClick(W().entrySearchEdit, Qt::Key_Return);
-    QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(0x00051A80), 0x00B20002u);
+    QVERIFY(!m_pWindow->isWindowModified());
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(0x00051A80), 0x00B20002u);
   }
 
   // A click on empty space takes the highlight away, and with it the list; a click on the place
   // again gives both back.
   void clickOnEmptySpaceLeavesNoPlaceToWrite() {
-    m_window->OpenMapPath(MapCopy());
+    m_pWindow->OpenMapPath(MapCopy());
     W().itemTree->topLevelItem(0)->setExpanded(true);
     ClickItem(Child(0, 0));  // Carbine
     QVERIFY(W().changeToCombo->isEnabled());
@@ -392,13 +392,13 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(tree->itemAt(below) == nullptr);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, below);
     QVERIFY(tree->selectedItems().isEmpty());
-    QCOMPARE(m_window->Tree().GetSelectedItem(), orvane::editor::kNoItem);
+    QCOMPARE(m_pWindow->Tree().GetSelectedItem(), orvane::editor::kNoItem);
     QVERIFY(!W().changeToCombo->isEnabled());
     // Even a pick that reaches the handler writes nothing.
     W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
     emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
-    QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
+    QVERIFY(!m_pWindow->isWindowModified());
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
     ClickItem(Child(0, 0));
     QVERIFY(Child(0, 0)->isSelected());
     QVERIFY(W().changeToCombo->isEnabled());
@@ -408,11 +408,11 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   // Closing the category of the selected place, however it is closed, leaves no place out of
   // sight selected, and the list takes no pick.
   void closingTheSelectedPlacesCategoryLeavesNoHiddenSelection() {
-    m_window->OpenMapPath(MapCopy());
+    m_pWindow->OpenMapPath(MapCopy());
     QTreeWidget* tree = W().itemTree;
     const std::function<void()> closes[] = {
         [tree] { tree->collapseItem(tree->topLevelItem(0)); },  // its button, as the view does
-        [this] { m_window->CollapseAllAction().trigger(); },
+        [this] { m_pWindow->CollapseAllAction().trigger(); },
         [tree] {
           tree->setFocus();
           QTest::keyClick(tree, Qt::Key_Left);  // to the category
@@ -428,7 +428,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       QVERIFY(!W().changeToCombo->isEnabled());
       W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
       emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
-      QVERIFY(!m_window->isWindowModified());
+      QVERIFY(!m_pWindow->isWindowModified());
     }
   }
 
@@ -444,21 +444,21 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(!W().filterEdit->isUndoAvailable());
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Rover"));
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
     W().filterEdit->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), W().filterEdit);
     QTest::keyClick(W().filterEdit, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);
     QCOMPARE(W().filterEdit->text(), QString());
     QCOMPARE(Visible().size(), 12);
     // Redo too.
     QTest::keyClick(W().filterEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
     // Text typed in the field is the field's to undo.
     QTest::keyClicks(W().filterEdit, "x");
     QTest::keyClick(W().filterEdit, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(W().filterEdit->text(), QString());
-    QCOMPARE(m_window->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
+    QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00B20001u);
   }
 
   // The filter compares what the tree shows now: after a pick relabels a place, and after the
@@ -476,17 +476,17 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QTest::keyClicks(W().filterEdit, "rover");
     QCOMPARE(Visible(), QStringList({"Weapons", "  Carbine", "Vehicles", "  Rover"}));
 
-    orvane::test::WriteFileText(m_dir->File("other.ini"),
+    orvane::test::WriteFileText(m_pDir->File("other.ini"),
                                 "[Depot]\nRover spare=0x0004F1C0, 0x00A10002\n"
                                 "Crate=0x00051A80, 0x00B20002\n");
-    m_dialogs->catalogueAnswers.push_back(Q(m_dir->File("other.ini")));
-    Action(m_window->FileMenu(), "Open Catalogue...")->trigger();
+    m_pDialogs->catalogueAnswers.push_back(Q(m_pDir->File("other.ini")));
+    Action(m_pWindow->FileMenu(), "Open Catalogue...")->trigger();
     W().filterEdit->clear();
     QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare", "  Crate"}));
     QTest::keyClicks(W().filterEdit, "spare");
     QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare"}));
     // A reload fills the tree afresh; the filter still in the field applies to it.
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_F5);
     QCOMPARE(W().filterEdit->text(), QString("spare"));
     QCOMPARE(Visible(), QStringList({"Depot", "  Rover spare"}));
     QTest::keyClick(W().filterEdit, Qt::Key_Escape);
@@ -496,18 +496,18 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   void typingOnTheListSearchesAndNeverWrites() {
     Open(MapCopy());
     ClickItem(Child(0, 0));  // Carbine, holding Sidearm
-    const std::vector<std::uint8_t> before(m_window->Dialog().Image().Data(),
-                                           m_window->Dialog().Image().Data() + 64 * 1024);
+    const std::vector<std::uint8_t> before(m_pWindow->Dialog().Image().Data(),
+                                           m_pWindow->Dialog().Image().Data() + 64 * 1024);
     W().changeToCombo->setFocus();
     QTest::keyClick(W().changeToCombo, 'r');  // the first key moves the typing to the search
     QCOMPARE(QApplication::focusWidget(), W().entrySearchEdit);
     QTest::keyClicks(W().entrySearchEdit, "ov");
     QCOMPARE(QApplication::focusWidget(), W().entrySearchEdit);
     QCOMPARE(W().entrySearchEdit->text(), QString("rov"));
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
-    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QVERIFY(!m_pWindow->isWindowModified());
     // What is offered: entries holding the text anywhere, ignoring case.
-    QCompleter& completer = m_window->EntryCompleter();
+    QCompleter& completer = m_pWindow->EntryCompleter();
     QTRY_VERIFY(completer.popup()->isVisible());
     QStringList offered;
     for (int i = 0; i < completer.completionModel()->rowCount(); ++i)
@@ -526,15 +526,15 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(popup != nullptr);
     popup->setCurrentIndex(completer.completionModel()->index(0, 0));
     QTest::keyClick(popup, Qt::Key_Return);
-    QTRY_COMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00B20001u);
+    QTRY_COMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00B20001u);
     QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
     QCOMPARE(Child(0, 0)->text(0), QString("Carbine -> [Vehicles] Rover"));
-    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_pWindow->isWindowModified());
     QTRY_COMPARE(W().entrySearchEdit->text(), QString());
   }
 
   void theListShowsNoEntryWhereThePlaceHoldsNone() {
-    orvane::test::WriteFileText(m_dir->File("canyon01.ini"), kKindsCatalogue);
+    orvane::test::WriteFileText(m_pDir->File("canyon01.ini"), kKindsCatalogue);
     Open(MapCopy());
     QComboBox* combo = W().changeToCombo;
     QCOMPARE(combo->currentIndex(), -1);
@@ -548,7 +548,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     // Stepping with the keys picks from there, each step writing.
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home);
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), 0x800), 0x00B20001u);  // [Vehicles] Rover
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), 0x800), 0x00B20001u);  // [Vehicles] Rover
     QCOMPARE(combo->currentText(), QString("[Vehicles] Rover"));
     ClickItem(W().itemTree->topLevelItem(1));  // a category
     QCOMPARE(combo->currentIndex(), -1);
@@ -571,42 +571,42 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(Child(0, 1));  // Sidearm
     combo->setCurrentIndex(broken);
     emit combo->activated(broken);
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), 0x0004F1C0), 0x00A10002u);
-    QVERIFY(m_window->StatusBar().currentMessage().contains("no usable value"));
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), 0x0004F1C0), 0x00A10002u);
+    QVERIFY(m_pWindow->StatusBar().currentMessage().contains("no usable value"));
     QCOMPARE(combo->currentText(), QString("[Weapons] Sidearm"));
   }
 
   void statusBarWithAndWithoutCatalogue() {
-    QCOMPARE(m_window->CatalogueStatus().text(), QString());
+    QCOMPARE(m_pWindow->CatalogueStatus().text(), QString());
     Open(MapCopy());
-    QCOMPARE(m_window->CatalogueStatus().text(),
-             "Catalogue: " + QDir::toNativeSeparators(Q(m_dir->File("canyon01.ini"))));
-    QCOMPARE(m_window->CountStatus().text(),
+    QCOMPARE(m_pWindow->CatalogueStatus().text(),
+             "Catalogue: " + QDir::toNativeSeparators(Q(m_pDir->File("canyon01.ini"))));
+    QCOMPARE(m_pWindow->CountStatus().text(),
              QString("7 places, 0 not ok; catalogue check: 0 errors, 0 warnings"));
-    QCOMPARE(m_window->FormStatus().text(), QString("compressed map"));
+    QCOMPARE(m_pWindow->FormStatus().text(), QString("compressed map"));
 
-    std::filesystem::remove(m_dir->File("canyon01.ini"));
+    std::filesystem::remove(m_pDir->File("canyon01.ini"));
     Open(MapCopy());
     QCOMPARE(W().itemTree->topLevelItemCount(), 0);
-    const QString lookedIn = "looked for canyon01.ini in " + Q(m_dir->Path().string());
-    QCOMPARE(m_window->CatalogueStatus().text(), "No catalogue: " + lookedIn);
-    QCOMPARE(m_window->StatusBar().currentMessage(),
+    const QString lookedIn = "looked for canyon01.ini in " + Q(m_pDir->Path().string());
+    QCOMPARE(m_pWindow->CatalogueStatus().text(), "No catalogue: " + lookedIn);
+    QCOMPARE(m_pWindow->StatusBar().currentMessage(),
              "This map has no catalogue: " + lookedIn + ".");
-    QCOMPARE(m_window->CountStatus().text(), QString("0 places, 0 not ok"));
-    QLabel& empty = m_window->Tree().EmptyLabel();
+    QCOMPARE(m_pWindow->CountStatus().text(), QString("0 places, 0 not ok"));
+    QLabel& empty = m_pWindow->Tree().EmptyLabel();
     QVERIFY(empty.isVisible());
     QVERIFY2(empty.text().contains(lookedIn), qPrintable(empty.text()));
-    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(m_pDialogs->messages.isEmpty());
   }
 
   void catalogueCommandsWaitForAMap() {
     // Without a map they would do nothing: greyed, as in every window.
-    QAction* open = Action(m_window->FileMenu(), "Open Catalogue...");
-    QAction* reload = Action(m_window->FileMenu(), "Reload Catalogue");
+    QAction* open = Action(m_pWindow->FileMenu(), "Open Catalogue...");
+    QAction* reload = Action(m_pWindow->FileMenu(), "Reload Catalogue");
     QVERIFY(open != nullptr && reload != nullptr);
     QVERIFY(!open->isEnabled());
     QVERIFY(!reload->isEnabled());
-    QVERIFY(Action(m_window->FileMenu(), "Save Map (plain)...")->isEnabled());  // says why
+    QVERIFY(Action(m_pWindow->FileMenu(), "Save Map (plain)...")->isEnabled());  // says why
     Open(MapCopy());
     QVERIFY(open->isEnabled());
     QVERIFY(reload->isEnabled());
@@ -614,77 +614,77 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
 
   void openAndReloadCatalogue() {
     Open(MapCopy());
-    orvane::test::WriteFileText(m_dir->File("other.ini"),
+    orvane::test::WriteFileText(m_pDir->File("other.ini"),
                                 "[Vehicles]\nRover=0x0004F120, 0x00A10002\n");
-    m_dialogs->catalogueAnswers.push_back(Q(m_dir->File("other.ini")));
-    QAction* open = Action(m_window->FileMenu(), "Open Catalogue...");
+    m_pDialogs->catalogueAnswers.push_back(Q(m_pDir->File("other.ini")));
+    QAction* open = Action(m_pWindow->FileMenu(), "Open Catalogue...");
     QVERIFY(open != nullptr);
     open->trigger();
     W().itemTree->expandAll();
     QCOMPARE(W().itemTree->topLevelItemCount(), 1);
     QCOMPARE(Child(0, 0)->text(0), QString("Rover -> [Vehicles] Rover"));
-    QVERIFY(m_window->CatalogueStatus().text().startsWith("Catalogue (chosen): "));
+    QVERIFY(m_pWindow->CatalogueStatus().text().startsWith("Catalogue (chosen): "));
 
     // F5 reads it again and relabels, the selection kept.
     ClickItem(Child(0, 0));
-    orvane::test::WriteFileText(m_dir->File("other.ini"),
+    orvane::test::WriteFileText(m_pDir->File("other.ini"),
                                 "[Vehicles]\nRover=0x0004F120, 0x00A10002\n"
                                 "[Weapons]\nSidearm=0x0004F1C0, 0x00A10003\n");
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_F5);
     QCOMPARE(W().itemTree->topLevelItemCount(), 2);
     QCOMPARE(W().itemTree->currentItem()->text(0), QString("Rover -> [Vehicles] Rover"));
-    QCOMPARE(m_window->CountStatus().text(),
+    QCOMPARE(m_pWindow->CountStatus().text(),
              QString("2 places, 0 not ok; catalogue check: 0 errors, 0 warnings"));
 
     // Another map: the search again.
     Open(MapCopy());
     QCOMPARE(W().itemTree->topLevelItemCount(), 5);
-    QVERIFY(m_window->CatalogueStatus().text().startsWith("Catalogue: "));
+    QVERIFY(m_pWindow->CatalogueStatus().text().startsWith("Catalogue: "));
   }
 
   void recentMapsInOrderOnceAndMissingOnesRemoved() {
     QStringList maps;
     for (const char* name : {"a.map", "b.map", "c.map"}) {
-      std::filesystem::copy_file(m_dir->File("canyon01.map"), m_dir->File(name));
-      maps << Q(m_dir->File(name));
+      std::filesystem::copy_file(m_pDir->File("canyon01.map"), m_pDir->File(name));
+      maps << Q(m_pDir->File(name));
     }
     for (const QString& map : maps)
       Open(map);
-    QCOMPARE(m_window->RecentMaps(), QStringList({maps[2], maps[1], maps[0]}));
+    QCOMPARE(m_pWindow->RecentMaps(), QStringList({maps[2], maps[1], maps[0]}));
     Open(maps[0]);
-    QCOMPARE(m_window->RecentMaps(), QStringList({maps[0], maps[2], maps[1]}));
-    QCOMPARE(m_window->RecentMenu().actions().size(), 3);
-    QVERIFY(
-        m_window->RecentMenu().actions().at(0)->text().endsWith(QDir::toNativeSeparators(maps[0])));
+    QCOMPARE(m_pWindow->RecentMaps(), QStringList({maps[0], maps[2], maps[1]}));
+    QCOMPARE(m_pWindow->RecentMenu().actions().size(), 3);
+    QVERIFY(m_pWindow->RecentMenu().actions().at(0)->text().endsWith(
+        QDir::toNativeSeparators(maps[0])));
     // Remembered by the next window.
-    m_window->done(0);
-    m_window.reset();
+    m_pWindow->done(0);
+    m_pWindow.reset();
     MakeWindow();
-    QCOMPARE(m_window->RecentMaps(), QStringList({maps[0], maps[2], maps[1]}));
+    QCOMPARE(m_pWindow->RecentMaps(), QStringList({maps[0], maps[2], maps[1]}));
     // Picking one opens it; one no longer there is removed, with a message.
-    m_window->RecentMenu().actions().at(1)->trigger();
-    QCOMPARE(m_window->Dialog().MapFilePath(), maps[2].toStdString());
-    QCOMPARE(m_window->RecentMaps().first(), maps[2]);
+    m_pWindow->RecentMenu().actions().at(1)->trigger();
+    QCOMPARE(m_pWindow->Dialog().MapFilePath(), maps[2].toStdString());
+    QCOMPARE(m_pWindow->RecentMaps().first(), maps[2]);
     std::filesystem::remove(maps[1].toStdString());
-    m_window->RecentMenu().actions().at(2)->trigger();
-    QCOMPARE(m_window->RecentMaps(), QStringList({maps[2], maps[0]}));
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QVERIFY(m_dialogs->messages.first().contains("no longer there"));
-    QCOMPARE(m_window->Dialog().MapFilePath(), maps[2].toStdString());
+    m_pWindow->RecentMenu().actions().at(2)->trigger();
+    QCOMPARE(m_pWindow->RecentMaps(), QStringList({maps[2], maps[0]}));
+    QCOMPARE(m_pDialogs->messages.size(), 1);
+    QVERIFY(m_pDialogs->messages.first().contains("no longer there"));
+    QCOMPARE(m_pWindow->Dialog().MapFilePath(), maps[2].toStdString());
     // At most ten.
     for (int i = 0; i < 12; ++i) {
       const std::string name = "m" + std::to_string(i) + ".map";
-      std::filesystem::copy_file(m_dir->File("canyon01.map"), m_dir->File(name));
-      Open(Q(m_dir->File(name)));
+      std::filesystem::copy_file(m_pDir->File("canyon01.map"), m_pDir->File(name));
+      Open(Q(m_pDir->File(name)));
     }
-    QCOMPARE(m_window->RecentMaps().size(), 10);
-    QCOMPARE(m_window->RecentMaps().first(), Q(m_dir->File("m11.map")));
+    QCOMPARE(m_pWindow->RecentMaps().size(), 10);
+    QCOMPARE(m_pWindow->RecentMaps().first(), Q(m_pDir->File("m11.map")));
   }
 
   void menuCommands() {
     const QStringList menus = {"File", "Edit", "View", "Help"};
     QStringList titles;
-    for (QAction* action : m_window->MenuBar().actions())
+    for (QAction* action : m_pWindow->MenuBar().actions())
       titles << action->text().remove('&');
     QCOMPARE(titles, menus);
     struct Command {
@@ -693,20 +693,20 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       QKeySequence keys;
     };
     const Command commands[] = {
-        {&m_window->FileMenu(), "Open Map...", QKeySequence::Open},
-        {&m_window->FileMenu(), "Save Map (plain)...", QKeySequence()},
-        {&m_window->FileMenu(), "Compress...", QKeySequence()},
-        {&m_window->FileMenu(), "Open Catalogue...", QKeySequence()},
-        {&m_window->FileMenu(), "Reload Catalogue", QKeySequence(Qt::Key_F5)},
-        {&m_window->FileMenu(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {&m_window->EditMenu(), "Find", QKeySequence::Find},
+        {&m_pWindow->FileMenu(), "Open Map...", QKeySequence::Open},
+        {&m_pWindow->FileMenu(), "Save Map (plain)...", QKeySequence()},
+        {&m_pWindow->FileMenu(), "Compress...", QKeySequence()},
+        {&m_pWindow->FileMenu(), "Open Catalogue...", QKeySequence()},
+        {&m_pWindow->FileMenu(), "Reload Catalogue", QKeySequence(Qt::Key_F5)},
+        {&m_pWindow->FileMenu(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {&m_pWindow->EditMenu(), "Find", QKeySequence::Find},
     };
     for (const Command& c : commands) {
       QAction* action = Action(*c.menu, c.text);
       QVERIFY2(action != nullptr, c.text);
       QCOMPARE(action->shortcut(), c.keys);
     }
-    QVERIFY(Action(m_window->FileMenu(), "Open Recent") != nullptr);
+    QVERIFY(Action(m_pWindow->FileMenu(), "Open Recent") != nullptr);
     // Each menu in its order, the saving and history commands among them.
     const auto texts = [](QMenu& menu) {
       QStringList shown;
@@ -715,12 +715,12 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
           shown << action->text().remove('&');
       return shown;
     };
-    QCOMPARE(texts(m_window->FileMenu()),
+    QCOMPARE(texts(m_pWindow->FileMenu()),
              QStringList({"Open Map...", "Open Recent", "Save", "Save As...", "Save Map (plain)...",
                           "Compress...", "Open Catalogue...", "Reload Catalogue",
                           "Export Edits as Patch...", "Apply Patch...", "Quit"}));
-    QCOMPARE(texts(m_window->EditMenu()), QStringList({"Undo", "Redo", "Revert Place", "Find"}));
-    QCOMPARE(texts(m_window->ViewMenu()),
+    QCOMPARE(texts(m_pWindow->EditMenu()), QStringList({"Undo", "Redo", "Revert Place", "Find"}));
+    QCOMPARE(texts(m_pWindow->ViewMenu()),
              QStringList({"Pending Changes...", "Expand All", "Collapse All", "Columns"}));
     // The menus show the window's own actions, so shortcut, enabling and text are one.
     struct Shown {
@@ -729,46 +729,46 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       QKeySequence keys;
     };
     const Shown shown[] = {
-        {&m_window->FileMenu(), &m_window->SaveAction(), QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {&m_window->FileMenu(), &m_window->SaveAsAction(),
+        {&m_pWindow->FileMenu(), &m_pWindow->SaveAction(), QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {&m_pWindow->FileMenu(), &m_pWindow->SaveAsAction(),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-        {&m_window->EditMenu(), &m_window->UndoAction(), QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {&m_window->EditMenu(), &m_window->RedoAction(),
+        {&m_pWindow->EditMenu(), &m_pWindow->UndoAction(), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {&m_pWindow->EditMenu(), &m_pWindow->RedoAction(),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-        {&m_window->EditMenu(), &m_window->RevertPlaceAction(), QKeySequence()},
-        {&m_window->ViewMenu(), &m_window->PendingChangesAction(), QKeySequence()},
+        {&m_pWindow->EditMenu(), &m_pWindow->RevertPlaceAction(), QKeySequence()},
+        {&m_pWindow->ViewMenu(), &m_pWindow->PendingChangesAction(), QKeySequence()},
     };
     for (const Shown& s : shown) {
       QVERIFY2(s.menu->actions().contains(s.action), qPrintable(s.action->text()));
       QCOMPARE(s.action->shortcut(), s.keys);
     }
     // Ctrl+O asks for a map as the button does; the plain save asks for a path.
-    m_dialogs->openAnswers.push_back(MapCopy());
-    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(m_dialogs->opensAsked, 1);
+    m_pDialogs->openAnswers.push_back(MapCopy());
+    QTest::keyClick(m_pWindow.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_pDialogs->opensAsked, 1);
     QCOMPARE(W().itemTree->topLevelItemCount(), 5);
-    m_dialogs->saveAnswers.push_back(Q(m_dir->File("plain.map")));
-    Action(m_window->FileMenu(), "Save Map (plain)...")->trigger();
-    QVERIFY(std::filesystem::exists(m_dir->File("plain.map")));
-    QCOMPARE(std::filesystem::file_size(m_dir->File("plain.map")),
-             std::uintmax_t{m_window->Dialog().Image().Size()});
+    m_pDialogs->saveAnswers.push_back(Q(m_pDir->File("plain.map")));
+    Action(m_pWindow->FileMenu(), "Save Map (plain)...")->trigger();
+    QVERIFY(std::filesystem::exists(m_pDir->File("plain.map")));
+    QCOMPARE(std::filesystem::file_size(m_pDir->File("plain.map")),
+             std::uintmax_t{m_pWindow->Dialog().Image().Size()});
     // Undo from the Edit menu takes back a pick, and names it while it can.
-    QVERIFY(!m_window->UndoAction().isEnabled());
+    QVERIFY(!m_pWindow->UndoAction().isEnabled());
     ClickItem(Child(0, 0));  // Carbine, holding Sidearm
     const int rover = W().changeToCombo->findText("[Vehicles] Rover");
     W().changeToCombo->setCurrentIndex(rover);
     emit W().changeToCombo->activated(rover);
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00B20001u);
-    QAction* undo = m_window->EditMenu().actions().value(0);
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00B20001u);
+    QAction* undo = m_pWindow->EditMenu().actions().value(0);
     QVERIFY(undo->isEnabled());
     QVERIFY2(undo->text().contains("Rover"), qPrintable(undo->text()));
     undo->trigger();
-    QCOMPARE(DwordAt(m_window->Dialog().Image(), kCarbineOffset), 0x00A10002u);
+    QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset), 0x00A10002u);
     QVERIFY(!undo->isEnabled());
-    QVERIFY(m_window->EditMenu().actions().value(1)->isEnabled());  // Redo
+    QVERIFY(m_pWindow->EditMenu().actions().value(1)->isEnabled());  // Redo
     // Help > About names the version.
     QVERIFY(!orvane::ui::VersionText().isEmpty());
-    QMenu* help = m_window->MenuBar().actions().at(3)->menu();
+    QMenu* help = m_pWindow->MenuBar().actions().at(3)->menu();
     QVERIFY(help != nullptr);
     QAction* about = Action(*help, "About Orvane");
     QVERIFY(about != nullptr);
@@ -782,10 +782,10 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     about->trigger();
     QVERIFY2(aboutText.contains(orvane::ui::VersionText()), qPrintable(aboutText));
     // Ctrl+Q ends the window as the close box does.
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
-    QTRY_VERIFY(!m_window->isVisible());
+    m_pWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pWindow.get()));
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!m_pWindow->isVisible());
   }
 
   void mapNameFieldLooksReadOnly() {

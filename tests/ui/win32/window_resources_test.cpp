@@ -20,7 +20,7 @@ namespace {
 // Reads a dialog template in its extended form.
 class TemplateReader {
  public:
-  TemplateReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+  TemplateReader(const std::uint8_t* data, std::size_t size) : m_pData(data), m_nSize(size) {}
 
   std::uint16_t Word() { return Read<std::uint16_t>(); }
   std::uint32_t Dword() { return Read<std::uint32_t>(); }
@@ -28,7 +28,7 @@ class TemplateReader {
   std::uint8_t Byte() { return Read<std::uint8_t>(); }
   std::string Text() {
     std::wstring text;
-    for (wchar_t c = static_cast<wchar_t>(Word()); c != L'\0' && m_at < m_size;
+    for (wchar_t c = static_cast<wchar_t>(Word()); c != L'\0' && m_nAt < m_nSize;
          c = static_cast<wchar_t>(Word()))
       text += c;
     return platform::win32::Utf8FromWide(text);
@@ -46,28 +46,28 @@ class TemplateReader {
     }
     return Text();
   }
-  void AlignDword() { m_at = (m_at + 3) & ~std::size_t{3}; }
-  void Skip(std::size_t bytes) { m_at += bytes; }
-  bool Overrun() const { return m_at > m_size; }
+  void AlignDword() { m_nAt = (m_nAt + 3) & ~std::size_t{3}; }
+  void Skip(std::size_t bytes) { m_nAt += bytes; }
+  bool Overrun() const { return m_nAt > m_nSize; }
 
  private:
   std::uint16_t Peek() {
     std::uint16_t value = 0;
-    if (m_at + 2 <= m_size)
-      std::memcpy(&value, m_data + m_at, 2);
+    if (m_nAt + 2 <= m_nSize)
+      std::memcpy(&value, m_pData + m_nAt, 2);
     return value;
   }
   template <typename T>
   T Read() {
     T value{};
-    if (m_at + sizeof(T) <= m_size)
-      std::memcpy(&value, m_data + m_at, sizeof(T));
-    m_at += sizeof(T);
+    if (m_nAt + sizeof(T) <= m_nSize)
+      std::memcpy(&value, m_pData + m_nAt, sizeof(T));
+    m_nAt += sizeof(T);
     return value;
   }
-  const std::uint8_t* m_data;
-  std::size_t m_size;
-  std::size_t m_at = 0;
+  const std::uint8_t* m_pData;
+  std::size_t m_nSize;
+  std::size_t m_nAt = 0;
 };
 
 std::vector<std::uint8_t> Resource(int id, LPCWSTR type) {

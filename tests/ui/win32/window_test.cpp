@@ -240,11 +240,11 @@ class WindowTest : public ::testing::Test {
     controls.dwICC = ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
     InitCommonControlsEx(&controls);
     // Started in the examples' directory: the catalogue is found there, wherever the map is.
-    m_window =
-        std::make_unique<EditorDialog>(GetModuleHandleW(nullptr), ORVANE_EXAMPLES_DIR, m_dialogs);
-    ASSERT_TRUE(m_window->Create());
-    m_hwnd = m_window->Hwnd();
-    m_shown = Shown{GetDlgItem(m_hwnd, IDC_ITEMTREE), GetDlgItem(m_hwnd, IDC_CHANGETO)};
+    m_pWindow =
+        std::make_unique<EditorDialog>(GetModuleHandleW(nullptr), ORVANE_EXAMPLES_DIR, m_oDialogs);
+    ASSERT_TRUE(m_pWindow->Create());
+    m_hWnd = m_pWindow->Hwnd();
+    m_oShown = Shown{GetDlgItem(m_hWnd, IDC_ITEMTREE), GetDlgItem(m_hWnd, IDC_CHANGETO)};
     Pump();
   }
 
@@ -257,52 +257,52 @@ class WindowTest : public ::testing::Test {
     }
   }
   void Click(int id) {
-    SendMessageW(GetDlgItem(m_hwnd, id), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(m_hWnd, id), BM_CLICK, 0, 0);
     Pump();
   }
   void Command(int id) {  // as a keyboard command arrives (accelerator)
-    SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(id, 1), 0);
+    SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 1), 0);
     Pump();
   }
   // The user selects an item: the tree itself tells the dialog, as for a click.
   void UserSelects(HTREEITEM item) {
-    SendMessageW(m_shown.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    SendMessageW(m_oShown.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     Pump();
   }
   // The user picks an entry of the closed list: the list's selection, then its notification.
   void UserPicks(const std::string& text) {
-    const std::vector<std::string> entries = m_shown.Entries();
+    const std::vector<std::string> entries = m_oShown.Entries();
     const auto it = std::find(entries.begin(), entries.end(), text);
     ASSERT_NE(it, entries.end()) << text;
-    SendMessageW(m_shown.list, CB_SETCURSEL, static_cast<WPARAM>(it - entries.begin()), 0);
-    SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(m_shown.list));
+    SendMessageW(m_oShown.list, CB_SETCURSEL, static_cast<WPARAM>(it - entries.begin()), 0);
+    SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(m_oShown.list));
     Pump();
   }
   std::uint32_t Dword(std::uint32_t offset) {
-    return m_window->Dialog()->Image().ReadMapDword(offset);
+    return m_pWindow->Dialog()->Image().ReadMapDword(offset);
   }
   // The example map copied into the scratch directory, for tests that save in place.
   std::string ExampleCopy() {
-    const std::string copy = m_out.File("copy.map");
+    const std::string copy = m_oOut.File("copy.map");
     std::filesystem::copy_file(std::filesystem::path(pw::WideFromUtf8(kExample).value()),
                                std::filesystem::path(pw::WideFromUtf8(copy).value()));
     return copy;
   }
   std::string Label(const std::string& section, const std::string& key) {
-    return m_shown.ItemText(m_shown.Find(section, key));
+    return m_oShown.ItemText(m_oShown.Find(section, key));
   }
   // A key pressed on the tree with the given modifiers held, as the message loop takes it: true
   // when the window's keyboard handling took it as a command.
   bool PressKey(WPARAM key, bool control, bool shift) {
     const HeldKeys held(control, shift);
-    SetFocus(m_shown.tree);
+    SetFocus(m_oShown.tree);
     MSG msg{};
     msg.hwnd = GetFocus();
     msg.message = WM_KEYDOWN;
     msg.wParam = key;
     msg.lParam = 1;
-    const bool taken = m_window->PreTranslate(msg);
+    const bool taken = m_pWindow->PreTranslate(msg);
     if (!taken) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
@@ -311,78 +311,78 @@ class WindowTest : public ::testing::Test {
     return taken;
   }
 
-  ScratchDir m_out;
-  ScriptedDialogs m_dialogs;
-  std::unique_ptr<EditorDialog> m_window;
-  HWND m_hwnd = nullptr;
-  Shown m_shown{};
+  ScratchDir m_oOut;
+  ScriptedDialogs m_oDialogs;
+  std::unique_ptr<EditorDialog> m_pWindow;
+  HWND m_hWnd = nullptr;
+  Shown m_oShown{};
 };
 
 constexpr std::uint32_t kCarbine = 0x0004F120;
 
 TEST_F(WindowTest, StartsEmptyWithItsImagesAndIcon) {
-  EXPECT_EQ(WindowText(m_hwnd), "Orvane");
-  EXPECT_TRUE(m_shown.Roots().empty());
-  EXPECT_TRUE(m_shown.Entries().empty());
-  EXPECT_EQ(WindowText(GetDlgItem(m_hwnd, IDC_MAPNAME)), "");
-  EXPECT_EQ(ImageList_GetImageCount(m_window->ImageList()), 6);
+  EXPECT_EQ(WindowText(m_hWnd), "Orvane");
+  EXPECT_TRUE(m_oShown.Roots().empty());
+  EXPECT_TRUE(m_oShown.Entries().empty());
+  EXPECT_EQ(WindowText(GetDlgItem(m_hWnd, IDC_MAPNAME)), "");
+  EXPECT_EQ(ImageList_GetImageCount(m_pWindow->ImageList()), 6);
   EXPECT_EQ(
-      reinterpret_cast<HIMAGELIST>(SendMessageW(m_shown.tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
-      m_window->ImageList());
-  ASSERT_NE(m_window->AppIcon(), nullptr);
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_GETICON, ICON_BIG, 0)),
-            m_window->AppIcon());
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_GETICON, ICON_SMALL, 0)),
-            m_window->AppIcon());
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_QUERYDRAGICON, 0, 0)),
-            m_window->AppIcon());
+      reinterpret_cast<HIMAGELIST>(SendMessageW(m_oShown.tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
+      m_pWindow->ImageList());
+  ASSERT_NE(m_pWindow->AppIcon(), nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hWnd, WM_GETICON, ICON_BIG, 0)),
+            m_pWindow->AppIcon());
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hWnd, WM_GETICON, ICON_SMALL, 0)),
+            m_pWindow->AppIcon());
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hWnd, WM_QUERYDRAGICON, 0, 0)),
+            m_pWindow->AppIcon());
   // The first tab stop has the focus: Enter right after start presses "Open Map".
-  EXPECT_EQ(GetFocus(), GetDlgItem(m_hwnd, IDC_OPENMAP));
+  EXPECT_EQ(GetFocus(), GetDlgItem(m_hWnd, IDC_OPENMAP));
 }
 
 TEST_F(WindowTest, MinimisedItPaintsItsIcon) {
-  ShowWindow(m_hwnd, SW_MINIMIZE);
+  ShowWindow(m_hWnd, SW_MINIMIZE);
   Pump();
-  ASSERT_TRUE(IsIconic(m_hwnd));
+  ASSERT_TRUE(IsIconic(m_hWnd));
   // The icon is drawn into the paint context and the area is then valid.
-  InvalidateRect(m_hwnd, nullptr, TRUE);
-  UpdateWindow(m_hwnd);
-  EXPECT_FALSE(GetUpdateRect(m_hwnd, nullptr, FALSE));
-  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_QUERYDRAGICON, 0, 0)),
-            m_window->AppIcon());
-  ShowWindow(m_hwnd, SW_RESTORE);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+  UpdateWindow(m_hWnd);
+  EXPECT_FALSE(GetUpdateRect(m_hWnd, nullptr, FALSE));
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hWnd, WM_QUERYDRAGICON, 0, 0)),
+            m_pWindow->AppIcon());
+  ShowWindow(m_hWnd, SW_RESTORE);
   Pump();
-  EXPECT_FALSE(IsIconic(m_hwnd));
+  EXPECT_FALSE(IsIconic(m_hWnd));
 }
 
 TEST_F(WindowTest, WholeEdit) {
   // Open the example.
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  EXPECT_TRUE(m_dialogs.messages.empty());
-  EXPECT_EQ(WindowText(GetDlgItem(m_hwnd, IDC_MAPNAME)), "canyon01");
-  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map - Orvane");
+  EXPECT_TRUE(m_oDialogs.messages.empty());
+  EXPECT_EQ(WindowText(GetDlgItem(m_hWnd, IDC_MAPNAME)), "canyon01");
+  EXPECT_EQ(WindowText(m_hWnd), "canyon01.map - Orvane");
 
   // Roots in file order with their category images; children with their root's image.
-  const std::vector<HTREEITEM> roots = m_shown.Roots();
+  const std::vector<HTREEITEM> roots = m_oShown.Roots();
   ASSERT_EQ(roots.size(), 5u);
   const std::vector<std::pair<std::string, int>> rootsShown = {
       {"Weapons", 3}, {"Vehicles", 4}, {"Projectiles", 1}, {"Equipment", 2}, {"Spawn Points", 5}};
   std::size_t children = 0;
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    EXPECT_EQ(m_shown.ItemText(roots[i]), rootsShown[i].first);
-    EXPECT_EQ(m_shown.ItemImage(roots[i], false), rootsShown[i].second);
-    for (HTREEITEM child : m_shown.Children(roots[i])) {
+    EXPECT_EQ(m_oShown.ItemText(roots[i]), rootsShown[i].first);
+    EXPECT_EQ(m_oShown.ItemImage(roots[i], false), rootsShown[i].second);
+    for (HTREEITEM child : m_oShown.Children(roots[i])) {
       ++children;
-      EXPECT_EQ(m_shown.ItemImage(child, false), rootsShown[i].second);
-      EXPECT_EQ(m_shown.ItemImage(child, true), 0);  // the arrow when selected
+      EXPECT_EQ(m_oShown.ItemImage(child, false), rootsShown[i].second);
+      EXPECT_EQ(m_oShown.ItemImage(child, true), 0);  // the arrow when selected
     }
   }
   EXPECT_EQ(children, 7u);
 
   // The list in its order, and every item labelled with what its place holds.
   EXPECT_EQ(
-      m_shown.Entries(),
+      m_oShown.Entries(),
       (std::vector<std::string>{"[Equipment] Medkit", "[Projectiles] Grenade",
                                 "[Spawn Points] North", "[Vehicles] Rover", "[Vehicles] Transport",
                                 "[Weapons] Carbine", "[Weapons] Sidearm"}));
@@ -390,51 +390,51 @@ TEST_F(WindowTest, WholeEdit) {
   EXPECT_EQ(Label("Vehicles", "Rover"), "Rover -> [Vehicles] Rover");
 
   // Pick: Carbine's place gets the Carbine.
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
-  EXPECT_EQ(m_shown.SelectedEntry(), "[Weapons] Sidearm");
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
+  EXPECT_EQ(m_oShown.SelectedEntry(), "[Weapons] Sidearm");
   UserPicks("[Weapons] Carbine");
   EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
   EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
-  EXPECT_EQ(m_shown.SelectedEntry(), "[Weapons] Carbine");
-  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map* - Orvane");
+  EXPECT_EQ(m_oShown.SelectedEntry(), "[Weapons] Carbine");
+  EXPECT_EQ(WindowText(m_hWnd), "canyon01.map* - Orvane");
 
   // Undo and redo by their keyboard commands.
   Command(ID_EDIT_UNDO);
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
   EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Sidearm");
-  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map - Orvane");
+  EXPECT_EQ(WindowText(m_hWnd), "canyon01.map - Orvane");
   Command(ID_EDIT_REDO);
   EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
   EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
 
   // Enter outside a push button ends nothing.
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
   Pump();
-  ASSERT_TRUE(IsWindow(m_hwnd));
+  ASSERT_TRUE(IsWindow(m_hWnd));
 
   // Save plain: the file is the image byte for byte.
-  const std::string plain = m_out.File("plain.map");
-  m_dialogs.savePaths.push_back(plain);
+  const std::string plain = m_oOut.File("plain.map");
+  m_oDialogs.savePaths.push_back(plain);
   Click(IDC_SAVEMAP);
-  EXPECT_TRUE(m_dialogs.messages.empty());
-  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
-  EXPECT_EQ(WindowText(m_hwnd), "plain.map - Orvane");
+  EXPECT_TRUE(m_oDialogs.messages.empty());
+  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_pWindow->Dialog()->Image()));
+  EXPECT_EQ(WindowText(m_hWnd), "plain.map - Orvane");
 
   // Save compressed: shorter, and it loads to the same image.
-  const std::string packed = m_out.File("packed.map");
-  m_dialogs.savePaths.push_back(packed);
+  const std::string packed = m_oOut.File("packed.map");
+  m_oDialogs.savePaths.push_back(packed);
   Click(IDC_COMPRESS);
-  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_TRUE(m_oDialogs.messages.empty());
   MapImage reread;
   ASSERT_EQ(LoadMapFile(reread, packed), MapLoadResult::Loaded);
-  EXPECT_EQ(ImageBytes(reread), ImageBytes(m_window->Dialog()->Image()));
+  EXPECT_EQ(ImageBytes(reread), ImageBytes(m_pWindow->Dialog()->Image()));
   EXPECT_LT(ReadFileBytes(packed).size(), ReadFileBytes(plain).size());
 
   // Reopen the compressed copy: the pick is there.
-  m_dialogs.openPaths.push_back(packed);
+  m_oDialogs.openPaths.push_back(packed);
   Click(IDC_OPENMAP);
   EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Carbine");
-  EXPECT_EQ(WindowText(m_hwnd), "packed.map - Orvane");
+  EXPECT_EQ(WindowText(m_hWnd), "packed.map - Orvane");
 }
 
 // A drop of files as the shell delivers it: a DROPFILES block with wide names.
@@ -458,38 +458,39 @@ TEST_F(WindowTest, ADroppedMapOpens) {
   const std::wstring example = pw::WideFromUtf8(kExample).value();
   const std::wstring catalogue = example.substr(0, example.size() - 4) + L".ini";
   // Not a map, or more than one file: nothing happens.
-  SendMessageW(m_hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({catalogue})), 0);
-  SendMessageW(m_hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({example, example})), 0);
+  SendMessageW(m_hWnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({catalogue})), 0);
+  SendMessageW(m_hWnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({example, example})), 0);
   Pump();
-  EXPECT_TRUE(m_shown.Roots().empty());
-  EXPECT_EQ(WindowText(m_hwnd), "Orvane");
-  SendMessageW(m_hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({example})), 0);
+  EXPECT_TRUE(m_oShown.Roots().empty());
+  EXPECT_EQ(WindowText(m_hWnd), "Orvane");
+  SendMessageW(m_hWnd, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({example})), 0);
   Pump();
-  EXPECT_EQ(m_shown.Roots().size(), 5u);
-  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map - Orvane");
-  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_EQ(m_oShown.Roots().size(), 5u);
+  EXPECT_EQ(WindowText(m_hWnd), "canyon01.map - Orvane");
+  EXPECT_TRUE(m_oDialogs.messages.empty());
 }
 
 // orvane.exe's tree always shows its selection: a click on empty space below the items leaves
 // the selected place selected and highlighted, so a pick writes to the place the user sees.
 TEST_F(WindowTest, AClickOnEmptyTreeSpaceKeepsTheSelectionShown) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  const HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
+  const HTREEITEM carbine = m_oShown.Find("Weapons", "Carbine");
   UserSelects(carbine);
   RECT client{};
-  GetClientRect(m_shown.tree, &client);
+  GetClientRect(m_oShown.tree, &client);
   TVHITTESTINFO hit{};
   hit.pt = POINT{10, client.bottom - 4};
-  SendMessageW(m_shown.tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  SendMessageW(m_oShown.tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
   ASSERT_EQ(hit.hItem, nullptr);  // empty space
   const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
-  SendMessageW(m_shown.tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(m_shown.tree, WM_LBUTTONUP, 0, at);
+  SendMessageW(m_oShown.tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(m_oShown.tree, WM_LBUTTONUP, 0, at);
   Pump();
-  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(m_shown.tree, TVM_GETNEXTITEM, TVGN_CARET, 0)),
-            carbine);
-  EXPECT_NE(SendMessageW(m_shown.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(carbine),
+  EXPECT_EQ(
+      reinterpret_cast<HTREEITEM>(SendMessageW(m_oShown.tree, TVM_GETNEXTITEM, TVGN_CARET, 0)),
+      carbine);
+  EXPECT_NE(SendMessageW(m_oShown.tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(carbine),
                          TVIS_SELECTED) &
                 TVIS_SELECTED,
             0);
@@ -506,30 +507,30 @@ TEST_F(WindowTest, TheTrailingBytesNoteIsInformation) {
                        std::ios::binary | std::ios::app);
     file << "abc";
   }
-  m_dialogs.openPaths.push_back(copy);
+  m_oDialogs.openPaths.push_back(copy);
   Click(IDC_OPENMAP);
-  ASSERT_EQ(m_dialogs.informations.size(), 1u);
-  EXPECT_EQ(m_dialogs.informations[0].rfind("This map file holds 3 bytes after its ", 0), 0u);
-  EXPECT_EQ(m_dialogs.messages, m_dialogs.informations);  // and nothing as a warning
+  ASSERT_EQ(m_oDialogs.informations.size(), 1u);
+  EXPECT_EQ(m_oDialogs.informations[0].rfind("This map file holds 3 bytes after its ", 0), 0u);
+  EXPECT_EQ(m_oDialogs.messages, m_oDialogs.informations);  // and nothing as a warning
 }
 
 TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
   const std::vector<std::pair<HTREEITEM, std::string>> cases = {
-      {m_shown.Find("Weapons", "Carbine"), "Offset 0x0004F120, raw value 0X00A10002"},
-      {m_shown.Roots().front(), ""},  // a category has none
+      {m_oShown.Find("Weapons", "Carbine"), "Offset 0x0004F120, raw value 0X00A10002"},
+      {m_oShown.Roots().front(), ""},  // a category has none
   };
   for (const auto& [item, text] : cases) {
     std::vector<wchar_t> buffer(INFOTIPSIZE, L'#');
     NMTVGETINFOTIPW request{};
-    request.hdr.hwndFrom = m_shown.tree;
+    request.hdr.hwndFrom = m_oShown.tree;
     request.hdr.idFrom = IDC_ITEMTREE;
     request.hdr.code = TVN_GETINFOTIPW;
     request.pszText = buffer.data();
     request.cchTextMax = static_cast<int>(buffer.size());
     request.hItem = item;
-    SendMessageW(m_hwnd, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&request));
+    SendMessageW(m_hWnd, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(pw::Utf8FromWide(buffer.data()).rfind(text, 0), 0u)
         << pw::Utf8FromWide(buffer.data());
     if (text.empty()) {
@@ -539,122 +540,122 @@ TEST_F(WindowTest, TooltipsGiveThePlacesOffsetAndValue) {
 }
 
 TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeTheWindowEnds) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
   UserPicks("[Weapons] Carbine");
 
   // Escape: Cancel keeps the window.
-  m_dialogs.choices.push_back(IPrompts::UnsavedChoice::Cancel);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+  m_oDialogs.choices.push_back(IPrompts::UnsavedChoice::Cancel);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
   Pump();
-  EXPECT_EQ(m_dialogs.unsavedAsks, 1);
-  ASSERT_TRUE(IsWindow(m_hwnd));
+  EXPECT_EQ(m_oDialogs.unsavedAsks, 1);
+  ASSERT_TRUE(IsWindow(m_hWnd));
   // The close box: Discard ends it.
-  m_dialogs.choices.push_back(IPrompts::UnsavedChoice::Discard);
-  SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+  m_oDialogs.choices.push_back(IPrompts::UnsavedChoice::Discard);
+  SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
   Pump();
-  EXPECT_EQ(m_dialogs.unsavedAsks, 2);
-  EXPECT_FALSE(IsWindow(m_hwnd));
-  EXPECT_EQ(m_window->Hwnd(), nullptr);
-  EXPECT_EQ(m_dialogs.questions,
+  EXPECT_EQ(m_oDialogs.unsavedAsks, 2);
+  EXPECT_FALSE(IsWindow(m_hWnd));
+  EXPECT_EQ(m_pWindow->Hwnd(), nullptr);
+  EXPECT_EQ(m_oDialogs.questions,
             (std::vector<std::wstring>{
                 L"The map canyon01.map has unsaved changes. Save them before closing?",
                 L"The map canyon01.map has unsaved changes. Save them before closing?"}));
 }
 
 TEST_F(WindowTest, OpeningOverUnsavedEditsAsksWhatFor) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
   UserPicks("[Weapons] Carbine");
   // Another map chosen, then Cancel: the edit stays, the map too.
-  m_dialogs.openPaths.push_back(kExample);
-  m_dialogs.choices.push_back(IPrompts::UnsavedChoice::Cancel);
+  m_oDialogs.openPaths.push_back(kExample);
+  m_oDialogs.choices.push_back(IPrompts::UnsavedChoice::Cancel);
   Click(IDC_OPENMAP);
   EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
-  EXPECT_EQ(WindowText(m_hwnd), "canyon01.map* - Orvane");
-  EXPECT_TRUE(m_dialogs.messages.empty());
-  ASSERT_EQ(m_dialogs.questions.size(), 1u);
+  EXPECT_EQ(WindowText(m_hWnd), "canyon01.map* - Orvane");
+  EXPECT_TRUE(m_oDialogs.messages.empty());
+  ASSERT_EQ(m_oDialogs.questions.size(), 1u);
   // The question names the file it is about.
-  EXPECT_EQ(m_dialogs.questions.front(),
+  EXPECT_EQ(m_oDialogs.questions.front(),
             L"The map canyon01.map has unsaved changes. Save them before opening another map?");
   EXPECT_EQ(UnsavedQuestion(IPrompts::UnsavedContext::Closing, "C:\\maps\\b\u00e9\u00e9.map"),
             L"The map b\u00e9\u00e9.map has unsaved changes. Save them before closing?");
 }
 
 TEST_F(WindowTest, FailuresAreMessages) {
-  m_dialogs.savePaths.clear();
+  m_oDialogs.savePaths.clear();
   Click(IDC_SAVEMAP);
   Click(IDC_COMPRESS);
-  m_dialogs.openPaths.push_back(m_out.File("missing.map"));
+  m_oDialogs.openPaths.push_back(m_oOut.File("missing.map"));
   Click(IDC_OPENMAP);
-  ASSERT_EQ(m_dialogs.messages.size(), 3u);
-  EXPECT_EQ(m_dialogs.messages[0], "You cannot save when you have no file loaded!");
-  EXPECT_EQ(m_dialogs.messages[1], "You cannot save when you have no file loaded!");
-  EXPECT_EQ(m_dialogs.messages[2].rfind("Open failed on input file.\n", 0), 0u)
-      << m_dialogs.messages[2];
+  ASSERT_EQ(m_oDialogs.messages.size(), 3u);
+  EXPECT_EQ(m_oDialogs.messages[0], "You cannot save when you have no file loaded!");
+  EXPECT_EQ(m_oDialogs.messages[1], "You cannot save when you have no file loaded!");
+  EXPECT_EQ(m_oDialogs.messages[2].rfind("Open failed on input file.\n", 0), 0u)
+      << m_oDialogs.messages[2];
   // The second line names the file as the system writes its path, and why.
-  const std::string second = m_dialogs.messages[2].substr(m_dialogs.messages[2].find('\n') + 1);
-  EXPECT_EQ(second.rfind(m_out.File("missing.map") + ": ", 0), 0u) << second;
-  EXPECT_GT(second.size(), m_out.File("missing.map").size() + 2) << second;
+  const std::string second = m_oDialogs.messages[2].substr(m_oDialogs.messages[2].find('\n') + 1);
+  EXPECT_EQ(second.rfind(m_oOut.File("missing.map") + ": ", 0), 0u) << second;
+  EXPECT_GT(second.size(), m_oOut.File("missing.map").size() + 2) << second;
   // Cancelling a file dialog is no failure.
-  m_dialogs.openPaths.push_back(std::nullopt);
+  m_oDialogs.openPaths.push_back(std::nullopt);
   Click(IDC_OPENMAP);
-  EXPECT_EQ(m_dialogs.messages.size(), 3u);
+  EXPECT_EQ(m_oDialogs.messages.size(), 3u);
 }
 
 TEST_F(WindowTest, NoEventReachesTheEditorWhileLongWorkRuns) {
   // A copy: a save getting through must not touch the example.
-  m_dialogs.openPaths.push_back(ExampleCopy());
+  m_oDialogs.openPaths.push_back(ExampleCopy());
   Click(IDC_OPENMAP);
-  const HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
-  const HTREEITEM rover = m_shown.Find("Vehicles", "Rover");
+  const HTREEITEM carbine = m_oShown.Find("Weapons", "Carbine");
+  const HTREEITEM rover = m_oShown.Find("Vehicles", "Rover");
   UserSelects(carbine);
-  ASSERT_EQ(m_shown.SelectedEntry(), "[Weapons] Sidearm");
-  const std::vector<std::string> entries = m_shown.Entries();
+  ASSERT_EQ(m_oShown.SelectedEntry(), "[Weapons] Sidearm");
+  const std::vector<std::string> entries = m_oShown.Entries();
   const auto carbineEntry = static_cast<WPARAM>(
       std::find(entries.begin(), entries.end(), "[Weapons] Carbine") - entries.begin());
   TestClock clock;
-  m_window->Prompts()->SetClock(clock);
-  m_window->Prompts()->RunLongTask("Saving Map", [&](const ProgressFn&) {
+  m_pWindow->Prompts()->SetClock(clock);
+  m_pWindow->Prompts()->RunLongTask("Saving Map", [&](const ProgressFn&) {
     // From the worker, as the system would deliver them: a tree selection, a list pick, and
     // keyboard commands, on both sides of the progress dialog's appearance.
     for (const bool shown : {false, true}) {
       if (shown) {
         clock.PassTheDelay();
-        AwaitProgressDialog(*m_window->Prompts());
+        AwaitProgressDialog(*m_pWindow->Prompts());
       }
-      SendMessageW(m_shown.list, CB_SETCURSEL, carbineEntry, 0);
-      SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(m_shown.list));
+      SendMessageW(m_oShown.list, CB_SETCURSEL, carbineEntry, 0);
+      SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(m_oShown.list));
       // Handled, this would show Rover's entry in the list.
       NMTREEVIEWW change{};
-      change.hdr.hwndFrom = m_shown.tree;
+      change.hdr.hwndFrom = m_oShown.tree;
       change.hdr.idFrom = IDC_ITEMTREE;
       change.hdr.code = TVN_SELCHANGEDW;
       change.action = TVC_BYMOUSE;
       change.itemNew.hItem = rover;
-      SendMessageW(m_hwnd, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&change));
+      SendMessageW(m_hWnd, WM_NOTIFY, IDC_ITEMTREE, reinterpret_cast<LPARAM>(&change));
       for (const int command : {ID_EDIT_UNDO, ID_EDIT_REVERT, ID_FILE_SAVE, ID_FILE_SAVE_AS})
-        PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(command, 1), 0);
+        PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(command, 1), 0);
     }
   });
   Pump();
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
   EXPECT_EQ(Label("Weapons", "Carbine"), "Carbine -> [Weapons] Sidearm");
-  EXPECT_EQ(m_shown.SelectedEntry(), "[Weapons] Carbine");
-  EXPECT_EQ(m_window->Dialog()->GetSelectedItem(), reinterpret_cast<TreeItem>(carbine));
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
-  EXPECT_TRUE(m_dialogs.messages.empty());
-  EXPECT_EQ(m_dialogs.requests.size(), 1u);  // the open's only
+  EXPECT_EQ(m_oShown.SelectedEntry(), "[Weapons] Carbine");
+  EXPECT_EQ(m_pWindow->Dialog()->GetSelectedItem(), reinterpret_cast<TreeItem>(carbine));
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
+  EXPECT_TRUE(m_oDialogs.messages.empty());
+  EXPECT_EQ(m_oDialogs.requests.size(), 1u);  // the open's only
 }
 
 TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
-  Win32Prompts& prompts = *m_window->Prompts();
+  Win32Prompts& prompts = *m_pWindow->Prompts();
   TestClock clock;
   prompts.SetClock(clock);
-  const HWND open = GetDlgItem(m_hwnd, IDC_OPENMAP);
+  const HWND open = GetDlgItem(m_hWnd, IDC_OPENMAP);
   bool sawBusy = false;
   bool paintedMeanwhile = false;
   int percentShown = -1;
@@ -662,20 +663,20 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
     progress(1, 2);
     // Commands and tree events that arrive meanwhile are not handled (the scripted dialogs
     // would fail on an open), before the progress dialog shows and after.
-    PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
+    PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(open));
-    PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 1), 0);
+    PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 1), 0);
     clock.PassTheDelay();
     AwaitProgressDialog(prompts);
-    PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
+    PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_OPENMAP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(open));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sawBusy = prompts.Busy();
     // The window keeps painting: what needs painting is painted while the work still runs.
-    InvalidateRect(m_hwnd, nullptr, TRUE);
-    for (int i = 0; i < 50 && GetUpdateRect(m_hwnd, nullptr, FALSE); ++i)
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    for (int i = 0; i < 50 && GetUpdateRect(m_hWnd, nullptr, FALSE); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    paintedMeanwhile = !GetUpdateRect(m_hwnd, nullptr, FALSE);
+    paintedMeanwhile = !GetUpdateRect(m_hWnd, nullptr, FALSE);
   });
   EXPECT_TRUE(sawBusy);
   EXPECT_TRUE(paintedMeanwhile);
@@ -684,9 +685,9 @@ TEST_F(WindowTest, LongWorkShowsProgressAndKeepsCommandsOut) {
   percentShown = prompts.LastPercentShown();
   EXPECT_EQ(percentShown, 50);
   EXPECT_EQ(prompts.ProgressDialog(), nullptr);
-  EXPECT_TRUE(IsWindowEnabled(m_hwnd));
+  EXPECT_TRUE(IsWindowEnabled(m_hWnd));
   Pump();
-  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_TRUE(m_oDialogs.messages.empty());
 
   // Short work shows no dialog.
   prompts.RunLongTask("Saving Map", [](const ProgressFn&) {});
@@ -703,12 +704,12 @@ struct KeyCase {
 
 TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
   const std::string copy = ExampleCopy();
-  m_dialogs.openPaths.push_back(copy);
+  m_oDialogs.openPaths.push_back(copy);
   Click(IDC_OPENMAP);
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
   UserPicks("[Weapons] Carbine");
   ASSERT_EQ(Dword(kCarbine), 0x00A10001u);
-  m_dialogs.requests.clear();
+  m_oDialogs.requests.clear();
 
   const std::vector<KeyCase> cases = {
       {"Ctrl+Z undoes", 'Z', true, false, 0x00A10002u},
@@ -723,58 +724,58 @@ TEST_F(WindowTest, KeyboardCommandsReachTheEditor) {
     PressKey(c.key, c.control, c.shift);
     EXPECT_EQ(Dword(kCarbine), c.carbineAfter);
   }
-  EXPECT_EQ(WindowText(m_hwnd), "copy.map* - Orvane");
+  EXPECT_EQ(WindowText(m_hWnd), "copy.map* - Orvane");
 
   // Ctrl+S saves in place, in the form the file has (the example is compressed), with no dialog.
   const std::size_t before = ReadFileBytes(copy).size();
   PressKey('S', true, false);
-  EXPECT_TRUE(m_dialogs.requests.empty());
-  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_TRUE(m_oDialogs.requests.empty());
+  EXPECT_TRUE(m_oDialogs.messages.empty());
   MapImage reread;
   ASSERT_EQ(LoadMapFile(reread, copy), MapLoadResult::Loaded);
-  EXPECT_EQ(ImageBytes(reread), ImageBytes(m_window->Dialog()->Image()));
+  EXPECT_EQ(ImageBytes(reread), ImageBytes(m_pWindow->Dialog()->Image()));
   EXPECT_EQ(reread.ReadMapDword(kCarbine), 0x00A10001u);
-  EXPECT_LT(ReadFileBytes(copy).size(), m_window->Dialog()->Image().Size());
+  EXPECT_LT(ReadFileBytes(copy).size(), m_pWindow->Dialog()->Image().Size());
   EXPECT_NE(ReadFileBytes(copy).size(), 0u);
   EXPECT_NE(before, 0u);
-  EXPECT_EQ(WindowText(m_hwnd), "copy.map - Orvane");
+  EXPECT_EQ(WindowText(m_hWnd), "copy.map - Orvane");
 
   // Ctrl+Shift+S asks beside the map, suggesting its name, the open form offered first; the
   // filter chosen (plain) is the form written, and the copy becomes the document.
-  const std::string plain = m_out.File("plain.map");
-  m_dialogs.savePaths.push_back(plain);
-  m_dialogs.saveFilters.push_back(1);
+  const std::string plain = m_oOut.File("plain.map");
+  m_oDialogs.savePaths.push_back(plain);
+  m_oDialogs.saveFilters.push_back(1);
   PressKey('S', true, true);
-  ASSERT_EQ(m_dialogs.requests.size(), 1u);
-  const FileRequest& asked = m_dialogs.requests.front();
+  ASSERT_EQ(m_oDialogs.requests.size(), 1u);
+  const FileRequest& asked = m_oDialogs.requests.front();
   EXPECT_EQ(asked.title, L"Save Map As");
-  EXPECT_EQ(asked.directory, m_out.Path().wstring());
+  EXPECT_EQ(asked.directory, m_oOut.Path().wstring());
   EXPECT_EQ(asked.suggestedName, L"copy.map");
   ASSERT_EQ(asked.filters.size(), 3u);
   EXPECT_EQ(asked.filters[0].first, L"Zephron Map File, plain (*.map)");
   EXPECT_EQ(asked.filters[1].first, L"Zephron Map File, compressed (*.map)");
   EXPECT_EQ(asked.defaultExtension, L"");  // orvane.exe completes no name
   EXPECT_EQ(asked.selectedFilter, 2u);
-  EXPECT_TRUE(m_dialogs.messages.empty());
-  EXPECT_EQ(WindowText(m_hwnd), "plain.map - Orvane");
-  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
+  EXPECT_TRUE(m_oDialogs.messages.empty());
+  EXPECT_EQ(WindowText(m_hWnd), "plain.map - Orvane");
+  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_pWindow->Dialog()->Image()));
 
   // And Ctrl+S now writes that copy, plain as it is.
   PressKey('Z', true, false);
   PressKey('S', true, false);
-  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_window->Dialog()->Image()));
-  EXPECT_EQ(m_window->Dialog()->Image().ReadMapDword(kCarbine), 0x00A10002u);
-  EXPECT_EQ(m_dialogs.requests.size(), 1u);
-  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_EQ(ReadFileBytes(plain), ImageBytes(m_pWindow->Dialog()->Image()));
+  EXPECT_EQ(m_pWindow->Dialog()->Image().ReadMapDword(kCarbine), 0x00A10002u);
+  EXPECT_EQ(m_oDialogs.requests.size(), 1u);
+  EXPECT_TRUE(m_oDialogs.messages.empty());
 }
 
 TEST_F(WindowTest, SaveKeysWithoutAMapSayWhy) {
   Command(ID_FILE_SAVE);
   Command(ID_FILE_SAVE_AS);
-  EXPECT_EQ(m_dialogs.messages,
+  EXPECT_EQ(m_oDialogs.messages,
             (std::vector<std::string>{"You cannot save when you have no file loaded!",
                                       "You cannot save when you have no file loaded!"}));
-  EXPECT_TRUE(m_dialogs.requests.empty());
+  EXPECT_TRUE(m_oDialogs.requests.empty());
 }
 
 // The tree's context menu as rows: command, text up to its key, enabled.
@@ -804,15 +805,15 @@ std::vector<MenuRow> ContextMenuRows(EditorDialog& window) {
 }
 
 TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
   struct Expected {
     UINT id;
     bool enabled;
   };
   const auto check = [&](const std::vector<Expected>& expected) {
-    const std::vector<MenuRow> rows = ContextMenuRows(*m_window);
+    const std::vector<MenuRow> rows = ContextMenuRows(*m_pWindow);
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i].id, expected[i].id) << i;
@@ -840,7 +841,7 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
          {ID_CATALOGUE_OPEN, true},
          {ID_CATALOGUE_RELOAD, true}});
   // The undo row names its step.
-  EXPECT_NE(ContextMenuRows(*m_window).front().text.find(L"Carbine"), std::wstring::npos);
+  EXPECT_NE(ContextMenuRows(*m_pWindow).front().text.find(L"Carbine"), std::wstring::npos);
 
   // Revert Place, as the menu sends it, puts the place back as one step that can be undone.
   Command(ID_EDIT_REVERT);
@@ -870,22 +871,22 @@ TEST_F(WindowTest, ContextMenuOffersTheEditorsCommands) {
 // The context menu's patch commands: the edit exported (the undone one left out), the patch
 // applied after its preview as one step, which undo takes back.
 TEST_F(WindowTest, ThePatchCommandsExportAndApplyThroughTheirDialogs) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
   UserPicks("[Vehicles] Rover");
-  UserSelects(m_shown.Find("Equipment", "Medkit"));
+  UserSelects(m_oShown.Find("Equipment", "Medkit"));
   UserPicks("[Projectiles] Grenade");
   Command(ID_EDIT_UNDO);  // Medkit as opened
-  const std::string patchPath = m_out.File("rovers.orvpatch");
-  m_dialogs.patches.details.push_back(
+  const std::string patchPath = m_oOut.File("rovers.orvpatch");
+  m_oDialogs.patches.details.push_back(
       std::make_pair(std::wstring(L"Rovers"), std::wstring(L"a\r\nb")));
-  m_dialogs.savePaths.push_back(patchPath);
+  m_oDialogs.savePaths.push_back(patchPath);
   Command(ID_PATCH_EXPORT);
-  ASSERT_TRUE(m_dialogs.messages.empty()) << m_dialogs.messages.front();
-  EXPECT_EQ(m_dialogs.patches.detailsAsked, 1);
-  EXPECT_EQ(m_dialogs.requests.back().title, L"Export Edits as Patch");
-  EXPECT_EQ(m_dialogs.requests.back().filters.front().first, L"Orvane Patch (*.orvpatch)");
+  ASSERT_TRUE(m_oDialogs.messages.empty()) << m_oDialogs.messages.front();
+  EXPECT_EQ(m_oDialogs.patches.detailsAsked, 1);
+  EXPECT_EQ(m_oDialogs.requests.back().title, L"Export Edits as Patch");
+  EXPECT_EQ(m_oDialogs.requests.back().filters.front().first, L"Orvane Patch (*.orvpatch)");
   Patch patch;
   ASSERT_EQ(ReadPatchFile(patchPath, &patch, nullptr), PatchReadResult::Read);
   ASSERT_EQ(patch.changes.size(), 1u);
@@ -896,11 +897,11 @@ TEST_F(WindowTest, ThePatchCommandsExportAndApplyThroughTheirDialogs) {
   // Back as opened, then the patch applied from the menu.
   Command(ID_EDIT_UNDO);
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
-  m_dialogs.openPaths.push_back(patchPath);
-  m_dialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
+  m_oDialogs.openPaths.push_back(patchPath);
+  m_oDialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
   Command(ID_PATCH_APPLY);
-  ASSERT_EQ(m_dialogs.patches.previews.size(), 1u);
-  const test::PatchDialogScript::Seen& seen = m_dialogs.patches.previews[0];
+  ASSERT_EQ(m_oDialogs.patches.previews.size(), 1u);
+  const test::PatchDialogScript::Seen& seen = m_oDialogs.patches.previews[0];
   EXPECT_TRUE(seen.applyEnabled);
   EXPECT_EQ(seen.title, L"Apply Patch - Rovers");
   ASSERT_EQ(seen.rows.size(), 1u);
@@ -908,43 +909,43 @@ TEST_F(WindowTest, ThePatchCommandsExportAndApplyThroughTheirDialogs) {
             (std::vector<std::wstring>{L"[Weapons] Carbine", L"0x0004F120", L"[Weapons] Sidearm",
                                        L"[Vehicles] Rover", L"written"}));
   EXPECT_EQ(Dword(kCarbine), 0x00B20001u);
-  EXPECT_EQ(m_shown.ItemText(m_shown.Find("Weapons", "Carbine")), "Carbine -> [Vehicles] Rover");
-  EXPECT_EQ(ContextMenuRows(*m_window).front().text, L"&Undo Apply Patch \"Rovers\"");
+  EXPECT_EQ(m_oShown.ItemText(m_oShown.Find("Weapons", "Carbine")), "Carbine -> [Vehicles] Rover");
+  EXPECT_EQ(ContextMenuRows(*m_pWindow).front().text, L"&Undo Apply Patch \"Rovers\"");
   Command(ID_EDIT_UNDO);
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
 
   // The player's own edit where the patch expects Sidearm: shown as a conflict, nothing written.
-  UserSelects(m_shown.Find("Weapons", "Carbine"));
+  UserSelects(m_oShown.Find("Weapons", "Carbine"));
   UserPicks("[Weapons] Carbine");
-  m_dialogs.openPaths.push_back(patchPath);
-  m_dialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
+  m_oDialogs.openPaths.push_back(patchPath);
+  m_oDialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
   Command(ID_PATCH_APPLY);
-  ASSERT_EQ(m_dialogs.patches.previews.size(), 2u);
-  EXPECT_FALSE(m_dialogs.patches.previews[1].applyEnabled);
-  EXPECT_EQ(m_dialogs.patches.previews[1].rows[0][4], L"conflict");
+  ASSERT_EQ(m_oDialogs.patches.previews.size(), 2u);
+  EXPECT_FALSE(m_oDialogs.patches.previews[1].applyEnabled);
+  EXPECT_EQ(m_oDialogs.patches.previews[1].rows[0][4], L"conflict");
   EXPECT_EQ(Dword(kCarbine), 0x00A10001u);
 }
 
 TEST_F(WindowTest, AStepsNameInTheContextMenuIsShownAsWritten) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  const std::filesystem::path other = m_out.Path() / "amp.ini";
+  const std::filesystem::path other = m_oOut.Path() / "amp.ini";
   std::ofstream(other, std::ios::binary)
       << "[Arms & Armour]\nCarbine\t&Co=0x0004F120, 0x00A10002\nRover=0x0004F124, 0x00B20001\n";
-  m_dialogs.openPaths.push_back(pw::Utf8FromWide(other.wstring()));
+  m_oDialogs.openPaths.push_back(pw::Utf8FromWide(other.wstring()));
   Command(ID_CATALOGUE_OPEN);
-  UserSelects(m_shown.Find("Arms & Armour", "Carbine\t&Co"));
+  UserSelects(m_oShown.Find("Arms & Armour", "Carbine\t&Co"));
   UserPicks("[Arms & Armour] Rover");
   // The "&" is doubled so that it is shown and makes no mnemonic; the tab, which would start the
   // shortcut's column before the step's end, is shown as a blank.
-  EXPECT_EQ(ContextMenuRows(*m_window).front().text,
+  EXPECT_EQ(ContextMenuRows(*m_pWindow).front().text,
             L"&Undo Carbine &&Co: [Arms && Armour] Carbine &&Co -> [Arms && Armour] Rover");
 }
 
 TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
   // Without a map the catalogue entries are offered greyed.
   {
-    const std::vector<MenuRow> rows = ContextMenuRows(*m_window);
+    const std::vector<MenuRow> rows = ContextMenuRows(*m_pWindow);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_FALSE(rows[3].enabled);  // Export Edits as Patch
     EXPECT_FALSE(rows[4].enabled);  // Apply Patch
@@ -952,29 +953,29 @@ TEST_F(WindowTest, AnotherCatalogueAndItsReloadRelabelThePlaces) {
     EXPECT_FALSE(rows[7].enabled);
     EXPECT_FALSE(rows[8].enabled);
   }
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  ASSERT_EQ(m_shown.Roots().size(), 5u);
+  ASSERT_EQ(m_oShown.Roots().size(), 5u);
 
-  const std::filesystem::path other = m_out.Path() / "other.ini";
+  const std::filesystem::path other = m_oOut.Path() / "other.ini";
   std::ofstream(other, std::ios::binary) << "[Arms]\nCarbine=0x0004F120, 0x00A10001\n";
-  m_dialogs.openPaths.push_back(pw::Utf8FromWide(other.wstring()));
+  m_oDialogs.openPaths.push_back(pw::Utf8FromWide(other.wstring()));
   Command(ID_CATALOGUE_OPEN);
-  ASSERT_EQ(m_dialogs.requests.size(), 2u);
-  EXPECT_EQ(m_dialogs.requests.back().title, L"Open Catalogue");
-  EXPECT_EQ(m_dialogs.requests.back().filters.front().first, L"Catalogue (*.ini)");
-  ASSERT_EQ(m_shown.Roots().size(), 1u);
-  EXPECT_EQ(m_shown.ItemText(m_shown.Roots().front()), "Arms");
-  EXPECT_EQ(m_shown.Children(m_shown.Roots().front()).size(), 1u);
-  EXPECT_EQ(m_shown.Entries(), (std::vector<std::string>{"[Arms] Carbine"}));
+  ASSERT_EQ(m_oDialogs.requests.size(), 2u);
+  EXPECT_EQ(m_oDialogs.requests.back().title, L"Open Catalogue");
+  EXPECT_EQ(m_oDialogs.requests.back().filters.front().first, L"Catalogue (*.ini)");
+  ASSERT_EQ(m_oShown.Roots().size(), 1u);
+  EXPECT_EQ(m_oShown.ItemText(m_oShown.Roots().front()), "Arms");
+  EXPECT_EQ(m_oShown.Children(m_oShown.Roots().front()).size(), 1u);
+  EXPECT_EQ(m_oShown.Entries(), (std::vector<std::string>{"[Arms] Carbine"}));
 
   // F5 reads it again.
   std::ofstream(other, std::ios::binary | std::ios::trunc)
       << "[Arms]\nCarbine=0x0004F120, 0x00A10001\nSidearm=0x0004F124, 0x00A10002\n";
   EXPECT_TRUE(PressKey(VK_F5, false, false));
-  EXPECT_EQ(m_shown.Children(m_shown.Roots().front()).size(), 2u);
-  EXPECT_EQ(m_shown.Entries(), (std::vector<std::string>{"[Arms] Carbine", "[Arms] Sidearm"}));
-  EXPECT_TRUE(m_dialogs.messages.empty());
+  EXPECT_EQ(m_oShown.Children(m_oShown.Roots().front()).size(), 2u);
+  EXPECT_EQ(m_oShown.Entries(), (std::vector<std::string>{"[Arms] Carbine", "[Arms] Sidearm"}));
+  EXPECT_TRUE(m_oDialogs.messages.empty());
 }
 
 struct RequestCase {
@@ -1176,84 +1177,84 @@ Bytes WriteOverlappingPlaces(const ScratchDir& dir) {
 // The example's Carbine place holds what no entry of this catalogue carries: after an undo or a
 // revert it shows so again, bare, with no list entry and its raw value in the tooltip.
 TEST_F(WindowTest, UndoAndRevertShowABarePlaceAsTheMapHoldsIt) {
-  m_dialogs.openPaths.push_back(kExample);
+  m_oDialogs.openPaths.push_back(kExample);
   Click(IDC_OPENMAP);
-  const std::string catalogue = m_out.File("nosidearm.ini");
+  const std::string catalogue = m_oOut.File("nosidearm.ini");
   WriteText(
       catalogue,
       "[Weapons]\nCarbine=0x0004F120, 0x00A10001\n[Vehicles]\nRover=0x00051A00, 0x00B20001\n");
-  m_dialogs.openPaths.push_back(catalogue);
+  m_oDialogs.openPaths.push_back(catalogue);
   Command(ID_CATALOGUE_OPEN);
-  HTREEITEM carbine = m_shown.Find("Weapons", "Carbine");
-  ASSERT_EQ(m_shown.ItemText(carbine), "Carbine");
+  HTREEITEM carbine = m_oShown.Find("Weapons", "Carbine");
+  ASSERT_EQ(m_oShown.ItemText(carbine), "Carbine");
   UserSelects(carbine);
-  const std::string bareTip = ToolTipOf(m_hwnd, m_shown.tree, carbine);
+  const std::string bareTip = ToolTipOf(m_hWnd, m_oShown.tree, carbine);
   EXPECT_EQ(bareTip.rfind("Offset 0x0004F120, raw value 0X00A10002", 0), 0u) << bareTip;
   for (const int back : {ID_EDIT_UNDO, ID_EDIT_REVERT}) {
     SCOPED_TRACE(back);
     UserPicks("[Vehicles] Rover");
-    EXPECT_EQ(m_shown.ItemText(carbine), "Carbine -> [Vehicles] Rover");
+    EXPECT_EQ(m_oShown.ItemText(carbine), "Carbine -> [Vehicles] Rover");
     Command(back);
     EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
-    EXPECT_EQ(m_shown.ItemText(carbine), "Carbine");
-    EXPECT_EQ(m_shown.SelectedEntry(), "(none)");
-    EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, carbine), bareTip);
+    EXPECT_EQ(m_oShown.ItemText(carbine), "Carbine");
+    EXPECT_EQ(m_oShown.SelectedEntry(), "(none)");
+    EXPECT_EQ(ToolTipOf(m_hWnd, m_oShown.tree, carbine), bareTip);
   }
 }
 
 // A pick for the middle place changes both neighbours' bytes: they, and the place on the same
 // offset, show what they now hold; undo brings every label back and the mark goes.
 TEST_F(WindowTest, AWriteRelabelsEveryPlaceItTouches) {
-  WriteOverlappingPlaces(m_out);
-  m_dialogs.openPaths.push_back(m_out.File("ov.map"));
+  WriteOverlappingPlaces(m_oOut);
+  m_oDialogs.openPaths.push_back(m_oOut.File("ov.map"));
   Click(IDC_OPENMAP);
-  ASSERT_TRUE(m_dialogs.messages.empty());
+  ASSERT_TRUE(m_oDialogs.messages.empty());
   const auto labels = [&] {
     std::vector<std::string> shown;
-    for (HTREEITEM item : m_shown.Children(m_shown.Roots().front()))
-      shown.push_back(m_shown.ItemText(item));
+    for (HTREEITEM item : m_oShown.Children(m_oShown.Roots().front()))
+      shown.push_back(m_oShown.ItemText(item));
     return shown;
   };
   const std::vector<std::string> opened = {"A -> [Near] A", "B -> [Near] B", "C -> [Near] C",
                                            "Twin -> [Near] B"};
   EXPECT_EQ(labels(), opened);
-  UserSelects(m_shown.Find("Near", "B"));
+  UserSelects(m_oShown.Find("Near", "B"));
   UserPicks("[Far] X");
   EXPECT_EQ(labels(), (std::vector<std::string>{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z",
                                                 "Twin -> [Far] X"}));
-  EXPECT_EQ(ToolTipOf(m_hwnd, m_shown.tree, m_shown.Find("Near", "A"))
+  EXPECT_EQ(ToolTipOf(m_hWnd, m_oShown.tree, m_oShown.Find("Near", "A"))
                 .rfind("Offset 0x00001000, raw value 0X11115555", 0),
             0u);
-  EXPECT_EQ(m_shown.SelectedEntry(), "[Far] X");
-  EXPECT_EQ(m_window->Dialog()->PendingChanges().size(), 3u);
-  EXPECT_EQ(WindowText(m_hwnd), "ov.map* - Orvane");
+  EXPECT_EQ(m_oShown.SelectedEntry(), "[Far] X");
+  EXPECT_EQ(m_pWindow->Dialog()->PendingChanges().size(), 3u);
+  EXPECT_EQ(WindowText(m_hWnd), "ov.map* - Orvane");
   Command(ID_EDIT_UNDO);
   EXPECT_EQ(labels(), opened);
-  EXPECT_TRUE(m_window->Dialog()->PendingChanges().empty());
-  EXPECT_EQ(WindowText(m_hwnd), "ov.map - Orvane");
+  EXPECT_TRUE(m_pWindow->Dialog()->PendingChanges().empty());
+  EXPECT_EQ(WindowText(m_hWnd), "ov.map - Orvane");
 }
 
 // Edit the place at 0x1002, then the one at 0x1000, revert the first, then the second: the mark
 // stays until every byte is as in the file, and the window then ends without a question.
 TEST_F(WindowTest, TheMarkStaysUntilEveryByteIsBack) {
-  const Bytes file = WriteOverlappingPlaces(m_out);
-  m_dialogs.openPaths.push_back(m_out.File("ov.map"));
+  const Bytes file = WriteOverlappingPlaces(m_oOut);
+  m_oDialogs.openPaths.push_back(m_oOut.File("ov.map"));
   Click(IDC_OPENMAP);
-  UserSelects(m_shown.Find("Near", "B"));
+  UserSelects(m_oShown.Find("Near", "B"));
   UserPicks("[Far] X");
-  UserSelects(m_shown.Find("Near", "A"));
+  UserSelects(m_oShown.Find("Near", "A"));
   UserPicks("[Far] Z");
-  UserSelects(m_shown.Find("Near", "B"));
+  UserSelects(m_oShown.Find("Near", "B"));
   Command(ID_EDIT_REVERT);
-  EXPECT_EQ(WindowText(m_hwnd), "ov.map* - Orvane");
-  UserSelects(m_shown.Find("Near", "A"));
+  EXPECT_EQ(WindowText(m_hWnd), "ov.map* - Orvane");
+  UserSelects(m_oShown.Find("Near", "A"));
   Command(ID_EDIT_REVERT);
-  EXPECT_EQ(ImageBytes(m_window->Dialog()->Image()), file);
-  EXPECT_EQ(WindowText(m_hwnd), "ov.map - Orvane");
-  SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ImageBytes(m_pWindow->Dialog()->Image()), file);
+  EXPECT_EQ(WindowText(m_hWnd), "ov.map - Orvane");
+  SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
   Pump();
-  EXPECT_FALSE(IsWindow(m_hwnd));
-  EXPECT_EQ(m_dialogs.unsavedAsks, 0);
+  EXPECT_FALSE(IsWindow(m_hWnd));
+  EXPECT_EQ(m_oDialogs.unsavedAsks, 0);
 }
 
 TEST(WindowParts, MessageBoxesAreCaptionedWithTheProgramsName) {

@@ -138,62 +138,63 @@ TEST(WindowTrace, WholeEditWritesTheRefreshLinesToTheDebugger) {
 class OutputWatcher {
  public:
   OutputWatcher() {
-    m_bufferReady = CreateEventW(nullptr, FALSE, TRUE, L"DBWIN_BUFFER_READY");
-    m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
-    m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize,
-                                   L"DBWIN_BUFFER");
-    m_view = m_mapping != nullptr ? MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, kSize) : nullptr;
-    m_reader = std::thread([this] {
-      while (!m_stop.load()) {
-        if (WaitForSingleObject(m_dataReady, 20) != WAIT_OBJECT_0)
+    m_hBufferReady = CreateEventW(nullptr, FALSE, TRUE, L"DBWIN_BUFFER_READY");
+    m_hDataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+    m_hMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize,
+                                    L"DBWIN_BUFFER");
+    m_pView =
+        m_hMapping != nullptr ? MapViewOfFile(m_hMapping, FILE_MAP_READ, 0, 0, kSize) : nullptr;
+    m_oReader = std::thread([this] {
+      while (!m_bStop.load()) {
+        if (WaitForSingleObject(m_hDataReady, 20) != WAIT_OBJECT_0)
           continue;
         // The writer's process id, then its text.
-        const char* text = static_cast<const char*>(m_view) + sizeof(DWORD);
+        const char* text = static_cast<const char*>(m_pView) + sizeof(DWORD);
         {
-          const std::lock_guard<std::mutex> lock(m_mutex);
-          m_text.append(text, strnlen(text, kSize - sizeof(DWORD)));
+          const std::lock_guard<std::mutex> lock(m_oMutex);
+          m_strText.append(text, strnlen(text, kSize - sizeof(DWORD)));
         }
-        SetEvent(m_bufferReady);
+        SetEvent(m_hBufferReady);
       }
     });
   }
   ~OutputWatcher() {
-    m_stop.store(true);
-    m_reader.join();
-    if (m_view != nullptr)
-      UnmapViewOfFile(m_view);
-    for (const HANDLE handle : {m_mapping, m_dataReady, m_bufferReady})
+    m_bStop.store(true);
+    m_oReader.join();
+    if (m_pView != nullptr)
+      UnmapViewOfFile(m_pView);
+    for (const HANDLE handle : {m_hMapping, m_hDataReady, m_hBufferReady})
       if (handle != nullptr)
         CloseHandle(handle);
   }
   OutputWatcher(const OutputWatcher&) = delete;
   OutputWatcher& operator=(const OutputWatcher&) = delete;
 
-  bool Ready() const { return m_view != nullptr && m_dataReady != nullptr; }
+  bool Ready() const { return m_pView != nullptr && m_hDataReady != nullptr; }
   // What arrived, once it holds `expected` or two seconds have passed.
   std::string WaitFor(const std::string& expected) {
     for (int i = 0; i < 100; ++i) {
       {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_text.find(expected) != std::string::npos)
-          return m_text;
+        const std::lock_guard<std::mutex> lock(m_oMutex);
+        if (m_strText.find(expected) != std::string::npos)
+          return m_strText;
       }
       Sleep(20);
     }
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_text;
+    const std::lock_guard<std::mutex> lock(m_oMutex);
+    return m_strText;
   }
 
  private:
   static constexpr DWORD kSize = 4096;
-  HANDLE m_bufferReady = nullptr;
-  HANDLE m_dataReady = nullptr;
-  HANDLE m_mapping = nullptr;
-  void* m_view = nullptr;
-  std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;
-  std::string m_text;
-  std::thread m_reader;
+  HANDLE m_hBufferReady = nullptr;
+  HANDLE m_hDataReady = nullptr;
+  HANDLE m_hMapping = nullptr;
+  void* m_pView = nullptr;
+  std::atomic<bool> m_bStop{false};
+  std::mutex m_oMutex;
+  std::string m_strText;
+  std::thread m_oReader;
 };
 
 TEST(WindowTrace, AToolWatchingTheOutputGetsTheLinesWithoutADebugger) {

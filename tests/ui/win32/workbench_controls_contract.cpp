@@ -32,86 +32,86 @@ class WorkbenchControls final : public ControlsUnderTest {
  public:
   WorkbenchControls() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    m_host = CreateWindowExW(0, kHostClass, L"contract", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
-                             nullptr, nullptr, instance, nullptr);
+    m_hHost = CreateWindowExW(0, kHostClass, L"contract", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
+                              nullptr, nullptr, instance, nullptr);
     const HWND tree =
         CreateWindowExW(0, WC_TREEVIEWW, L"",
                         WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS |
                             TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-                        10, 10, 400, 250, m_host,
+                        10, 10, 400, 250, m_hHost,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
     const HWND combo =
         CreateWindowExW(0, WC_COMBOBOXW, L"",
                         WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST |
                             CBS_SORT | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-                        10, 270, 400, 200, m_host,
+                        10, 270, 400, 200, m_hHost,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
-    m_tree = std::make_unique<uw::WorkbenchTree>(tree);
-    m_list = std::make_unique<uw::WorkbenchList>(combo);
+    m_pTree = std::make_unique<uw::WorkbenchTree>(tree);
+    m_pList = std::make_unique<uw::WorkbenchList>(combo);
     g_current = this;
   }
   ~WorkbenchControls() override {
     g_current = nullptr;
-    DestroyWindow(m_host);
+    DestroyWindow(m_hHost);
   }
 
-  IItemTree& Tree() override { return *m_tree; }
-  uw::WorkbenchTree& ItemTree() { return *m_tree; }
-  IChoiceList& List() override { return *m_list; }
-  int TreeEvents() override { return m_treeEvents; }
-  int ListEvents() override { return m_listEvents; }
-  TreeItem LastTreeEventItem() override { return m_lastItem; }
+  IItemTree& Tree() override { return *m_pTree; }
+  uw::WorkbenchTree& ItemTree() { return *m_pTree; }
+  IChoiceList& List() override { return *m_pList; }
+  int TreeEvents() override { return m_nTreeEvents; }
+  int ListEvents() override { return m_nListEvents; }
+  TreeItem LastTreeEventItem() override { return m_hLastItem; }
 
   void UserStepsTreeDown() override {
-    SendMessageW(m_tree->Handle(), WM_KEYDOWN, VK_DOWN, 0);
-    SendMessageW(m_tree->Handle(), WM_KEYUP, VK_DOWN, 0);
+    SendMessageW(m_pTree->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(m_pTree->Handle(), WM_KEYUP, VK_DOWN, 0);
   }
   void UserStepsListDown() override {
-    SendMessageW(m_list->Handle(), WM_KEYDOWN, VK_DOWN, 0);
-    SendMessageW(m_list->Handle(), WM_KEYUP, VK_DOWN, 0);
+    SendMessageW(m_pList->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(m_pList->Handle(), WM_KEYUP, VK_DOWN, 0);
   }
 
   std::string ShownItemText(TreeItem item) override {
     std::vector<wchar_t> buffer(4096, L'\0');
     TVITEMW get{};
     get.mask = TVIF_TEXT;
-    get.hItem = m_tree->HandleOf(item);
+    get.hItem = m_pTree->HandleOf(item);
     get.pszText = buffer.data();
     get.cchTextMax = static_cast<int>(buffer.size());
-    if (!SendMessageW(m_tree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)))
+    if (!SendMessageW(m_pTree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)))
       return {};
     return platform::win32::AnsiFromWide(buffer.data());
   }
   std::string ShownEntryText(int index) override {
     const LRESULT length =
-        SendMessageW(m_list->Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+        SendMessageW(m_pList->Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length < 0)
       return {};
     std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(m_list->Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index),
+    SendMessageW(m_pList->Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(buffer.data()));
     return platform::win32::AnsiFromWide(buffer.data());
   }
 
   // The host window's notifications, through the same filters the editor dialog uses.
   void Notified(const NMHDR& header) {
-    if (const std::optional<TreeItem> item = m_tree->UserSelection(header)) {
-      ++m_treeEvents;
-      m_lastItem = *item;
+    if (const std::optional<TreeItem> item = m_pTree->UserSelection(header)) {
+      ++m_nTreeEvents;
+      m_hLastItem = *item;
     }
   }
   void Commanded(WPARAM wParam, LPARAM lParam) {
-    if (m_list->IsUserPick(wParam, lParam))
-      ++m_listEvents;
+    if (m_pList->IsUserPick(wParam, lParam))
+      ++m_nListEvents;
   }
 
  private:
-  HWND m_host = nullptr;
-  std::unique_ptr<uw::WorkbenchTree> m_tree;
-  std::unique_ptr<uw::WorkbenchList> m_list;
-  int m_treeEvents = 0;
-  int m_listEvents = 0;
-  TreeItem m_lastItem = kNoItem;
+  HWND m_hHost = nullptr;
+  std::unique_ptr<uw::WorkbenchTree> m_pTree;
+  std::unique_ptr<uw::WorkbenchList> m_pList;
+  int m_nTreeEvents = 0;
+  int m_nListEvents = 0;
+  TreeItem m_hLastItem = kNoItem;
 };
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -139,34 +139,34 @@ class WorkbenchTest : public ::testing::Test {
     controls.dwICC = ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
                      ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
-    m_key = SettingsKey();
+    m_strKey = SettingsKey();
   }
   void TearDown() override {
-    m_window.reset();
-    WorkbenchSettings(m_key).Erase();
+    m_pWindow.reset();
+    WorkbenchSettings(m_strKey).Erase();
   }
   void Start(const std::string& startDir = kExamples) {
-    m_window =
-        std::make_unique<WorkbenchWindow>(GetModuleHandleW(nullptr), startDir, m_dialogs, m_key);
-    ASSERT_TRUE(m_window->Create(SW_SHOWNOACTIVATE));
-    m_hwnd = m_window->Hwnd();
-    m_tree = GetDlgItem(m_hwnd, IDC_ITEMTREE);
-    m_combo = GetDlgItem(m_hwnd, IDC_CHANGETO);
+    m_pWindow = std::make_unique<WorkbenchWindow>(GetModuleHandleW(nullptr), startDir, m_oDialogs,
+                                                  m_strKey);
+    ASSERT_TRUE(m_pWindow->Create(SW_SHOWNOACTIVATE));
+    m_hWnd = m_pWindow->Hwnd();
+    m_hTree = GetDlgItem(m_hWnd, IDC_ITEMTREE);
+    m_hCombo = GetDlgItem(m_hWnd, IDC_CHANGETO);
     Pump();
   }
   void Open(const std::string& path = kExample) {
-    m_window->OpenMapPath(path);
+    m_pWindow->OpenMapPath(path);
     Pump();
   }
   // The user selects a place in the view.
   void Select(const std::string& key) {
     const TreeItem item = Find(key);
     ASSERT_NE(item, editor::kNoItem) << key;
-    m_window->Dialog()->SelectPlace(item);
+    m_pWindow->Dialog()->SelectPlace(item);
     Pump();
   }
   TreeItem Find(const std::string& key) {
-    WorkbenchTree& tree = *m_window->Tree();
+    WorkbenchTree& tree = *m_pWindow->Tree();
     for (TreeItem r = tree.GetRootItem(); r != editor::kNoItem; r = tree.GetNextSibling(r))
       for (TreeItem c = tree.GetChildItem(r); c != editor::kNoItem; c = tree.GetNextSibling(c))
         if (const std::string text = tree.GetItemText(c).value_or("");
@@ -187,27 +187,27 @@ class WorkbenchTest : public ::testing::Test {
     msg.message = message;
     msg.wParam = key;
     msg.lParam = 1;
-    if (!m_window->PreTranslate(msg)) {
+    if (!m_pWindow->PreTranslate(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
     Pump();
   }
   std::uint32_t Dword(std::uint32_t offset) {
-    return m_window->Dialog()->Image().ReadMapDword(offset);
+    return m_pWindow->Dialog()->Image().ReadMapDword(offset);
   }
   std::string Text(int id) {
     std::vector<wchar_t> buffer(1024, L'\0');
-    GetDlgItemTextW(m_hwnd, id, buffer.data(), static_cast<int>(buffer.size()));
+    GetDlgItemTextW(m_hWnd, id, buffer.data(), static_cast<int>(buffer.size()));
     return pw::Utf8FromWide(buffer.data());
   }
 
-  std::wstring m_key;
-  ScriptedDialogs m_dialogs;
-  std::unique_ptr<WorkbenchWindow> m_window;
-  HWND m_hwnd = nullptr;
-  HWND m_tree = nullptr;
-  HWND m_combo = nullptr;
+  std::wstring m_strKey;
+  ScriptedDialogs m_oDialogs;
+  std::unique_ptr<WorkbenchWindow> m_pWindow;
+  HWND m_hWnd = nullptr;
+  HWND m_hTree = nullptr;
+  HWND m_hCombo = nullptr;
 };
 
 // File > Export Edits as Patch... and Apply Patch... from the menu bar: three picks and an undo
@@ -219,31 +219,31 @@ TEST_F(WorkbenchTest, TheFileMenuExportsTheEditsAndAppliesAPatchAsOneStep) {
   Open(out.File("canyon01.map"));
   const auto pick = [&](const std::string& key, const char* entry) {
     Select(key);
-    const int index = m_window->List()->FindStringExact(entry);
+    const int index = m_pWindow->List()->FindStringExact(entry);
     ASSERT_GE(index, 0) << entry;
-    m_window->PickEntry(index);
+    m_pWindow->PickEntry(index);
     Pump();
   };
   const auto menuEnabled = [&](UINT id) {
-    m_window->UpdateMenus();
-    return (GetMenuState(GetMenu(m_hwnd), id, MF_BYCOMMAND) & MF_GRAYED) == 0;
+    m_pWindow->UpdateMenus();
+    return (GetMenuState(GetMenu(m_hWnd), id, MF_BYCOMMAND) & MF_GRAYED) == 0;
   };
   EXPECT_FALSE(menuEnabled(ID_FILE_EXPORT_PATCH));
   pick("Carbine", "[Vehicles] Rover");
   pick("Medkit", "[Projectiles] Grenade");
   pick("North", "[Vehicles] Transport");
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
   Pump();
   ASSERT_TRUE(menuEnabled(ID_FILE_EXPORT_PATCH));
   const std::string patchPath = out.File("mod.orvpatch");
-  m_dialogs.patches.details.push_back(std::make_pair(std::wstring(L"Rovers"), std::wstring()));
-  m_dialogs.savePaths.push_back(patchPath);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_EXPORT_PATCH, 0), 0);
+  m_oDialogs.patches.details.push_back(std::make_pair(std::wstring(L"Rovers"), std::wstring()));
+  m_oDialogs.savePaths.push_back(patchPath);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_FILE_EXPORT_PATCH, 0), 0);
   Pump();
-  ASSERT_TRUE(m_dialogs.messages.empty()) << m_dialogs.messages.front();
-  ASSERT_FALSE(m_dialogs.requests.empty());
-  EXPECT_EQ(m_dialogs.requests.back().suggestedName, L"canyon01.orvpatch");
-  EXPECT_EQ(m_dialogs.requests.back().defaultExtension, L"orvpatch");
+  ASSERT_TRUE(m_oDialogs.messages.empty()) << m_oDialogs.messages.front();
+  ASSERT_FALSE(m_oDialogs.requests.empty());
+  EXPECT_EQ(m_oDialogs.requests.back().suggestedName, L"canyon01.orvpatch");
+  EXPECT_EQ(m_oDialogs.requests.back().defaultExtension, L"orvpatch");
   Patch patch;
   ASSERT_EQ(ReadPatchFile(patchPath, &patch, nullptr), PatchReadResult::Read);
   ASSERT_EQ(patch.changes.size(), 2u);
@@ -251,32 +251,32 @@ TEST_F(WorkbenchTest, TheFileMenuExportsTheEditsAndAppliesAPatchAsOneStep) {
   EXPECT_EQ(patch.changes[1].offset, 0x00053300u);
 
   // Every pick undone, then the patch applied: one step.
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
   Pump();
-  ASSERT_FALSE(m_window->Dialog()->IsModified());
-  m_dialogs.openPaths.push_back(patchPath);
-  m_dialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_APPLY_PATCH, 0), 0);
+  ASSERT_FALSE(m_pWindow->Dialog()->IsModified());
+  m_oDialogs.openPaths.push_back(patchPath);
+  m_oDialogs.patches.choices.push_back(editor::PreviewChoice::Apply);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_FILE_APPLY_PATCH, 0), 0);
   Pump();
-  ASSERT_EQ(m_dialogs.patches.previews.size(), 1u);
-  EXPECT_TRUE(m_dialogs.patches.previews[0].applyEnabled);
-  ASSERT_EQ(m_dialogs.patches.previews[0].rows.size(), 2u);
-  EXPECT_EQ(m_dialogs.patches.previews[0].rows[1][0], L"[Equipment] Medkit");
+  ASSERT_EQ(m_oDialogs.patches.previews.size(), 1u);
+  EXPECT_TRUE(m_oDialogs.patches.previews[0].applyEnabled);
+  ASSERT_EQ(m_oDialogs.patches.previews[0].rows.size(), 2u);
+  EXPECT_EQ(m_oDialogs.patches.previews[0].rows[1][0], L"[Equipment] Medkit");
   EXPECT_EQ(Dword(kCarbine), 0x00B20001u);
   EXPECT_EQ(Dword(0x00053300), 0x00D40001u);
-  EXPECT_EQ(m_window->Tree()->GetItemText(Find("Medkit")).value_or(""),
+  EXPECT_EQ(m_pWindow->Tree()->GetItemText(Find("Medkit")).value_or(""),
             "Medkit -> [Projectiles] Grenade");
-  m_window->UpdateMenus();
+  m_pWindow->UpdateMenus();
   std::vector<wchar_t> undo(512, L'\0');
-  GetMenuStringW(GetMenu(m_hwnd), ID_EDIT_UNDO, undo.data(), 512, MF_BYCOMMAND);
+  GetMenuStringW(GetMenu(m_hWnd), ID_EDIT_UNDO, undo.data(), 512, MF_BYCOMMAND);
   EXPECT_EQ(std::wstring(undo.data()), L"&Undo Apply Patch \"Rovers\"\tCtrl+Z");
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);
   Pump();
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
   EXPECT_EQ(Dword(0x00053300), 0x00C30001u);
-  EXPECT_FALSE(m_window->Dialog()->IsModified());
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_FALSE(m_pWindow->Dialog()->IsModified());
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
 }
 
 TEST_F(WorkbenchTest, TypingOnTheListSearchesAndWritesNothing) {
@@ -285,23 +285,23 @@ TEST_F(WorkbenchTest, TypingOnTheListSearchesAndWritesNothing) {
   Select("Carbine");
   const std::uint32_t before = Dword(kCarbine);
   // The first letter on the list, the rest where the focus went.
-  Key(m_combo, WM_CHAR, L'v');
+  Key(m_hCombo, WM_CHAR, L'v');
   for (const wchar_t c : std::wstring(L"eh"))
     Key(GetFocus(), WM_CHAR, c);
   EXPECT_EQ(Dword(kCarbine), before);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
-  EXPECT_FALSE(m_window->Dialog()->IsModified());
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
+  EXPECT_FALSE(m_pWindow->Dialog()->IsModified());
   // The letters went to the search, which offers the entries holding them.
   EXPECT_EQ(Text(IDC_ENTRYSEARCH), "veh");
-  EXPECT_TRUE(IsWindowVisible(m_window->Suggestions()));
-  EXPECT_EQ(SendMessageW(m_window->Suggestions(), LB_GETCOUNT, 0, 0), 2);
+  EXPECT_TRUE(IsWindowVisible(m_pWindow->Suggestions()));
+  EXPECT_EQ(SendMessageW(m_pWindow->Suggestions(), LB_GETCOUNT, 0, 0), 2);
   // Choosing a suggestion picks it: one write, one step.
-  KeyHere(GetDlgItem(m_hwnd, IDC_ENTRYSEARCH), VK_DOWN);
-  KeyHere(GetDlgItem(m_hwnd, IDC_ENTRYSEARCH), VK_RETURN);
+  KeyHere(GetDlgItem(m_hWnd, IDC_ENTRYSEARCH), VK_DOWN);
+  KeyHere(GetDlgItem(m_hWnd, IDC_ENTRYSEARCH), VK_RETURN);
   EXPECT_EQ(Dword(kCarbine), 0x00B20001u);  // [Vehicles] Rover
-  EXPECT_TRUE(m_window->Dialog()->CanUndo());
-  m_window->Dialog()->OnUndo();
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_TRUE(m_pWindow->Dialog()->CanUndo());
+  m_pWindow->Dialog()->OnUndo();
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
   EXPECT_EQ(Text(IDC_ENTRYSEARCH), "");
 }
 
@@ -310,21 +310,21 @@ TEST_F(WorkbenchTest, MovingInTheDroppedListWritesNothingAndEscapeLeavesThePlace
   Open();
   Select("Carbine");
   const std::uint32_t before = Dword(kCarbine);
-  const LRESULT shown = SendMessageW(m_combo, CB_GETCURSEL, 0, 0);
-  SetFocus(m_combo);
-  SendMessageW(m_combo, CB_SHOWDROPDOWN, TRUE, 0);
+  const LRESULT shown = SendMessageW(m_hCombo, CB_GETCURSEL, 0, 0);
+  SetFocus(m_hCombo);
+  SendMessageW(m_hCombo, CB_SHOWDROPDOWN, TRUE, 0);
   Pump();
-  ASSERT_TRUE(SendMessageW(m_combo, CB_GETDROPPEDSTATE, 0, 0));
-  KeyHere(m_combo, VK_UP);
-  KeyHere(m_combo, VK_UP);
+  ASSERT_TRUE(SendMessageW(m_hCombo, CB_GETDROPPEDSTATE, 0, 0));
+  KeyHere(m_hCombo, VK_UP);
+  KeyHere(m_hCombo, VK_UP);
   EXPECT_EQ(Dword(kCarbine), before);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
-  KeyHere(m_combo, VK_ESCAPE);
-  EXPECT_FALSE(SendMessageW(m_combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
+  KeyHere(m_hCombo, VK_ESCAPE);
+  EXPECT_FALSE(SendMessageW(m_hCombo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(Dword(kCarbine), before);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
-  EXPECT_EQ(SendMessageW(m_combo, CB_GETCURSEL, 0, 0), shown);
-  EXPECT_NE(m_window->Hwnd(), nullptr);  // Escape closed the list, not the window
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
+  EXPECT_EQ(SendMessageW(m_hCombo, CB_GETCURSEL, 0, 0), shown);
+  EXPECT_NE(m_pWindow->Hwnd(), nullptr);  // Escape closed the list, not the window
 }
 
 TEST_F(WorkbenchTest, APickInTheDroppedListWritesOnceAsOneStep) {
@@ -332,20 +332,20 @@ TEST_F(WorkbenchTest, APickInTheDroppedListWritesOnceAsOneStep) {
   Open();
   Select("Carbine");
   const std::uint32_t before = Dword(kCarbine);
-  SetFocus(m_combo);
-  SendMessageW(m_combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(m_hCombo);
+  SendMessageW(m_hCombo, CB_SHOWDROPDOWN, TRUE, 0);
   Pump();
   // Carbine holds the last entry, [Weapons] Sidearm: up is where the others are.
-  KeyHere(m_combo, VK_UP);
-  KeyHere(m_combo, VK_UP);
+  KeyHere(m_hCombo, VK_UP);
+  KeyHere(m_hCombo, VK_UP);
   EXPECT_EQ(Dword(kCarbine), before);
-  KeyHere(m_combo, VK_RETURN);
+  KeyHere(m_hCombo, VK_RETURN);
   const std::uint32_t after = Dword(kCarbine);
   EXPECT_NE(after, before);
-  ASSERT_TRUE(m_window->Dialog()->CanUndo());
-  m_window->Dialog()->OnUndo();
+  ASSERT_TRUE(m_pWindow->Dialog()->CanUndo());
+  m_pWindow->Dialog()->OnUndo();
   EXPECT_EQ(Dword(kCarbine), before);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
 }
 
 // A pick that lengthens a place's label widens the Place column to it, as a fill does.
@@ -355,17 +355,17 @@ TEST_F(WorkbenchTest, APickShowsTheLabelItGivesWhole) {
   HDITEMW narrow{};
   narrow.mask = HDI_WIDTH;
   narrow.cxy = 40;
-  SendMessageW(m_window->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&narrow));
+  SendMessageW(m_pWindow->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&narrow));
   Pump();
   Select("Carbine");
-  const int rover = m_window->List()->FindStringExact("[Vehicles] Rover");
+  const int rover = m_pWindow->List()->FindStringExact("[Vehicles] Rover");
   ASSERT_GE(rover, 0);
-  m_window->PickEntry(rover);
-  ASSERT_EQ(m_window->Tree()->GetItemText(Find("Carbine")).value_or(""),
+  m_pWindow->PickEntry(rover);
+  ASSERT_EQ(m_pWindow->Tree()->GetItemText(Find("Carbine")).value_or(""),
             "Carbine -> [Vehicles] Rover");
   HDITEMW got{};
   got.mask = HDI_WIDTH;
-  SendMessageW(m_window->Header(), HDM_GETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&got));
+  SendMessageW(m_pWindow->Header(), HDM_GETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&got));
   EXPECT_GT(got.cxy, 40);
 }
 
@@ -374,16 +374,16 @@ TEST_F(WorkbenchTest, AnArrowOnTheClosedListPicksTheNextEntryAsOneStepEach) {
   Open();
   Select("Carbine");
   const std::uint32_t before = Dword(kCarbine);
-  Key(m_combo, WM_KEYDOWN, VK_UP);
+  Key(m_hCombo, WM_KEYDOWN, VK_UP);
   const std::uint32_t once = Dword(kCarbine);
   EXPECT_NE(once, before);
-  Key(m_combo, WM_KEYDOWN, VK_UP);
+  Key(m_hCombo, WM_KEYDOWN, VK_UP);
   EXPECT_NE(Dword(kCarbine), once);
-  m_window->Dialog()->OnUndo();
+  m_pWindow->Dialog()->OnUndo();
   EXPECT_EQ(Dword(kCarbine), once);
-  m_window->Dialog()->OnUndo();
+  m_pWindow->Dialog()->OnUndo();
   EXPECT_EQ(Dword(kCarbine), before);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
 }
 
 TEST_F(WorkbenchTest, AnUnusableEntryIsGreyedAndItsPickSaysWhy) {
@@ -394,114 +394,114 @@ TEST_F(WorkbenchTest, AnUnusableEntryIsGreyedAndItsPickSaysWhy) {
   Start(dir.PathText());
   Open(dir.File("canyon01.map"));
   Select("Carbine");
-  const int count = m_window->List()->Count();
+  const int count = m_pWindow->List()->Count();
   int broken = -1;
   for (int i = 0; i < count; ++i)
-    if (m_window->List()->GetText(i) == "[Weapons] Broken")
+    if (m_pWindow->List()->GetText(i) == "[Weapons] Broken")
       broken = i;
   ASSERT_GE(broken, 0);
-  EXPECT_FALSE(m_window->List()->UnusableReason(broken).empty());
-  EXPECT_NE(m_window->List()->EntryToolTip(broken).find(m_window->List()->UnusableReason(broken)),
+  EXPECT_FALSE(m_pWindow->List()->UnusableReason(broken).empty());
+  EXPECT_NE(m_pWindow->List()->EntryToolTip(broken).find(m_pWindow->List()->UnusableReason(broken)),
             std::string::npos);
   // Moving onto it in the dropped list writes nothing and says why in the status bar.
-  SetFocus(m_combo);
-  SendMessageW(m_combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(m_hCombo);
+  SendMessageW(m_hCombo, CB_SHOWDROPDOWN, TRUE, 0);
   Pump();
-  SendMessageW(m_combo, CB_SETCURSEL, static_cast<WPARAM>(broken), 0);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(m_combo));
-  EXPECT_EQ(m_window->StatusText(-1), m_window->List()->EntryToolTip(broken));
-  KeyHere(m_combo, VK_ESCAPE);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  SendMessageW(m_hCombo, CB_SETCURSEL, static_cast<WPARAM>(broken), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHANGETO, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(m_hCombo));
+  EXPECT_EQ(m_pWindow->StatusText(-1), m_pWindow->List()->EntryToolTip(broken));
+  KeyHere(m_hCombo, VK_ESCAPE);
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
   const std::uint32_t before = Dword(kCarbine);
-  m_window->PickEntry(broken);
+  m_pWindow->PickEntry(broken);
   EXPECT_EQ(Dword(kCarbine), before);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
-  EXPECT_NE(m_window->StatusText(-1), "");
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
+  EXPECT_NE(m_pWindow->StatusText(-1), "");
   // The broken place itself is a problem row: its status says so and it has the mark.
   const TreeItem item = Find("Broken");
   ASSERT_NE(item, editor::kNoItem);
-  EXPECT_EQ(m_window->ColumnText(item, kStatusColumn).rfind("no usable value", 0), 0u);
-  ASSERT_NE(m_window->Tree()->DetailsOf(item), nullptr);
-  EXPECT_TRUE(m_window->Tree()->DetailsOf(item)->HasProblem());
+  EXPECT_EQ(m_pWindow->ColumnText(item, kStatusColumn).rfind("no usable value", 0), 0u);
+  ASSERT_NE(m_pWindow->Tree()->DetailsOf(item), nullptr);
+  EXPECT_TRUE(m_pWindow->Tree()->DetailsOf(item)->HasProblem());
 }
 
 TEST_F(WorkbenchTest, TheFilterShowsTheMatchingPlacesAndEscapeEmptiesIt) {
   Start();
   Open();
-  const HWND filter = GetDlgItem(m_hwnd, IDC_FILTER);
-  SetFocus(m_tree);
+  const HWND filter = GetDlgItem(m_hWnd, IDC_FILTER);
+  SetFocus(m_hTree);
   BYTE state[256] = {};
   state[VK_CONTROL] = 0x80;
   SetKeyboardState(state);
-  Key(m_tree, WM_KEYDOWN, 'F');  // Ctrl+F goes to the filter
+  Key(m_hTree, WM_KEYDOWN, 'F');  // Ctrl+F goes to the filter
   state[VK_CONTROL] = 0;
   SetKeyboardState(state);
   EXPECT_EQ(GetFocus(), filter);
   SetWindowTextW(filter, L"rover");
   Pump();
-  ASSERT_EQ(ShownRows(m_tree).size(), 2u);
-  EXPECT_EQ(ShownRows(m_tree)[0], "Vehicles");
-  EXPECT_EQ(ShownRows(m_tree)[1].rfind("  Rover ->", 0), 0u);
+  ASSERT_EQ(ShownRows(m_hTree).size(), 2u);
+  EXPECT_EQ(ShownRows(m_hTree)[0], "Vehicles");
+  EXPECT_EQ(ShownRows(m_hTree)[1].rfind("  Rover ->", 0), 0u);
   // By offset too, and a tree filled afresh is filtered by the text still there.
   SetWindowTextW(filter, L"0x00054400");
   Pump();
-  EXPECT_EQ(ShownRows(m_tree).size(), 2u);
-  Key(m_tree, WM_KEYDOWN, VK_F5);
-  EXPECT_EQ(ShownRows(m_tree).size(), 2u);
-  EXPECT_EQ(ShownRows(m_tree)[0], "Projectiles");
+  EXPECT_EQ(ShownRows(m_hTree).size(), 2u);
+  Key(m_hTree, WM_KEYDOWN, VK_F5);
+  EXPECT_EQ(ShownRows(m_hTree).size(), 2u);
+  EXPECT_EQ(ShownRows(m_hTree)[0], "Projectiles");
   // A selected place the filter hides is selected no longer: no pick can reach it.
   SetWindowTextW(filter, L"");
   Pump();
   Select("Carbine");
   SetWindowTextW(filter, L"medkit");
   Pump();
-  EXPECT_EQ(ShownRows(m_tree).size(), 2u);
-  EXPECT_EQ(m_window->Tree()->GetSelectedItem(), editor::kNoItem);
-  EXPECT_FALSE(IsWindowEnabled(m_combo));
+  EXPECT_EQ(ShownRows(m_hTree).size(), 2u);
+  EXPECT_EQ(m_pWindow->Tree()->GetSelectedItem(), editor::kNoItem);
+  EXPECT_FALSE(IsWindowEnabled(m_hCombo));
   // One selected while filtering keeps its category open when the filter is emptied.
   Select("Medkit");
   Key(filter, WM_KEYDOWN, VK_ESCAPE);
   EXPECT_EQ(Text(IDC_FILTER), "");
-  EXPECT_EQ(ShownRows(m_tree).size(), 12u);
-  WorkbenchTree& tree = *m_window->Tree();
+  EXPECT_EQ(ShownRows(m_hTree).size(), 12u);
+  WorkbenchTree& tree = *m_pWindow->Tree();
   EXPECT_TRUE(tree.IsItemShown(Find("Medkit")));
   EXPECT_EQ(tree.GetSelectedItem(), Find("Medkit"));
   EXPECT_FALSE(tree.IsItemShown(Find("Rover")));  // Vehicles was closed before the filter
-  EXPECT_NE(m_window->Hwnd(), nullptr);
+  EXPECT_NE(m_pWindow->Hwnd(), nullptr);
 }
 
 TEST_F(WorkbenchTest, AnotherMapEmptiesTheFilter) {
   Start();
   Open();
-  SetWindowTextW(GetDlgItem(m_hwnd, IDC_FILTER), L"rover");
+  SetWindowTextW(GetDlgItem(m_hWnd, IDC_FILTER), L"rover");
   Pump();
   Open();
   EXPECT_EQ(Text(IDC_FILTER), "");
-  EXPECT_EQ(ShownRows(m_tree).size(), 12u);
-  EXPECT_FALSE(SendMessageW(GetDlgItem(m_hwnd, IDC_FILTER), EM_CANUNDO, 0, 0));
+  EXPECT_EQ(ShownRows(m_hTree).size(), 12u);
+  EXPECT_FALSE(SendMessageW(GetDlgItem(m_hWnd, IDC_FILTER), EM_CANUNDO, 0, 0));
 }
 
 TEST_F(WorkbenchTest, CollapseAllLetsGoOfAPlaceOutOfSight) {
   Start();
   Open();
   Select("Carbine");
-  ASSERT_TRUE(IsWindowEnabled(m_combo));
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLLAPSE_ALL, 0), 0);
+  ASSERT_TRUE(IsWindowEnabled(m_hCombo));
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLLAPSE_ALL, 0), 0);
   Pump();
-  EXPECT_NE(m_window->Tree()->GetSelectedItem(), Find("Carbine"));
-  EXPECT_FALSE(IsWindowEnabled(m_combo));
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_EXPAND_ALL, 0), 0);
+  EXPECT_NE(m_pWindow->Tree()->GetSelectedItem(), Find("Carbine"));
+  EXPECT_FALSE(IsWindowEnabled(m_hCombo));
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_EXPAND_ALL, 0), 0);
   Pump();
-  EXPECT_TRUE(m_window->Tree()->IsItemShown(Find("Rover")));
+  EXPECT_TRUE(m_pWindow->Tree()->IsItemShown(Find("Rover")));
 }
 
 TEST_F(WorkbenchTest, CategoriesStayOpenOverAReload) {
   Start();
   Open();
   Select("Rover");
-  WorkbenchTree& tree = *m_window->Tree();
-  Key(m_tree, WM_KEYDOWN, VK_F5);
+  WorkbenchTree& tree = *m_pWindow->Tree();
+  Key(m_hTree, WM_KEYDOWN, VK_F5);
   TreeItem vehicles = editor::kNoItem;
   TreeItem weapons = editor::kNoItem;
   for (TreeItem r = tree.GetRootItem(); r != editor::kNoItem; r = tree.GetNextSibling(r)) {
@@ -519,60 +519,61 @@ TEST_F(WorkbenchTest, ARawIdentifierEnteredInTheSearchIsWritten) {
   Start();
   Open();
   Select("Carbine");
-  const HWND search = GetDlgItem(m_hwnd, IDC_ENTRYSEARCH);
+  const HWND search = GetDlgItem(m_hWnd, IDC_ENTRYSEARCH);
   SetWindowTextW(search, L"0x00C30001");
   Pump();
   Key(search, WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(Dword(kCarbine), 0x00C30001u);
   EXPECT_EQ(Text(IDC_ENTRYSEARCH), "");
-  m_window->Dialog()->OnUndo();
+  m_pWindow->Dialog()->OnUndo();
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
   // Words entered are only a search.
   SetWindowTextW(search, L"medkit");
   Pump();
   Key(search, WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
 }
 
 TEST_F(WorkbenchTest, ColumnsShowEachPlacesOffsetValueAndStatusAndSort) {
   Start();
   Open();
   const TreeItem carbine = Find("Carbine");
-  EXPECT_EQ(m_window->ColumnText(carbine, kOffsetColumn), "0x0004F120");
-  EXPECT_EQ(m_window->ColumnText(carbine, kValueColumn), "0X00A10002");
-  EXPECT_EQ(m_window->ColumnText(carbine, kStatusColumn), "ok");
-  EXPECT_EQ(SendMessageW(m_window->Header(), HDM_GETITEMCOUNT, 0, 0), kWorkbenchColumnCount);
+  EXPECT_EQ(m_pWindow->ColumnText(carbine, kOffsetColumn), "0x0004F120");
+  EXPECT_EQ(m_pWindow->ColumnText(carbine, kValueColumn), "0X00A10002");
+  EXPECT_EQ(m_pWindow->ColumnText(carbine, kStatusColumn), "ok");
+  EXPECT_EQ(SendMessageW(m_pWindow->Header(), HDM_GETITEMCOUNT, 0, 0), kWorkbenchColumnCount);
   // A click on Offset sorts each category by it; a second turns it round; Catalogue Order
   // puts the file's order back. The editor walks the catalogue's order throughout.
-  const std::vector<std::string> catalogue = ShownRows(m_tree);
+  const std::vector<std::string> catalogue = ShownRows(m_hTree);
   NMHEADERW click{};
-  click.hdr.hwndFrom = m_window->Header();
+  click.hdr.hwndFrom = m_pWindow->Header();
   click.hdr.idFrom = IDC_COLUMNS;
   click.hdr.code = HDN_ITEMCLICKW;
   click.iItem = kOffsetColumn;
-  SendMessageW(m_hwnd, WM_NOTIFY, IDC_COLUMNS, reinterpret_cast<LPARAM>(&click));
-  EXPECT_EQ(ShownRows(m_tree), catalogue);  // the example's places are in offset order already
-  SendMessageW(m_hwnd, WM_NOTIFY, IDC_COLUMNS, reinterpret_cast<LPARAM>(&click));
-  const std::vector<std::string> reversed = ShownRows(m_tree);
+  SendMessageW(m_hWnd, WM_NOTIFY, IDC_COLUMNS, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(ShownRows(m_hTree), catalogue);  // the example's places are in offset order already
+  SendMessageW(m_hWnd, WM_NOTIFY, IDC_COLUMNS, reinterpret_cast<LPARAM>(&click));
+  const std::vector<std::string> reversed = ShownRows(m_hTree);
   EXPECT_EQ(reversed[1].rfind("  Sidearm ->", 0), 0u);
   EXPECT_EQ(reversed[2].rfind("  Carbine ->", 0), 0u);
-  WorkbenchTree& tree = *m_window->Tree();
+  WorkbenchTree& tree = *m_pWindow->Tree();
   EXPECT_EQ(tree.GetChildItem(tree.GetRootItem()), carbine);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_CATALOGUE_ORDER, 0), 0);
-  EXPECT_EQ(ShownRows(m_tree), catalogue);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_CATALOGUE_ORDER, 0), 0);
+  EXPECT_EQ(ShownRows(m_hTree), catalogue);
   // Hiding a column takes its width; showing it gives it back.
   RECT before{};
-  SendMessageW(m_window->Header(), HDM_GETITEMRECT, kValueColumn,
+  SendMessageW(m_pWindow->Header(), HDM_GETITEMRECT, kValueColumn,
                reinterpret_cast<LPARAM>(&before));
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLUMN_VALUE, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLUMN_VALUE, 0), 0);
   RECT hidden{};
-  SendMessageW(m_window->Header(), HDM_GETITEMRECT, kValueColumn,
+  SendMessageW(m_pWindow->Header(), HDM_GETITEMRECT, kValueColumn,
                reinterpret_cast<LPARAM>(&hidden));
   EXPECT_EQ(hidden.right - hidden.left, 0);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLUMN_VALUE, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLUMN_VALUE, 0), 0);
   RECT shown{};
-  SendMessageW(m_window->Header(), HDM_GETITEMRECT, kValueColumn, reinterpret_cast<LPARAM>(&shown));
+  SendMessageW(m_pWindow->Header(), HDM_GETITEMRECT, kValueColumn,
+               reinterpret_cast<LPARAM>(&shown));
   EXPECT_EQ(shown.right - shown.left, before.right - before.left);
 }
 
@@ -594,29 +595,29 @@ TEST_F(WorkbenchTest, TooltipsGiveTheOffsetAndValueAndALabelTheColumnCuts) {
   Start();
   Open();
   Select("Carbine");
-  const HTREEITEM carbine = m_window->Tree()->HandleOf(Find("Carbine"));
-  const std::wstring tip = ToolTip(m_hwnd, m_tree, carbine);
+  const HTREEITEM carbine = m_pWindow->Tree()->HandleOf(Find("Carbine"));
+  const std::wstring tip = ToolTip(m_hWnd, m_hTree, carbine);
   EXPECT_NE(tip.find(L"0x0004F120"), std::wstring::npos);
   EXPECT_NE(tip.find(L"0X00A10002"), std::wstring::npos);
   EXPECT_EQ(tip.find(L"Carbine ->"), std::wstring::npos);  // the label is shown whole
   HDITEMW narrow{};
   narrow.mask = HDI_WIDTH;
   narrow.cxy = 40;
-  SendMessageW(m_window->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&narrow));
-  EXPECT_EQ(ToolTip(m_hwnd, m_tree, carbine).rfind(L"Carbine -> [Weapons] Sidearm\n", 0), 0u);
+  SendMessageW(m_pWindow->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&narrow));
+  EXPECT_EQ(ToolTip(m_hWnd, m_hTree, carbine).rfind(L"Carbine -> [Weapons] Sidearm\n", 0), 0u);
 }
 
 TEST_F(WorkbenchTest, StatusBarNamesTheCatalogueTheCountsAndTheForm) {
   Start();
-  EXPECT_EQ(m_window->StatusText(0), "");
+  EXPECT_EQ(m_pWindow->StatusText(0), "");
   Open();
-  EXPECT_NE(m_window->StatusText(0).find("canyon01.ini"), std::string::npos);
-  const std::string counts = editor::DescribeStatus(m_window->Dialog()->Status()).counts;
+  EXPECT_NE(m_pWindow->StatusText(0).find("canyon01.ini"), std::string::npos);
+  const std::string counts = editor::DescribeStatus(m_pWindow->Dialog()->Status()).counts;
   EXPECT_EQ(counts.rfind("7 places, ", 0), 0u) << counts;
-  EXPECT_EQ(m_window->StatusText(1), counts);
-  EXPECT_EQ(m_window->StatusText(2), "compressed map");
+  EXPECT_EQ(m_pWindow->StatusText(1), counts);
+  EXPECT_EQ(m_pWindow->StatusText(2), "compressed map");
   std::vector<wchar_t> part(512, L'\0');
-  SendMessageW(m_window->StatusBar(), SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(part.data()));
+  SendMessageW(m_pWindow->StatusBar(), SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(part.data()));
   EXPECT_EQ(pw::Utf8FromWide(part.data()), counts);
 }
 
@@ -626,11 +627,11 @@ TEST_F(WorkbenchTest, ASaveSaysInTheStatusBarWhatItWrote) {
   Start();
   Open(dir.File("copy.map"));
   Select("Carbine");
-  Key(m_combo, WM_KEYDOWN, VK_UP);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE, 1), 0);
+  Key(m_hCombo, WM_KEYDOWN, VK_UP);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE, 1), 0);
   Pump();
-  EXPECT_FALSE(m_window->Dialog()->IsModified());
-  EXPECT_EQ(m_window->StatusText(-1), "Saved the compressed map to " + dir.File("copy.map") + ".");
+  EXPECT_FALSE(m_pWindow->Dialog()->IsModified());
+  EXPECT_EQ(m_pWindow->StatusText(-1), "Saved the compressed map to " + dir.File("copy.map") + ".");
 }
 
 TEST_F(WorkbenchTest, WithoutACatalogueTheStatusAndTheEmptyTreeSayWhereItLooked) {
@@ -639,13 +640,13 @@ TEST_F(WorkbenchTest, WithoutACatalogueTheStatusAndTheEmptyTreeSayWhereItLooked)
   maps.CopyIn(kExample, "canyon01.map");
   Start(start.PathText());
   Open(maps.File("canyon01.map"));
-  EXPECT_TRUE(m_window->Tree()->Empty());
-  const std::string status = m_window->StatusText(0);
+  EXPECT_TRUE(m_pWindow->Tree()->Empty());
+  const std::string status = m_pWindow->StatusText(0);
   EXPECT_EQ(status.rfind("No catalogue: looked for canyon01.ini in ", 0), 0u) << status;
-  const std::string empty = m_window->Tree()->EmptyText();
+  const std::string empty = m_pWindow->Tree()->EmptyText();
   EXPECT_EQ(empty.rfind("This map has no catalogue: looked for canyon01.ini in ", 0), 0u) << empty;
-  EXPECT_EQ(m_window->StatusText(1).rfind("0 places, ", 0), 0u);
-  EXPECT_FALSE(IsWindowEnabled(m_combo));
+  EXPECT_EQ(m_pWindow->StatusText(1).rfind("0 places, ", 0), 0u);
+  EXPECT_FALSE(IsWindowEnabled(m_hCombo));
 }
 
 TEST_F(WorkbenchTest, OpenRecentListsMapsAndDropsAMissingOneWithAMessage) {
@@ -655,38 +656,38 @@ TEST_F(WorkbenchTest, OpenRecentListsMapsAndDropsAMissingOneWithAMessage) {
   Start();
   Open(dir.File("a.map"));
   Open(dir.File("b.map"));
-  ASSERT_EQ(m_window->RecentMaps().size(), 2u);
-  EXPECT_EQ(m_window->RecentMaps()[0], dir.File("b.map"));
-  m_window->UpdateMenus();
-  const HMENU recent = GetSubMenu(GetSubMenu(GetMenu(m_hwnd), 0), 1);
+  ASSERT_EQ(m_pWindow->RecentMaps().size(), 2u);
+  EXPECT_EQ(m_pWindow->RecentMaps()[0], dir.File("b.map"));
+  m_pWindow->UpdateMenus();
+  const HMENU recent = GetSubMenu(GetSubMenu(GetMenu(m_hWnd), 0), 1);
   ASSERT_EQ(GetMenuItemCount(recent), 2);
   std::vector<wchar_t> text(512, L'\0');
   GetMenuStringW(recent, 1, text.data(), static_cast<int>(text.size()), MF_BYPOSITION);
   EXPECT_EQ(pw::Utf8FromWide(text.data()), "&2 " + dir.File("a.map"));
   // Remembered for the next run.
-  m_window.reset();
+  m_pWindow.reset();
   Start();
-  ASSERT_EQ(m_window->RecentMaps().size(), 2u);
+  ASSERT_EQ(m_pWindow->RecentMaps().size(), 2u);
   std::filesystem::remove(std::filesystem::path(pw::WideFromUtf8(dir.File("a.map")).value()));
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_RECENT_FIRST + 1, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_FILE_RECENT_FIRST + 1, 0), 0);
   Pump();
-  ASSERT_EQ(m_dialogs.messages.size(), 1u);
-  EXPECT_NE(m_dialogs.messages[0].find("is no longer there"), std::string::npos);
-  ASSERT_EQ(m_window->RecentMaps().size(), 1u);
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_RECENT_FIRST, 0), 0);
+  ASSERT_EQ(m_oDialogs.messages.size(), 1u);
+  EXPECT_NE(m_oDialogs.messages[0].find("is no longer there"), std::string::npos);
+  ASSERT_EQ(m_pWindow->RecentMaps().size(), 1u);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_FILE_RECENT_FIRST, 0), 0);
   Pump();
-  EXPECT_EQ(m_window->Dialog()->MapFilePath(), dir.File("b.map"));
+  EXPECT_EQ(m_pWindow->Dialog()->MapFilePath(), dir.File("b.map"));
 }
 
 TEST_F(WorkbenchTest, PendingChangesListsEditedPlacesAndARowSelectsOne) {
   Start();
   Open();
   Select("Carbine");
-  Key(m_combo, WM_KEYDOWN, VK_UP);
+  Key(m_hCombo, WM_KEYDOWN, VK_UP);
   Select("Rover");
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_PENDING, 0), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_PENDING, 0), 0);
   Pump();
-  const HWND pending = m_window->PendingWindow();
+  const HWND pending = m_pWindow->PendingWindow();
   ASSERT_NE(pending, nullptr);
   const HWND rows = GetDlgItem(pending, IDC_PENDING_LIST);
   ASSERT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 1);
@@ -700,9 +701,9 @@ TEST_F(WorkbenchTest, PendingChangesListsEditedPlacesAndARowSelectsOne) {
   activate.iItem = 0;
   SendMessageW(pending, WM_NOTIFY, IDC_PENDING_LIST, reinterpret_cast<LPARAM>(&activate));
   Pump();
-  EXPECT_EQ(m_window->Tree()->GetSelectedItem(), Find("Carbine"));
+  EXPECT_EQ(m_pWindow->Tree()->GetSelectedItem(), Find("Carbine"));
   // Undoing the change empties the list as it shows.
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 1), 0);
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 1), 0);
   Pump();
   EXPECT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 0);
 }
@@ -710,32 +711,32 @@ TEST_F(WorkbenchTest, PendingChangesListsEditedPlacesAndARowSelectsOne) {
 TEST_F(WorkbenchTest, SizeAndPositionAreRememberedAcrossTwoRuns) {
   Start();
   RECT first;
-  GetWindowRect(m_hwnd, &first);
-  const SIZE minimum = m_window->MinimumSize();
+  GetWindowRect(m_hWnd, &first);
+  const SIZE minimum = m_pWindow->MinimumSize();
   EXPECT_GE(first.right - first.left, minimum.cx);
   EXPECT_GE(first.bottom - first.top, minimum.cy);
   // It cannot be made smaller than its template.
   MINMAXINFO limits{};
-  SendMessageW(m_hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  SendMessageW(m_hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
   EXPECT_EQ(limits.ptMinTrackSize.x, minimum.cx);
   EXPECT_EQ(limits.ptMinTrackSize.y, minimum.cy);
-  SetWindowPos(m_hwnd, nullptr, 40, 50, minimum.cx + 123, minimum.cy + 45,
+  SetWindowPos(m_hWnd, nullptr, 40, 50, minimum.cx + 123, minimum.cy + 45,
                SWP_NOZORDER | SWP_NOACTIVATE);
   Pump();
   // The layout follows: the tree grows with the window, the buttons keep to its right.
   RECT tree;
-  GetWindowRect(m_tree, &tree);
+  GetWindowRect(m_hTree, &tree);
   RECT client;
-  GetClientRect(m_hwnd, &client);
+  GetClientRect(m_hWnd, &client);
   RECT button;
-  GetWindowRect(GetDlgItem(m_hwnd, IDC_OPENMAP), &button);
-  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&button), 2);
+  GetWindowRect(GetDlgItem(m_hWnd, IDC_OPENMAP), &button);
+  MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&button), 2);
   EXPECT_LT(client.right - button.right, 30);
-  ASSERT_TRUE(m_window->Close());
-  m_window.reset();
+  ASSERT_TRUE(m_pWindow->Close());
+  m_pWindow.reset();
   Start();
   RECT second;
-  GetWindowRect(m_hwnd, &second);
+  GetWindowRect(m_hWnd, &second);
   EXPECT_EQ(second.left, 40);
   EXPECT_EQ(second.top, 50);
   EXPECT_EQ(second.right - second.left, minimum.cx + 123);
@@ -745,59 +746,59 @@ TEST_F(WorkbenchTest, SizeAndPositionAreRememberedAcrossTwoRuns) {
 TEST_F(WorkbenchTest, TheFirstRunIsCentredAndWideEnoughForTheColumns) {
   Start();
   RECT frame;
-  GetWindowRect(m_hwnd, &frame);
+  GetWindowRect(m_hWnd, &frame);
   MONITORINFO info{};
   info.cbSize = sizeof info;
-  GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY), &info);
+  GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &info);
   EXPECT_LE(std::abs((frame.left + frame.right) - (info.rcWork.left + info.rcWork.right)), 2);
   EXPECT_LE(std::abs((frame.top + frame.bottom) - (info.rcWork.top + info.rcWork.bottom)), 2);
   int columns = 0;
   for (int i = 0; i < kWorkbenchColumnCount; ++i) {
     RECT item{};
-    SendMessageW(m_window->Header(), HDM_GETITEMRECT, static_cast<WPARAM>(i),
+    SendMessageW(m_pWindow->Header(), HDM_GETITEMRECT, static_cast<WPARAM>(i),
                  reinterpret_cast<LPARAM>(&item));
     columns += item.right - item.left;
   }
   RECT tree;
-  GetClientRect(m_tree, &tree);
+  GetClientRect(m_hTree, &tree);
   EXPECT_GE(tree.right, columns);
 }
 
 TEST_F(WorkbenchTest, AnotherMonitorsScaleScalesTheLayoutAndThePictures) {
   Start();
-  const UINT dpi = m_window->Dpi();
-  const SIZE minimum = m_window->MinimumSize();
+  const UINT dpi = m_pWindow->Dpi();
+  const SIZE minimum = m_pWindow->MinimumSize();
   int width = 0;
   int height = 0;
   ImageList_GetIconSize(
-      reinterpret_cast<HIMAGELIST>(SendMessageW(m_tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), &width,
-      &height);
+      reinterpret_cast<HIMAGELIST>(SendMessageW(m_hTree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
+      &width, &height);
   EXPECT_EQ(width, dpi >= 144 ? 32 : 16);
   // As the system tells a window moved to a monitor at twice the scale.
   RECT frame;
-  GetWindowRect(m_hwnd, &frame);
+  GetWindowRect(m_hWnd, &frame);
   RECT suggested{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
                  frame.top + 2 * (frame.bottom - frame.top)};
-  SendMessageW(m_hwnd, WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+  SendMessageW(m_hWnd, WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
                reinterpret_cast<LPARAM>(&suggested));
   Pump();
-  EXPECT_EQ(m_window->Dpi(), 2 * dpi);
-  EXPECT_NEAR(m_window->MinimumSize().cx, 2 * minimum.cx, 1);
-  EXPECT_NEAR(m_window->MinimumSize().cy, 2 * minimum.cy, 1);
+  EXPECT_EQ(m_pWindow->Dpi(), 2 * dpi);
+  EXPECT_NEAR(m_pWindow->MinimumSize().cx, 2 * minimum.cx, 1);
+  EXPECT_NEAR(m_pWindow->MinimumSize().cy, 2 * minimum.cy, 1);
   ImageList_GetIconSize(
-      reinterpret_cast<HIMAGELIST>(SendMessageW(m_tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), &width,
-      &height);
+      reinterpret_cast<HIMAGELIST>(SendMessageW(m_hTree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)),
+      &width, &height);
   EXPECT_EQ(width, 32);
   // The frame takes the suggested size as far as the screen lets it.
   RECT grown;
-  GetWindowRect(m_hwnd, &grown);
+  GetWindowRect(m_hWnd, &grown);
   EXPECT_GT(grown.right - grown.left, frame.right - frame.left);
   // The controls keep their places in the larger frame: the buttons still at its right.
   RECT client;
-  GetClientRect(m_hwnd, &client);
+  GetClientRect(m_hWnd, &client);
   RECT button;
-  GetWindowRect(GetDlgItem(m_hwnd, IDC_OPENMAP), &button);
-  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&button), 2);
+  GetWindowRect(GetDlgItem(m_hWnd, IDC_OPENMAP), &button);
+  MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&button), 2);
   EXPECT_LT(client.right - button.right, 60);
   EXPECT_GT(button.left, client.right / 2);
 }
@@ -807,56 +808,56 @@ TEST_F(WorkbenchTest, ColumnWidthsAndHiddenColumnsAreRemembered) {
   HDITEMW wide{};
   wide.mask = HDI_WIDTH;
   wide.cxy = 333;
-  SendMessageW(m_window->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&wide));
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLUMN_STATUS, 0), 0);
-  ASSERT_TRUE(m_window->Close());
-  m_window.reset();
+  SendMessageW(m_pWindow->Header(), HDM_SETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&wide));
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_VIEW_COLUMN_STATUS, 0), 0);
+  ASSERT_TRUE(m_pWindow->Close());
+  m_pWindow.reset();
   Start();
   HDITEMW got{};
   got.mask = HDI_WIDTH;
-  SendMessageW(m_window->Header(), HDM_GETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&got));
+  SendMessageW(m_pWindow->Header(), HDM_GETITEMW, kPlaceColumn, reinterpret_cast<LPARAM>(&got));
   EXPECT_EQ(got.cxy, 333);
-  SendMessageW(m_window->Header(), HDM_GETITEMW, kStatusColumn, reinterpret_cast<LPARAM>(&got));
+  SendMessageW(m_pWindow->Header(), HDM_GETITEMW, kStatusColumn, reinterpret_cast<LPARAM>(&got));
   EXPECT_EQ(got.cxy, 0);
-  m_window->UpdateMenus();
-  EXPECT_EQ(GetMenuState(GetMenu(m_hwnd), ID_VIEW_COLUMN_STATUS, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  m_pWindow->UpdateMenus();
+  EXPECT_EQ(GetMenuState(GetMenu(m_hWnd), ID_VIEW_COLUMN_STATUS, MF_BYCOMMAND) & MF_CHECKED, 0u);
 }
 
 TEST_F(WorkbenchTest, SettingsOfAnotherFormAreIgnored) {
   // A value written by something else, or damaged, reads as none: the window opens centred.
   const std::array<BYTE, 5> junk = {1, 2, 3, 4, 5};
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, m_strKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                             &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExW(key, L"Placement", 0, REG_BINARY, junk.data(), junk.size());
   RegSetValueExW(key, L"Columns", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   RegCloseKey(key);
-  EXPECT_FALSE(WorkbenchSettings(m_key).ReadPlacement());
-  EXPECT_FALSE(WorkbenchSettings(m_key).ReadColumns());
+  EXPECT_FALSE(WorkbenchSettings(m_strKey).ReadPlacement());
+  EXPECT_FALSE(WorkbenchSettings(m_strKey).ReadColumns());
   Start();
   RECT frame;
-  GetWindowRect(m_hwnd, &frame);
-  EXPECT_GE(frame.right - frame.left, m_window->MinimumSize().cx);
+  GetWindowRect(m_hWnd, &frame);
+  EXPECT_GE(frame.right - frame.left, m_pWindow->MinimumSize().cx);
 }
 
 TEST_F(WorkbenchTest, KeepsTheNineControlsWithTheirTextsAndTabOrderThenItsOwn) {
   Start();
-  EXPECT_NE(GetWindowLongPtrW(m_hwnd, GWL_STYLE) & WS_THICKFRAME, 0);
-  EXPECT_NE(GetWindowLongPtrW(m_hwnd, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+  EXPECT_NE(GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_THICKFRAME, 0);
+  EXPECT_NE(GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
   EXPECT_EQ(Text(IDC_OPENMAP), "Open Map");
   EXPECT_EQ(Text(IDC_SAVEMAP), "Save Map");
   EXPECT_EQ(Text(IDC_COMPRESS), "Compress");
   // Tab from "Open Map" walks the original controls first, then the workbench's fields.
   std::vector<int> order;
-  HWND at = GetDlgItem(m_hwnd, IDC_OPENMAP);
+  HWND at = GetDlgItem(m_hWnd, IDC_OPENMAP);
   for (int i = 0; i < 8; ++i) {
     order.push_back(GetDlgCtrlID(at));
-    at = GetNextDlgTabItem(m_hwnd, at, FALSE);
+    at = GetNextDlgTabItem(m_hWnd, at, FALSE);
   }
   EXPECT_EQ(order, (std::vector<int>{IDC_OPENMAP, IDC_SAVEMAP, IDC_MAPNAME, IDC_COMPRESS,
                                      IDC_ITEMTREE, IDC_CHANGETO, IDC_FILTER, IDC_ENTRYSEARCH}));
-  const HMENU bar = GetMenu(m_hwnd);
+  const HMENU bar = GetMenu(m_hWnd);
   ASSERT_NE(bar, nullptr);
   std::vector<std::string> menus;
   for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -874,8 +875,8 @@ TEST_F(WorkbenchTest, AboutGivesTheVersionOfTheProgramsOwnResource) {
   EXPECT_EQ(ModuleVersion(GetModuleHandleW(nullptr)), ORVANE_VERSION_STRING);
   Start();
   std::wstring shown;
-  m_window->aboutBox = [&shown](HWND, const std::wstring& text) { shown = text; };
-  SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_HELP_ABOUT, 0), 0);
+  m_pWindow->m_fnAboutBox = [&shown](HWND, const std::wstring& text) { shown = text; };
+  SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(ID_HELP_ABOUT, 0), 0);
   EXPECT_EQ(shown.rfind(L"Orvane " + pw::WideFromUtf8(ORVANE_VERSION_STRING).value() + L"\n", 0),
             0u);
 }
@@ -884,9 +885,9 @@ TEST_F(WorkbenchTest, UndoInATextFieldIsTheFieldsOwn) {
   Start();
   Open();
   Select("Carbine");
-  Key(m_combo, WM_KEYDOWN, VK_UP);
-  ASSERT_TRUE(m_window->Dialog()->CanUndo());
-  const HWND filter = GetDlgItem(m_hwnd, IDC_FILTER);
+  Key(m_hCombo, WM_KEYDOWN, VK_UP);
+  ASSERT_TRUE(m_pWindow->Dialog()->CanUndo());
+  const HWND filter = GetDlgItem(m_hWnd, IDC_FILTER);
   SetFocus(filter);
   BYTE state[256] = {};
   state[VK_CONTROL] = 0x80;
@@ -894,21 +895,21 @@ TEST_F(WorkbenchTest, UndoInATextFieldIsTheFieldsOwn) {
   Key(filter, WM_KEYDOWN, 'Z');
   state[VK_CONTROL] = 0;
   SetKeyboardState(state);
-  EXPECT_TRUE(m_window->Dialog()->CanUndo());  // the map's step is still there
+  EXPECT_TRUE(m_pWindow->Dialog()->CanUndo());  // the map's step is still there
   state[VK_CONTROL] = 0x80;
   SetKeyboardState(state);
-  Key(m_tree, WM_KEYDOWN, 'Z');
+  Key(m_hTree, WM_KEYDOWN, 'Z');
   state[VK_CONTROL] = 0;
   SetKeyboardState(state);
-  EXPECT_FALSE(m_window->Dialog()->CanUndo());
+  EXPECT_FALSE(m_pWindow->Dialog()->CanUndo());
 }
 
 TEST_F(WorkbenchTest, MenusShowEachCommandsLabelAndKeyAndTheKeysRunIt) {
   Start();
   Open();
   Select("Carbine");
-  Key(m_combo, WM_KEYDOWN, VK_UP);  // a step, so Undo's row names it
-  m_window->UpdateMenus();
+  Key(m_hCombo, WM_KEYDOWN, VK_UP);  // a step, so Undo's row names it
+  m_pWindow->UpdateMenus();
   const HACCEL table =
       LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_WORKBENCH_ACCELERATORS));
   ASSERT_NE(table, nullptr);
@@ -935,14 +936,14 @@ TEST_F(WorkbenchTest, MenusShowEachCommandsLabelAndKeyAndTheKeysRunIt) {
       {ID_FILE_APPLY_PATCH, editor::CommandId::ApplyPatch},
   };
   for (const auto& row : rows) {
-    const editor::CommandState state = editor::DescribeCommand(row.command, *m_window->Dialog());
+    const editor::CommandState state = editor::DescribeCommand(row.command, *m_pWindow->Dialog());
     std::vector<wchar_t> text(512, L'\0');
-    GetMenuStringW(GetMenu(m_hwnd), row.id, text.data(), 512, MF_BYCOMMAND);
+    GetMenuStringW(GetMenu(m_hWnd), row.id, text.data(), 512, MF_BYCOMMAND);
     std::string wanted = state.label;
     if (!state.shortcuts.empty())
       wanted += "\t" + state.shortcuts.front().Text();
     EXPECT_EQ(pw::AnsiFromWide(text.data()), wanted);
-    const UINT menuState = GetMenuState(GetMenu(m_hwnd), row.id, MF_BYCOMMAND);
+    const UINT menuState = GetMenuState(GetMenu(m_hWnd), row.id, MF_BYCOMMAND);
     EXPECT_EQ((menuState & MF_GRAYED) == 0, state.enabled) << state.label;
     for (const editor::Shortcut& key : state.shortcuts) {
       const WORD virtualKey = key.letter != 0 ? static_cast<WORD>(key.letter)
@@ -957,7 +958,7 @@ TEST_F(WorkbenchTest, MenusShowEachCommandsLabelAndKeyAndTheKeysRunIt) {
   }
   // The step's own words are in Undo's row.
   std::vector<wchar_t> undo(512, L'\0');
-  GetMenuStringW(GetMenu(m_hwnd), ID_EDIT_UNDO, undo.data(), 512, MF_BYCOMMAND);
+  GetMenuStringW(GetMenu(m_hWnd), ID_EDIT_UNDO, undo.data(), 512, MF_BYCOMMAND);
   EXPECT_NE(pw::AnsiFromWide(undo.data()).find("Carbine"), std::string::npos);
   DestroyAcceleratorTable(table);
 }
