@@ -1,10 +1,10 @@
 // Checking a catalogue for its author: every line the reader and the value scan treat otherwise
 // than the author most likely meant, with what they actually do with it.
 //
-// The check does not read the file by rules of its own: it takes the reader's own record of each
-// line (ParseProfile), the value scan's own account of where it stopped (ScanEntryValueDetail),
-// the labelling's own index of identifiers (CatalogueModel) and the item report (ReportItems), so
-// a finding can never describe a rule the reader does not follow. The command-line tool prints
+// The check has no reading rules of its own. It takes the reader's record of each line
+// (ParseProfile), the value scan's account of where it stopped (ScanEntryValueDetail), the
+// labelling's index of identifiers (CatalogueModel) and the item report (ReportItems). So a
+// finding never describes a rule the reader does not follow. The command-line tool prints
 // the findings; the window shows them on the items they concern.
 #pragma once
 
@@ -63,9 +63,9 @@ struct CatalogueFinding {
   // it concerns one.
   std::optional<std::string> section;
   std::optional<std::string> key;
-  // The item the finding is on, where it is on one: its index among the catalogue's items in
-  // catalogue order (every entry line with a key, sections in listed order, each section's lines
-  // in listed order), which is the order of ReportItems' rows and of the window's tree.
+  // The item the finding is on, when it is on one. It is the item's index in catalogue order:
+  // every entry line with a key, sections in listed order, each section's lines in listed order.
+  // ReportItems' rows and the window's tree use the same order.
   std::optional<std::size_t> item;
 };
 

@@ -37,9 +37,10 @@ struct ItemReport {
   ItemStatus status;
 };
 
-// One row per entry line (EntryLineKey non-null) of each section, in catalogue order: the value
-// as LookupValue gives it for the row's key (so of two equal keys the first's value), what the
-// map holds at its offset, and the first entry in catalogue order (any category) carrying that.
+// One row per entry line (EntryLineKey non-null) of each section, in catalogue order. A row holds
+// the value LookupValue gives for its key (of two equal keys, the first one's value), what the
+// map holds at its offset, and the first entry in catalogue order, in any category, that carries
+// that.
 // The status is the worst that applies, in the order of ItemStatus.
 // The catalogue is read once, as it is at the moment of the call.
 std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image);

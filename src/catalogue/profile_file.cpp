@@ -1,10 +1,10 @@
 // The INI reader behind CProfileFile.
 //
-// Every operation that reads the catalogue reads the file, so what it sees is the file's content
-// at that moment, never a guess from its size or time (a file corrected within one clock tick,
-// or copied with its time kept, has the stamp of the old one). Parsing is what costs, and the
-// editor makes thousands of reads while it labels a map, so one parse is kept together with the
-// bytes it was made from: a read whose bytes are those bytes uses it, any other parses anew. A
+// Every operation that reads the catalogue reads the file. So it sees the file's content at that
+// moment, never a guess from its size or time: a file corrected within one clock tick, or copied
+// with its time kept, has the old file's stamp. Parsing is what costs, and the editor makes
+// thousands of reads while it labels a map. So one parse is kept with the bytes it was made from.
+// A read of the same bytes uses it; any other read parses anew. A
 // Hold makes one operation's many reads one read of the file. Nothing is cut: every name, line
 // and value is whole.
 //

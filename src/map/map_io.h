@@ -79,9 +79,9 @@ struct MapFailureDetail {
   std::string path;    // the path the caller gave
   std::string target;  // a save's real target when `path` is a symbolic link; else empty
   std::uint64_t figure = 0;
-  // For a body that does not expand (DamagedStream, StreamCutShort): the file read as a plain map
-  // too, which the length alone rules out: the bytes of body the header's expanded length gives,
-  // and those the file has.
+  // For a body that does not expand (DamagedStream, StreamCutShort). The file is also tried as a
+  // plain map, which its length alone rules out. These fields are the body bytes the header's
+  // expanded length gives and the body bytes the file has.
   std::uint64_t headerBodyLength = 0;
   std::uint64_t fileBodyLength = 0;
 };

@@ -8,10 +8,11 @@
 // at once, each straight into its place in the image as if all pieces before it had that length.
 //
 // Nothing is taken on trust, since any file may hold such bytes. A split is accepted only when
-// every piece but the last, expanded from a start already proven real (the first is the stream's
-// start), is read up to exactly the next candidate and stops there at a block boundary, outside
-// the stream's last block, having expanded to exactly the length assumed; the last piece ends the
-// stream; and the Adler-32 combined from the pieces equals the stream's own. A piece expanded
+// all of these hold. Every piece but the last is expanded from a start already proven real; the
+// first starts at the stream's start. Each such piece reads up to exactly the next candidate,
+// stops there at a block boundary outside the stream's last block, and expands to exactly the
+// length assumed. The last piece ends the stream. The Adler-32 combined from the pieces equals
+// the stream's own. A piece expanded
 // without the bytes before it fails if it refers to them. When anything fails, the split is
 // refused and the caller expands the stream one after another as before, which gives the same
 // image or the same reason a stream written by anything else gets.

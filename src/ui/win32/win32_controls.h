@@ -5,11 +5,11 @@
 // hold UTF-16, and not every byte string survives the trip through a code page (a DBCS lead
 // byte without its trail, an undefined byte). So each item and entry keeps its bytes and its
 // entry number here, beside the control, and only the shown text is converted. For the same
-// reason the list's order is ours: CBS_SORT stays on the control, as its template gives, but the
-// system's collation is not the order the logic relies on, so every entry goes in at the index
-// computed here with CB_INSERTSTRING, which never re-sorts (a fill, with drawing held back,
-// merges its entries in once and inserts them in that order), and exact search runs over the
-// kept bytes. The tree view raises TVN_SELCHANGED for changes made from code (selecting, deleting
+// reason the list's order is ours. CBS_SORT stays on the control, as its template gives, but the
+// system's collation is not the order the logic relies on. So every entry goes in at the index
+// computed here with CB_INSERTSTRING, which never re-sorts. A fill, with drawing held back,
+// merges its entries in once and inserts them in that order. Exact search runs over the kept
+// bytes. The tree view raises TVN_SELCHANGED for changes made from code (selecting, deleting
 // the selected item); the tree marks those so that only the user's acts reach the handlers.
 //
 // The tree view holds no copy of the labels: its items are inserted with LPSTR_TEXTCALLBACKW and
@@ -187,8 +187,8 @@ class Win32ChoiceList final : public editor::ModelChoiceList {
 
  private:
   // Puts the entries added while drawing was held back (a whole catalogue, one at a time) into
-  // their places and the control, in one pass: placing each at once would cost a move of the
-  // entries after it, every time.
+  // their places and the control, in one pass. Placing each as it came would move the entries
+  // after it every time.
   void Settle() override;
   void Insert(std::string_view text, editor::EntryRef entry);
   // The selection as the logic sees it: while drawing is held back it waits here, since a fill
