@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,7 +64,7 @@ void BM_WindowOpen(benchmark::State& state) {
     window.OpenMapPath(fixture.Map());
     Ready(window);
   }
-  if (window.Widgets().itemTree->topLevelItemCount() != state.range(1))
+  if (window.Widgets().itemTree->model()->rowCount() != state.range(1))
     state.SkipWithError("the tree was not filled");
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -68,10 +69,6 @@ constexpr QSize kMinimumSize(545, 375);
 constexpr int kStatusMessageMs = 8000;
 constexpr std::size_t kFilterOpensAtMost = 2000;
 
-std::string_view View(const QByteArray& bytes) {
-  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
 std::unique_ptr<Ui::EditorWindow> SetUpUi(QDialog& window) {
   InitResources();
   auto ui = std::make_unique<Ui::EditorWindow>();
@@ -107,7 +104,7 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
   m_pUi->mapNameEdit->setPalette(readOnly);
 
-  QTreeWidget* tree = m_pUi->itemTree;
+  PlaceTreeView* tree = m_pUi->itemTree;
   tree->setExpandsOnDoubleClick(true);
   // Long labels are shown whole: the label column takes its text's width and the view scrolls.
   tree->header()->setStretchLastSection(false);
@@ -125,15 +122,16 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   tree->setColumnWidth(kStatusColumn,
                        metrics.horizontalAdvance(QStringLiteral("no usable value (2 remarks)")) +
                            tree->iconSize().width() + margin);
-  // An opened category's labels fit their column (the view measures a bounded number of rows).
-  connect(tree, &QTreeWidget::itemExpanded, this, [this] {
+  // An opened category's labels fit their columns.
+  connect(tree, &QTreeView::expanded, this, [this] {
     if (!m_bFiltering)
-      FitLabelColumn();
+      FitColumns();
   });
   // A category closed over the selected place leaves it out of sight.
-  connect(tree, &QTreeWidget::itemCollapsed, this, [this, tree](QTreeWidgetItem* category) {
-    const QTreeWidgetItem* current = tree->currentItem();
-    if (!m_bFiltering && current != nullptr && current->parent() == category)
+  connect(tree, &QTreeView::collapsed, this, [this, tree](const QModelIndex& category) {
+    const QModelIndex current = tree->currentIndex();
+    if (!m_bFiltering && current.isValid() &&
+        m_pTree->GetParentItem(m_pTree->ItemAt(current)) == m_pTree->ItemAt(category))
       Command([this] { m_pDlg->OnShownPlacesChanged(); });
   });
   tree->setSortingEnabled(true);
@@ -153,19 +151,20 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   // `activated` comes only from the user's picks, by mouse or keyboard, each once.
   connect(m_pUi->changeToCombo, &QComboBox::activated, this,
           [this](int) { Command([this] { m_pDlg->OnChangeTo(); }); });
-  connect(tree, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+  connect(tree, &PlaceTreeView::currentRowChanged, this,
+          [this, tree](const QModelIndex& current, const QModelIndex&) {
             // The view can make an item current without selecting it (focus by keyboard); the
             // current item is the one shown with the arrow.
-            if (current != nullptr && !current->isSelected()) {
-              const QSignalBlocker blocker(m_pUi->itemTree);
-              current->setSelected(true);
+            if (current.isValid() && !tree->selectionModel()->isSelected(current)) {
+              const QSignalBlocker blocker(tree);
+              tree->selectionModel()->select(
+                  current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             }
             SelectionChanged();
           });
   // A click on empty space takes the highlight away without changing the current item; a click
   // on that item again brings it back. Either way the logic learns what is shown selected.
-  connect(tree, &QTreeWidget::itemSelectionChanged, this, &EditorWindow::SelectionChanged);
+  connect(tree, &PlaceTreeView::rowSelectionChanged, this, &EditorWindow::SelectionChanged);
   connect(m_pUi->filterEdit, &QLineEdit::textChanged, this, &EditorWindow::ApplyFilter);
   m_pUi->filterEdit->installEventFilter(this);
   m_pUi->mapNameEdit->installEventFilter(this);
@@ -207,9 +206,9 @@ void EditorWindow::SelectionChanged() {
 void EditorWindow::FitFirstSize() {
   // Wide enough for every column of the tree beside the buttons, and for the status bar's texts,
   // within the screen.
-  QTreeWidget* tree = m_pUi->itemTree;
+  PlaceTreeView* tree = m_pUi->itemTree;
   int columns = 0;
-  for (int column = 0; column < tree->columnCount(); ++column)
+  for (int column = 0; column < tree->header()->count(); ++column)
     if (!tree->header()->isSectionHidden(column))
       columns += tree->columnWidth(column);
   columns += 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -289,7 +288,7 @@ void EditorWindow::BuildMenus() {
   m_pExpandAllAction = m_pViewMenu->addAction(QStringLiteral("&Expand All"));
   connect(m_pExpandAllAction, &QAction::triggered, this, [this] {
     m_pUi->itemTree->expandAll();
-    FitLabelColumn();
+    FitColumns();
   });
   m_pCollapseAllAction = m_pViewMenu->addAction(QStringLiteral("C&ollapse All"));
   connect(m_pCollapseAllAction, &QAction::triggered, this, [this] {
@@ -300,7 +299,8 @@ void EditorWindow::BuildMenus() {
   QMenu* columns = m_pViewMenu->addMenu(QStringLiteral("&Columns"));
   QHeaderView* header = m_pUi->itemTree->header();
   for (const int column : {kOffsetColumn, kValueColumn, kStatusColumn}) {
-    QAction* shown = columns->addAction(m_pUi->itemTree->headerItem()->text(column));
+    QAction* shown =
+        columns->addAction(m_pUi->itemTree->model()->headerData(column, Qt::Horizontal).toString());
     shown->setCheckable(true);
     shown->setChecked(true);
     shown->setData(column);
@@ -484,120 +484,73 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void EditorWindow::ReadFilterRows() {
-  if (m_nFilterRowsOf == m_pTree->Changes() && m_bFilterRowsRead)
-    return;
-  // The byte arrays share the items' own; a text changed later leaves these as they were.
-  QTreeWidget* tree = m_pUi->itemTree;
-  m_vFilterRoots.clear();
-  m_vFilterRows.clear();
-  for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-    QTreeWidgetItem* root = tree->topLevelItem(r);
-    FilterRoot row{root, root->data(kLabelColumn, kTextBytesRole).toByteArray(),
-                   m_vFilterRows.size(), 0, root->isHidden()};
-    for (int c = 0; c < root->childCount(); ++c) {
-      QTreeWidgetItem* child = root->child(c);
-      m_vFilterRows.push_back(FilterRow{child,
-                                        child->data(kLabelColumn, kTextBytesRole).toByteArray(),
-                                        {},
-                                        child->text(kOffsetColumn).toLatin1(),
-                                        child->isHidden()});
-      FilterRow& added = m_vFilterRows.back();
-      added.name = RecoverItemName(View(added.label));
-    }
-    row.end = m_vFilterRows.size();
-    m_vFilterRoots.push_back(std::move(row));
-  }
-  m_nFilterRowsOf = m_pTree->Changes();
-  m_bFilterRowsRead = true;
-}
-
 void EditorWindow::ApplyFilter(const QString& text) {
-  QTreeWidget* tree = m_pUi->itemTree;
+  PlaceTreeView* tree = m_pUi->itemTree;
   const QByteArray needle = QByteArray::fromStdString(LocalPath(text));
   const std::string_view wanted(needle.constData(), static_cast<std::size_t>(needle.size()));
   // The categories the user had open before filtering are open again, and only those, once the
   // filter is cleared (found by name: a reload meanwhile makes new items).
   if (!wanted.empty() && !m_bFilterActive) {
     m_mapExpandedBeforeFilter.clear();
-    for (int r = 0; r < tree->topLevelItemCount(); ++r)
-      if (tree->topLevelItem(r)->isExpanded())
-        m_mapExpandedBeforeFilter.insert(
-            tree->topLevelItem(r)->data(kLabelColumn, kTextBytesRole).toByteArray());
+    for (editor::TreeItem root = m_pTree->GetRootItem(); root != editor::kNoItem;
+         root = m_pTree->GetNextSibling(root))
+      if (m_pTree->IsExpanded(root))
+        m_mapExpandedBeforeFilter.insert(Bytes(m_pTree->GetItemText(root).value_or("")));
   }
   const bool restoreExpanded = wanted.empty() && m_bFilterActive;
   m_bFilterActive = !wanted.empty();
-  // The texts are read from the items once and kept until the tree changes, so a keystroke
-  // only compares.
-  ReadFilterRows();
   tree->setUpdatesEnabled(false);
-  std::vector<QTreeWidgetItem*> matched;  // categories with an item shown
-  std::size_t shownItems = 0;
-  for (FilterRoot& root : m_vFilterRoots) {
-    bool anyShown = false;
-    for (std::size_t i = root.first; i < root.end; ++i) {
-      FilterRow& row = m_vFilterRows[i];
-      const bool shown = editor::PlaceMatchesFilter(wanted, row.name, View(root.section),
-                                                    View(row.label), View(row.offset));
-      if (row.hidden == shown) {
-        row.item->setHidden(!shown);
-        row.hidden = !shown;
-      }
-      if (shown) {
-        anyShown = true;
-        ++shownItems;
-      }
-    }
-    // A category with no item shown is hidden; one without items only while filtering.
-    const bool rootShown = wanted.empty() || anyShown;
-    if (root.hidden == rootShown) {
-      root.item->setHidden(!rootShown);
-      root.hidden = !rootShown;
-    }
-    if (anyShown)
-      matched.push_back(root.item);
-  }
+  // The model compares its own texts: a keystroke copies none of them.
+  const QtItemTree::FilterShown shown = m_pTree->Filter(
+      [wanted](std::string_view section, std::string_view label, std::string_view offset) {
+        return editor::PlaceMatchesFilter(wanted, RecoverItemName(label), section, label, offset);
+      },
+      !wanted.empty());
   // The categories holding matches open, unless the matches are too many to read through (the
-  // first letters typed), where opening them would only cost time. The label column is fitted
-  // once for all of them, not once per category opened.
-  if (!wanted.empty() && shownItems <= kFilterOpensAtMost) {
+  // first letters typed), where opening them would only cost time. The columns are fitted once
+  // for all of them, not once per category opened.
+  if (!wanted.empty() && shown.places <= kFilterOpensAtMost) {
     bool opened = false;
     m_bFiltering = true;
-    for (QTreeWidgetItem* root : matched) {
-      if (!root->isExpanded()) {
-        root->setExpanded(true);
+    for (const editor::TreeItem root : shown.categories) {
+      if (!m_pTree->IsExpanded(root)) {
+        m_pTree->SetExpanded(root, true);
         opened = true;
       }
     }
     m_bFiltering = false;
     if (opened)
-      FitLabelColumn();
+      FitColumns();
   }
   if (restoreExpanded) {
     // The category of a place selected while filtering stays open, so the place stays in sight.
-    const QTreeWidgetItem* current = tree->currentItem();
-    const QTreeWidgetItem* keep = current != nullptr ? current->parent() : nullptr;
+    const editor::TreeItem keep = m_pTree->GetParentItem(m_pTree->ItemAt(tree->currentIndex()));
     m_bFiltering = true;
-    for (const FilterRoot& root : m_vFilterRoots)
-      root.item->setExpanded(root.item == keep ||
-                             m_mapExpandedBeforeFilter.count(root.section) != 0);
+    for (editor::TreeItem root = m_pTree->GetRootItem(); root != editor::kNoItem;
+         root = m_pTree->GetNextSibling(root))
+      m_pTree->SetExpanded(
+          root, root == keep || m_mapExpandedBeforeFilter.count(
+                                    Bytes(m_pTree->GetItemText(root).value_or(""))) != 0);
     m_bFiltering = false;
     m_mapExpandedBeforeFilter.clear();
-    FitLabelColumn();
+    FitColumns();
   }
   tree->setUpdatesEnabled(true);
   // A selected place the filter now hides is selected no longer.
   m_pDlg->OnShownPlacesChanged();
-  if (QTreeWidgetItem* current = tree->currentItem())
-    tree->scrollToItem(current);
+  if (const QModelIndex current = tree->currentIndex(); current.isValid())
+    tree->scrollTo(current);
 }
 
-void EditorWindow::FitLabelColumn() {
-  QTreeWidget* tree = m_pUi->itemTree;
-  const int before = tree->columnWidth(kLabelColumn);
-  tree->resizeColumnToContents(kLabelColumn);
-  if (tree->columnWidth(kLabelColumn) < before)
-    tree->setColumnWidth(kLabelColumn, before);
+void EditorWindow::FitColumns() {
+  PlaceTreeView* tree = m_pUi->itemTree;
+  for (const int column : {kLabelColumn, kOffsetColumn, kValueColumn, kStatusColumn}) {
+    if (tree->header()->isSectionHidden(column))
+      continue;
+    const int needed = m_pTree->ColumnWidthNeeded(column);
+    if (needed > tree->columnWidth(column))
+      tree->setColumnWidth(column, needed);
+  }
 }
 
 void EditorWindow::ShowAbout() {
@@ -695,7 +648,7 @@ void EditorWindow::Command(Handler handler) {
     ApplyFilter(m_pUi->filterEdit->text());
   // Every label changed is shown whole, not only after a fill.
   if (m_pTree->Changes() != changes)
-    FitLabelColumn();
+    FitColumns();
   // Until the user sizes the window, it grows to show what the status bar now says.
   if (!m_bUserSized)
     FitFirstSize();

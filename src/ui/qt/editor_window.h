@@ -126,10 +126,8 @@ class EditorWindow final : public QDialog {
   void SetRecent(const std::vector<std::string>& recent);
   void FillRecentMenu();
   void ShowAbout();
-  // The label column widened to its shown labels, never narrowed.
-  void FitLabelColumn();
-  // What the filter compares, read from the tree's items unless they are unchanged since.
-  void ReadFilterRows();
+  // Each shown column widened to its shown texts, never narrowed.
+  void FitColumns();
   // Picks list entry `index` as the user would, through the list.
   void PickEntry(int index);
 
@@ -170,26 +168,6 @@ class EditorWindow final : public QDialog {
   std::set<QByteArray> m_mapExpandedBeforeFilter;
   bool m_bUserSized = false;
   bool m_bResizingItself = false;
-
-  // The filter's copy of each place's texts, and whether it hides the place.
-  struct FilterRow {
-    QTreeWidgetItem* item;
-    QByteArray label;
-    std::string_view name;  // within `label`
-    QByteArray offset;
-    bool hidden;
-  };
-  struct FilterRoot {
-    QTreeWidgetItem* item;
-    QByteArray section;
-    std::size_t first;  // its places in m_vFilterRows: [first, end)
-    std::size_t end;
-    bool hidden;
-  };
-  std::vector<FilterRow> m_vFilterRows;
-  std::vector<FilterRoot> m_vFilterRoots;
-  std::uint64_t m_nFilterRowsOf = 0;  // the tree's Changes() they were read at
-  bool m_bFilterRowsRead = false;
 };
 
 // The version shown by Help > About.

@@ -7,10 +7,10 @@
 // and entry also keeps the editor's entry number beside it. Changes made from code block the
 // widgets' own signals: only the user's acts reach the handlers.
 //
-// A catalogue has hundreds of thousands of places. A tree item therefore holds only the bytes it
-// was handed and answers the view's questions from them: the texts the view shows, its pictures
-// and tooltips are made when it asks (to paint a row, mostly), not kept as toolkit values in
-// every column. Items are found by number, not through a map of pointers.
+// A catalogue has hundreds of thousands of places. The tree is therefore a view over a model
+// of compact rows: one vector of rows in insertion order, their texts packed in one store, and
+// per category the order the view shows. Texts for the view are made when it asks (to paint a
+// row, mostly). Sorting and the filter reorder row numbers; nothing is made per place.
 #pragma once
 
 #include <QComboBox>
@@ -18,10 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/choice_model.h"
@@ -65,9 +68,26 @@ class TreeImages {
   std::array<QIcon, kCount> m_vIcons;
 };
 
+// The tree's view. It tells of changes of the current row and of the selection by signals of its
+// own, so the controls can block those while they change either, and the view itself still
+// follows every change.
+class PlaceTreeView final : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit PlaceTreeView(QWidget* parent = nullptr);
+
+ signals:
+  void currentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  void rowSelectionChanged();
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+};
+
 class QtItemTree final : public editor::IItemTree {
  public:
-  QtItemTree(QTreeWidget& widget, const TreeImages& images);
+  QtItemTree(PlaceTreeView& view, const TreeImages& images);
   ~QtItemTree() override;
   QtItemTree(const QtItemTree&) = delete;
   QtItemTree& operator=(const QtItemTree&) = delete;
@@ -82,7 +102,8 @@ class QtItemTree final : public editor::IItemTree {
   editor::TreeItem GetChildItem(editor::TreeItem item) override;
   editor::TreeItem GetParentItem(editor::TreeItem item) override;
   // The current item while it shows highlighted: a click on empty space takes the highlight
-  // away and leaves no item selected.
+  // away and leaves no item selected. A selected place the filter took out of the view stays
+  // the selected item until the selection changes.
   editor::TreeItem GetSelectedItem() override;
   void SelectItem(editor::TreeItem item) override;
   void ClearSelection() override;
@@ -96,15 +117,38 @@ class QtItemTree final : public editor::IItemTree {
   void SetItemDetails(editor::TreeItem item, const editor::PlaceDetails& details) override;
   void SetEmptyText(std::string_view text) override;
 
-  // The handle of a widget item (kNoItem for null and for an item no QtItemTree made) and
-  // back; a handle this tree did not hand out, or one deleted since, gives null.
-  static editor::TreeItem Handle(const QTreeWidgetItem* item);
-  QTreeWidgetItem* Item(editor::TreeItem handle) const;
+  // The view's index of an item (invalid for kNoItem, a stale handle, and a place the filter
+  // hides) and back (kNoItem for an index of no item of this tree).
+  QModelIndex IndexOf(editor::TreeItem item);
+  editor::TreeItem ItemAt(const QModelIndex& index) const;
+  // What the view is shown for `item` in `column` and `role`, hidden or not.
+  QVariant ItemData(editor::TreeItem item, int column, int role) const;
+  // The category's `position`-th item in the order the view shows them, counting the places
+  // the filter hides; kNoItem past its end. ChildCount counts them all.
+  editor::TreeItem ChildInViewOrder(editor::TreeItem category, int position) const;
+  int ChildCount(editor::TreeItem category) const;
+  // Whether the filter hides the item (a place it does not match, a category left empty).
+  bool IsFilteredOut(editor::TreeItem item);
+
+  // Shows only the places `matches` takes (given the category's text, the place's label and its
+  // offset text), and hides each category left without a place shown when `hideEmpty`. The
+  // places and categories that are shown, counted and named.
+  struct FilterShown {
+    std::size_t places = 0;
+    std::vector<editor::TreeItem> categories;  // those with a place shown
+  };
+  using PlaceMatch = std::function<bool(std::string_view section, std::string_view label,
+                                        std::string_view offsetText)>;
+  FilterShown Filter(const PlaceMatch& matches, bool hideEmpty);
+
+  // The width `column` needs to show every text of the rows the view shows whole: the texts'
+  // widths are estimated from a table of each byte's width, and the widest few measured as the
+  // view draws them.
+  int ColumnWidthNeeded(int column);
 
   // The label shown while the tree has no items (see SetEmptyText).
   QLabel& EmptyLabel() { return *m_pEmptyLabel; }
-  // Counts every change of the items or their texts: what was read from them while it stays
-  // the same is still what they hold.
+  // Counts every change of the items or their texts.
   std::uint64_t Changes() const { return m_nChanges; }
   // Counts the times the tree was emptied to be filled again.
   std::uint64_t Fills() const { return m_nFills; }
@@ -114,33 +158,25 @@ class QtItemTree final : public editor::IItemTree {
   void NoteSelectionTold(editor::TreeItem item) { m_hTold = item; }
 
  private:
-  class PlaceItem;
-  // What every item shows the same way, shared by all of them; the widget's items may outlive
-  // this tree.
-  struct Looks {
-    std::array<QIcon, TreeImages::kCount> icons;
-    QIcon problemIcon;
-  };
-  PlaceItem* Place(editor::TreeItem handle) const;
+  class Model;
+  // The item number a handle of this fill names (1-based), or 0.
+  std::uint32_t Number(editor::TreeItem handle) const;
+  editor::TreeItem Handle(std::uint32_t number) const;
   void ShowEmptyText();
 
-  QTreeWidget& m_rWidget;
-  std::shared_ptr<const Looks> m_pLooks;
-  // Every item by the number in its handle, which is its place in the insertion order (the
-  // catalogue's, kept apart from the widget: the user may sort the view, and asking a widget item
-  // for its index is linear). The handle's upper half is the fill it belongs to, so a handle
-  // from before DeleteAllItems follows nothing.
-  std::vector<PlaceItem*> m_vItems;
+  PlaceTreeView& m_rView;
+  std::unique_ptr<Model> m_pModel;
+  // The handle's upper half is the fill it belongs to, so a handle from before DeleteAllItems
+  // follows nothing.
   std::uint32_t m_nGeneration = 1;
-  PlaceItem* m_pFirstRoot = nullptr;
-  PlaceItem* m_pLastRoot = nullptr;
   std::uint64_t m_nChanges = 0;
   std::uint64_t m_nFills = 0;
   editor::TreeItem m_hTold = editor::kNoItem;
-  bool m_bSortingWanted = false;
+  // The selected place while the filter keeps it out of the view.
+  std::uint32_t m_nHiddenCurrent = 0;
   bool m_bHeld = false;
-  QList<QTreeWidgetItem*> m_vPendingRoots;  // owned until they join the widget
-  QLabel* m_pEmptyLabel;                    // owned by the widget's viewport
+  QLabel* m_pEmptyLabel;  // owned by the view's viewport
+  QMetaObject::Connection m_oCurrentWatch;
 };
 
 class QtChoiceList final : public editor::ModelChoiceList {

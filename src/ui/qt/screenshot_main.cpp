@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 #include "ui/qt/editor_window.h"
@@ -34,24 +34,28 @@ int main(int argc, char** argv) {
   window.show();
   window.OpenMapPath(QDir::current().absoluteFilePath(args[1]));
 
-  QTreeWidget* tree = window.Widgets().itemTree;
-  QTreeWidgetItem* chosen = nullptr;
-  for (int r = 0; r < tree->topLevelItemCount() && chosen == nullptr; ++r) {
-    QTreeWidgetItem* root = tree->topLevelItem(r);
-    for (int c = 0; c < root->childCount() && chosen == nullptr; ++c)
-      if (root->child(c)->text(0).startsWith(args[2] + QStringLiteral(" ->")) ||
-          root->child(c)->text(0) == args[2])
-        chosen = root->child(c);
+  orvane::ui::PlaceTreeView* tree = window.Widgets().itemTree;
+  orvane::ui::QtItemTree& items = window.Tree();
+  const std::string wanted = args[2].toStdString();
+  orvane::editor::TreeItem chosen = orvane::editor::kNoItem;
+  for (auto root = items.GetRootItem(); root != orvane::editor::kNoItem && chosen == 0;
+       root = items.GetNextSibling(root)) {
+    for (auto child = items.GetChildItem(root); child != orvane::editor::kNoItem && chosen == 0;
+         child = items.GetNextSibling(child)) {
+      const std::string text = items.GetItemText(child).value_or(std::string());
+      if (text.rfind(wanted + " ->", 0) == 0 || text == wanted)
+        chosen = child;
+    }
   }
-  if (chosen == nullptr) {
+  if (chosen == orvane::editor::kNoItem) {
     std::fprintf(stderr, "orvane-screenshot: no item %s\n", qPrintable(args[2]));
     return 1;
   }
-  for (int r = 0; r < 2 && r < tree->topLevelItemCount(); ++r)
-    tree->topLevelItem(r)->setExpanded(true);
-  chosen->parent()->setExpanded(true);
+  for (int r = 0; r < 2 && r < tree->model()->rowCount(); ++r)
+    tree->setExpanded(tree->model()->index(r, 0), true);
+  items.SetExpanded(items.GetParentItem(chosen), true);
   tree->setFocus();
-  tree->setCurrentItem(chosen);  // as a click would: the window relabels it
+  tree->setCurrentIndex(items.IndexOf(chosen));  // as a click would: the window relabels it
 
   int status = 1;
   QTimer::singleShot(1500, &window, [&] {

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -12,6 +11,7 @@
 
 #include "ui/qt/editor_window.h"
 #include "ui/qt/qt_controls.h"
+#include "ui/qt/tree_row.h"
 
 using orvane::editor::EntryRef;
 using orvane::editor::kNoEntry;
@@ -20,6 +20,7 @@ using orvane::editor::TreeItem;
 using orvane::ui::QtChoiceList;
 using orvane::ui::QtItemTree;
 using orvane::ui::TreeImages;
+using orvane::ui::test::RootRow;
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
@@ -168,7 +169,7 @@ class ControlsTest : public QObject {
     QCOMPARE(list.GetText(0), latin1);
     QCOMPARE(list.FindStringExact(latin1), 0);
 
-    QTreeWidget widget;
+    orvane::ui::PlaceTreeView widget;
     TreeImages images;
     QtItemTree tree(widget, images);
     const TreeItem root = tree.InsertItem(kNoItem,
@@ -183,7 +184,7 @@ class ControlsTest : public QObject {
   }
 
   void treeNavigation() {
-    QTreeWidget widget;
+    orvane::ui::PlaceTreeView widget;
     TreeImages images;
     QtItemTree tree(widget, images);
     QCOMPARE(tree.GetRootItem(), kNoItem);
@@ -201,17 +202,17 @@ class ControlsTest : public QObject {
     QCOMPARE(tree.GetParentItem(a2), a);
     QCOMPARE(tree.GetParentItem(a), kNoItem);
     QCOMPARE(tree.GetSelectedItem(), kNoItem);
-    QCOMPARE(widget.topLevelItem(1)->data(0, orvane::ui::kImageIndexRole).toInt(), 5);
-    QCOMPARE(widget.topLevelItem(0)->isExpanded(), false);
+    QCOMPARE(RootRow(tree, widget, 1)->data(0, orvane::ui::kImageIndexRole).toInt(), 5);
+    QCOMPARE(RootRow(tree, widget, 0)->isExpanded(), false);
 
     // Handles of deleted items are refused, never followed.
     tree.DeleteAllItems();
-    QCOMPARE(widget.topLevelItemCount(), 0);
+    QCOMPARE(widget.model()->rowCount(), 0);
     QCOMPARE(tree.GetItemText(a1), std::nullopt);
     QCOMPARE(tree.GetParentItem(a1), kNoItem);
     QCOMPARE(tree.InsertItem(a, "orphan", 3, 0), kNoItem);
     QCOMPARE(tree.GetItemText(kNoItem), std::nullopt);
-    QCOMPARE(widget.topLevelItemCount(), 0);
+    QCOMPARE(widget.model()->rowCount(), 0);
     // Nor once the tree is filled again in the same shape, where new items take the old ones'
     // places and, often, their memory.
     const TreeItem c = tree.InsertItem(kNoItem, "C", 3, kNoEntry);
@@ -222,7 +223,7 @@ class ControlsTest : public QObject {
       QCOMPARE(tree.GetItemEntry(stale), kNoEntry);
       QCOMPARE(tree.GetChildItem(stale), kNoItem);
       QCOMPARE(tree.GetNextSibling(stale), kNoItem);
-      QVERIFY(tree.Item(stale) == nullptr);
+      QVERIFY(!tree.IndexOf(stale).isValid());
     }
     QCOMPARE(tree.GetItemText(c1), std::optional<std::string>("c1"));
     QCOMPARE(tree.GetChildItem(c), c1);
@@ -231,12 +232,12 @@ class ControlsTest : public QObject {
   // The view is told of every change: its rows show the texts, details and tooltip as they are
   // now, in every column, and it repaints them.
   void viewSeesEveryChange() {
-    QTreeWidget widget;
+    orvane::ui::PlaceTreeView widget;
     TreeImages images;
     QtItemTree tree(widget, images);
     const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
     const TreeItem child = tree.InsertItem(root, "Carbine", 2, 0);
-    QTreeWidgetItem* row = widget.topLevelItem(0)->child(0);
+    const orvane::ui::test::TreeRow row = RootRow(tree, widget, 0)->child(0);
     QSignalSpy changed(widget.model(), &QAbstractItemModel::dataChanged);
     tree.SetItemText(child, "Carbine -> [W] x");
     QCOMPARE(changed.count(), 1);
@@ -284,7 +285,7 @@ class ControlsTest : public QObject {
     list.ResetContent();
     QCOMPARE(list.GetEntry(0), kNoEntry);
 
-    QTreeWidget widget;
+    orvane::ui::PlaceTreeView widget;
     TreeImages images;
     QtItemTree tree(widget, images);
     const TreeItem root = tree.InsertItem(kNoItem, "W", 3, kNoEntry);
@@ -298,20 +299,20 @@ class ControlsTest : public QObject {
   }
 
   void settingTextRaisesNoSelectionEvent() {
-    QTreeWidget widget;
+    orvane::ui::PlaceTreeView widget;
     TreeImages images;
     QtItemTree tree(widget, images);
     const TreeItem root = tree.InsertItem(kNoItem, "Weapons", 3, kNoEntry);
     const TreeItem child = tree.InsertItem(root, "Carbine", 3, kNoEntry);
-    widget.setCurrentItem(widget.topLevelItem(0)->child(0));
-    QSignalSpy current(&widget, &QTreeWidget::currentItemChanged);
-    QSignalSpy selection(&widget, &QTreeWidget::itemSelectionChanged);
+    widget.setCurrentIndex(tree.IndexOf(child));
+    QSignalSpy current(&widget, &orvane::ui::PlaceTreeView::currentRowChanged);
+    QSignalSpy selection(&widget, &orvane::ui::PlaceTreeView::rowSelectionChanged);
     tree.SetItemText(child, "Carbine -> [Weapons] Sidearm");
     tree.SetItemText(root, "Weapons2");
     QCOMPARE(current.count(), 0);
     QCOMPARE(selection.count(), 0);
     QCOMPARE(tree.GetSelectedItem(), child);
-    QCOMPARE(widget.topLevelItem(0)->child(0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
+    QCOMPARE(RootRow(tree, widget, 0)->child(0)->text(0), QString("Carbine -> [Weapons] Sidearm"));
   }
 
   void imagesAndSelectedArrow() {

@@ -1,5 +1,5 @@
 // The controls contract run against the Qt controls on bare widgets, offscreen. The events
-// counted are the signals the window wires to the logic: the tree's currentItemChanged and the
+// counted are the signals the window wires to the logic: the tree's currentRowChanged and the
 // list's activated.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "editor/controls_contract.h"
 #include "ui/qt/qt_controls.h"
@@ -18,9 +17,9 @@ namespace {
 class QtControls final : public ControlsUnderTest {
  public:
   QtControls()
-      : m_oTree(m_oTreeWidget, m_oImages),
+      : m_oTree(m_oTreeView, m_oImages),
         m_oList(m_oCombo),
-        m_oTreeSpy(&m_oTreeWidget, &QTreeWidget::currentItemChanged),
+        m_oTreeSpy(&m_oTreeView, &ui::PlaceTreeView::currentRowChanged),
         m_oListSpy(&m_oCombo, &QComboBox::activated) {}
 
   IItemTree& Tree() override { return m_oTree; }
@@ -30,22 +29,22 @@ class QtControls final : public ControlsUnderTest {
   TreeItem LastTreeEventItem() override {
     if (m_oTreeSpy.isEmpty())
       return kNoItem;
-    return ui::QtItemTree::Handle(m_oTreeSpy.last().at(0).value<QTreeWidgetItem*>());
+    return m_oTree.ItemAt(m_oTreeSpy.last().at(0).value<QModelIndex>());
   }
 
-  void UserStepsTreeDown() override { QTest::keyClick(&m_oTreeWidget, Qt::Key_Down); }
+  void UserStepsTreeDown() override { QTest::keyClick(&m_oTreeView, Qt::Key_Down); }
   void UserStepsListDown() override { QTest::keyClick(&m_oCombo, Qt::Key_Down); }
 
   std::string ShownItemText(TreeItem item) override {
-    const QTreeWidgetItem* widgetItem = m_oTree.Item(item);
-    return widgetItem == nullptr ? std::string() : widgetItem->text(0).toLocal8Bit().toStdString();
+    const QModelIndex index = m_oTree.IndexOf(item);
+    return index.isValid() ? index.data().toString().toLocal8Bit().toStdString() : std::string();
   }
   std::string ShownEntryText(int index) override {
     return m_oCombo.itemText(index).toLocal8Bit().toStdString();
   }
 
  private:
-  QTreeWidget m_oTreeWidget;
+  ui::PlaceTreeView m_oTreeView;
   QComboBox m_oCombo;
   ui::TreeImages m_oImages;
   ui::QtItemTree m_oTree;

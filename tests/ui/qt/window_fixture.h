@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QString>
 #include <QTest>
-#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "support/test_support.h"
 #include "ui/qt/editor_window.h"
 #include "ui/qt/fake_dialogs.h"
+#include "ui/qt/tree_row.h"
 #include "ui_editor_window.h"
 
 namespace orvane::ui::test {
@@ -54,17 +54,19 @@ class WindowFixture {
     m_pDir.reset();
   }
 
-  QTreeWidgetItem* Child(int root, int child) {
-    return W().itemTree->topLevelItem(root)->child(child);
-  }
-  void ClickItem(QTreeWidgetItem* item) {
-    QTreeWidget* tree = W().itemTree;
-    tree->scrollToItem(item);
+  // The `root`-th category in the view's order and its `child`-th place (those the filter
+  // hides counted), and the view's current row.
+  TreeRow Root(int root) { return RootRow(m_pWindow->Tree(), *W().itemTree, root); }
+  TreeRow Child(int root, int child) { return Root(root)->child(child); }
+  TreeRow Current() { return CurrentRow(m_pWindow->Tree(), *W().itemTree); }
+  void ClickItem(const TreeRow& item) {
+    PlaceTreeView* tree = W().itemTree;
+    tree->scrollTo(item.Index());
     // Near the label's start: a long label runs past the viewport.
-    const QRect rect = tree->visualItemRect(item);
+    const QRect rect = tree->visualRect(item.Index());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       QPoint(std::max(rect.left(), 0) + 40, rect.center().y()));
-    QCOMPARE(tree->currentItem(), item);
+    QVERIFY(Current() == item);
   }
   // Picks list entry `index` as the user does: the list dropped, the entry clicked.
   void PickByMouse(int index) {

@@ -114,7 +114,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     QCOMPARE(m_pDialogs->messages, QStringList());
-    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    QCOMPARE(W().itemTree->model()->rowCount(), 5);
     W().itemTree->expandAll();
   }
 
@@ -142,7 +142,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   // The labels of the first root's places.
   QStringList NearLabels() {
     QStringList labels;
-    for (int c = 0; c < W().itemTree->topLevelItem(0)->childCount(); ++c)
+    for (int c = 0; c < Root(0)->childCount(); ++c)
       labels << Child(0, c)->text(0);
     return labels;
   }
@@ -166,7 +166,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   void cleanup() { EndScene(); }
 
   void startsEmptyWithItsLayout() {
-    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QCOMPARE(W().itemTree->model()->rowCount(), 0);
     QCOMPARE(W().changeToCombo->count(), 0);
     QCOMPARE(W().mapNameEdit->text(), QString());
     QVERIFY(W().mapNameEdit->isReadOnly());
@@ -214,13 +214,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
 
   void openShowsTheExample() {
     OpenExample();
-    QTreeWidget* tree = W().itemTree;
     const QStringList roots = {"Weapons", "Vehicles", "Projectiles", "Equipment", "Spawn Points"};
     const QList<int> images = {3, 4, 1, 2, 5};
     const QList<int> children = {2, 2, 1, 1, 1};
     int total = 0;
     for (int i = 0; i < 5; ++i) {
-      QTreeWidgetItem* root = tree->topLevelItem(i);
+      orvane::ui::test::TreeRow root = Root(i);
       QCOMPARE(root->text(0), roots[i]);
       QCOMPARE(root->data(0, orvane::ui::kImageIndexRole).toInt(), images[i]);
       QCOMPARE(root->icon(0).pixmap(16).toImage(),
@@ -252,12 +251,11 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
 
   void selectingRelabelsWithTheFourteenLines() {
     OpenExample();
-    QTreeWidgetItem* carbine = Child(0, 0);
+    orvane::ui::test::TreeRow carbine = Child(0, 0);
     // No place is selected after the open: the list shows no entry and takes no pick. Clicking
     // Carbine relabels it and moves the list.
     QCOMPARE(W().changeToCombo->currentIndex(), -1);
     QVERIFY(!W().changeToCombo->isEnabled());
-    carbine->setText(0, "stale");  // only the display; the control's text is what counts
     g_traceLines.clear();
     ClickItem(carbine);
     QCOMPARE(carbine->text(0), QString("Carbine -> [Weapons] Sidearm"));
@@ -274,7 +272,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
   void failureTraceLines() {
     OpenExample();
     g_traceLines.clear();
-    ClickItem(W().itemTree->topLevelItem(1));  // a category
+    ClickItem(Root(1));  // a category
     QCOMPARE(CountTrace("GetParentName()->XX ERRROR XX hParent == NULL"), 1);
     QCOMPARE(CountTrace("FixEntry()->"), 0);
 
@@ -357,7 +355,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     };
     const std::vector<std::uint8_t> loaded = image();
     for (int r = 0; r < 5; ++r)
-      for (int c = 0; c < W().itemTree->topLevelItem(r)->childCount(); ++c)
+      for (int c = 0; c < Root(r)->childCount(); ++c)
         ClickItem(Child(r, c));
     QVERIFY(image() == loaded);
     QVERIFY(!m_pWindow->Dialog().IsModified());
@@ -438,8 +436,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     // And the window shows it so when opened again.
     m_pDialogs->openAnswers.push_back(target);
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
-    QCOMPARE(W().itemTree->topLevelItem(0)->child(0)->text(0),
-             QString("Carbine -> [Vehicles] Rover"));
+    QCOMPARE(Root(0)->child(0)->text(0), QString("Carbine -> [Vehicles] Rover"));
   }
 
   void commandMessages_data() {
@@ -515,12 +512,12 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       QCOMPARE(m_pDir->Entries(), entriesBefore);
     }
     if (openFirst) {
-      QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+      QCOMPARE(W().itemTree->model()->rowCount(), 5);
       QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
       QCOMPARE(W().changeToCombo->count(), 7);
       QCOMPARE(m_pWindow->windowTitle(), QString("canyon01.map[*] - Orvane"));
     } else {
-      QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+      QCOMPARE(W().itemTree->model()->rowCount(), 0);
       QCOMPARE(W().mapNameEdit->text(), QString());
     }
   }
@@ -621,9 +618,9 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(!drop({QUrl::fromLocalFile(Q(m_pDir->File("canyon01.ini")))}));
     QVERIFY(!drop({map, map}));
     QVERIFY(!drop({QUrl("https://example.org/canyon01.map")}));
-    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QCOMPARE(W().itemTree->model()->rowCount(), 0);
     QVERIFY(drop({map}));
-    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    QCOMPARE(W().itemTree->model()->rowCount(), 5);
     QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
   }
 
@@ -1040,7 +1037,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
                          " cannot be read: " + Q(orvane::platform::NativeOs().ErrorText(EACCES));
     QCOMPARE(m_pDialogs->messages,
              QStringList{told + ".\nThe map is open without its labels and can be saved."});
-    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QCOMPARE(W().itemTree->model()->rowCount(), 0);
     QCOMPARE(W().mapNameEdit->text(), QString("canyon01"));
     QCOMPARE(m_pWindow->CatalogueStatus().text(), "Catalogue unreadable: " + Q(catalogue));
     QTest::keyClick(W().itemTree, Qt::Key_S, Qt::ControlModifier);
@@ -1123,7 +1120,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
       g_traceLines.clear();
       QTest::keyClick(W().itemTree, k.key, k.modifiers);
       QVERIFY2(DwordAt(m_pWindow->Dialog().Image(), kCarbineOffset) == k.carbine, k.name);
-      QCOMPARE(W().itemTree->currentItem(), Child(0, 0));
+      QCOMPARE(Current(), Child(0, 0));
       const QString shown =
           k.carbine == 0x00B20001 ? QString("[Vehicles] Rover") : QString("[Weapons] Sidearm");
       QCOMPARE(Child(0, 0)->text(0), "Carbine -> " + shown);
@@ -1144,10 +1141,10 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(Child(1, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] Transport"));
     W().itemTree->collapseAll();
-    ClickItem(W().itemTree->topLevelItem(0));
+    ClickItem(Root(0));
     m_pWindow->UndoAction().trigger();
-    QVERIFY(W().itemTree->topLevelItem(1)->isExpanded());
-    QCOMPARE(W().itemTree->currentItem(), Child(1, 0));
+    QVERIFY(Root(1)->isExpanded());
+    QCOMPARE(Current(), Child(1, 0));
     QVERIFY(Child(1, 0)->isSelected());
   }
 
@@ -1162,7 +1159,7 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::mouseClick(W().openMapButton, Qt::LeftButton);
     W().itemTree->expandAll();
-    QTreeWidgetItem* carbine = Child(0, 0);
+    orvane::ui::test::TreeRow carbine = Child(0, 0);
     QCOMPARE(carbine->text(0), QString("Carbine"));
     ClickItem(carbine);
     const QString bareTip = carbine->toolTip(0);
@@ -1252,8 +1249,8 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     first = pending.Table().topLevelItem(0);
     const QRect rect = pending.Table().visualItemRect(first);
     QTest::mouseClick(pending.Table().viewport(), Qt::LeftButton, {}, rect.center());
-    QCOMPARE(W().itemTree->currentItem(), Child(0, 0));
-    QVERIFY(W().itemTree->topLevelItem(0)->isExpanded());
+    QCOMPARE(Current(), Child(0, 0));
+    QVERIFY(Root(0)->isExpanded());
     QCOMPARE(W().changeToCombo->currentText(), QString("[Vehicles] Rover"));
 
     // Revert Place on the selected Carbine: one row left.

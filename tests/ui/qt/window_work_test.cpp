@@ -19,7 +19,6 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,9 +70,9 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   }
   QStringList Visible() {
     QStringList shown;
-    QTreeWidget* tree = W().itemTree;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-      QTreeWidgetItem* root = tree->topLevelItem(r);
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
+    for (int r = 0; r < tree->model()->rowCount(); ++r) {
+      orvane::ui::test::TreeRow root = Root(r);
       if (root->isHidden())
         continue;
       shown << root->text(0);
@@ -135,10 +134,10 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   void columnsGiveEachPlaceItsVerdict() {
     orvane::test::WriteFileText(m_pDir->File("canyon01.ini"), kKindsCatalogue);
     Open(MapCopy());
-    QTreeWidget* tree = W().itemTree;
-    QCOMPARE(tree->headerItem()->text(1), QString("Offset"));
-    QCOMPARE(tree->headerItem()->text(2), QString("Raw value"));
-    QCOMPARE(tree->headerItem()->text(3), QString("Status"));
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
+    QCOMPARE(tree->model()->headerData(1, Qt::Horizontal).toString(), QString("Offset"));
+    QCOMPARE(tree->model()->headerData(2, Qt::Horizontal).toString(), QString("Raw value"));
+    QCOMPARE(tree->model()->headerData(3, Qt::Horizontal).toString(), QString("Status"));
     struct Row {
       const char* offset;
       const char* value;
@@ -155,7 +154,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
         {"0x0004F120", "0X00A10002", "duplicate key", "only the first line counts"},
     };
     for (int i = 0; i < 6; ++i) {
-      QTreeWidgetItem* item = Child(0, i);
+      orvane::ui::test::TreeRow item = Child(0, i);
       QCOMPARE(item->text(orvane::ui::kOffsetColumn), QString(rows[i].offset));
       QCOMPARE(item->text(orvane::ui::kValueColumn), QString(rows[i].value));
       QCOMPARE(item->text(orvane::ui::kStatusColumn), QString(rows[i].status));
@@ -201,7 +200,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     orvane::test::WriteFileText(m_pDir->File("canyon01.ini"),
                                 "[Weapons]\n" + key + "=0x0004F120, 0x00A10002\n");
     Open(MapCopy());
-    QTreeWidget* tree = W().itemTree;
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
     const QString label = Child(0, 0)->text(0);
     QVERIFY(label.endsWith(" -> [Weapons] " + Q(key)));
     const int needed = tree->fontMetrics().horizontalAdvance(label);
@@ -217,8 +216,8 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
                                 "[Vehicles]\n" +
                                     key + "=0x00051A00, 0x00B20001\n");
     m_pWindow->OpenMapPath(MapCopy());  // both categories closed: nothing long shown yet
-    QTreeWidget* tree = W().itemTree;
-    tree->topLevelItem(0)->setExpanded(true);
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
+    Root(0)->setExpanded(true);
     const int before = tree->columnWidth(0);
     ClickItem(Child(0, 0));
     PickByMouse(W().changeToCombo->findText("[Vehicles] " + Q(key)));
@@ -233,9 +232,9 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   // The first size shows every column whole beside the buttons, and the status bar's texts once
   // a map is open; the original size stays the least.
   void opensShowingEveryColumnAndTheStatusBar() {
-    QTreeWidget* tree = W().itemTree;
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
     int columns = 0;
-    for (int column = 0; column < tree->columnCount(); ++column)
+    for (int column = 0; column < tree->header()->count(); ++column)
       if (!tree->header()->isSectionHidden(column))
         columns += tree->columnWidth(column);
     QVERIFY2(tree->viewport()->width() >= columns,
@@ -253,16 +252,16 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   // A reload and a cleared filter leave open what the user had open; another map opens closed.
   void categoriesKeepTheirStateOverReloadAndFilter() {
     m_pWindow->OpenMapPath(MapCopy());
-    QTreeWidget* tree = W().itemTree;
-    const auto opened = [tree] {
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
+    const auto opened = [this, tree] {
       QStringList names;
-      for (int r = 0; r < tree->topLevelItemCount(); ++r)
-        if (tree->topLevelItem(r)->isExpanded())
-          names << tree->topLevelItem(r)->text(0);
+      for (int r = 0; r < tree->model()->rowCount(); ++r)
+        if (Root(r)->isExpanded())
+          names << Root(r)->text(0);
       return names;
     };
     QCOMPARE(opened(), QStringList());
-    tree->topLevelItem(1)->setExpanded(true);  // Vehicles
+    Root(1)->setExpanded(true);  // Vehicles
     QTest::keyClick(m_pWindow.get(), Qt::Key_F5);
     QCOMPARE(opened(), QStringList({"Vehicles"}));
     QTest::keyClicks(W().filterEdit, "medkit");  // opens Equipment to show it
@@ -275,14 +274,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     ClickItem(Child(3, 0));
     W().filterEdit->clear();
     QCOMPARE(opened(), QStringList({"Vehicles", "Equipment"}));
-    QCOMPARE(m_pWindow->Tree().GetSelectedItem(), orvane::ui::QtItemTree::Handle(Child(3, 0)));
+    QCOMPARE(m_pWindow->Tree().GetSelectedItem(), Child(3, 0)->Item());
     QVERIFY(W().changeToCombo->isEnabled());
-    tree->topLevelItem(3)->setExpanded(false);
+    Root(3)->setExpanded(false);
     m_pWindow->OpenMapPath(MapCopy());
     QCOMPARE(opened(), QStringList());
     // View > Expand All and Collapse All.
     m_pWindow->ExpandAllAction().trigger();
-    QCOMPARE(opened().size(), tree->topLevelItemCount());
+    QCOMPARE(opened().size(), tree->model()->rowCount());
     m_pWindow->CollapseAllAction().trigger();
     QCOMPARE(opened(), QStringList());
   }
@@ -338,14 +337,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
       W().filterEdit->clear();
       QTest::keyClicks(W().filterEdit, c.text);
       QCOMPARE(Visible(), c.shown);
-      QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
+      QCOMPARE(Current(), Child(1, 1));
       QVERIFY(W().changeToCombo->isEnabled());
     }
     QTest::keyClick(W().filterEdit, Qt::Key_Escape);
     QCOMPARE(W().filterEdit->text(), QString());
     QCOMPARE(Visible().size(), 12);
     QVERIFY(m_pWindow->isVisible());  // Escape cleared the field; it did not close the window
-    QCOMPARE(W().itemTree->currentItem(), Child(1, 1));
+    QCOMPARE(Current(), Child(1, 1));
   }
 
   // A filter that hides the selected place takes the selection with it: the list is disabled and
@@ -384,14 +383,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   // again gives both back.
   void clickOnEmptySpaceLeavesNoPlaceToWrite() {
     m_pWindow->OpenMapPath(MapCopy());
-    W().itemTree->topLevelItem(0)->setExpanded(true);
+    Root(0)->setExpanded(true);
     ClickItem(Child(0, 0));  // Carbine
     QVERIFY(W().changeToCombo->isEnabled());
-    QTreeWidget* tree = W().itemTree;
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
     const QPoint below(20, tree->viewport()->height() - 5);
-    QVERIFY(tree->itemAt(below) == nullptr);
+    QVERIFY(!tree->indexAt(below).isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, below);
-    QVERIFY(tree->selectedItems().isEmpty());
+    QVERIFY(tree->selectionModel()->selectedIndexes().isEmpty());
     QCOMPARE(m_pWindow->Tree().GetSelectedItem(), orvane::editor::kNoItem);
     QVERIFY(!W().changeToCombo->isEnabled());
     // Even a pick that reaches the handler writes nothing.
@@ -409,9 +408,9 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
   // sight selected, and the list takes no pick.
   void closingTheSelectedPlacesCategoryLeavesNoHiddenSelection() {
     m_pWindow->OpenMapPath(MapCopy());
-    QTreeWidget* tree = W().itemTree;
+    orvane::ui::PlaceTreeView* tree = W().itemTree;
     const std::function<void()> closes[] = {
-        [tree] { tree->collapseItem(tree->topLevelItem(0)); },  // its button, as the view does
+        [this, tree] { tree->collapse(Root(0)->Index()); },  // its button, as the view does
         [this] { m_pWindow->CollapseAllAction().trigger(); },
         [tree] {
           tree->setFocus();
@@ -420,11 +419,11 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
         },
     };
     for (const auto& close : closes) {
-      tree->topLevelItem(0)->setExpanded(true);
+      Root(0)->setExpanded(true);
       ClickItem(Child(0, 0));
       QVERIFY(W().changeToCombo->isEnabled());
       close();
-      QVERIFY(!tree->topLevelItem(0)->isExpanded());
+      QVERIFY(!Root(0)->isExpanded());
       QVERIFY(!W().changeToCombo->isEnabled());
       W().changeToCombo->setCurrentIndex(W().changeToCombo->findText("[Vehicles] Rover"));
       emit W().changeToCombo->activated(W().changeToCombo->currentIndex());
@@ -550,7 +549,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QTest::keyClick(combo, Qt::Key_Home);
     QCOMPARE(DwordAt(m_pWindow->Dialog().Image(), 0x800), 0x00B20001u);  // [Vehicles] Rover
     QCOMPARE(combo->currentText(), QString("[Vehicles] Rover"));
-    ClickItem(W().itemTree->topLevelItem(1));  // a category
+    ClickItem(Root(1));  // a category
     QCOMPARE(combo->currentIndex(), -1);
     QVERIFY(!combo->isEnabled());
     // An entry without a usable value: listed, greyed, its reason in its tooltip.
@@ -587,7 +586,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
 
     std::filesystem::remove(m_pDir->File("canyon01.ini"));
     Open(MapCopy());
-    QCOMPARE(W().itemTree->topLevelItemCount(), 0);
+    QCOMPARE(W().itemTree->model()->rowCount(), 0);
     const QString lookedIn = "looked for canyon01.ini in " + Q(m_pDir->Path().string());
     QCOMPARE(m_pWindow->CatalogueStatus().text(), "No catalogue: " + lookedIn);
     QCOMPARE(m_pWindow->StatusBar().currentMessage(),
@@ -621,7 +620,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QVERIFY(open != nullptr);
     open->trigger();
     W().itemTree->expandAll();
-    QCOMPARE(W().itemTree->topLevelItemCount(), 1);
+    QCOMPARE(W().itemTree->model()->rowCount(), 1);
     QCOMPARE(Child(0, 0)->text(0), QString("Rover -> [Vehicles] Rover"));
     QVERIFY(m_pWindow->CatalogueStatus().text().startsWith("Catalogue (chosen): "));
 
@@ -631,14 +630,14 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
                                 "[Vehicles]\nRover=0x0004F120, 0x00A10002\n"
                                 "[Weapons]\nSidearm=0x0004F1C0, 0x00A10003\n");
     QTest::keyClick(m_pWindow.get(), Qt::Key_F5);
-    QCOMPARE(W().itemTree->topLevelItemCount(), 2);
-    QCOMPARE(W().itemTree->currentItem()->text(0), QString("Rover -> [Vehicles] Rover"));
+    QCOMPARE(W().itemTree->model()->rowCount(), 2);
+    QCOMPARE(Current()->text(0), QString("Rover -> [Vehicles] Rover"));
     QCOMPARE(m_pWindow->CountStatus().text(),
              QString("2 places, 0 not ok; catalogue check: 0 errors, 0 warnings"));
 
     // Another map: the search again.
     Open(MapCopy());
-    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    QCOMPARE(W().itemTree->model()->rowCount(), 5);
     QVERIFY(m_pWindow->CatalogueStatus().text().startsWith("Catalogue: "));
   }
 
@@ -746,7 +745,7 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     m_pDialogs->openAnswers.push_back(MapCopy());
     QTest::keyClick(m_pWindow.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(m_pDialogs->opensAsked, 1);
-    QCOMPARE(W().itemTree->topLevelItemCount(), 5);
+    QCOMPARE(W().itemTree->model()->rowCount(), 5);
     m_pDialogs->saveAnswers.push_back(Q(m_pDir->File("plain.map")));
     Action(m_pWindow->FileMenu(), "Save Map (plain)...")->trigger();
     QVERIFY(std::filesystem::exists(m_pDir->File("plain.map")));
