@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -180,6 +181,59 @@ class TextStore {
   std::size_t m_nDead = 0;
 };
 
+// Elements in blocks of a fixed size: growing copies none of them and leaves at most one block
+// unused, where a vector would hold its old and its doubled buffer at once.
+template <typename T>
+class BlockVector {
+ public:
+  std::size_t size() const { return m_nSize; }
+  T& operator[](std::size_t i) { return m_vBlocks[i / kBlock][i % kBlock]; }
+  const T& operator[](std::size_t i) const { return m_vBlocks[i / kBlock][i % kBlock]; }
+  T& back() { return (*this)[m_nSize - 1]; }
+  void push_back(const T& value) {
+    if (m_nSize % kBlock == 0)
+      m_vBlocks.push_back(std::make_unique<T[]>(kBlock));
+    m_vBlocks.back()[m_nSize % kBlock] = value;
+    ++m_nSize;
+  }
+  void clear() {
+    m_vBlocks.clear();
+    m_nSize = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  std::vector<std::unique_ptr<T[]>> m_vBlocks;
+  std::size_t m_nSize = 0;
+};
+
+// An offset or value text in its usual form ("0x%08X", "0X%08X") as the number it spells, so a
+// row keeps four bytes instead of the text; nullopt for any other text.
+std::optional<std::uint32_t> UsualNumber(std::string_view text, char x) {
+  if (text.size() != 10 || text[0] != '0' || text[1] != x)
+    return std::nullopt;
+  std::uint32_t number = 0;
+  for (const char c : text.substr(2)) {
+    int digit = -1;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    if (digit < 0)
+      return std::nullopt;
+    number = (number << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return number;
+}
+
+std::string UsualText(std::uint32_t number, char x) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = {'0', x};
+  for (int shift = 28; shift >= 0; shift -= 4)
+    text += kDigits[(number >> shift) & 0xFu];
+  return text;
+}
+
 // The tooltip the details alone give; a row whose tooltip is this keeps no copy of it.
 std::string TipFromDetails(std::string_view offsetText, std::string_view valueText) {
   editor::PlaceDetails details;
@@ -217,6 +271,8 @@ class QtItemTree::Model final : public QAbstractItemModel {
     kProblem = 2,
     kTipFromDetails = 4,  // the tooltip is TipFromDetails of the row's offset and value
     kFilteredOut = 8,
+    kOffsetNumber = 16,  // `offset.at` is the number its usual text spells
+    kValueNumber = 32,   // `value.at` likewise
   };
   struct Row {
     TextStore::Ref label;
@@ -310,8 +366,8 @@ class QtItemTree::Model final : public QAbstractItemModel {
 
   // ---- The rows.
   std::size_t Size() const { return m_vRows.size(); }
-  const Row& At(std::uint32_t number) const { return m_vRows[number - 1]; }
-  Row& At(std::uint32_t number) { return m_vRows[number - 1]; }
+  const Row& At(std::uint32_t number) const { return m_vRows[number - 1u]; }
+  Row& At(std::uint32_t number) { return m_vRows[number - 1u]; }
   const Group& GroupOfCategory(std::uint32_t number) const { return m_vGroups[At(number).link]; }
   std::uint32_t FirstRoot() const { return m_vGroups.empty() ? 0 : m_vGroups.front().item; }
   std::uint32_t FirstChild(std::uint32_t number) const {
@@ -430,7 +486,7 @@ class QtItemTree::Model final : public QAbstractItemModel {
     if ((row.flags & kTipFromDetails) != 0) {
       // The tooltip stays what it was, though the details change under it.
       const std::string before =
-          TipFromDetails(m_oTexts.View(row.offset), m_oTexts.View(row.value));
+          TipFromDetails(DetailText(number, kOffsetColumn), DetailText(number, kValueColumn));
       if (before != fromDetails) {
         row.tip = m_oTexts.Add(before);
         row.flags &= static_cast<std::uint8_t>(~kTipFromDetails);
@@ -440,11 +496,24 @@ class QtItemTree::Model final : public QAbstractItemModel {
       row.tip = {};
       row.flags |= kTipFromDetails;
     }
-    m_oTexts.Drop(row.offset);
-    m_oTexts.Drop(row.value);
+    if (!IsNumber(row, &row.offset))
+      m_oTexts.Drop(row.offset);
+    if (!IsNumber(row, &row.value))
+      m_oTexts.Drop(row.value);
     m_oTexts.Drop(row.status);
-    row.offset = m_oTexts.Add(details.offsetText);
-    row.value = m_oTexts.Add(details.valueText);
+    row.flags &= static_cast<std::uint8_t>(~(kOffsetNumber | kValueNumber));
+    if (const std::optional<std::uint32_t> offset = UsualNumber(details.offsetText, 'x')) {
+      row.offset = TextStore::Ref{*offset, 0};
+      row.flags |= kOffsetNumber;
+    } else {
+      row.offset = m_oTexts.Add(details.offsetText);
+    }
+    if (const std::optional<std::uint32_t> value = UsualNumber(details.valueText, 'X')) {
+      row.value = TextStore::Ref{*value, 0};
+      row.flags |= kValueNumber;
+    } else {
+      row.value = m_oTexts.Add(details.valueText);
+    }
     row.status = m_oTexts.Add(details.StatusColumnText());
     if (details.HasProblem())
       row.flags |= kProblem;
@@ -453,21 +522,28 @@ class QtItemTree::Model final : public QAbstractItemModel {
     Changed(number, -1);
   }
 
-  // The text of `column` as the view shows it.
-  std::string_view ColumnText(std::uint32_t number, int column) const {
+  // The text of a details column as the view shows it.
+  std::string DetailText(std::uint32_t number, int column) const {
     const Row& row = At(number);
     switch (column) {
-      case kLabelColumn:
-        return m_oTexts.View(row.label);
       case kOffsetColumn:
-        return m_oTexts.View(row.offset);
+        return (row.flags & kOffsetNumber) != 0 ? UsualText(row.offset.at, 'x')
+                                                : std::string(m_oTexts.View(row.offset));
       case kValueColumn:
-        return m_oTexts.View(row.value);
+        return (row.flags & kValueNumber) != 0 ? UsualText(row.value.at, 'X')
+                                               : std::string(m_oTexts.View(row.value));
       case kStatusColumn:
-        return m_oTexts.View(row.status);
+        return std::string(m_oTexts.View(row.status));
       default:
         return {};
     }
+  }
+  // The text of any column, the label's without a copy.
+  std::string_view ColumnText(std::uint32_t number, int column, std::string& scratch) const {
+    if (column == kLabelColumn)
+      return Label(number);
+    scratch = DetailText(number, column);
+    return scratch;
   }
 
   QVariant Data(std::uint32_t number, int column, int role) const {
@@ -485,7 +561,8 @@ class QtItemTree::Model final : public QAbstractItemModel {
       case Qt::ToolTipRole: {
         // One tooltip per row, shown over every column.
         if ((row.flags & kTipFromDetails) != 0)
-          return DisplayText(TipFromDetails(m_oTexts.View(row.offset), m_oTexts.View(row.value)));
+          return DisplayText(
+              TipFromDetails(DetailText(number, kOffsetColumn), DetailText(number, kValueColumn)));
         const std::string_view tip = m_oTexts.View(row.tip);
         return tip.empty() ? QVariant() : QVariant(DisplayText(tip));
       }
@@ -529,7 +606,7 @@ class QtItemTree::Model final : public QAbstractItemModel {
       const std::string_view section = Label(m_vGroups[g].item);
       for (const std::uint32_t number : m_vGroups[g].order) {
         Row& row = At(number);
-        const bool shown = matches(section, m_oTexts.View(row.label), m_oTexts.View(row.offset));
+        const bool shown = matches(section, Label(number), DetailText(number, kOffsetColumn));
         if (shown == ((row.flags & kFilteredOut) != 0)) {
           row.flags ^= kFilteredOut;
           changed = true;
@@ -562,12 +639,15 @@ class QtItemTree::Model final : public QAbstractItemModel {
   }
 
   QVariant Shown(std::uint32_t number, int column) const {
-    const std::string_view text = ColumnText(number, column);
     if (column == kLabelColumn)
-      return DisplayText(text);
+      return DisplayText(Label(number));
     if (column == kOrderColumn)
       return {};
-    return Latin1(text);
+    return Latin1(DetailText(number, column));
+  }
+  static bool IsNumber(const Row& row, const TextStore::Ref* ref) {
+    return (ref == &row.offset && (row.flags & kOffsetNumber) != 0) ||
+           (ref == &row.value && (row.flags & kValueNumber) != 0);
   }
 
   // Tells the view of a changed row; under a sort by text, the row moves to its place.
@@ -697,15 +777,18 @@ class QtItemTree::Model final : public QAbstractItemModel {
   // The texts copied into a fresh store, without the room of those replaced since.
   void Compact() {
     TextStore fresh;
-    for (Row& row : m_vRows)
+    for (std::size_t i = 0; i < m_vRows.size(); ++i) {
+      Row& row = m_vRows[i];
       for (TextStore::Ref* ref : {&row.label, &row.tip, &row.offset, &row.value, &row.status})
-        *ref = fresh.Add(m_oTexts.View(*ref));
+        if (!IsNumber(row, ref))
+          *ref = fresh.Add(m_oTexts.View(*ref));
+    }
     m_oTexts = std::move(fresh);
   }
 
   std::array<QIcon, TreeImages::kCount> m_vIcons;
   QIcon m_oProblemIcon;
-  std::vector<Row> m_vRows;
+  BlockVector<Row> m_vRows;
   std::vector<Group> m_vGroups;         // the categories, in insertion order
   std::vector<std::uint32_t> m_vRoots;  // the view's top-level rows
   TextStore m_oTexts;
@@ -1035,9 +1118,10 @@ int QtItemTree::ColumnWidthNeeded(int column) {
   // The widest few by their estimates, then measured as the view draws them.
   constexpr std::size_t kMeasured = 8;
   std::vector<std::pair<long, std::uint32_t>> widest;
+  std::string scratch;
   const auto consider = [&](std::uint32_t number, int level) {
     long estimate = column == kLabelColumn ? static_cast<long>(level) * indent : 0;
-    for (const char byte : m_pModel->ColumnText(number, column))
+    for (const char byte : m_pModel->ColumnText(number, column, scratch))
       estimate += widths[static_cast<unsigned char>(byte)];
     if (column == kStatusColumn && (m_pModel->At(number).flags & Model::kProblem) != 0)
       estimate += m_rView.iconSize().width();

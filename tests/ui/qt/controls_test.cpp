@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -296,6 +297,153 @@ class ControlsTest : public QObject {
     QCOMPARE(tree.GetItemEntry(kNoItem), kNoEntry);
     tree.DeleteAllItems();
     QCOMPARE(tree.GetItemEntry(child), kNoEntry);
+  }
+
+  // Sorting is the model's: by the column's text ignoring case, ties in catalogue order, the
+  // categories sorted too; a relabelled or added place takes its sorted place, and the hidden
+  // order column gives the catalogue's order back.
+  void treeSortsInTheModel() {
+    orvane::ui::PlaceTreeView widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem b = tree.InsertItem(kNoItem, "B", 3, kNoEntry);
+    const TreeItem a = tree.InsertItem(kNoItem, "a", 3, kNoEntry);
+    for (const char* text : {"b2", "A1", "c", "a1"})
+      tree.InsertItem(b, text, 3, 0);
+    const auto shown = [&] {
+      QStringList rows;
+      for (int r = 0; r < widget.model()->rowCount(); ++r) {
+        const QModelIndex root = widget.model()->index(r, 0);
+        rows << root.data().toString();
+        for (int c = 0; c < widget.model()->rowCount(root); ++c)
+          rows << "  " + widget.model()->index(c, 0, root).data().toString();
+      }
+      return rows;
+    };
+    QCOMPARE(shown(), QStringList({"B", "  b2", "  A1", "  c", "  a1", "a"}));
+    widget.sortByColumn(orvane::ui::kLabelColumn, Qt::AscendingOrder);
+    QCOMPARE(shown(), QStringList({"a", "B", "  A1", "  a1", "  b2", "  c"}));
+    const TreeItem c = tree.ChildInViewOrder(b, 3);
+    tree.SetItemText(c, "0");
+    QCOMPARE(shown(), QStringList({"a", "B", "  0", "  A1", "  a1", "  b2"}));
+    tree.InsertItem(b, "b1", 3, 0);  // drawn at once
+    tree.SetRedraw(false);
+    tree.InsertItem(b, "Z", 3, 0);  // held back, then sorted in
+    tree.InsertItem(a, "x", 3, 0);
+    tree.SetRedraw(true);
+    QCOMPARE(shown(), QStringList({"a", "  x", "B", "  0", "  A1", "  a1", "  b1", "  b2", "  Z"}));
+    widget.sortByColumn(orvane::ui::kLabelColumn, Qt::DescendingOrder);
+    QCOMPARE(shown(), QStringList({"B", "  Z", "  b2", "  b1", "  A1", "  a1", "  0", "a", "  x"}));
+    widget.sortByColumn(orvane::ui::kOrderColumn, Qt::AscendingOrder);
+    QCOMPARE(shown(), QStringList({"B", "  b2", "  A1", "  0", "  a1", "  b1", "  Z", "a", "  x"}));
+    // The controls' own walk is the catalogue's order whatever the view shows.
+    widget.sortByColumn(orvane::ui::kLabelColumn, Qt::AscendingOrder);
+    QStringList walked;
+    for (TreeItem child = tree.GetChildItem(b); child != kNoItem;
+         child = tree.GetNextSibling(child))
+      walked << QString::fromStdString(tree.GetItemText(child).value_or(""));
+    QCOMPARE(walked, QStringList({"b2", "A1", "0", "a1", "b1", "Z"}));
+  }
+
+  // The filter over the model: the places it hides leave the view, the order stays, and a
+  // selected place it hides stays the selected item (out of sight) until the selection changes;
+  // shown again, it is the view's current row again.
+  void treeFilterKeepsOrderAndSelection() {
+    orvane::ui::PlaceTreeView widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem root = tree.InsertItem(kNoItem, "W", 3, kNoEntry);
+    const TreeItem other = tree.InsertItem(kNoItem, "V", 3, kNoEntry);
+    std::vector<TreeItem> places;
+    for (const char* text : {"ab", "b", "ac", "d"})
+      places.push_back(tree.InsertItem(root, text, 3, 0));
+    tree.InsertItem(other, "zz", 3, 0);
+    tree.SelectItem(places[1]);
+    QCOMPARE(tree.GetSelectedItem(), places[1]);
+    const auto byLabel = [](const char* needle) {
+      return [needle](std::string_view, std::string_view label, std::string_view) {
+        return label.find(needle) != std::string_view::npos;
+      };
+    };
+    const QtItemTree::FilterShown shown = tree.Filter(byLabel("a"), true);
+    QCOMPARE(shown.places, std::size_t{2});
+    QCOMPARE(shown.categories, std::vector<TreeItem>({root}));
+    const QModelIndex category = tree.IndexOf(root);
+    QCOMPARE(widget.model()->rowCount(category), 2);
+    QCOMPARE(widget.model()->index(1, 0, category).data().toString(), QString("ac"));
+    QVERIFY(widget.isRowHidden(tree.IndexOf(other).row(), QModelIndex()));
+    QVERIFY(tree.IsFilteredOut(other));
+    QVERIFY(tree.IsFilteredOut(places[1]));
+    QCOMPARE(tree.GetSelectedItem(), places[1]);
+    QVERIFY(!tree.IsItemShown(places[1]));
+    QVERIFY(tree.IsItemShown(places[2]));
+    QCOMPARE(tree.ChildInViewOrder(root, 1), places[1]);  // the hidden ones counted
+    tree.Filter(byLabel(""), false);
+    QCOMPARE(widget.model()->rowCount(category), 4);
+    QVERIFY(!widget.isRowHidden(tree.IndexOf(other).row(), QModelIndex()));
+    QCOMPARE(tree.GetSelectedItem(), places[1]);
+    QCOMPARE(tree.ItemAt(widget.currentIndex()), places[1]);
+    QVERIFY(tree.IsItemShown(places[1]));
+    // Cleared while hidden, it is not selected when shown again.
+    tree.Filter(byLabel("a"), true);
+    tree.ClearSelection();
+    tree.Filter(byLabel(""), false);
+    QCOMPARE(tree.GetSelectedItem(), kNoItem);
+  }
+
+  // Texts over many chunks of the store, one longer than a chunk, and so many relabels that the
+  // store is packed afresh: each reads back as it was given. A tooltip that is the one the
+  // details give stays what it was given when the details change.
+  void textsSurviveTheirStore() {
+    orvane::ui::PlaceTreeView widget;
+    TreeImages images;
+    QtItemTree tree(widget, images);
+    const TreeItem root = tree.InsertItem(kNoItem, "R", 3, kNoEntry);
+    std::vector<TreeItem> items;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+      texts.push_back("place " + std::to_string(i) +
+                      std::string(static_cast<std::size_t>(i % 97), 'x'));
+      items.push_back(tree.InsertItem(root, texts.back(), 3, static_cast<EntryRef>(i)));
+    }
+    texts[7] = std::string(70000, 'L');
+    tree.SetItemText(items[7], texts[7]);
+    for (int round = 0; round < 4; ++round) {
+      for (std::size_t i = 0; i < items.size(); i += 3) {
+        texts[i] = "round " + std::to_string(round) + " " + std::string(i % 131, 'y');
+        tree.SetItemText(items[i], texts[i]);
+      }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      QCOMPARE(tree.GetItemText(items[i]), std::optional<std::string>(texts[i]));
+      QCOMPARE(tree.GetItemEntry(items[i]), static_cast<EntryRef>(i));
+    }
+    QCOMPARE(tree.ItemData(items[7], 0, orvane::ui::kTextBytesRole).toByteArray().size(), 70000);
+
+    orvane::editor::PlaceDetails details;
+    details.offsetText = "0x00000800";
+    details.valueText = "0X01000000";
+    const std::string tip = details.ToolTip();
+    tree.SetItemToolTip(items[1], tip);
+    tree.SetItemDetails(items[1], details);
+    QCOMPARE(tree.ItemData(items[1], 2, Qt::ToolTipRole).toString(), QString::fromStdString(tip));
+    details.offsetText = "0x00000900";
+    tree.SetItemDetails(items[1], details);
+    QCOMPARE(tree.ItemData(items[1], 0, Qt::ToolTipRole).toString(), QString::fromStdString(tip));
+    QCOMPARE(tree.ItemData(items[1], orvane::ui::kOffsetColumn, Qt::DisplayRole).toString(),
+             QString("0x00000900"));
+    tree.SetItemToolTip(items[1], "");
+    QVERIFY(!tree.ItemData(items[1], 0, Qt::ToolTipRole).isValid());
+    // Details in another form than the usual come back as they were given.
+    for (const char* offset : {"0x0000abcd", "0x00000800 ", "0X00000800", "", "0x0000080G"}) {
+      details.offsetText = offset;
+      details.valueText = offset;
+      tree.SetItemDetails(items[2], details);
+      QCOMPARE(tree.ItemData(items[2], orvane::ui::kOffsetColumn, Qt::DisplayRole).toString(),
+               QString(offset));
+      QCOMPARE(tree.ItemData(items[2], orvane::ui::kValueColumn, Qt::DisplayRole).toString(),
+               QString(offset));
+    }
   }
 
   void settingTextRaisesNoSelectionEvent() {
