@@ -104,7 +104,8 @@ const QPixmap& TreeImages::Picture(int index) const {
 namespace {
 
 // Texts packed in chunks of 64 KiB: no allocation per text, and growing never copies the texts
-// already held (a vector would hold the old and the new buffer at once).
+// already held (a vector would hold the old and the new buffer at once). A chunk whose texts are
+// all replaced is freed: the keys a fill inserts go once the places are labelled.
 class TextStore {
  public:
   // `at`: the chunk in the upper half, the offset in it in the lower one.
@@ -123,17 +124,20 @@ class TextStore {
       // A text this long has a chunk of its own; the one being filled stays so.
       const std::uint32_t chunk = NewChunk(size);
       std::memcpy(m_vChunks[chunk].get(), text.data(), text.size());
-      m_nLive += size;
+      Count(chunk, size);
       return Ref{chunk << 16, size};
     }
     if (m_nFilling == kNone || m_nUsed + size > kChunk) {
+      const std::uint32_t full = m_nFilling;
       m_nFilling = NewChunk(kChunk);
       m_nUsed = 0;
+      if (full != kNone)
+        FreeIfEmpty(full);
     }
     std::memcpy(m_vChunks[m_nFilling].get() + m_nUsed, text.data(), text.size());
     const Ref ref{(m_nFilling << 16) | m_nUsed, size};
     m_nUsed += size;
-    m_nLive += size;
+    Count(m_nFilling, size);
     return ref;
   }
 
@@ -147,17 +151,25 @@ class TextStore {
   void Drop(Ref ref) {
     if (ref.size == 0)
       return;
+    const std::uint32_t chunk = ref.at >> 16;
     m_nLive -= ref.size;
-    if ((ref.at >> 16) == m_nFilling && (ref.at & 0xFFFFu) + ref.size == m_nUsed)
+    m_vChunkLive[chunk] -= ref.size;
+    if (chunk == m_nFilling && (ref.at & 0xFFFFu) + ref.size == m_nUsed) {
       m_nUsed -= ref.size;
-    else
+      m_vChunkWritten[chunk] -= ref.size;
+    } else {
       m_nDead += ref.size;
+    }
+    FreeIfEmpty(chunk);
   }
 
   bool Wasteful() const { return m_nDead > kChunk && m_nDead > m_nLive; }
 
   void Clear() {
     m_vChunks.clear();
+    m_vChunkLive.clear();
+    m_vChunkWritten.clear();
+    m_vFreeChunks.clear();
     m_nFilling = kNone;
     m_nUsed = 0;
     m_nLive = 0;
@@ -168,13 +180,37 @@ class TextStore {
   static constexpr std::uint32_t kChunk = 1u << 16;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::uint32_t NewChunk(std::uint32_t size) {
+    if (!m_vFreeChunks.empty()) {
+      const std::uint32_t chunk = m_vFreeChunks.back();
+      m_vFreeChunks.pop_back();
+      m_vChunks[chunk] = std::make_unique<char[]>(size);
+      return chunk;
+    }
     // A reference names its chunk in 16 bits.
     if (m_vChunks.size() > 0xFFFF)
       throw std::length_error("the tree's texts outgrow their store");
     m_vChunks.push_back(std::make_unique<char[]>(size));
+    m_vChunkLive.push_back(0);
+    m_vChunkWritten.push_back(0);
     return static_cast<std::uint32_t>(m_vChunks.size() - 1);
   }
+  void Count(std::uint32_t chunk, std::uint32_t size) {
+    m_nLive += size;
+    m_vChunkLive[chunk] += size;
+    m_vChunkWritten[chunk] += size;
+  }
+  void FreeIfEmpty(std::uint32_t chunk) {
+    if (m_vChunkLive[chunk] != 0 || chunk == m_nFilling)
+      return;
+    m_nDead -= m_vChunkWritten[chunk];
+    m_vChunkWritten[chunk] = 0;
+    m_vChunks[chunk].reset();
+    m_vFreeChunks.push_back(chunk);
+  }
   std::vector<std::unique_ptr<char[]>> m_vChunks;
+  std::vector<std::uint32_t> m_vChunkLive;     // bytes of texts still held, per chunk
+  std::vector<std::uint32_t> m_vChunkWritten;  // bytes written and not given back, per chunk
+  std::vector<std::uint32_t> m_vFreeChunks;
   std::uint32_t m_nFilling = kNone;  // the chunk short texts go to
   std::uint32_t m_nUsed = 0;         // of that chunk
   std::size_t m_nLive = 0;
@@ -378,14 +414,24 @@ class QtItemTree::Model final : public QAbstractItemModel {
     const Row& row = At(number);
     return (row.flags & kCategory) != 0 ? 0 : row.link;
   }
-  std::string_view Label(std::uint32_t number) const { return m_oTexts.View(At(number).label); }
+  std::string_view Label(std::uint32_t number) const {
+    const Row& row = At(number);
+    return Texts(row).View(row.label);
+  }
+  TextStore& Texts(const Row& row) {
+    return (row.flags & kCategory) != 0 ? m_oCategoryTexts : m_oTexts;
+  }
+  const TextStore& Texts(const Row& row) const {
+    return (row.flags & kCategory) != 0 ? m_oCategoryTexts : m_oTexts;
+  }
   const std::vector<std::uint32_t>& Roots() const { return m_vRoots; }
 
   // Appends a row (under category `parent`, 0: at the root) and returns its number.
   std::uint32_t Insert(std::uint32_t parent, std::string_view text, int image,
                        editor::EntryRef entry) {
     Row row;
-    row.label = m_oTexts.Add(text);
+    row.flags = parent == 0 ? kCategory : 0;
+    row.label = Texts(row).Add(text);
     row.entry = entry;
     row.image = static_cast<std::uint8_t>(image >= 0 && image < TreeImages::kCount ? image : 0);
     const auto number = static_cast<std::uint32_t>(m_vRows.size() + 1);
@@ -444,6 +490,7 @@ class QtItemTree::Model final : public QAbstractItemModel {
     m_vGroups.clear();
     m_vRoots.clear();
     m_oTexts.Clear();
+    m_oCategoryTexts.Clear();
     m_bPending = false;
     m_bOrderStale = false;
     endResetModel();
@@ -463,20 +510,20 @@ class QtItemTree::Model final : public QAbstractItemModel {
     } else {
       Relayout([this] { Arrange(); });
     }
-    if (m_oTexts.Wasteful())
+    if (m_oTexts.Wasteful() || m_oCategoryTexts.Wasteful())
       Compact();
   }
 
   void SetText(std::uint32_t number, std::string_view text) {
     Row& row = At(number);
-    m_oTexts.Drop(row.label);
-    row.label = m_oTexts.Add(text);
+    Texts(row).Drop(row.label);
+    row.label = Texts(row).Add(text);
     Changed(number, kLabelColumn);
   }
   void SetToolTip(std::uint32_t number, std::string_view text) {
     Row& row = At(number);
-    m_oTexts.Drop(row.tip);
-    row.tip = m_oTexts.Add(text);
+    Texts(row).Drop(row.tip);
+    row.tip = Texts(row).Add(text);
     row.flags &= static_cast<std::uint8_t>(~kTipFromDetails);
     Changed(number, -1);
   }
@@ -488,33 +535,33 @@ class QtItemTree::Model final : public QAbstractItemModel {
       const std::string before =
           TipFromDetails(DetailText(number, kOffsetColumn), DetailText(number, kValueColumn));
       if (before != fromDetails) {
-        row.tip = m_oTexts.Add(before);
+        row.tip = Texts(row).Add(before);
         row.flags &= static_cast<std::uint8_t>(~kTipFromDetails);
       }
-    } else if (m_oTexts.View(row.tip) == fromDetails) {
-      m_oTexts.Drop(row.tip);
+    } else if (Texts(row).View(row.tip) == fromDetails) {
+      Texts(row).Drop(row.tip);
       row.tip = {};
       row.flags |= kTipFromDetails;
     }
     if (!IsNumber(row, &row.offset))
-      m_oTexts.Drop(row.offset);
+      Texts(row).Drop(row.offset);
     if (!IsNumber(row, &row.value))
-      m_oTexts.Drop(row.value);
-    m_oTexts.Drop(row.status);
+      Texts(row).Drop(row.value);
+    Texts(row).Drop(row.status);
     row.flags &= static_cast<std::uint8_t>(~(kOffsetNumber | kValueNumber));
     if (const std::optional<std::uint32_t> offset = UsualNumber(details.offsetText, 'x')) {
       row.offset = TextStore::Ref{*offset, 0};
       row.flags |= kOffsetNumber;
     } else {
-      row.offset = m_oTexts.Add(details.offsetText);
+      row.offset = Texts(row).Add(details.offsetText);
     }
     if (const std::optional<std::uint32_t> value = UsualNumber(details.valueText, 'X')) {
       row.value = TextStore::Ref{*value, 0};
       row.flags |= kValueNumber;
     } else {
-      row.value = m_oTexts.Add(details.valueText);
+      row.value = Texts(row).Add(details.valueText);
     }
-    row.status = m_oTexts.Add(details.StatusColumnText());
+    row.status = Texts(row).Add(details.StatusColumnText());
     if (details.HasProblem())
       row.flags |= kProblem;
     else
@@ -528,12 +575,12 @@ class QtItemTree::Model final : public QAbstractItemModel {
     switch (column) {
       case kOffsetColumn:
         return (row.flags & kOffsetNumber) != 0 ? UsualText(row.offset.at, 'x')
-                                                : std::string(m_oTexts.View(row.offset));
+                                                : std::string(Texts(row).View(row.offset));
       case kValueColumn:
         return (row.flags & kValueNumber) != 0 ? UsualText(row.value.at, 'X')
-                                               : std::string(m_oTexts.View(row.value));
+                                               : std::string(Texts(row).View(row.value));
       case kStatusColumn:
-        return std::string(m_oTexts.View(row.status));
+        return std::string(Texts(row).View(row.status));
       default:
         return {};
     }
@@ -563,11 +610,11 @@ class QtItemTree::Model final : public QAbstractItemModel {
         if ((row.flags & kTipFromDetails) != 0)
           return DisplayText(
               TipFromDetails(DetailText(number, kOffsetColumn), DetailText(number, kValueColumn)));
-        const std::string_view tip = m_oTexts.View(row.tip);
+        const std::string_view tip = Texts(row).View(row.tip);
         return tip.empty() ? QVariant() : QVariant(DisplayText(tip));
       }
       case kTextBytesRole:
-        return column == kLabelColumn ? QVariant(Bytes(m_oTexts.View(row.label))) : QVariant();
+        return column == kLabelColumn ? QVariant(Bytes(Texts(row).View(row.label))) : QVariant();
       case kImageIndexRole:
         return column == kLabelColumn ? QVariant(static_cast<int>(row.image)) : QVariant();
       case kEntryRole:
@@ -652,7 +699,7 @@ class QtItemTree::Model final : public QAbstractItemModel {
 
   // Tells the view of a changed row; under a sort by text, the row moves to its place.
   void Changed(std::uint32_t number, int column) {
-    if (!m_bHeld && m_oTexts.Wasteful())
+    if (!m_bHeld && (m_oTexts.Wasteful() || m_oCategoryTexts.Wasteful()))
       Compact();
     if (m_bHeld) {
       m_bOrderStale = m_bOrderStale || SortsByText();
@@ -776,14 +823,17 @@ class QtItemTree::Model final : public QAbstractItemModel {
 
   // The texts copied into a fresh store, without the room of those replaced since.
   void Compact() {
-    TextStore fresh;
+    TextStore places;
+    TextStore categories;
     for (std::size_t i = 0; i < m_vRows.size(); ++i) {
       Row& row = m_vRows[i];
+      TextStore& fresh = (row.flags & kCategory) != 0 ? categories : places;
       for (TextStore::Ref* ref : {&row.label, &row.tip, &row.offset, &row.value, &row.status})
         if (!IsNumber(row, ref))
-          *ref = fresh.Add(m_oTexts.View(*ref));
+          *ref = fresh.Add(Texts(row).View(*ref));
     }
-    m_oTexts = std::move(fresh);
+    m_oTexts = std::move(places);
+    m_oCategoryTexts = std::move(categories);
   }
 
   std::array<QIcon, TreeImages::kCount> m_vIcons;
@@ -791,7 +841,8 @@ class QtItemTree::Model final : public QAbstractItemModel {
   BlockVector<Row> m_vRows;
   std::vector<Group> m_vGroups;         // the categories, in insertion order
   std::vector<std::uint32_t> m_vRoots;  // the view's top-level rows
-  TextStore m_oTexts;
+  TextStore m_oTexts;                   // the places' texts
+  TextStore m_oCategoryTexts;           // the categories', apart so the places' chunks can empty
   int m_nSortColumn = kOrderColumn;
   Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
   bool m_bHeld = false;
