@@ -406,14 +406,19 @@ class ControlsTest : public QObject {
                       std::string(static_cast<std::size_t>(i % 97), 'x'));
       items.push_back(tree.InsertItem(root, texts.back(), 3, static_cast<EntryRef>(i)));
     }
-    texts[7] = std::string(70000, 'L');
-    tree.SetItemText(items[7], texts[7]);
-    for (int round = 0; round < 4; ++round) {
-      for (std::size_t i = 0; i < items.size(); i += 3) {
+    // Each round replaces a different share of the texts, so chunks are left partly used.
+    for (std::size_t round = 0; round < 12; ++round) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if ((i * 7 + round) % (round % 3 + 2) != 0)
+          continue;
         texts[i] = "round " + std::to_string(round) + " " + std::string(i % 131, 'y');
         tree.SetItemText(items[i], texts[i]);
       }
     }
+    texts[7] = std::string(70000, 'L');
+    tree.SetItemText(items[7], texts[7]);
+    // The long text has a chunk of its own; a short one after it goes where short ones go.
+    tree.SetItemText(items[8], texts[8]);
     for (std::size_t i = 0; i < items.size(); ++i) {
       QCOMPARE(tree.GetItemText(items[i]), std::optional<std::string>(texts[i]));
       QCOMPARE(tree.GetItemEntry(items[i]), static_cast<EntryRef>(i));
