@@ -1097,8 +1097,12 @@ void QtItemTree::SetRedraw(bool redraw) {
 }
 
 void QtItemTree::SetItemToolTip(editor::TreeItem item, std::string_view text) {
-  if (const std::uint32_t number = Number(item))
-    m_pModel->SetToolTip(number, text);
+  const std::uint32_t number = Number(item);
+  if (number == 0)
+    return;
+  // Under a sort the row may move; the view's selection moves with it, told to no one.
+  const QSignalBlocker blocker(m_rView);
+  m_pModel->SetToolTip(number, text);
 }
 
 void QtItemTree::SetItemDetails(editor::TreeItem item, const editor::PlaceDetails& details) {
