@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,6 +113,37 @@ BENCHMARK(BM_FilterKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// One selection as a click makes it, with every category open: the window relabels the place
+// and fits its columns to what is shown, here every place.
+void BM_SelectWithAllOpen(benchmark::State& state) {
+  const Fixture fixture(static_cast<int>(state.range(0)), 16);
+  NoDialogs dialogs;
+  orvane::ui::EditorWindow window(fixture.dir.string(), dialogs);
+  window.show();
+  window.OpenMapPath(fixture.Map());
+  Ready(window);
+  const auto start = std::chrono::steady_clock::now();
+  window.ExpandAllAction().trigger();
+  Ready(window);
+  const std::chrono::duration<double, std::milli> expanding =
+      std::chrono::steady_clock::now() - start;
+  state.counters["expand_all_ms"] = expanding.count();
+  QTreeView* tree = window.Widgets().itemTree;
+  const QModelIndex category = tree->model()->index(0, 0);
+  int row = 0;
+  for (auto _ : state) {
+    tree->setCurrentIndex(tree->model()->index(row, 0, category));
+    Ready(window);
+    row = (row + 1) % tree->model()->rowCount(category);
+  }
+}
+BENCHMARK(BM_SelectWithAllOpen)
+    ->Arg(32768)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace
 

@@ -122,15 +122,16 @@ EditorWindow::EditorWindow(std::string startDir, IUserDialogs& dialogs)
   tree->setColumnWidth(kStatusColumn,
                        metrics.horizontalAdvance(QStringLiteral("no usable value (2 remarks)")) +
                            tree->iconSize().width() + margin);
-  // An opened category's labels fit their columns.
-  connect(tree, &QTreeView::expanded, this, [this] {
-    if (!m_bFiltering)
+  // An opened category's labels fit their columns. (The view's own Expand All marks every place
+  // expanded too, one signal each: those say nothing new.)
+  connect(tree, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (!m_bOpeningMany && !index.parent().isValid())
       FitColumns();
   });
   // A category closed over the selected place leaves it out of sight.
   connect(tree, &QTreeView::collapsed, this, [this, tree](const QModelIndex& category) {
     const QModelIndex current = tree->currentIndex();
-    if (!m_bFiltering && current.isValid() &&
+    if (!m_bOpeningMany && current.isValid() &&
         m_pTree->GetParentItem(m_pTree->ItemAt(current)) == m_pTree->ItemAt(category))
       Command([this] { m_pDlg->OnShownPlacesChanged(); });
   });
@@ -287,7 +288,12 @@ void EditorWindow::BuildMenus() {
   m_pViewMenu->addSeparator();
   m_pExpandAllAction = m_pViewMenu->addAction(QStringLiteral("&Expand All"));
   connect(m_pExpandAllAction, &QAction::triggered, this, [this] {
-    m_pUi->itemTree->expandAll();
+    // Only the categories: the view's expandAll() would keep every place as an expanded index.
+    m_bOpeningMany = true;
+    for (editor::TreeItem root = m_pTree->GetRootItem(); root != editor::kNoItem;
+         root = m_pTree->GetNextSibling(root))
+      m_pTree->SetExpanded(root, true);
+    m_bOpeningMany = false;
     FitColumns();
   });
   m_pCollapseAllAction = m_pViewMenu->addAction(QStringLiteral("C&ollapse All"));
@@ -511,27 +517,27 @@ void EditorWindow::ApplyFilter(const QString& text) {
   // for all of them, not once per category opened.
   if (!wanted.empty() && shown.places <= kFilterOpensAtMost) {
     bool opened = false;
-    m_bFiltering = true;
+    m_bOpeningMany = true;
     for (const editor::TreeItem root : shown.categories) {
       if (!m_pTree->IsExpanded(root)) {
         m_pTree->SetExpanded(root, true);
         opened = true;
       }
     }
-    m_bFiltering = false;
+    m_bOpeningMany = false;
     if (opened)
       FitColumns();
   }
   if (restoreExpanded) {
     // The category of a place selected while filtering stays open, so the place stays in sight.
     const editor::TreeItem keep = m_pTree->GetParentItem(m_pTree->ItemAt(tree->currentIndex()));
-    m_bFiltering = true;
+    m_bOpeningMany = true;
     for (editor::TreeItem root = m_pTree->GetRootItem(); root != editor::kNoItem;
          root = m_pTree->GetNextSibling(root))
       m_pTree->SetExpanded(
           root, root == keep || m_mapExpandedBeforeFilter.count(
                                     Bytes(m_pTree->GetItemText(root).value_or(""))) != 0);
-    m_bFiltering = false;
+    m_bOpeningMany = false;
     m_mapExpandedBeforeFilter.clear();
     FitColumns();
   }

@@ -162,7 +162,9 @@ class EditorWindow final : public QDialog {
   PendingChangesDialog* m_pPendingChanges = nullptr;
   std::vector<std::pair<QAction*, editor::CommandId>> m_vCommandActions;
   QStringList m_vRecent;
-  bool m_bFiltering = false;  // the filter is opening categories
+  // The window opens or closes many categories at once (the filter, Expand All): the columns
+  // are fitted once after, not at each.
+  bool m_bOpeningMany = false;
   bool m_bFilterActive = false;
   // The categories open when filtering began, by their texts.
   std::set<QByteArray> m_mapExpandedBeforeFilter;
