@@ -282,6 +282,10 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     // View > Expand All and Collapse All.
     m_pWindow->ExpandAllAction().trigger();
     QCOMPARE(opened().size(), tree->model()->rowCount());
+    // Only the categories: the view's own expandAll() marks every place opened, one signal each,
+    // and the window fitted its columns at each (minutes at 32,768 places).
+    for (int r = 0; r < tree->model()->rowCount(); ++r)
+      QVERIFY(!Root(r)->child(0)->isExpanded());
     m_pWindow->CollapseAllAction().trigger();
     QCOMPARE(opened(), QStringList());
   }
