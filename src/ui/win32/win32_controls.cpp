@@ -69,6 +69,68 @@ LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wPara
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+ControlHook::~ControlHook() {
+  Detach();
+}
+
+bool ControlHook::Attach(HWND control, Proc proc, void* data) {
+  if (m_hWnd != nullptr || control == nullptr || proc == nullptr ||
+      GetWindowLongPtrW(control, GWLP_USERDATA) != 0)
+    return false;
+  m_fnProc = proc;
+  m_pData = data;
+  // All is in place before the procedure is: a message may come through it before
+  // SetWindowLongPtrW returns.
+  m_fnNext = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+  m_hWnd = control;
+  SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetLastError(0);
+  const LONG_PTR previous =
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlHook::Entry));
+  if (previous == 0 && GetLastError() != 0) {
+    SetWindowLongPtrW(control, GWLP_USERDATA, 0);
+    m_hWnd = nullptr;
+    m_fnNext = nullptr;
+    return false;
+  }
+  m_fnNext = reinterpret_cast<WNDPROC>(previous);
+  return true;
+}
+
+LRESULT ControlHook::Next(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const {
+  if (m_fnNext == nullptr)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  return CallWindowProcW(m_fnNext, hwnd, message, wParam, lParam);
+}
+
+void ControlHook::Detach() {
+  if (m_hWnd == nullptr)
+    return;
+  if (GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ControlHook::Entry))
+    SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_fnNext));
+  if (GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+  m_hWnd = nullptr;
+}
+
+LRESULT CALLBACK ControlHook::Entry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* hook = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (hook == nullptr || hook->m_hWnd != hwnd) {
+    // Only a detached hook's control can get here (a hook put on later kept this procedure as
+    // its next): the class's own procedure still handles the message.
+    const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd, GCLP_WNDPROC));
+    return own != nullptr ? CallWindowProcW(own, hwnd, message, wParam, lParam)
+                          : DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  if (message == WM_NCDESTROY) {
+    const WNDPROC next = hook->m_fnNext;
+    hook->Detach();
+    return next != nullptr ? CallWindowProcW(next, hwnd, message, wParam, lParam)
+                           : DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return hook->m_fnProc(*hook, hwnd, message, wParam, lParam);
+}
+
 bool IsTextRequest(const NMHDR& header, HWND tree) {
   return header.hwndFrom == tree &&
          (header.code == TVN_GETDISPINFOW || header.code == TVN_GETDISPINFOA);

@@ -65,6 +65,43 @@ class ParentNotifications {
   std::function<bool(NMHDR&)> m_fnAnswer;
 };
 
+// Hands every message of one control to a procedure of the window's before the control's own,
+// for as long as both live, as SetWindowSubclass would. SetWindowSubclass keeps its data in a
+// window property, and Wine asks its server for a property on every call: three times a message
+// with one subclass, so a list of tens of thousands of entries filled through one took seconds.
+// This keeps a pointer to itself in the control's GWLP_USERDATA, the slot the system leaves to
+// the application that made the window and reads within the process. So it serves only a control
+// the window itself made, whose user data nothing else takes; Attach refuses one already holding
+// user data. A hook put on after this one stays in place: detaching puts the control's own
+// procedure back only while this one is still the first.
+class ControlHook {
+ public:
+  using Proc = LRESULT (*)(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                           LPARAM lParam);
+  ControlHook() = default;
+  ~ControlHook();
+  ControlHook(const ControlHook&) = delete;
+  ControlHook& operator=(const ControlHook&) = delete;
+
+  // Sends `control`'s messages to `proc` until the control is destroyed or this is. Fails
+  // (returns false, nothing changed) when this already holds a control, `control` holds user
+  // data or the system refuses.
+  bool Attach(HWND control, Proc proc, void* data);
+  // The control's own handling of a message, for `proc` to pass one on.
+  LRESULT Next(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
+  void* Data() const { return m_pData; }
+  HWND Control() const { return m_hWnd; }
+
+ private:
+  static LRESULT CALLBACK Entry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void Detach();
+
+  HWND m_hWnd = nullptr;
+  WNDPROC m_fnNext = nullptr;
+  Proc m_fnProc = nullptr;
+  void* m_pData = nullptr;
+};
+
 // True when `header` is `tree`'s TVN_GETDISPINFO (wide or 8-bit).
 bool IsTextRequest(const NMHDR& header, HWND tree);
 // Answers a text request with `bytes`, cut to the room it gives: the 8-bit form takes them as

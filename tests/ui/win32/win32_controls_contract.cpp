@@ -303,6 +303,144 @@ TEST(Win32ListSelection, ASelectionMadeWhileHeldReachesTheControlOnceAtTheEnd) {
   DestroyWindow(host);
 }
 
+// A hook's procedure: counts what it sees, swallows WM_USER + 1, answers WM_USER + 2 itself and
+// passes the rest on.
+struct HookLog {
+  int seen = 0;
+  int destroyedSeen = 0;
+};
+
+LRESULT CountingHook(const uw::ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                     LPARAM lParam) {
+  auto& log = *static_cast<HookLog*>(hook.Data());
+  ++log.seen;
+  if (message == WM_NCDESTROY)
+    ++log.destroyedSeen;
+  if (message == WM_USER + 1)
+    return 0;
+  if (message == WM_USER + 2)
+    return 42;
+  return hook.Next(hwnd, message, wParam, lParam);
+}
+
+WNDPROC g_laterNext = nullptr;
+int g_laterSeen = 0;
+
+LRESULT CALLBACK LaterSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++g_laterSeen;
+  return CallWindowProcW(g_laterNext, hwnd, message, wParam, lParam);
+}
+
+int PropertyCount(HWND hwnd) {
+  int properties = 0;
+  EnumPropsExW(
+      hwnd,
+      [](HWND, LPWSTR, HANDLE, ULONG_PTR counted) -> BOOL {
+        ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&properties));
+  return properties;
+}
+
+HWND MakeEdit(HWND host) {
+  return CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, host,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// The hook sees the control's messages before the control does, passes them on, and keeps no
+// window property: a subclass's property is a call to Wine's server on every message.
+TEST(Win32ControlHook, SeesEveryMessageFirstAndKeepsNoProperty) {
+  const HWND host = CreateWindowExW(0, kHostClass, L"hook", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HWND edit = MakeEdit(host);
+  const int properties = PropertyCount(edit);
+  const LONG_PTR own = GetWindowLongPtrW(edit, GWLP_WNDPROC);
+  HookLog log;
+  {
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
+    EXPECT_EQ(hook.Control(), edit);
+    EXPECT_EQ(PropertyCount(edit), properties);
+    EXPECT_FALSE(hook.Attach(edit, CountingHook, &log));  // one control a hook
+
+    SetWindowTextW(edit, L"typed");  // passed on: the control holds it
+    wchar_t text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_STREQ(text, L"typed");
+    const int seen = log.seen;
+    EXPECT_GE(seen, 2);
+    EXPECT_EQ(SendMessageW(edit, WM_USER + 2, 0, 0), 42);
+    SendMessageW(edit, WM_USER + 1, 0, 0);
+    EXPECT_EQ(log.seen, seen + 2);
+  }
+  // Gone with the hook: the control's own procedure and no user data.
+  EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), own);
+  EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_USERDATA), 0);
+  const int seen = log.seen;
+  SetWindowTextW(edit, L"after");
+  EXPECT_EQ(log.seen, seen);
+  DestroyWindow(host);
+}
+
+// Attach leaves a control alone when another holds its user data; a control destroyed first
+// lets go of its hook; one hooked later keeps its own when ours goes.
+TEST(Win32ControlHook, LeavesOtherUsersOfTheControlInPlace) {
+  const HWND host = CreateWindowExW(0, kHostClass, L"hook", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HookLog log;
+  {
+    const HWND taken = MakeEdit(host);
+    SetWindowLongPtrW(taken, GWLP_USERDATA, 7);
+    const LONG_PTR own = GetWindowLongPtrW(taken, GWLP_WNDPROC);
+    uw::ControlHook hook;
+    EXPECT_FALSE(hook.Attach(taken, CountingHook, &log));
+    EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_USERDATA), 7);
+    EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_WNDPROC), own);
+    EXPECT_EQ(hook.Control(), nullptr);
+  }
+  {
+    const HWND edit = MakeEdit(host);
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
+    DestroyWindow(edit);
+    EXPECT_EQ(log.destroyedSeen, 0);  // the hook lets go; the control ends as its own
+    EXPECT_EQ(hook.Control(), nullptr);
+    const HWND again = MakeEdit(host);
+    EXPECT_TRUE(hook.Attach(again, CountingHook, &log));  // free once more
+  }
+  {
+    const HWND edit = MakeEdit(host);
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
+    g_laterSeen = 0;
+    g_laterNext = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterSubclass)));
+    ASSERT_NE(g_laterNext, nullptr);
+    EXPECT_EQ(SendMessageW(edit, WM_USER + 2, 0, 0), 42);  // through both
+    EXPECT_EQ(g_laterSeen, 1);
+  }
+  // Ours gone, the later one stays first and the control still works behind it.
+  HWND edit = nullptr;
+  EnumChildWindows(
+      host,
+      [](HWND child, LPARAM found) -> BOOL {
+        if (GetWindowLongPtrW(child, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&LaterSubclass))
+          *reinterpret_cast<HWND*>(found) = child;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&edit));
+  ASSERT_NE(edit, nullptr);
+  const int seen = log.seen;
+  SetWindowTextW(edit, L"still");
+  wchar_t text[16] = {};
+  GetWindowTextW(edit, text, 16);
+  EXPECT_STREQ(text, L"still");
+  EXPECT_EQ(log.seen, seen);
+  EXPECT_GT(g_laterSeen, 1);
+  DestroyWindow(host);
+}
+
 }  // namespace
 
 std::unique_ptr<ControlsUnderTest> MakeControlsUnderTest() {

@@ -871,6 +871,37 @@ TEST_F(WorkbenchTest, KeepsTheNineControlsWithTheirTextsAndTabOrderThenItsOwn) {
   EXPECT_EQ(pw::Utf8FromWide(text.data()), "&Quit\tCtrl+Q");
 }
 
+// The controls the window hooks (a fill sends the list two messages an entry) keep no more
+// window properties than a fresh control of their kind: a property asked for on every message
+// is a call to Wine's server each time, seconds over a catalogue of tens of thousands.
+TEST_F(WorkbenchTest, TheHookedControlsKeepNoPropertyOfTheirOwn) {
+  Start();
+  Open();
+  const auto count = [](HWND hwnd) {
+    int properties = 0;
+    EnumPropsExW(
+        hwnd,
+        [](HWND, LPWSTR, HANDLE, ULONG_PTR counted) -> BOOL {
+          ++*reinterpret_cast<int*>(counted);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&properties));
+    return properties;
+  };
+  for (const int id : {IDC_ITEMTREE, IDC_CHANGETO, IDC_FILTER, IDC_ENTRYSEARCH}) {
+    const HWND hooked = GetDlgItem(m_hWnd, id);
+    ASSERT_NE(hooked, nullptr) << id;
+    wchar_t kind[64] = {};
+    GetClassNameW(hooked, kind, 64);
+    const HWND fresh = CreateWindowExW(
+        0, kind, L"", static_cast<DWORD>(GetWindowLongPtrW(hooked, GWL_STYLE)) & ~DWORD{WS_VISIBLE},
+        0, 0, 100, 24, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(fresh, nullptr) << id;
+    EXPECT_EQ(count(hooked), count(fresh)) << pw::Utf8FromWide(kind);
+    DestroyWindow(fresh);
+  }
+}
+
 TEST_F(WorkbenchTest, AboutGivesTheVersionOfTheProgramsOwnResource) {
   EXPECT_EQ(ModuleVersion(GetModuleHandleW(nullptr)), ORVANE_VERSION_STRING);
   Start();
