@@ -69,13 +69,27 @@ LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wPara
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+namespace {
+
+// The thread's attached hooks. A window has a few; a search through them asks nobody.
+thread_local std::vector<ControlHook*> g_vHooks;
+
+}  // namespace
+
 ControlHook::~ControlHook() {
   Detach();
 }
 
+ControlHook* ControlHook::Holding(HWND hwnd) {
+  for (ControlHook* hook : g_vHooks)
+    if (hook->m_hWnd == hwnd)
+      return hook;
+  return nullptr;
+}
+
 bool ControlHook::Attach(HWND control, Proc proc, void* data) {
-  if (m_hWnd != nullptr || control == nullptr || proc == nullptr ||
-      GetWindowLongPtrW(control, GWLP_USERDATA) != 0)
+  if (m_hWnd != nullptr || control == nullptr || proc == nullptr || Holding(control) != nullptr ||
+      GetWindowThreadProcessId(control, nullptr) != GetCurrentThreadId())
     return false;
   m_fnProc = proc;
   m_pData = data;
@@ -83,12 +97,12 @@ bool ControlHook::Attach(HWND control, Proc proc, void* data) {
   // SetWindowLongPtrW returns.
   m_fnNext = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
   m_hWnd = control;
-  SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  g_vHooks.push_back(this);
   SetLastError(0);
   const LONG_PTR previous =
       SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlHook::Entry));
   if (previous == 0 && GetLastError() != 0) {
-    SetWindowLongPtrW(control, GWLP_USERDATA, 0);
+    g_vHooks.pop_back();
     m_hWnd = nullptr;
     m_fnNext = nullptr;
     return false;
@@ -108,14 +122,13 @@ void ControlHook::Detach() {
     return;
   if (GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ControlHook::Entry))
     SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_fnNext));
-  if (GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
-    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+  std::erase(g_vHooks, this);
   m_hWnd = nullptr;
 }
 
 LRESULT CALLBACK ControlHook::Entry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* hook = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (hook == nullptr || hook->m_hWnd != hwnd) {
+  ControlHook* hook = Holding(hwnd);
+  if (hook == nullptr) {
     // Only a detached hook's control can get here (a hook put on later kept this procedure as
     // its next): the class's own procedure still handles the message.
     const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd, GCLP_WNDPROC));

@@ -69,11 +69,11 @@ class ParentNotifications {
 // for as long as both live, as SetWindowSubclass would. SetWindowSubclass keeps its data in a
 // window property, and Wine asks its server for a property on every call: three times a message
 // with one subclass, so a list of tens of thousands of entries filled through one took seconds.
-// This keeps a pointer to itself in the control's GWLP_USERDATA, the slot the system leaves to
-// the application that made the window and reads within the process. So it serves only a control
-// the window itself made, whose user data nothing else takes; Attach refuses one already holding
-// user data. A hook put on after this one stays in place: detaching puts the control's own
-// procedure back only while this one is still the first.
+// This finds itself in a table of the thread's hooks instead: a window's messages always run
+// on the thread that made it, and a window has few hooked controls. The control's own storage
+// is left alone: its user data belongs to its class, which is the system's. A hook put on after
+// this one stays in place: detaching puts the control's own procedure back only while this one
+// is still the first.
 class ControlHook {
  public:
   using Proc = LRESULT (*)(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
@@ -84,8 +84,8 @@ class ControlHook {
   ControlHook& operator=(const ControlHook&) = delete;
 
   // Sends `control`'s messages to `proc` until the control is destroyed or this is. Fails
-  // (returns false, nothing changed) when this already holds a control, `control` holds user
-  // data or the system refuses.
+  // (returns false, nothing changed) when this already holds a control, another hook holds
+  // `control`, `control` belongs to another thread or the system refuses.
   bool Attach(HWND control, Proc proc, void* data);
   // The control's own handling of a message, for `proc` to pass one on.
   LRESULT Next(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
@@ -94,6 +94,8 @@ class ControlHook {
 
  private:
   static LRESULT CALLBACK Entry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The thread's hook on `hwnd`; null when none holds it.
+  static ControlHook* Holding(HWND hwnd);
   void Detach();
 
   HWND m_hWnd = nullptr;

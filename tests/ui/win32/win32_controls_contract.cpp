@@ -374,7 +374,7 @@ TEST(Win32ControlHook, SeesEveryMessageFirstAndKeepsNoProperty) {
     SendMessageW(edit, WM_USER + 1, 0, 0);
     EXPECT_EQ(log.seen, seen + 2);
   }
-  // Gone with the hook: the control's own procedure and no user data.
+  // Gone with the hook: the control's own procedure, its user data never touched.
   EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), own);
   EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_USERDATA), 0);
   const int seen = log.seen;
@@ -383,8 +383,9 @@ TEST(Win32ControlHook, SeesEveryMessageFirstAndKeepsNoProperty) {
   DestroyWindow(host);
 }
 
-// Attach leaves a control alone when another holds its user data; a control destroyed first
-// lets go of its hook; one hooked later keeps its own when ours goes.
+// The hook leaves the control's user data to its class and a control another hook holds to
+// that one; a control destroyed first lets go of its hook; one hooked later keeps its own
+// when ours goes.
 TEST(Win32ControlHook, LeavesOtherUsersOfTheControlInPlace) {
   const HWND host = CreateWindowExW(0, kHostClass, L"hook", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -392,12 +393,17 @@ TEST(Win32ControlHook, LeavesOtherUsersOfTheControlInPlace) {
   {
     const HWND taken = MakeEdit(host);
     SetWindowLongPtrW(taken, GWLP_USERDATA, 7);
-    const LONG_PTR own = GetWindowLongPtrW(taken, GWLP_WNDPROC);
     uw::ControlHook hook;
-    EXPECT_FALSE(hook.Attach(taken, CountingHook, &log));
+    ASSERT_TRUE(hook.Attach(taken, CountingHook, &log));
     EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_USERDATA), 7);
-    EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_WNDPROC), own);
-    EXPECT_EQ(hook.Control(), nullptr);
+    const LONG_PTR first = GetWindowLongPtrW(taken, GWLP_WNDPROC);
+    HookLog other;
+    uw::ControlHook second;
+    EXPECT_FALSE(second.Attach(taken, CountingHook, &other));
+    EXPECT_EQ(second.Control(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_WNDPROC), first);
+    EXPECT_EQ(SendMessageW(taken, WM_USER + 2, 0, 0), 42);
+    EXPECT_EQ(other.seen, 0);
   }
   {
     const HWND edit = MakeEdit(host);
