@@ -50,15 +50,26 @@ std::wstring ShownText(std::string_view bytes) {
 
 ParentNotifications::ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer)
     : m_hParent(GetParent(tree)), m_fnAnswer(std::move(answer)) {
-  if (m_hParent != nullptr &&
-      !SetWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this),
-                         reinterpret_cast<DWORD_PTR>(this)))
+  if (m_hParent == nullptr || m_oHook.Attach(m_hParent, &ParentNotifications::HookProc, this))
+    return;
+  m_bSubclassed =
+      SetWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this),
+                        reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+  if (!m_bSubclassed)
     m_hParent = nullptr;
 }
 
 ParentNotifications::~ParentNotifications() {
-  if (m_hParent != nullptr)
+  if (m_bSubclassed)
     RemoveWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this));
+}
+
+LRESULT ParentNotifications::HookProc(const ControlHook& hook, HWND hwnd, UINT message,
+                                      WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && lParam != 0 &&
+      static_cast<ParentNotifications*>(hook.Data())->m_fnAnswer(*reinterpret_cast<NMHDR*>(lParam)))
+    return 0;
+  return hook.Next(hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

@@ -48,23 +48,6 @@ namespace orvane::ui::win32 {
 // cannot read shows as the code page's own replacement, never dropping the rest.
 std::wstring ShownText(std::string_view bytes);
 
-// Hands each WM_NOTIFY the parent of `tree` gets to `answer` first, for as long as this lives;
-// one `answer` takes (returns true for) the parent never sees. A tree's requests go to its
-// parent, so a tree answers them without a line of the window's.
-class ParentNotifications {
- public:
-  ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer);
-  ~ParentNotifications();
-  ParentNotifications(const ParentNotifications&) = delete;
-  ParentNotifications& operator=(const ParentNotifications&) = delete;
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                               DWORD_PTR self);
-  HWND m_hParent;  // subclassed while this lives; null when that failed
-  std::function<bool(NMHDR&)> m_fnAnswer;
-};
-
 // Hands every message of one control to a procedure of the window's before the control's own,
 // for as long as both live, as SetWindowSubclass would. SetWindowSubclass keeps its data in a
 // window property, and Wine asks its server for a property on every call: three times a message
@@ -102,6 +85,30 @@ class ControlHook {
   WNDPROC m_fnNext = nullptr;
   Proc m_fnProc = nullptr;
   void* m_pData = nullptr;
+};
+
+// Hands each WM_NOTIFY the parent of `tree` gets to `answer` first, for as long as this lives;
+// one `answer` takes (returns true for) the parent never sees. A tree's requests go to its
+// parent, so a tree answers them without a line of the window's.
+// The parent is hooked through a ControlHook, since every message the parent gets passes
+// through (each row the tree draws is a notification or two); where another hook holds the
+// parent already, through SetWindowSubclass.
+class ParentNotifications {
+ public:
+  ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer);
+  ~ParentNotifications();
+  ParentNotifications(const ParentNotifications&) = delete;
+  ParentNotifications& operator=(const ParentNotifications&) = delete;
+
+ private:
+  static LRESULT HookProc(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                          LPARAM lParam);
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR self);
+  HWND m_hParent;  // hooked while this lives; null when that failed
+  std::function<bool(NMHDR&)> m_fnAnswer;
+  ControlHook m_oHook;
+  bool m_bSubclassed = false;  // through SetWindowSubclass, m_oHook holding nothing
 };
 
 // True when `header` is `tree`'s TVN_GETDISPINFO (wide or 8-bit).

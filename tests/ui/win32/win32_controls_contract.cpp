@@ -172,6 +172,57 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
   DestroyWindow(host);
 }
 
+// Two trees in one window each answer their own texts through the parent (the first hooks it,
+// the second subclasses it), whichever of them goes first; the window's own procedure still
+// gets what neither takes.
+TEST(Win32TreeTexts, TwoTreesInOneWindowEachAnswerTheirOwnTexts) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (const bool firstGoesFirst : {true, false}) {
+    const HWND host = CreateWindowExW(0, kHostClass, L"two", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
+                                      nullptr, nullptr, instance, nullptr);
+    const auto make = [&](int x) {
+      return CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE, x, 0, 280, 380, host,
+                             nullptr, instance, nullptr);
+    };
+    const HWND leftControl = make(0);
+    const HWND rightControl = make(300);
+    auto left = std::make_unique<uw::Win32ItemTree>(leftControl);
+    auto right = std::make_unique<uw::Win32ItemTree>(rightControl);
+    const auto shown = [](HWND control, TreeItem item) {
+      std::vector<wchar_t> buffer(64, L'\0');
+      TVITEMW get{};
+      get.mask = TVIF_TEXT;
+      get.hItem = reinterpret_cast<HTREEITEM>(item);
+      get.pszText = buffer.data();
+      get.cchTextMax = static_cast<int>(buffer.size());
+      SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+      return platform::win32::AnsiFromWide(buffer.data());
+    };
+    const TreeItem leftItem = left->InsertItem(kNoItem, "Left", 3, kNoEntry);
+    const TreeItem rightItem = right->InsertItem(kNoItem, "Right", 3, kNoEntry);
+    EXPECT_EQ(shown(leftControl, leftItem), "Left");
+    EXPECT_EQ(shown(rightControl, rightItem), "Right");
+    if (firstGoesFirst)
+      left.reset();
+    else
+      right.reset();
+    if (right != nullptr) {
+      EXPECT_EQ(shown(rightControl, rightItem), "Right");
+    } else {
+      EXPECT_EQ(shown(leftControl, leftItem), "Left");
+    }
+    wchar_t title[16] = {};
+    GetWindowTextW(host, title, 16);  // the window's own procedure still answers
+    EXPECT_STREQ(title, L"two");
+    left.reset();
+    right.reset();
+    SetWindowTextW(host, L"none");
+    GetWindowTextW(host, title, 16);
+    EXPECT_STREQ(title, L"none");
+    DestroyWindow(host);
+  }
+}
+
 // A category's places beyond the first few reach the control only once it is opened, by the
 // user or by the editor, and every place answers through the tree all along, in order.
 TEST(Win32TreeTexts, PlacesOfAClosedCategoryWaitUntilItOpens) {
