@@ -167,7 +167,7 @@ class Checker {
     m_vItemOf.resize(m_pModel->Sections().size());
     std::size_t items = 0;
     for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s) {
-      const std::vector<std::string>& lines = m_pModel->Sections()[s].lines;
+      const std::vector<std::string_view>& lines = m_pModel->Sections()[s].lines;
       m_vItemOf[s].assign(lines.size(), ProfileLineRecord::kNone);
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (EntryLineKey(lines[l]))
@@ -351,8 +351,8 @@ class Checker {
               Quote(name) + " (holding its own identifier it reads " + Quote(label) + ")",
           true);
     }
-    const std::string* looked = m_pModel->Sections()[record.section].FindValue(record.name);
-    const std::string_view value = looked != nullptr ? std::string_view(*looked) : "";
+    const std::string_view value =
+        m_pModel->Sections()[record.section].FindValue(record.name).value_or(std::string_view());
     const EntryValueScan scan = ScanEntryValueDetail(value);
     if (scan.stop != ScanStop::Complete) {
       const std::string why = WhyNotScanned(value, scan);
@@ -383,23 +383,24 @@ class Checker {
 
   void CheckSharedIdentifiers() {
     const std::vector<CatalogueEntry>& entries = m_pModel->Entries();
-    for (const auto& [identifier, carriers] : m_pModel->CarrierIndex()) {
-      const CatalogueEntry& first = entries[carriers.front()];
-      const ProfileLineRecord& firstRecord = *m_vLineOf[first.section][first.line];
-      for (std::size_t i = 1; i < carriers.size(); ++i) {
-        const CatalogueEntry& at = entries[carriers[i]];
-        const ProfileLineRecord& record = *m_vLineOf[at.section][at.line];
-        if (at.section == first.section || record.use != ProfileLineUse::Entry)
-          continue;
-        const std::string id = FormatOffsetText(identifier);
-        Add(record, FindingCode::SharedIdentifier,
-            "the identifier " + id + " is carried also by " + Label(firstRecord) + " (line " +
-                Number(firstRecord.number) +
-                "), which comes first in catalogue order: a place holding " + id + " is labelled " +
-                Label(firstRecord) + ", never " + Label(record),
-            true);
-      }
-    }
+    m_pModel->ForEachIdentifier(
+        [&](std::uint32_t identifier, std::span<const std::uint32_t> carriers) {
+          const CatalogueEntry& first = entries[carriers.front()];
+          const ProfileLineRecord& firstRecord = *m_vLineOf[first.section][first.line];
+          for (std::size_t i = 1; i < carriers.size(); ++i) {
+            const CatalogueEntry& at = entries[carriers[i]];
+            const ProfileLineRecord& record = *m_vLineOf[at.section][at.line];
+            if (at.section == first.section || record.use != ProfileLineUse::Entry)
+              continue;
+            const std::string id = FormatOffsetText(identifier);
+            Add(record, FindingCode::SharedIdentifier,
+                "the identifier " + id + " is carried also by " + Label(firstRecord) + " (line " +
+                    Number(firstRecord.number) +
+                    "), which comes first in catalogue order: a place holding " + id +
+                    " is labelled " + Label(firstRecord) + ", never " + Label(record),
+                true);
+          }
+        });
   }
 
   struct Place {
@@ -409,16 +410,17 @@ class Checker {
 
   void CheckAgainstMap() {
     const MapImage& image = *m_pImage;
-    const std::vector<ItemReport> rows = ReportItems(*m_pModel, image, m_pHeld);
-    // The rows are the entry lines with a key, in catalogue order.
+    // The rows are the entry lines with a key, in catalogue order; each is made as it is
+    // checked, so no table of them is held beside the records.
     std::vector<Place> places;
+    places.reserve(m_pModel->Entries().size());
     std::size_t row = 0;
     for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s) {
-      const std::vector<std::string>& lines = m_pModel->Sections()[s].lines;
+      const std::vector<std::string_view>& lines = m_pModel->Sections()[s].lines;
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (!EntryLineKey(lines[l]))
           continue;
-        const ItemReport& report = rows[row++];
+        const ItemState report = ReportItemState(*m_pModel, image, m_pHeld, row++);
         const ProfileLineRecord& record = *m_vLineOf[s][l];
         if (record.use != ProfileLineUse::Entry)
           continue;  // its key's first line speaks for it
@@ -427,11 +429,13 @@ class Checker {
           places.push_back(Place{report.value.offset, &record});
       }
     }
+    // Sorted by offset in place: the alignment check counts them and adds one finding per line,
+    // and the findings are put in line order at the end, so their order here does not show.
     CheckOverlaps(places);
     CheckAlignment(places);
   }
 
-  void CheckRow(const ItemReport& report, const ProfileLineRecord& record) {
+  void CheckRow(const ItemState& report, const ProfileLineRecord& record) {
     const std::uint32_t offset = report.value.offset;
     if (report.status == ItemStatus::OutOfRange) {
       const std::uint64_t last = std::uint64_t{offset} + 3;
@@ -453,7 +457,7 @@ class Checker {
   // One finding for each offset that several items name, and one for each pair of offsets
   // whose places overlap, however many items name them: the findings and their text grow with
   // the catalogue, never with the square of the items sharing a place.
-  void CheckOverlaps(std::vector<Place> places) {
+  void CheckOverlaps(std::vector<Place>& places) {
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
       return a.offset != b.offset ? a.offset < b.offset : a.record->number < b.record->number;
     });

@@ -257,9 +257,66 @@ bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
          });
 }
 
-const std::string* ProfileSection::FindValue(std::string_view key) const {
-  const auto found = values.find(key);
-  return found == values.end() ? nullptr : &found->second;
+namespace {
+
+// A listed line's key: its text before the first "=".
+std::string_view KeyOf(std::string_view line) {
+  return line.substr(0, line.find('='));
+}
+
+}  // namespace
+
+std::uint32_t KeyIndex::Find(const std::vector<std::string_view>& lines,
+                             std::string_view key) const {
+  if (m_vSlots.empty())
+    return kNone;
+  const std::size_t mask = m_vSlots.size() - 1;
+  for (std::size_t at = NoCaseHash{}(key)&mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = m_vSlots[at];
+    if (slot == 0)
+      return kNone;
+    if (NoCaseEqual{}(KeyOf(lines[slot - 1]), key))
+      return slot - 1;
+  }
+}
+
+std::uint32_t KeyIndex::Insert(const std::vector<std::string_view>& lines, std::uint32_t line) {
+  // At most half the slots are used, so a probe ends soon.
+  if ((std::size_t{m_nUsed} + 1) * 2 > m_vSlots.size())
+    Grow(lines);
+  const std::string_view key = KeyOf(lines[line]);
+  const std::size_t mask = m_vSlots.size() - 1;
+  for (std::size_t at = NoCaseHash{}(key)&mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = m_vSlots[at];
+    if (slot == 0) {
+      m_vSlots[at] = line + 1;
+      ++m_nUsed;
+      return line;
+    }
+    if (NoCaseEqual{}(KeyOf(lines[slot - 1]), key))
+      return slot - 1;
+  }
+}
+
+void KeyIndex::Grow(const std::vector<std::string_view>& lines) {
+  std::vector<std::uint32_t> old(std::max<std::size_t>(16, m_vSlots.size() * 2), 0);
+  old.swap(m_vSlots);
+  const std::size_t mask = m_vSlots.size() - 1;
+  for (const std::uint32_t slot : old) {
+    if (slot == 0)
+      continue;
+    std::size_t at = NoCaseHash{}(KeyOf(lines[slot - 1])) & mask;
+    while (m_vSlots[at] != 0)
+      at = (at + 1) & mask;
+    m_vSlots[at] = slot;
+  }
+}
+
+std::optional<std::string_view> ProfileSection::FindValue(std::string_view key) const {
+  const std::uint32_t line = keys.Find(lines, key);
+  if (line == KeyIndex::kNone)
+    return std::nullopt;
+  return ListedLineValue(lines[line]);
 }
 
 const ProfileSection* ParsedProfile::Find(std::string_view name) const {
@@ -283,6 +340,17 @@ std::string_view TakeLine(std::string_view* text) {
   return line;
 }
 
+// The lines TakeLine takes from `text`: the records are reserved at once rather than grown, which
+// would hold two copies of them at the peak.
+std::size_t CountLines(std::string_view text) {
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++lines;
+  }
+  return lines + (!text.empty() && text.back() != '\n' && text.back() != '\r' ? 1 : 0);
+}
+
 // One pass over the text, a line at a time: each line is a header, a line before the first
 // header, or a listed line of the current section, and each kind has its own step.
 class ProfileParser {
@@ -290,6 +358,8 @@ class ProfileParser {
   explicit ProfileParser(std::vector<ProfileLineRecord>* lines) : m_pRecords(lines) {}
 
   ParsedProfile Run(std::string_view text) {
+    if (m_pRecords != nullptr)
+      m_pRecords->reserve(m_pRecords->size() + CountLines(text));
     while (!text.empty()) {
       ProfileLineRecord record;
       record.number = ++m_nNumber;
@@ -330,11 +400,10 @@ class ProfileParser {
     const auto [slot, added] =
         m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
     if (added) {
-      m_oParsed.sections.push_back(ProfileSection{std::string(name), {}, {}, {}});
-      m_vFirstLine.emplace_back();
+      m_oParsed.sections.emplace_back().name = std::string(name);
       if (m_pRecords != nullptr) {
         m_vOpenedAt.push_back(m_nNumber);
-        m_vKeyAt.emplace_back();
+        m_vNumberOf.emplace_back();
       }
     }
     m_nCurrent = slot->second;
@@ -351,67 +420,63 @@ class ProfileParser {
     record.use = ProfileLineUse::Unlisted;
     if (!m_bBeforeFirstHeader)
       return;
+    ProfileSection& unnamed = m_oParsed.unnamed;
     const std::string_view line = record.text;
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      m_oParsed.unnamed.lines.emplace_back(line);
-      return;
-    }
-    const std::string_view key = Trim(line.substr(0, eq));
-    std::string listed(key);
-    listed.append("=").append(Trim(line.substr(eq + 1)));
-    m_oParsed.unnamed.values.try_emplace(std::string(key), ListedLineValue(listed));
-    m_oParsed.unnamed.lines.push_back(std::move(listed));
+    unnamed.lines.push_back(eq == std::string_view::npos ? line : ListedForm(line, eq));
+    if (eq != std::string_view::npos)
+      unnamed.keys.Insert(unnamed.lines, static_cast<std::uint32_t>(unnamed.lines.size() - 1));
   }
 
   void Listed(ProfileLineRecord& record) {
     ProfileSection& current = *m_pCurrent;
     const std::string_view line = record.text;
+    const auto index = static_cast<std::uint32_t>(current.lines.size());
     record.section = m_nCurrent;
-    record.listed = current.lines.size();
+    record.listed = index;
+    if (m_pRecords != nullptr)
+      m_vNumberOf[m_nCurrent].push_back(m_nNumber);
     const std::size_t eq = line.find('=');
-    current.answeredBy.push_back(current.lines.size());
+    current.answeredBy.push_back(index);
     if (eq == std::string_view::npos) {
       record.use = ProfileLineUse::NoEquals;
-      current.lines.emplace_back(line);
+      current.lines.push_back(line);
       return;
     }
-    const std::string_view key = Trim(line.substr(0, eq));
-    const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
-    record.name = key;
-    record.value = value;
-    std::string listed;
-    listed.reserve(key.size() + 1 + value.size());
-    listed.append(key).append("=").append(value);
-    if (key.empty()) {
+    record.name = Trim(line.substr(0, eq));
+    record.value = Trim(line.substr(eq + 1));  // quotes kept in the list
+    current.lines.push_back(ListedForm(line, eq));
+    const std::uint32_t first = current.keys.Insert(current.lines, index);
+    if (record.name.empty()) {
+      // An empty key answers its own line, though a lookup of "" finds the first of them.
       record.use = ProfileLineUse::EmptyKey;
-      current.values.try_emplace(std::string(), ListedLineValue(listed));
-    } else {
-      const bool first =
-          current.values.try_emplace(std::string(key), ListedLineValue(listed)).second;
-      record.use = first ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
-      const auto answer = m_vFirstLine[m_nCurrent].try_emplace(key, current.lines.size());
-      if (!answer.second)
-        current.answeredBy.back() = answer.first->second;
-      if (m_pRecords != nullptr) {
-        const auto [at, added] = m_vKeyAt[m_nCurrent].try_emplace(key, m_nNumber);
-        if (!added)
-          record.earlier = at->second;
-      }
+      return;
     }
-    current.lines.push_back(std::move(listed));
+    record.use = first == index ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
+    current.answeredBy.back() = first;
+    if (m_pRecords != nullptr && first != index)
+      record.earlier = m_vNumberOf[m_nCurrent][first];
   }
 
-  using KeyLines = std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>;
-  using KeyNumbers = std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>;
+  // A trimmed line with "=" at `eq` as it is listed, key=value, both trimmed: the line itself
+  // unless blanks stand around its "=", which only then is copied.
+  std::string_view ListedForm(std::string_view line, std::size_t eq) {
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    if (key.size() == eq && value.size() == line.size() - eq - 1)
+      return line;
+    std::string& listed = m_oParsed.rewritten.emplace_back();
+    listed.reserve(key.size() + 1 + value.size());
+    listed.append(key).append("=").append(value);
+    return listed;
+  }
 
   std::vector<ProfileLineRecord>* m_pRecords;
   ParsedProfile m_oParsed;
-  // Only a record asks where a section was opened and where a key was first given.
+  // Only a record asks where a section was opened and on which line a key was first given: the
+  // line number of each listed line, by section.
   std::vector<std::uint32_t> m_vOpenedAt;
-  std::vector<KeyNumbers> m_vKeyAt;
-  // The listed line that answers a lookup of each key, by section.
-  std::vector<KeyLines> m_vFirstLine;
+  std::vector<std::vector<std::uint32_t>> m_vNumberOf;
   ProfileSection* m_pCurrent = nullptr;
   std::size_t m_nCurrent = ProfileLineRecord::kNone;
   bool m_bBeforeFirstHeader = true;
@@ -530,7 +595,7 @@ const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view 
   m_pSectionLines.clear();
   if (const Parsed* parsed = Current()) {
     if (const ProfileSection* found = parsed->model->Profile().Find(section))
-      m_pSectionLines = found->lines;
+      m_pSectionLines.assign(found->lines.begin(), found->lines.end());
   }
   m_nLastCount = PackedLength(m_pSectionLines);
   return m_pSectionLines;
@@ -541,7 +606,7 @@ std::string CProfileFile::LookupValue(std::string_view key, std::string_view sec
   if (const Parsed* parsed = Current()) {
     // A lookup ignores white space around the names it is given; a list read does not.
     if (const ProfileSection* found = parsed->model->Profile().Find(Trim(section))) {
-      if (const std::string* text = found->FindValue(Trim(key)))
+      if (const std::optional<std::string_view> text = found->FindValue(Trim(key)))
         value = *text;
     }
   }

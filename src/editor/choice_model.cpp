@@ -77,6 +77,15 @@ bool ChoiceModel::Merge(int& selected) {
   } else {
     selected = -1;
   }
+  if (m_vEntries.empty()) {
+    // A fill: the waiting entries are put in order where they stand, so no second list of them
+    // is made.
+    PermuteWaiting(order);
+    m_vEntries.swap(m_vWaiting);
+    m_vWaiting = std::vector<Entry>();
+    m_bIndexed = false;
+    return true;
+  }
   std::vector<Entry> merged;
   merged.reserve(m_vEntries.size() + m_vWaiting.size());
   auto placed = m_vEntries.begin();
@@ -88,9 +97,30 @@ bool ChoiceModel::Merge(int& selected) {
   }
   std::move(placed, m_vEntries.end(), std::back_inserter(merged));
   m_vEntries = std::move(merged);
-  m_vWaiting.clear();
+  // Freed, not only emptied: a fill's waiting entries would otherwise keep their room for as
+  // long as the list lives.
+  m_vWaiting = std::vector<Entry>();
   m_bIndexed = false;
   return true;
+}
+
+void ChoiceModel::PermuteWaiting(std::vector<std::size_t>& order) {
+  // Each cycle of the permutation is walked once: the slot it starts at is kept aside, every
+  // other slot takes its entry from the one `order` names, and the last takes the one kept.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start)
+      continue;
+    Entry kept = std::move(m_vWaiting[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      m_vWaiting[at] = std::move(m_vWaiting[from]);
+      order[at] = at;
+      at = from;
+    }
+    m_vWaiting[at] = std::move(kept);
+    order[at] = at;
+  }
 }
 
 void ChoiceModel::Erase(std::size_t index) {
@@ -167,9 +197,11 @@ bool ChoiceModel::SetNote(int index, std::string_view note) {
 }
 
 std::string ChoiceModel::ToolTip(const Entry& entry) {
-  if (entry.note.empty() || entry.unusable.empty())
-    return entry.note + entry.unusable;
-  return entry.note + "\n" + entry.unusable;
+  std::string tip(entry.note.View());
+  if (!entry.note.empty() && !entry.unusable.empty())
+    tip += "\n";
+  tip += entry.unusable.View();
+  return tip;
 }
 
 int ChoiceModel::SelectionAfterInsert(int selected, std::size_t index) {

@@ -244,8 +244,8 @@ class COrvaneDlg {
                            const std::vector<PlaceRead>& reads);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
-  // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
-  const ChoiceParts* EntryOf(EntryRef entry) const;
+  // The catalogue entry a control's item was made from; nullopt for kNoEntry or a stale number.
+  std::optional<ChoiceParts> EntryOf(EntryRef entry) const;
 
   Controls m_oControls;
   MapImage m_oImage;
@@ -259,9 +259,10 @@ class COrvaneDlg {
   std::string m_strSectionName;
   std::string m_strKeyValue;
   std::string m_szStartDir;
-  // Every entry of the current catalogue, in file order; EntryRef numbers index it, and they
-  // are the entries' numbers in the model the tree was filled from.
-  std::vector<ChoiceParts> m_vEntries;
+  // The model the tree was filled from: EntryRef numbers are its entries' numbers, and it names
+  // them. Only the entries' names and the text the check read are taken from it; every read of
+  // the catalogue still goes to the reader.
+  std::shared_ptr<const CatalogueModel> m_pFilled = CatalogueModel::Empty();
   std::vector<TreeItem> m_vEntryItems;  // by entry: its item
   EditHistory m_oHistory;
   // Every item with a usable place inside the image, by offset (tree order among equal ones),
@@ -272,11 +273,12 @@ class COrvaneDlg {
   // and whether its place was last counted as a problem.
   std::vector<bool> m_vRepeatedKey;
   std::vector<bool> m_vProblem;
-  // Per entry: the catalogue check's remarks on it (FindingRemark), as the catalogue was when
-  // the tree was filled.
-  std::vector<std::vector<std::string>> m_vRemarks;
-  // The catalogue's text as the check last read it (for its counts after a save).
-  std::string m_strCheckedText;
+  // The catalogue check's remarks (FindingRemark), as the catalogue was when the tree was
+  // filled, by entry and in the check's order for each. Few entries have any, so they are kept
+  // apart from the entries.
+  std::vector<std::pair<EntryRef, std::string>> m_vRemarks;
+  // The check ran on m_pFilled's text (for its counts after a save).
+  bool m_bChecked = false;
   std::string m_strChosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_oStatus;
   std::string m_strMapPath;          // the file the image was loaded from or last saved to
