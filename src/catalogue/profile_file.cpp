@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -355,7 +356,10 @@ std::size_t CountLines(std::string_view text) {
 // header, or a listed line of the current section, and each kind has its own step.
 class ProfileParser {
  public:
-  explicit ProfileParser(std::vector<ProfileLineRecord>* lines) : m_pRecords(lines) {}
+  explicit ProfileParser(std::vector<ProfileLineRecord>* lines)
+      : m_pRecords(lines), m_bRecording(lines != nullptr) {}
+  explicit ProfileParser(const std::function<void(const ProfileLineRecord&)>& visit)
+      : m_pRecords(nullptr), m_pVisit(&visit), m_bRecording(true) {}
 
   ParsedProfile Run(std::string_view text) {
     if (m_pRecords != nullptr)
@@ -367,6 +371,8 @@ class ProfileParser {
       Classify(record);
       if (m_pRecords != nullptr)
         m_pRecords->push_back(record);
+      else if (m_pVisit != nullptr)
+        (*m_pVisit)(record);
     }
     return std::move(m_oParsed);
   }
@@ -401,7 +407,7 @@ class ProfileParser {
         m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
     if (added) {
       m_oParsed.sections.emplace_back().name = std::string(name);
-      if (m_pRecords != nullptr) {
+      if (m_bRecording) {
         m_vOpenedAt.push_back(m_nNumber);
         m_vNumberOf.emplace_back();
       }
@@ -410,7 +416,7 @@ class ProfileParser {
     m_pCurrent = &m_oParsed.sections[m_nCurrent];
     record.use = added ? ProfileLineUse::OpensSection : ProfileLineUse::ReopensSection;
     record.section = m_nCurrent;
-    if (!added && m_pRecords != nullptr)
+    if (!added && m_bRecording)
       record.earlier = m_vOpenedAt[m_nCurrent];
   }
 
@@ -434,7 +440,7 @@ class ProfileParser {
     const auto index = static_cast<std::uint32_t>(current.lines.size());
     record.section = m_nCurrent;
     record.listed = index;
-    if (m_pRecords != nullptr)
+    if (m_bRecording)
       m_vNumberOf[m_nCurrent].push_back(m_nNumber);
     const std::size_t eq = line.find('=');
     current.answeredBy.push_back(index);
@@ -454,7 +460,7 @@ class ProfileParser {
     }
     record.use = first == index ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
     current.answeredBy.back() = first;
-    if (m_pRecords != nullptr && first != index)
+    if (m_bRecording && first != index)
       record.earlier = m_vNumberOf[m_nCurrent][first];
   }
 
@@ -472,6 +478,8 @@ class ProfileParser {
   }
 
   std::vector<ProfileLineRecord>* m_pRecords;
+  const std::function<void(const ProfileLineRecord&)>* m_pVisit = nullptr;
+  bool m_bRecording;
   ParsedProfile m_oParsed;
   // Only a record asks where a section was opened and on which line a key was first given: the
   // line number of each listed line, by section.
@@ -487,6 +495,11 @@ class ProfileParser {
 
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines) {
   return ProfileParser(lines).Run(text);
+}
+
+void VisitProfileLines(std::string_view text,
+                       const std::function<void(const ProfileLineRecord&)>& visit) {
+  ProfileParser(visit).Run(text);
 }
 
 struct CProfileFile::Parsed {

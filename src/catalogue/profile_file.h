@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,6 +145,10 @@ struct ProfileLineRecord {
 // the text, in order. The views in the parse and in the records point into `text`, which must
 // outlive them.
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines = nullptr);
+// The records alone: `visit` is given each line's record in order, as ParseProfile would list
+// them, and none is kept, so a reader of a big file holds one record at a time.
+void VisitProfileLines(std::string_view text,
+                       const std::function<void(const ProfileLineRecord&)>& visit);
 
 // What a read found of the file itself.
 enum class ProfileRead {

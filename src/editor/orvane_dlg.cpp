@@ -283,7 +283,7 @@ std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName)
   m_pFilled = model;
   InsertEntries(*model);
   RemapHistory(historyEntries, *model);
-  const std::vector<PlaceRead> reads = FixEntries();
+  const FillReads reads = FixEntries();
   CheckCatalogueInUse(model, reads);
   ShowPlaceDetails(*model, reads);
   MarkListEntries(*model);
@@ -337,26 +337,46 @@ void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
   }
 }
 
-std::vector<COrvaneDlg::PlaceRead> COrvaneDlg::FixEntries() {
+COrvaneDlg::FillReads COrvaneDlg::FixEntries() {
   IItemTree& tree = m_oControls.tree;
-  std::vector<PlaceRead> reads(m_vEntryItems.size());
+  FillReads reads;
+  reads.held.resize(m_vEntryItems.size());
+  reads.looked.resize(m_vEntryItems.size());
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       const EntryRef entry = tree.GetItemEntry(child);
-      FixEntry(child, entry < reads.size() ? &reads[entry] : nullptr);
+      PlaceRead read;
+      FixEntry(child, entry < reads.held.size() ? &read : nullptr);
+      if (entry < reads.held.size()) {
+        reads.held[entry] = read.held;
+        reads.looked[entry] = read.looked;
+      }
     }
   }
   return reads;
 }
 
-void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model,
-                                  const std::vector<PlaceRead>& reads) {
+COrvaneDlg::PlaceRead COrvaneDlg::FillReads::Of(const CatalogueModel& model, EntryRef entry) const {
+  PlaceRead read;
+  if (entry >= held.size())
+    return read;
+  // What FixEntry's lookup gave is the model's value: the lookup named the model's own entry
+  // and the fill holds the read it made.
+  read.looked = looked[entry];
+  if (read.looked)
+    read.value = model.Entries()[entry].value;
+  read.held = held[entry];
+  return read;
+}
+
+void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model, const FillReads& reads) {
+  m_vPlaceItems.reserve(m_vEntryItems.size());
   for (EntryRef entry = 0; entry < m_vEntryItems.size(); ++entry) {
     const TreeItem item = m_vEntryItems[entry];
     std::optional<std::uint32_t> offset;
     if (const std::optional<PlaceDetails> details =
-            DescribeRead(item, model, entry < reads.size() ? reads[entry] : PlaceRead{}, &offset))
+            DescribeRead(item, model, reads.Of(model, entry), &offset))
       ShowDetails(item, *details);
     if (offset)
       m_vPlaceItems.emplace_back(*offset, item);
@@ -401,7 +421,7 @@ void COrvaneDlg::FinishFill() {
 }
 
 void COrvaneDlg::CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
-                                     const std::vector<PlaceRead>& reads) {
+                                     const FillReads& reads) {
   m_vRemarks.clear();
   m_oStatus.checkErrors = 0;
   m_oStatus.checkWarnings = 0;
@@ -410,11 +430,7 @@ void COrvaneDlg::CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>
     return;
   // The text the tree was filled from, so every finding names the item it was made for, and the
   // places as FixEntry read them, so none is read twice.
-  HeldValues held;
-  held.reserve(reads.size());
-  for (const PlaceRead& read : reads)
-    held.push_back(read.held);
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_oImage, &held);
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_oImage, &reads.held);
   // Every finding is counted, as the command-line check counts them; only the remarks leave out
   // what the places' own verdicts say.
   m_oStatus.checkErrors = CountFindings(findings, FindingSeverity::Error);

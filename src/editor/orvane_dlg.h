@@ -159,6 +159,13 @@ class COrvaneDlg {
     EntryValue value;
     std::optional<std::uint32_t> held;
   };
+  // What a fill's FixEntry calls read, by entry: what each place holds (when it lies inside the
+  // image) and whether the lookup was made; the value it scanned is the fill's model's.
+  struct FillReads {
+    HeldValues held;
+    std::vector<bool> looked;
+    PlaceRead Of(const CatalogueModel& model, EntryRef entry) const;
+  };
   // PopulateTree's steps. Fill runs them on one read of the catalogue and returns its model,
   // which the caller may use for the rest of its operation.
   std::shared_ptr<const CatalogueModel> Fill(std::string_view mapName);
@@ -169,9 +176,9 @@ class COrvaneDlg {
   // A category per section and an item and a list entry per entry, in catalogue order.
   void InsertEntries(const CatalogueModel& model);
   // FixEntry on every place, in tree order; what each read, by entry.
-  std::vector<PlaceRead> FixEntries();
+  FillReads FixEntries();
   // Every place's details from what FixEntry read of it, so that each place is read once.
-  void ShowPlaceDetails(const CatalogueModel& model, const std::vector<PlaceRead>& reads);
+  void ShowPlaceDetails(const CatalogueModel& model, const FillReads& reads);
   // The list entries that cannot be written, and those of a repeated key, marked.
   void MarkListEntries(const CatalogueModel& model);
   // No selection, the status and the empty text, the window redrawn, an unreadable catalogue told.
@@ -241,7 +248,7 @@ class COrvaneDlg {
   // Runs the catalogue check on the text `model` was read from and the open map as `reads` found
   // its places: each entry's remarks and the counts in m_oStatus.
   void CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
-                           const std::vector<PlaceRead>& reads);
+                           const FillReads& reads);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
   // The catalogue entry a control's item was made from; nullopt for kNoEntry or a stale number.
