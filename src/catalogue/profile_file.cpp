@@ -331,7 +331,12 @@ namespace {
 
 // The first line of `*text`, which loses it and its end (LF, CR LF or a lone CR).
 std::string_view TakeLine(std::string_view* text) {
-  const std::size_t end = text->find_first_of("\r\n");
+  // A plain scan: find_first_of looks each byte up in the set of two, a call per byte.
+  std::size_t end = 0;
+  while (end < text->size() && (*text)[end] != '\r' && (*text)[end] != '\n')
+    ++end;
+  if (end == text->size())
+    end = std::string_view::npos;
   const std::string_view line = text->substr(0, end);
   std::size_t next = end == std::string_view::npos ? text->size() : end + 1;
   if (end != std::string_view::npos && (*text)[end] == '\r' && next < text->size() &&
@@ -568,16 +573,22 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
     if (m_pParsed != nullptr && m_pParsed->Bytes() == bytes)
       return m_pParsed;
     Drop();
-    std::optional<std::string> text = DecodeProfileText(bytes);
-    if (!text) {
-      m_eLastRead = ProfileRead::UnknownEncoding;
-      return nullptr;
-    }
     auto parsed = std::make_unique<Parsed>();
-    parsed->bytesAreText = *text == bytes;
-    parsed->model = CatalogueModel::Build(std::move(*text));
-    if (!parsed->bytesAreText)
-      parsed->bytes = std::move(bytes);
+    if (DetectEncoding(bytes) == TextEncoding::Ansi) {
+      // 8-bit text is its bytes: they become the model's text, not a copy of it.
+      parsed->bytesAreText = true;
+      parsed->model = CatalogueModel::Build(std::move(bytes));
+    } else {
+      std::optional<std::string> text = DecodeProfileText(bytes);
+      if (!text) {
+        m_eLastRead = ProfileRead::UnknownEncoding;
+        return nullptr;
+      }
+      parsed->bytesAreText = *text == bytes;
+      parsed->model = CatalogueModel::Build(std::move(*text));
+      if (!parsed->bytesAreText)
+        parsed->bytes = std::move(bytes);
+    }
     m_pParsed = parsed.release();
   } catch (const std::bad_alloc&) {
     Drop();

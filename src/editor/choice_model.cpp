@@ -30,9 +30,29 @@ std::uint64_t FoldedHash(std::string_view text) {
 
 }  // namespace
 
+std::string_view ChoiceModel::Keep(std::string_view text) {
+  if (text.empty())
+    return {};
+  if (text.size() > m_nBlockFree) {
+    // A text longer than a block gets one of its own; the last block's rest stays unused.
+    const std::size_t size = std::max(kTextBlock, text.size());
+    m_vTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    m_pBlockNext = m_vTextBlocks.back().get();
+    m_nBlockFree = size;
+  }
+  char* const kept = m_pBlockNext;
+  std::copy(text.begin(), text.end(), kept);
+  m_pBlockNext += text.size();
+  m_nBlockFree -= text.size();
+  return {kept, text.size()};
+}
+
 void ChoiceModel::Clear() {
   m_vEntries.clear();
   m_vWaiting.clear();
+  m_vTextBlocks.clear();
+  m_pBlockNext = nullptr;
+  m_nBlockFree = 0;
   m_vSlots.clear();
   m_bIndexed = false;
 }
@@ -46,13 +66,13 @@ std::size_t ChoiceModel::PlaceOf(std::string_view text) const {
 
 std::optional<std::size_t> ChoiceModel::Add(std::string_view text, EntryRef entry) {
   if (m_bHolding) {
-    m_vWaiting.push_back(Entry{std::string(text), entry, {}, {}});
+    m_vWaiting.push_back(Entry{Keep(text), entry, {}, {}});
     return std::nullopt;
   }
   const std::size_t index = PlaceOf(text);
   m_bIndexed = false;
   m_vEntries.insert(m_vEntries.begin() + static_cast<std::ptrdiff_t>(index),
-                    Entry{std::string(text), entry, {}, {}});
+                    Entry{Keep(text), entry, {}, {}});
   return index;
 }
 
@@ -218,7 +238,7 @@ int ModelChoiceList::FindStringExact(std::string_view text) {
 std::string ModelChoiceList::GetText(int index) {
   Settle();
   const ChoiceModel::Entry* entry = m_oEntries.At(index);
-  return entry == nullptr ? std::string() : entry->text;
+  return entry == nullptr ? std::string() : std::string(entry->text);
 }
 
 EntryRef ModelChoiceList::GetEntry(int index) {

@@ -53,7 +53,7 @@ class SparseText {
 class ChoiceModel {
  public:
   struct Entry {
-    std::string text;  // the bytes as given
+    std::string_view text;  // the bytes as given, kept by the model until Clear
     EntryRef entry = kNoEntry;
     SparseText unusable;  // why picking it writes nothing; empty when it can be written
     SparseText note;      // a remark for its tooltip (a repeated key); empty for none
@@ -113,6 +113,14 @@ class ChoiceModel {
   // Find by a search of the sorted entries, for a list too long to index.
   int FindSorted(std::string_view text) const;
   static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+  // The entries' texts, one after another in blocks that never move: a text costs its bytes,
+  // where a std::string of a label costs a heap block of its own beside its 32 bytes.
+  std::string_view Keep(std::string_view text);
+  static constexpr std::size_t kTextBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> m_vTextBlocks;
+  char* m_pBlockNext = nullptr;  // the first free byte of the last block
+  std::size_t m_nBlockFree = 0;  // bytes left in the last block
 
   std::vector<Entry> m_vEntries;  // placed, in order
   std::vector<Entry> m_vWaiting;  // added while holding, in the order added

@@ -379,7 +379,7 @@ void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model, const FillReads& 
             DescribeRead(item, model, reads.Of(model, entry), &offset))
       ShowDetails(item, *details);
     if (offset)
-      m_vPlaceItems.emplace_back(*offset, item);
+      m_vPlaceItems.emplace_back(*offset, entry);
   }
   std::stable_sort(m_vPlaceItems.begin(), m_vPlaceItems.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -959,7 +959,7 @@ std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlappingByt
                              [](const auto& place, std::uint32_t at) { return place.first < at; });
   std::vector<std::pair<std::uint32_t, TreeItem>> places;
   for (; it != m_vPlaceItems.end() && it->first <= last; ++it)
-    places.push_back(*it);
+    places.emplace_back(it->first, m_vEntryItems[it->second]);
   return places;
 }
 

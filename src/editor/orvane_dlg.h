@@ -274,8 +274,8 @@ class COrvaneDlg {
   EditHistory m_oHistory;
   // Every item with a usable place inside the image, by offset (tree order among equal ones),
   // as the catalogue gave them when the tree was filled: how a write finds the places it
-  // touched.
-  std::vector<std::pair<std::uint32_t, TreeItem>> m_vPlaceItems;
+  // touched. Each holds its entry, whose item m_vEntryItems gives.
+  std::vector<std::pair<std::uint32_t, EntryRef>> m_vPlaceItems;
   // Per entry: its key repeats an earlier one of its section (the reader gives the first's value),
   // and whether its place was last counted as a problem.
   std::vector<bool> m_vRepeatedKey;

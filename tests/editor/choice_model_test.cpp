@@ -25,7 +25,7 @@ struct Listed {
 Listed Contents(const ChoiceModel& model) {
   Listed listed;
   for (const ChoiceModel::Entry& entry : model.Entries()) {
-    listed.texts.push_back(entry.text);
+    listed.texts.emplace_back(entry.text);
     listed.entries.push_back(entry.entry);
   }
   return listed;
