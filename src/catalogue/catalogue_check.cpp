@@ -377,8 +377,9 @@ class Checker {
               Quote(name) + " (holding its own identifier it reads " + Quote(label) + ")",
           true);
     }
+    // An Entry is the first line of its key, so the value a lookup gives is its own line's.
     const std::string_view value =
-        m_pModel->Sections()[record.section].FindValue(record.name).value_or(std::string_view());
+        ListedLineValue(m_pModel->Sections()[record.section].lines[record.listed]);
     const EntryValueScan scan = ScanEntryValueDetail(value);
     if (scan.stop != ScanStop::Complete) {
       const std::string why = WhyNotScanned(value, scan);

@@ -267,46 +267,59 @@ std::string_view KeyOf(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t KeyHash(std::string_view key) {
+  const std::uint64_t hash = NoCaseHash{}(key);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
 std::uint32_t KeyIndex::Find(const std::vector<std::string_view>& lines,
                              std::string_view key) const {
   if (m_vSlots.empty())
     return kNone;
+  const std::uint32_t hash = KeyHash(key);
   const std::size_t mask = m_vSlots.size() - 1;
-  for (std::size_t at = NoCaseHash{}(key)&mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = m_vSlots[at];
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = m_vSlots[at];
     if (slot == 0)
       return kNone;
-    if (NoCaseEqual{}(KeyOf(lines[slot - 1]), key))
-      return slot - 1;
+    const auto line = static_cast<std::uint32_t>(slot) - 1;
+    if (slot >> 32 == hash && NoCaseEqual{}(KeyOf(lines[line]), key))
+      return line;
   }
 }
 
 std::uint32_t KeyIndex::Insert(const std::vector<std::string_view>& lines, std::uint32_t line) {
   // At most half the slots are used, so a probe ends soon.
   if ((std::size_t{m_nUsed} + 1) * 2 > m_vSlots.size())
-    Grow(lines);
+    Grow();
   const std::string_view key = KeyOf(lines[line]);
+  const std::uint32_t hash = KeyHash(key);
   const std::size_t mask = m_vSlots.size() - 1;
-  for (std::size_t at = NoCaseHash{}(key)&mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = m_vSlots[at];
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = m_vSlots[at];
     if (slot == 0) {
-      m_vSlots[at] = line + 1;
+      m_vSlots[at] = std::uint64_t{hash} << 32 | (std::uint64_t{line} + 1);
       ++m_nUsed;
       return line;
     }
-    if (NoCaseEqual{}(KeyOf(lines[slot - 1]), key))
-      return slot - 1;
+    const auto first = static_cast<std::uint32_t>(slot) - 1;
+    if (slot >> 32 == hash && NoCaseEqual{}(KeyOf(lines[first]), key))
+      return first;
   }
 }
 
-void KeyIndex::Grow(const std::vector<std::string_view>& lines) {
-  std::vector<std::uint32_t> old(std::max<std::size_t>(16, m_vSlots.size() * 2), 0);
+void KeyIndex::Grow() {
+  std::vector<std::uint64_t> old(std::max<std::size_t>(16, m_vSlots.size() * 2), 0);
   old.swap(m_vSlots);
   const std::size_t mask = m_vSlots.size() - 1;
-  for (const std::uint32_t slot : old) {
+  for (const std::uint64_t slot : old) {
     if (slot == 0)
       continue;
-    std::size_t at = NoCaseHash{}(KeyOf(lines[slot - 1])) & mask;
+    std::size_t at = (slot >> 32) & mask;
     while (m_vSlots[at] != 0)
       at = (at + 1) & mask;
     m_vSlots[at] = slot;

@@ -37,9 +37,11 @@ struct NoCaseEqual {
 };
 
 // The lines of one section that share a key (ASCII letter case ignored), found through the first
-// of them: open addressing over line indexes, each slot the index plus one (0: empty). A line's
-// key is its text before the first "=", so the index holds no text of its own: four bytes a slot,
-// where a node-based map of strings costs a hundred bytes a key.
+// of them: open addressing over line indexes, each slot the index plus one (0: empty) beside 32
+// bits of its key's hash, so a probe touches a line only when the hashes agree and growing
+// hashes nothing again. A line's key is its text before the first "=", so the index holds no
+// text of its own: eight bytes a slot, where a node-based map of strings costs a hundred bytes a
+// key.
 class KeyIndex {
  public:
   // The first line of `lines` keyed `key`, or kNone.
@@ -50,8 +52,9 @@ class KeyIndex {
   std::uint32_t Insert(const std::vector<std::string_view>& lines, std::uint32_t line);
 
  private:
-  void Grow(const std::vector<std::string_view>& lines);
-  std::vector<std::uint32_t> m_vSlots;
+  void Grow();
+  // (hash << 32) | (line + 1); 0: empty.
+  std::vector<std::uint64_t> m_vSlots;
   std::uint32_t m_nUsed = 0;
 };
 
