@@ -146,28 +146,31 @@ class Checker {
   // kept, for the checks that need every entry at once: eight bytes a line, where a record
   // takes ninety-six.
   std::vector<CatalogueFinding> Run() {
-    VisitProfileLines(m_pModel->Text(), [this](const ProfileLineRecord& record) {
-      if (record.listed != ProfileLineRecord::kNone)
-        m_vLineOf[record.section][record.listed] = Listed{record.number, record.use};
-      const bool header = record.use == ProfileLineUse::OpensSection ||
-                          record.use == ProfileLineUse::ReopensSection ||
-                          record.use == ProfileLineUse::EmptyName;
-      if (header) {
-        FinishHeader();
-        m_oHeader = record;
-        m_oContribution = Contribution{};
-        m_bHeader = true;
-        m_bUnderEmptyName = record.use == ProfileLineUse::EmptyName;
-        return;
-      }
-      if (m_bHeader && record.use != ProfileLineUse::Blank &&
-          record.use != ProfileLineUse::Comment) {
-        if (m_oContribution.count++ == 0)
-          m_oContribution.first = record.number;
-        m_oContribution.last = record.number;
-      }
-      CheckLine(record);
-    });
+    VisitProfileLines(
+        m_pModel->Text(),
+        [this](const ProfileLineRecord& record) {
+          if (record.listed != ProfileLineRecord::kNone)
+            m_vLineOf[record.section][record.listed] = Listed{record.number, record.use};
+          const bool header = record.use == ProfileLineUse::OpensSection ||
+                              record.use == ProfileLineUse::ReopensSection ||
+                              record.use == ProfileLineUse::EmptyName;
+          if (header) {
+            FinishHeader();
+            m_oHeader = record;
+            m_oContribution = Contribution{};
+            m_bHeader = true;
+            m_bUnderEmptyName = record.use == ProfileLineUse::EmptyName;
+            return;
+          }
+          if (m_bHeader && record.use != ProfileLineUse::Blank &&
+              record.use != ProfileLineUse::Comment) {
+            if (m_oContribution.count++ == 0)
+              m_oContribution.first = record.number;
+            m_oContribution.last = record.number;
+          }
+          CheckLine(record);
+        },
+        &m_pModel->Profile());
     FinishHeader();
     CheckSharedIdentifiers();
     if (m_pImage != nullptr)

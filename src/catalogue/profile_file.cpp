@@ -376,8 +376,16 @@ class ProfileParser {
  public:
   explicit ProfileParser(std::vector<ProfileLineRecord>* lines)
       : m_pRecords(lines), m_bRecording(lines != nullptr) {}
-  explicit ProfileParser(const std::function<void(const ProfileLineRecord&)>& visit)
-      : m_pRecords(nullptr), m_pVisit(&visit), m_bRecording(true) {}
+  // With `known`, the parse of the same text made before: its sections and keys are looked up
+  // instead of being built again.
+  ProfileParser(const std::function<void(const ProfileLineRecord&)>& visit,
+                const ParsedProfile* known)
+      : m_pRecords(nullptr), m_pVisit(&visit), m_pKnown(known), m_bRecording(true) {
+    if (m_pKnown != nullptr) {
+      m_vSeen.assign(m_pKnown->sections.size(), false);
+      m_vListed.assign(m_pKnown->sections.size(), 0);
+    }
+  }
 
   ParsedProfile Run(std::string_view text) {
     if (m_pRecords != nullptr)
@@ -403,7 +411,7 @@ class ProfileParser {
       record.use = line.empty() ? ProfileLineUse::Blank : ProfileLineUse::Comment;
     else if (close != std::string_view::npos)
       Header(record, close);
-    else if (m_pCurrent == nullptr)
+    else if (m_nCurrent == ProfileLineRecord::kNone)
       BeforeHeader(record);
     else
       Listed(record);
@@ -421,17 +429,29 @@ class ProfileParser {
       record.use = ProfileLineUse::EmptyName;
       return;
     }
-    const auto [slot, added] =
-        m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
-    if (added) {
-      m_oParsed.sections.emplace_back().name = std::string(name);
-      if (m_bRecording) {
-        m_vOpenedAt.push_back(m_nNumber);
-        m_vNumberOf.emplace_back();
-      }
+    bool added = false;
+    if (m_pKnown != nullptr) {
+      // The known parse is of this very text, so it holds every section a header here names,
+      // and they are first opened in the order of their indexes.
+      const auto found = m_pKnown->byName.find(name);
+      if (found == m_pKnown->byName.end())
+        return;
+      m_nCurrent = found->second;
+      added = !m_vSeen[m_nCurrent];
+      m_vSeen[m_nCurrent] = true;
+    } else {
+      const auto [slot, isNew] =
+          m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
+      added = isNew;
+      if (added)
+        m_oParsed.sections.emplace_back().name = std::string(name);
+      m_nCurrent = slot->second;
+      m_pCurrent = &m_oParsed.sections[m_nCurrent];
     }
-    m_nCurrent = slot->second;
-    m_pCurrent = &m_oParsed.sections[m_nCurrent];
+    if (added && m_bRecording) {
+      m_vOpenedAt.push_back(m_nNumber);
+      m_vNumberOf.emplace_back();
+    }
     record.use = added ? ProfileLineUse::OpensSection : ProfileLineUse::ReopensSection;
     record.section = m_nCurrent;
     if (!added && m_bRecording)
@@ -442,7 +462,7 @@ class ProfileParser {
   // sections shows; lines under an empty name are read by nothing.
   void BeforeHeader(ProfileLineRecord& record) {
     record.use = ProfileLineUse::Unlisted;
-    if (!m_bBeforeFirstHeader)
+    if (!m_bBeforeFirstHeader || m_pKnown != nullptr)
       return;
     ProfileSection& unnamed = m_oParsed.unnamed;
     const std::string_view line = record.text;
@@ -453,6 +473,10 @@ class ProfileParser {
   }
 
   void Listed(ProfileLineRecord& record) {
+    if (m_pKnown != nullptr) {
+      ListedKnown(record);
+      return;
+    }
     ProfileSection& current = *m_pCurrent;
     const std::string_view line = record.text;
     const auto index = static_cast<std::uint32_t>(current.lines.size());
@@ -476,8 +500,35 @@ class ProfileParser {
       record.use = ProfileLineUse::EmptyKey;
       return;
     }
-    record.use = first == index ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
     current.answeredBy.back() = first;
+    Keyed(record, index, first);
+  }
+
+  // Listed, with the line's place and the first line of its key taken from the known parse.
+  void ListedKnown(ProfileLineRecord& record) {
+    const std::string_view line = record.text;
+    const std::uint32_t index = m_vListed[m_nCurrent]++;
+    record.section = m_nCurrent;
+    record.listed = index;
+    m_vNumberOf[m_nCurrent].push_back(m_nNumber);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      record.use = ProfileLineUse::NoEquals;
+      return;
+    }
+    record.name = Trim(line.substr(0, eq));
+    record.value = Trim(line.substr(eq + 1));
+    if (record.name.empty()) {
+      record.use = ProfileLineUse::EmptyKey;
+      return;
+    }
+    Keyed(record, index,
+          static_cast<std::uint32_t>(m_pKnown->sections[m_nCurrent].AnsweredBy(index)));
+  }
+
+  // A listed line with a key, `first` the first line of that key.
+  void Keyed(ProfileLineRecord& record, std::uint32_t index, std::uint32_t first) {
+    record.use = first == index ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
     if (m_bRecording && first != index)
       record.earlier = m_vNumberOf[m_nCurrent][first];
   }
@@ -497,7 +548,12 @@ class ProfileParser {
 
   std::vector<ProfileLineRecord>* m_pRecords;
   const std::function<void(const ProfileLineRecord&)>* m_pVisit = nullptr;
+  const ParsedProfile* m_pKnown = nullptr;
   bool m_bRecording;
+  // With a known parse: which sections this pass has opened, and how many lines each has
+  // listed so far.
+  std::vector<bool> m_vSeen;
+  std::vector<std::uint32_t> m_vListed;
   ParsedProfile m_oParsed;
   // Only a record asks where a section was opened and on which line a key was first given: the
   // line number of each listed line, by section.
@@ -516,8 +572,9 @@ ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>
 }
 
 void VisitProfileLines(std::string_view text,
-                       const std::function<void(const ProfileLineRecord&)>& visit) {
-  ProfileParser(visit).Run(text);
+                       const std::function<void(const ProfileLineRecord&)>& visit,
+                       const ParsedProfile* parsed) {
+  ProfileParser(visit, parsed).Run(text);
 }
 
 struct CProfileFile::Parsed {

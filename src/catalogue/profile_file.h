@@ -149,9 +149,12 @@ struct ProfileLineRecord {
 // outlive them.
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines = nullptr);
 // The records alone: `visit` is given each line's record in order, as ParseProfile would list
-// them, and none is kept, so a reader of a big file holds one record at a time.
+// them, and none is kept, so a reader of a big file holds one record at a time. `parsed`, when
+// given, must be ParseProfile's parse of this very `text`: its sections and keys then serve
+// instead of being built again.
 void VisitProfileLines(std::string_view text,
-                       const std::function<void(const ProfileLineRecord&)>& visit);
+                       const std::function<void(const ProfileLineRecord&)>& visit,
+                       const ParsedProfile* parsed = nullptr);
 
 // What a read found of the file itself.
 enum class ProfileRead {

@@ -220,6 +220,8 @@ TEST(ParseProfile, TheKeysOfABigSectionAnswerAsALinearSearchWould) {
     if (i % 900 == 0)
       text += "no equals " + std::to_string(i) + "\n";
   }
+  // Another section, then Big again: its lines join the first ones.
+  text += "[Other]\nKey1=other\n[BIG]\nkey3 = late\nLate=x\n[Other]\nkey1=again\n";
   std::vector<ProfileLineRecord> records;
   ParsedProfile first = ParseProfile(text, &records);
   const ParsedProfile parsed = std::move(first);
@@ -257,18 +259,30 @@ TEST(ParseProfile, TheKeysOfABigSectionAnswerAsALinearSearchWould) {
   }
   EXPECT_EQ(big->FindValue("kEy2999"), std::optional<std::string_view>("v2999"));
   EXPECT_EQ(big->FindValue("Key3000"), std::nullopt);
+  EXPECT_EQ(big->FindValue("late"), std::optional<std::string_view>("x"));
+  EXPECT_EQ(parsed.Find("other")->FindValue("KEY1"), std::optional<std::string_view>("other"));
+  EXPECT_EQ(records[records.size() - 3].use, ProfileLineUse::Entry);  // Late
+  EXPECT_EQ(records.back().use, ProfileLineUse::ShadowedEntry);       // key1 of Other again
 
   // The records, kept or visited one at a time, are the same; a shadowed line names the line of
   // its key's first entry.
-  std::vector<ProfileLineRecord> visited;
-  VisitProfileLines(text, [&](const ProfileLineRecord& record) { visited.push_back(record); });
-  ASSERT_EQ(visited.size(), records.size());
+  // The visit that looks the sections and keys up in the parse made before gives them too.
+  for (const ParsedProfile* known : {static_cast<const ParsedProfile*>(nullptr), &parsed}) {
+    std::vector<ProfileLineRecord> visited;
+    VisitProfileLines(
+        text, [&](const ProfileLineRecord& record) { visited.push_back(record); }, known);
+    ASSERT_EQ(visited.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(visited[i].use, records[i].use) << records[i].text;
+      EXPECT_EQ(visited[i].name, records[i].name) << records[i].text;
+      EXPECT_EQ(visited[i].value, records[i].value) << records[i].text;
+      EXPECT_EQ(visited[i].earlier, records[i].earlier) << records[i].text;
+      EXPECT_EQ(visited[i].section, records[i].section) << records[i].text;
+      EXPECT_EQ(visited[i].listed, records[i].listed) << records[i].text;
+    }
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ProfileLineRecord& r = records[i];
-    EXPECT_EQ(visited[i].use, r.use);
-    EXPECT_EQ(visited[i].name, r.name);
-    EXPECT_EQ(visited[i].earlier, r.earlier);
-    EXPECT_EQ(visited[i].listed, r.listed);
     if (r.use == ProfileLineUse::ShadowedEntry) {
       ASSERT_GE(r.earlier, 1u);
       const ProfileLineRecord& named = records[r.earlier - 1];
