@@ -33,7 +33,8 @@ std::uint64_t FoldedHash(std::string_view text) {
 std::string_view ChoiceModel::Keep(std::string_view text) {
   if (text.empty())
     return {};
-  if (text.size() > m_nBlockFree) {
+  // No blocks: none yet, or a model moved from, whose room went with its blocks.
+  if (m_vTextBlocks.empty() || text.size() > m_nBlockFree) {
     // A text longer than a block gets one of its own; the last block's rest stays unused.
     const std::size_t size = std::max(kTextBlock, text.size());
     m_vTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));

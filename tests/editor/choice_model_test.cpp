@@ -83,6 +83,21 @@ TEST(ChoiceModel, AMergedFillIsTheListAddedOneByOne) {
   }
 }
 
+// A model moved from keeps no claim on the texts it gave away: filled again, both lists read as
+// they were filled.
+TEST(ChoiceModel, AModelMovedFromFillsAfreshWithoutTouchingTheOther) {
+  ChoiceModel first;
+  first.Add("[Weapons] Carbine", 0);
+  ChoiceModel second(std::move(first));
+  first.Add("[Vehicles] Rover", 1);  // NOLINT(bugprone-use-after-move): reused on purpose
+  second.Add("[Weapons] Sidearm", 2);
+  ASSERT_NE(first.At(0), nullptr);
+  EXPECT_EQ(first.At(0)->text, "[Vehicles] Rover");
+  ASSERT_EQ(second.Size(), 2u);
+  EXPECT_EQ(second.At(0)->text, "[Weapons] Carbine");
+  EXPECT_EQ(second.At(1)->text, "[Weapons] Sidearm");
+}
+
 TEST(ChoiceModel, TheSelectionStaysOnItsEntryThroughInsertsAndMerges) {
   // The placed list "b", "d", "d"; the selected entry is given by its index there.
   struct Case {
