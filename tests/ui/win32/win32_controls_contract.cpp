@@ -14,6 +14,7 @@
 #include "editor/controls_contract.h"
 #include "platform/win32/text_win32.h"
 #include "ui/win32/win32_controls.h"
+#include "window_properties.h"
 
 namespace orvane::editor::contract {
 namespace {
@@ -26,6 +27,19 @@ constexpr int kListId = 1014;
 
 class Win32Controls;
 Win32Controls* g_current = nullptr;
+
+// The text the tree view shows for `item`, as it asks the tree for it; empty when it has none.
+std::string ShownText(HWND control, TreeItem item) {
+  std::vector<wchar_t> buffer(4096, L'\0');
+  TVITEMW get{};
+  get.mask = TVIF_TEXT;
+  get.hItem = reinterpret_cast<HTREEITEM>(item);
+  get.pszText = buffer.data();
+  get.cchTextMax = static_cast<int>(buffer.size());
+  if (!SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)))
+    return {};
+  return platform::win32::AnsiFromWide(buffer.data());
+}
 
 class Win32Controls final : public ControlsUnderTest {
  public:
@@ -68,17 +82,7 @@ class Win32Controls final : public ControlsUnderTest {
     SendMessageW(m_pList->Handle(), WM_KEYUP, VK_DOWN, 0);
   }
 
-  std::string ShownItemText(TreeItem item) override {
-    std::vector<wchar_t> buffer(4096, L'\0');
-    TVITEMW get{};
-    get.mask = TVIF_TEXT;
-    get.hItem = reinterpret_cast<HTREEITEM>(item);
-    get.pszText = buffer.data();
-    get.cchTextMax = static_cast<int>(buffer.size());
-    if (!SendMessageW(m_pTree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)))
-      return {};
-    return platform::win32::AnsiFromWide(buffer.data());
-  }
+  std::string ShownItemText(TreeItem item) override { return ShownText(m_pTree->Handle(), item); }
   std::string ShownEntryText(int index) override {
     const LRESULT length =
         SendMessageW(m_pList->Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -130,16 +134,7 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
       380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
   {
     uw::Win32ItemTree tree(control);
-    const auto shown = [&](TreeItem item) {
-      std::vector<wchar_t> buffer(512, L'\0');
-      TVITEMW get{};
-      get.mask = TVIF_TEXT;
-      get.hItem = reinterpret_cast<HTREEITEM>(item);
-      get.pszText = buffer.data();
-      get.cchTextMax = static_cast<int>(buffer.size());
-      SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
-      return platform::win32::AnsiFromWide(buffer.data());
-    };
+    const auto shown = [&](TreeItem item) { return ShownText(control, item); };
     const auto width = [&](TreeItem item) {
       // The request names the item in the rectangle's first bytes.
       RECT rect{};
@@ -188,28 +183,18 @@ TEST(Win32TreeTexts, TwoTreesInOneWindowEachAnswerTheirOwnTexts) {
     const HWND rightControl = make(300);
     auto left = std::make_unique<uw::Win32ItemTree>(leftControl);
     auto right = std::make_unique<uw::Win32ItemTree>(rightControl);
-    const auto shown = [](HWND control, TreeItem item) {
-      std::vector<wchar_t> buffer(64, L'\0');
-      TVITEMW get{};
-      get.mask = TVIF_TEXT;
-      get.hItem = reinterpret_cast<HTREEITEM>(item);
-      get.pszText = buffer.data();
-      get.cchTextMax = static_cast<int>(buffer.size());
-      SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
-      return platform::win32::AnsiFromWide(buffer.data());
-    };
     const TreeItem leftItem = left->InsertItem(kNoItem, "Left", 3, kNoEntry);
     const TreeItem rightItem = right->InsertItem(kNoItem, "Right", 3, kNoEntry);
-    EXPECT_EQ(shown(leftControl, leftItem), "Left");
-    EXPECT_EQ(shown(rightControl, rightItem), "Right");
+    EXPECT_EQ(ShownText(leftControl, leftItem), "Left");
+    EXPECT_EQ(ShownText(rightControl, rightItem), "Right");
     if (firstGoesFirst)
       left.reset();
     else
       right.reset();
     if (right != nullptr) {
-      EXPECT_EQ(shown(rightControl, rightItem), "Right");
+      EXPECT_EQ(ShownText(rightControl, rightItem), "Right");
     } else {
-      EXPECT_EQ(shown(leftControl, leftItem), "Left");
+      EXPECT_EQ(ShownText(leftControl, leftItem), "Left");
     }
     wchar_t title[16] = {};
     GetWindowTextW(host, title, 16);  // the window's own procedure still answers
@@ -382,18 +367,6 @@ LRESULT CALLBACK LaterSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   return CallWindowProcW(g_laterNext, hwnd, message, wParam, lParam);
 }
 
-int PropertyCount(HWND hwnd) {
-  int properties = 0;
-  EnumPropsExW(
-      hwnd,
-      [](HWND, LPWSTR, HANDLE, ULONG_PTR counted) -> BOOL {
-        ++*reinterpret_cast<int*>(counted);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&properties));
-  return properties;
-}
-
 HWND MakeEdit(HWND host) {
   return CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, host,
                          nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -405,14 +378,14 @@ TEST(Win32ControlHook, SeesEveryMessageFirstAndKeepsNoProperty) {
   const HWND host = CreateWindowExW(0, kHostClass, L"hook", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   const HWND edit = MakeEdit(host);
-  const int properties = PropertyCount(edit);
+  const int properties = orvane::test::PropertyCount(edit);
   const LONG_PTR own = GetWindowLongPtrW(edit, GWLP_WNDPROC);
   HookLog log;
   {
     uw::ControlHook hook;
     ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
     EXPECT_EQ(hook.Control(), edit);
-    EXPECT_EQ(PropertyCount(edit), properties);
+    EXPECT_EQ(orvane::test::PropertyCount(edit), properties);
     EXPECT_FALSE(hook.Attach(edit, CountingHook, &log));  // one control a hook
 
     SetWindowTextW(edit, L"typed");  // passed on: the control holds it

@@ -26,6 +26,7 @@
 #include "scratch_dir.h"
 #include "ui/win32/workbench_resource.h"
 #include "ui/win32/workbench_window.h"
+#include "window_properties.h"
 #include "workbench_version.h"
 
 namespace orvane::ui::win32 {
@@ -877,17 +878,6 @@ TEST_F(WorkbenchTest, KeepsTheNineControlsWithTheirTextsAndTabOrderThenItsOwn) {
 TEST_F(WorkbenchTest, TheHookedControlsKeepNoPropertyOfTheirOwn) {
   Start();
   Open();
-  const auto count = [](HWND hwnd) {
-    int properties = 0;
-    EnumPropsExW(
-        hwnd,
-        [](HWND, LPWSTR, HANDLE, ULONG_PTR counted) -> BOOL {
-          ++*reinterpret_cast<int*>(counted);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&properties));
-    return properties;
-  };
   for (const int id : {IDC_ITEMTREE, IDC_CHANGETO, IDC_FILTER, IDC_ENTRYSEARCH}) {
     const HWND hooked = GetDlgItem(m_hWnd, id);
     ASSERT_NE(hooked, nullptr) << id;
@@ -897,7 +887,8 @@ TEST_F(WorkbenchTest, TheHookedControlsKeepNoPropertyOfTheirOwn) {
         0, kind, L"", static_cast<DWORD>(GetWindowLongPtrW(hooked, GWL_STYLE)) & ~DWORD{WS_VISIBLE},
         0, 0, 100, 24, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(fresh, nullptr) << id;
-    EXPECT_EQ(count(hooked), count(fresh)) << pw::Utf8FromWide(kind);
+    EXPECT_EQ(orvane::test::PropertyCount(hooked), orvane::test::PropertyCount(fresh))
+        << pw::Utf8FromWide(kind);
     DestroyWindow(fresh);
   }
 }
