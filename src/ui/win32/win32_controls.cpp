@@ -50,15 +50,26 @@ std::wstring ShownText(std::string_view bytes) {
 
 ParentNotifications::ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer)
     : m_hParent(GetParent(tree)), m_fnAnswer(std::move(answer)) {
-  if (m_hParent != nullptr &&
-      !SetWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this),
-                         reinterpret_cast<DWORD_PTR>(this)))
+  if (m_hParent == nullptr || m_oHook.Attach(m_hParent, &ParentNotifications::HookProc, this))
+    return;
+  m_bSubclassed =
+      SetWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this),
+                        reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+  if (!m_bSubclassed)
     m_hParent = nullptr;
 }
 
 ParentNotifications::~ParentNotifications() {
-  if (m_hParent != nullptr)
+  if (m_bSubclassed)
     RemoveWindowSubclass(m_hParent, &ParentNotifications::Proc, reinterpret_cast<UINT_PTR>(this));
+}
+
+LRESULT ParentNotifications::HookProc(const ControlHook& hook, HWND hwnd, UINT message,
+                                      WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && lParam != 0 &&
+      static_cast<ParentNotifications*>(hook.Data())->m_fnAnswer(*reinterpret_cast<NMHDR*>(lParam)))
+    return 0;
+  return hook.Next(hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -67,6 +78,81 @@ LRESULT CALLBACK ParentNotifications::Proc(HWND hwnd, UINT message, WPARAM wPara
       reinterpret_cast<ParentNotifications*>(self)->m_fnAnswer(*reinterpret_cast<NMHDR*>(lParam)))
     return 0;
   return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+namespace {
+
+// The thread's attached hooks. A window has a few; a search through them asks nobody.
+thread_local std::vector<ControlHook*> g_vHooks;
+
+}  // namespace
+
+ControlHook::~ControlHook() {
+  Detach();
+}
+
+ControlHook* ControlHook::Holding(HWND hwnd) {
+  for (ControlHook* hook : g_vHooks)
+    if (hook->m_hWnd == hwnd)
+      return hook;
+  return nullptr;
+}
+
+bool ControlHook::Attach(HWND control, Proc proc, void* data) {
+  if (m_hWnd != nullptr || control == nullptr || proc == nullptr || Holding(control) != nullptr ||
+      GetWindowThreadProcessId(control, nullptr) != GetCurrentThreadId())
+    return false;
+  m_fnProc = proc;
+  m_pData = data;
+  // All is in place before the procedure is: a message may come through it before
+  // SetWindowLongPtrW returns.
+  m_fnNext = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+  m_hWnd = control;
+  g_vHooks.push_back(this);
+  SetLastError(0);
+  const LONG_PTR previous =
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlHook::Entry));
+  if (previous == 0 && GetLastError() != 0) {
+    g_vHooks.pop_back();
+    m_hWnd = nullptr;
+    m_fnNext = nullptr;
+    return false;
+  }
+  m_fnNext = reinterpret_cast<WNDPROC>(previous);
+  return true;
+}
+
+LRESULT ControlHook::Next(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const {
+  if (m_fnNext == nullptr)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  return CallWindowProcW(m_fnNext, hwnd, message, wParam, lParam);
+}
+
+void ControlHook::Detach() {
+  if (m_hWnd == nullptr)
+    return;
+  if (GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ControlHook::Entry))
+    SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_fnNext));
+  std::erase(g_vHooks, this);
+  m_hWnd = nullptr;
+}
+
+LRESULT CALLBACK ControlHook::Entry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ControlHook* hook = Holding(hwnd);
+  if (hook == nullptr) {
+    // Only a detached hook's control can get here (a hook put on later kept this procedure as
+    // its next): the class's own procedure still handles the message.
+    const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd, GCLP_WNDPROC));
+    return own != nullptr ? CallWindowProcW(own, hwnd, message, wParam, lParam)
+                          : DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  if (message == WM_NCDESTROY) {
+    const WNDPROC next = hook->m_fnNext;
+    hook->Detach();
+    return next != nullptr ? CallWindowProcW(next, hwnd, message, wParam, lParam)
+                           : DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return hook->m_fnProc(*hook, hwnd, message, wParam, lParam);
 }
 
 bool IsTextRequest(const NMHDR& header, HWND tree) {

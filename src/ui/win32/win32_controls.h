@@ -48,9 +48,51 @@ namespace orvane::ui::win32 {
 // cannot read shows as the code page's own replacement, never dropping the rest.
 std::wstring ShownText(std::string_view bytes);
 
+// Hands every message of one control to a procedure of the window's before the control's own,
+// for as long as both live, as SetWindowSubclass would. SetWindowSubclass keeps its data in a
+// window property, and Wine asks its server for a property on every call: three times a message
+// with one subclass, so a list of tens of thousands of entries filled through one took seconds.
+// This finds itself in a table of the thread's hooks instead: a window's messages always run
+// on the thread that made it, and a window has few hooked controls. The control's own storage
+// is left alone: its user data belongs to its class, which is the system's. A hook put on after
+// this one stays in place: detaching puts the control's own procedure back only while this one
+// is still the first.
+class ControlHook {
+ public:
+  using Proc = LRESULT (*)(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                           LPARAM lParam);
+  ControlHook() = default;
+  ~ControlHook();
+  ControlHook(const ControlHook&) = delete;
+  ControlHook& operator=(const ControlHook&) = delete;
+
+  // Sends `control`'s messages to `proc` until the control is destroyed or this is. Fails
+  // (returns false, nothing changed) when this already holds a control, another hook holds
+  // `control`, `control` belongs to another thread or the system refuses.
+  bool Attach(HWND control, Proc proc, void* data);
+  // The control's own handling of a message, for `proc` to pass one on.
+  LRESULT Next(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
+  void* Data() const { return m_pData; }
+  HWND Control() const { return m_hWnd; }
+
+ private:
+  static LRESULT CALLBACK Entry(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The thread's hook on `hwnd`; null when none holds it.
+  static ControlHook* Holding(HWND hwnd);
+  void Detach();
+
+  HWND m_hWnd = nullptr;
+  WNDPROC m_fnNext = nullptr;
+  Proc m_fnProc = nullptr;
+  void* m_pData = nullptr;
+};
+
 // Hands each WM_NOTIFY the parent of `tree` gets to `answer` first, for as long as this lives;
 // one `answer` takes (returns true for) the parent never sees. A tree's requests go to its
 // parent, so a tree answers them without a line of the window's.
+// The parent is hooked through a ControlHook, since every message the parent gets passes
+// through (each row the tree draws is a notification or two); where another hook holds the
+// parent already, through SetWindowSubclass.
 class ParentNotifications {
  public:
   ParentNotifications(HWND tree, std::function<bool(NMHDR&)> answer);
@@ -59,10 +101,14 @@ class ParentNotifications {
   ParentNotifications& operator=(const ParentNotifications&) = delete;
 
  private:
+  static LRESULT HookProc(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                          LPARAM lParam);
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                DWORD_PTR self);
-  HWND m_hParent;  // subclassed while this lives; null when that failed
+  HWND m_hParent;  // hooked while this lives; null when that failed
   std::function<bool(NMHDR&)> m_fnAnswer;
+  ControlHook m_oHook;
+  bool m_bSubclassed = false;  // through SetWindowSubclass, m_oHook holding nothing
 };
 
 // True when `header` is `tree`'s TVN_GETDISPINFO (wide or 8-bit).

@@ -24,7 +24,6 @@ namespace {
 constexpr UINT kListClosed = WM_APP + 1;  // the dropped list closed; both its ends have come
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusMessageMs = 8000;
-constexpr UINT_PTR kFieldSubclass = 1;
 constexpr int kSuggestionsAtMost = 12;
 
 // How a control follows the window's size.
@@ -424,10 +423,11 @@ void WorkbenchWindow::OnInitDialog() {
   const HWND combo = GetDlgItem(hwnd, IDC_CHANGETO);
   m_hFilter = GetDlgItem(hwnd, IDC_FILTER);
   m_hSearch = GetDlgItem(hwnd, IDC_ENTRYSEARCH);
-  SetWindowSubclass(m_hFilter, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-  SetWindowSubclass(m_hSearch, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-  SetWindowSubclass(combo, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-  SetWindowSubclass(tree, FieldProc, kFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+  // Hooks of our own, not SetWindowSubclass: every message to these passes through, a fill
+  // sends the list two for each entry, and a subclass's data costs Wine a server call each time.
+  const std::array<HWND, 4> hooked{m_hFilter, m_hSearch, combo, tree};
+  for (std::size_t i = 0; i < hooked.size(); ++i)
+    m_vFieldHooks[i].Attach(hooked[i], FieldProc, this);
 
   m_hStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
                               WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0, 0, 0, 0,
@@ -1578,9 +1578,9 @@ INT_PTR CALLBACK WorkbenchWindow::PendingProc(HWND hwnd, UINT message, WPARAM wP
   }
 }
 
-LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                            UINT_PTR, DWORD_PTR data) {
-  auto* self = reinterpret_cast<WorkbenchWindow*>(data);
+LRESULT WorkbenchWindow::FieldProc(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                                   LPARAM lParam) {
+  auto* self = static_cast<WorkbenchWindow*>(hook.Data());
   const bool field = hwnd == self->m_hFilter || hwnd == self->m_hSearch;
   if (field && message == WM_GETDLGCODE && lParam != 0) {
     // Escape empties a field that holds text (elsewhere it is the window's Cancel); in the
@@ -1593,7 +1593,7 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
           (hwnd == self->m_hSearch && msg->wParam == VK_RETURN && hasText) ||
           (suggesting &&
            (msg->wParam == VK_RETURN || msg->wParam == VK_DOWN || msg->wParam == VK_UP)))
-        return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTMESSAGE;
+        return hook.Next(hwnd, message, wParam, lParam) | DLGC_WANTMESSAGE;
     }
   }
   if (field && message == WM_KEYDOWN) {
@@ -1634,7 +1634,7 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
   }
   if (field && message == WM_PAINT && GetWindowTextLengthW(hwnd) == 0 && GetFocus() != hwnd) {
     // The cue: what the empty field is for, greyed, gone once it has the focus.
-    const LRESULT painted = DefSubclassProc(hwnd, message, wParam, lParam);
+    const LRESULT painted = hook.Next(hwnd, message, wParam, lParam);
     const HDC dc = GetDC(hwnd);
     const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(hwnd, WM_GETFONT)));
     SetBkMode(dc, TRANSPARENT);
@@ -1666,7 +1666,7 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
   if (self->m_pTree != nullptr && hwnd == self->m_pTree->Handle() && message == WM_PAINT &&
       self->m_pTree->Empty() && !self->m_pTree->EmptyText().empty()) {
     // The empty tree says why it is empty: no catalogue, and where it was looked for.
-    const LRESULT painted = DefSubclassProc(hwnd, message, wParam, lParam);
+    const LRESULT painted = hook.Next(hwnd, message, wParam, lParam);
     const HDC dc = GetDC(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
@@ -1686,9 +1686,7 @@ LRESULT CALLBACK WorkbenchWindow::FieldProc(HWND hwnd, UINT message, WPARAM wPar
     ReleaseDC(hwnd, dc);
     return painted;
   }
-  if (message == WM_NCDESTROY)
-    RemoveWindowSubclass(hwnd, FieldProc, kFieldSubclass);
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return hook.Next(hwnd, message, wParam, lParam);
 }
 
 INT_PTR WorkbenchWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

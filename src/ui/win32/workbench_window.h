@@ -159,8 +159,8 @@ class WorkbenchWindow final : public DialogWindow {
   void ApplyFilter();
   void MakeImages();
   void MakeFont();
-  static LRESULT CALLBACK FieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR id, DWORD_PTR self);
+  static LRESULT FieldProc(const ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                           LPARAM lParam);
   static INT_PTR CALLBACK PendingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   HINSTANCE m_hInst;
@@ -188,6 +188,7 @@ class WorkbenchWindow final : public DialogWindow {
   HWND m_hSuggestions = nullptr;
   HWND m_hFilter = nullptr;
   HWND m_hSearch = nullptr;
+  std::array<ControlHook, 4> m_vFieldHooks;  // the filter, the search, the list and the tree
   std::vector<Anchored> m_vAnchored;
   SIZE m_oBaseClient{};
   SIZE m_oMinimum{};

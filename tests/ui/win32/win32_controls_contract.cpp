@@ -14,6 +14,7 @@
 #include "editor/controls_contract.h"
 #include "platform/win32/text_win32.h"
 #include "ui/win32/win32_controls.h"
+#include "window_properties.h"
 
 namespace orvane::editor::contract {
 namespace {
@@ -26,6 +27,19 @@ constexpr int kListId = 1014;
 
 class Win32Controls;
 Win32Controls* g_current = nullptr;
+
+// The text the tree view shows for `item`, as it asks the tree for it; empty when it has none.
+std::string ShownText(HWND control, TreeItem item) {
+  std::vector<wchar_t> buffer(4096, L'\0');
+  TVITEMW get{};
+  get.mask = TVIF_TEXT;
+  get.hItem = reinterpret_cast<HTREEITEM>(item);
+  get.pszText = buffer.data();
+  get.cchTextMax = static_cast<int>(buffer.size());
+  if (!SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)))
+    return {};
+  return platform::win32::AnsiFromWide(buffer.data());
+}
 
 class Win32Controls final : public ControlsUnderTest {
  public:
@@ -68,17 +82,7 @@ class Win32Controls final : public ControlsUnderTest {
     SendMessageW(m_pList->Handle(), WM_KEYUP, VK_DOWN, 0);
   }
 
-  std::string ShownItemText(TreeItem item) override {
-    std::vector<wchar_t> buffer(4096, L'\0');
-    TVITEMW get{};
-    get.mask = TVIF_TEXT;
-    get.hItem = reinterpret_cast<HTREEITEM>(item);
-    get.pszText = buffer.data();
-    get.cchTextMax = static_cast<int>(buffer.size());
-    if (!SendMessageW(m_pTree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)))
-      return {};
-    return platform::win32::AnsiFromWide(buffer.data());
-  }
+  std::string ShownItemText(TreeItem item) override { return ShownText(m_pTree->Handle(), item); }
   std::string ShownEntryText(int index) override {
     const LRESULT length =
         SendMessageW(m_pList->Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -130,16 +134,7 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
       380, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
   {
     uw::Win32ItemTree tree(control);
-    const auto shown = [&](TreeItem item) {
-      std::vector<wchar_t> buffer(512, L'\0');
-      TVITEMW get{};
-      get.mask = TVIF_TEXT;
-      get.hItem = reinterpret_cast<HTREEITEM>(item);
-      get.pszText = buffer.data();
-      get.cchTextMax = static_cast<int>(buffer.size());
-      SendMessageW(control, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
-      return platform::win32::AnsiFromWide(buffer.data());
-    };
+    const auto shown = [&](TreeItem item) { return ShownText(control, item); };
     const auto width = [&](TreeItem item) {
       // The request names the item in the rectangle's first bytes.
       RECT rect{};
@@ -170,6 +165,47 @@ TEST(Win32TreeTexts, RelabelledItemsAreShownAndMeasuredAfresh) {
     EXPECT_EQ(shown(root), "Weapons");
   }
   DestroyWindow(host);
+}
+
+// Two trees in one window each answer their own texts through the parent (the first hooks it,
+// the second subclasses it), whichever of them goes first; the window's own procedure still
+// gets what neither takes.
+TEST(Win32TreeTexts, TwoTreesInOneWindowEachAnswerTheirOwnTexts) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (const bool firstGoesFirst : {true, false}) {
+    const HWND host = CreateWindowExW(0, kHostClass, L"two", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400,
+                                      nullptr, nullptr, instance, nullptr);
+    const auto make = [&](int x) {
+      return CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE, x, 0, 280, 380, host,
+                             nullptr, instance, nullptr);
+    };
+    const HWND leftControl = make(0);
+    const HWND rightControl = make(300);
+    auto left = std::make_unique<uw::Win32ItemTree>(leftControl);
+    auto right = std::make_unique<uw::Win32ItemTree>(rightControl);
+    const TreeItem leftItem = left->InsertItem(kNoItem, "Left", 3, kNoEntry);
+    const TreeItem rightItem = right->InsertItem(kNoItem, "Right", 3, kNoEntry);
+    EXPECT_EQ(ShownText(leftControl, leftItem), "Left");
+    EXPECT_EQ(ShownText(rightControl, rightItem), "Right");
+    if (firstGoesFirst)
+      left.reset();
+    else
+      right.reset();
+    if (right != nullptr) {
+      EXPECT_EQ(ShownText(rightControl, rightItem), "Right");
+    } else {
+      EXPECT_EQ(ShownText(leftControl, leftItem), "Left");
+    }
+    wchar_t title[16] = {};
+    GetWindowTextW(host, title, 16);  // the window's own procedure still answers
+    EXPECT_STREQ(title, L"two");
+    left.reset();
+    right.reset();
+    SetWindowTextW(host, L"none");
+    GetWindowTextW(host, title, 16);
+    EXPECT_STREQ(title, L"none");
+    DestroyWindow(host);
+  }
 }
 
 // A category's places beyond the first few reach the control only once it is opened, by the
@@ -300,6 +336,138 @@ TEST(Win32ListSelection, ASelectionMadeWhileHeldReachesTheControlOnceAtTheEnd) {
     list.SetRedraw(true);
     EXPECT_EQ(shown(), -1);
   }
+  DestroyWindow(host);
+}
+
+// A hook's procedure: counts what it sees, swallows WM_USER + 1, answers WM_USER + 2 itself and
+// passes the rest on.
+struct HookLog {
+  int seen = 0;
+  int destroyedSeen = 0;
+};
+
+LRESULT CountingHook(const uw::ControlHook& hook, HWND hwnd, UINT message, WPARAM wParam,
+                     LPARAM lParam) {
+  auto& log = *static_cast<HookLog*>(hook.Data());
+  ++log.seen;
+  if (message == WM_NCDESTROY)
+    ++log.destroyedSeen;
+  if (message == WM_USER + 1)
+    return 0;
+  if (message == WM_USER + 2)
+    return 42;
+  return hook.Next(hwnd, message, wParam, lParam);
+}
+
+WNDPROC g_laterNext = nullptr;
+int g_laterSeen = 0;
+
+LRESULT CALLBACK LaterSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++g_laterSeen;
+  return CallWindowProcW(g_laterNext, hwnd, message, wParam, lParam);
+}
+
+HWND MakeEdit(HWND host) {
+  return CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, host,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// The hook sees the control's messages before the control does, passes them on, and keeps no
+// window property: a subclass's property is a call to Wine's server on every message.
+TEST(Win32ControlHook, SeesEveryMessageFirstAndKeepsNoProperty) {
+  const HWND host = CreateWindowExW(0, kHostClass, L"hook", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HWND edit = MakeEdit(host);
+  const int properties = orvane::test::PropertyCount(edit);
+  const LONG_PTR own = GetWindowLongPtrW(edit, GWLP_WNDPROC);
+  HookLog log;
+  {
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
+    EXPECT_EQ(hook.Control(), edit);
+    EXPECT_EQ(orvane::test::PropertyCount(edit), properties);
+    EXPECT_FALSE(hook.Attach(edit, CountingHook, &log));  // one control a hook
+
+    SetWindowTextW(edit, L"typed");  // passed on: the control holds it
+    wchar_t text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_STREQ(text, L"typed");
+    const int seen = log.seen;
+    EXPECT_GE(seen, 2);
+    EXPECT_EQ(SendMessageW(edit, WM_USER + 2, 0, 0), 42);
+    SendMessageW(edit, WM_USER + 1, 0, 0);
+    EXPECT_EQ(log.seen, seen + 2);
+  }
+  // Gone with the hook: the control's own procedure, its user data never touched.
+  EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), own);
+  EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_USERDATA), 0);
+  const int seen = log.seen;
+  SetWindowTextW(edit, L"after");
+  EXPECT_EQ(log.seen, seen);
+  DestroyWindow(host);
+}
+
+// The hook leaves the control's user data to its class and a control another hook holds to
+// that one; a control destroyed first lets go of its hook; one hooked later keeps its own
+// when ours goes.
+TEST(Win32ControlHook, LeavesOtherUsersOfTheControlInPlace) {
+  const HWND host = CreateWindowExW(0, kHostClass, L"hook", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HookLog log;
+  {
+    const HWND taken = MakeEdit(host);
+    SetWindowLongPtrW(taken, GWLP_USERDATA, 7);
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(taken, CountingHook, &log));
+    EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_USERDATA), 7);
+    const LONG_PTR first = GetWindowLongPtrW(taken, GWLP_WNDPROC);
+    HookLog other;
+    uw::ControlHook second;
+    EXPECT_FALSE(second.Attach(taken, CountingHook, &other));
+    EXPECT_EQ(second.Control(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(taken, GWLP_WNDPROC), first);
+    EXPECT_EQ(SendMessageW(taken, WM_USER + 2, 0, 0), 42);
+    EXPECT_EQ(other.seen, 0);
+  }
+  {
+    const HWND edit = MakeEdit(host);
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
+    DestroyWindow(edit);
+    EXPECT_EQ(log.destroyedSeen, 0);  // the hook lets go; the control ends as its own
+    EXPECT_EQ(hook.Control(), nullptr);
+    const HWND again = MakeEdit(host);
+    EXPECT_TRUE(hook.Attach(again, CountingHook, &log));  // free once more
+  }
+  {
+    const HWND edit = MakeEdit(host);
+    uw::ControlHook hook;
+    ASSERT_TRUE(hook.Attach(edit, CountingHook, &log));
+    g_laterSeen = 0;
+    g_laterNext = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterSubclass)));
+    ASSERT_NE(g_laterNext, nullptr);
+    EXPECT_EQ(SendMessageW(edit, WM_USER + 2, 0, 0), 42);  // through both
+    EXPECT_EQ(g_laterSeen, 1);
+  }
+  // Ours gone, the later one stays first and the control still works behind it.
+  HWND edit = nullptr;
+  EnumChildWindows(
+      host,
+      [](HWND child, LPARAM found) -> BOOL {
+        if (GetWindowLongPtrW(child, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&LaterSubclass))
+          *reinterpret_cast<HWND*>(found) = child;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&edit));
+  ASSERT_NE(edit, nullptr);
+  const int seen = log.seen;
+  SetWindowTextW(edit, L"still");
+  wchar_t text[16] = {};
+  GetWindowTextW(edit, text, 16);
+  EXPECT_STREQ(text, L"still");
+  EXPECT_EQ(log.seen, seen);
+  EXPECT_GT(g_laterSeen, 1);
   DestroyWindow(host);
 }
 

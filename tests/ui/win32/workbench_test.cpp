@@ -26,6 +26,7 @@
 #include "scratch_dir.h"
 #include "ui/win32/workbench_resource.h"
 #include "ui/win32/workbench_window.h"
+#include "window_properties.h"
 #include "workbench_version.h"
 
 namespace orvane::ui::win32 {
@@ -869,6 +870,27 @@ TEST_F(WorkbenchTest, KeepsTheNineControlsWithTheirTextsAndTabOrderThenItsOwn) {
   std::vector<wchar_t> text(64, L'\0');
   GetMenuStringW(bar, ID_FILE_QUIT, text.data(), 64, MF_BYCOMMAND);
   EXPECT_EQ(pw::Utf8FromWide(text.data()), "&Quit\tCtrl+Q");
+}
+
+// The controls the window hooks (a fill sends the list two messages an entry) keep no more
+// window properties than a fresh control of their kind: a property asked for on every message
+// is a call to Wine's server each time, seconds over a catalogue of tens of thousands.
+TEST_F(WorkbenchTest, TheHookedControlsKeepNoPropertyOfTheirOwn) {
+  Start();
+  Open();
+  for (const int id : {IDC_ITEMTREE, IDC_CHANGETO, IDC_FILTER, IDC_ENTRYSEARCH}) {
+    const HWND hooked = GetDlgItem(m_hWnd, id);
+    ASSERT_NE(hooked, nullptr) << id;
+    wchar_t kind[64] = {};
+    GetClassNameW(hooked, kind, 64);
+    const HWND fresh = CreateWindowExW(
+        0, kind, L"", static_cast<DWORD>(GetWindowLongPtrW(hooked, GWL_STYLE)) & ~DWORD{WS_VISIBLE},
+        0, 0, 100, 24, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(fresh, nullptr) << id;
+    EXPECT_EQ(orvane::test::PropertyCount(hooked), orvane::test::PropertyCount(fresh))
+        << pw::Utf8FromWide(kind);
+    DestroyWindow(fresh);
+  }
 }
 
 TEST_F(WorkbenchTest, AboutGivesTheVersionOfTheProgramsOwnResource) {
