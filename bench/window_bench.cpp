@@ -56,6 +56,17 @@ void Ready(orvane::ui::EditorWindow& window) {
   window.repaint();
 }
 
+// The window shown, opened on a fixture and ready.
+struct OpenedWindow {
+  explicit OpenedWindow(const Fixture& fixture) : m_oWindow(fixture.dir.string(), m_oDialogs) {
+    m_oWindow.show();
+    m_oWindow.OpenMapPath(fixture.Map());
+    Ready(m_oWindow);
+  }
+  NoDialogs m_oDialogs;
+  orvane::ui::EditorWindow m_oWindow;
+};
+
 void BM_WindowOpen(benchmark::State& state) {
   const Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   NoDialogs dialogs;
@@ -85,11 +96,8 @@ BENCHMARK(BM_WindowOpen)
 // needle that matches one item in a thousand, then takes it back, and the window repaints.
 void BM_FilterKeystroke(benchmark::State& state) {
   const Fixture fixture(static_cast<int>(state.range(0)), 16);
-  NoDialogs dialogs;
-  orvane::ui::EditorWindow window(fixture.dir.string(), dialogs);
-  window.show();
-  window.OpenMapPath(fixture.Map());
-  Ready(window);
+  OpenedWindow opened(fixture);
+  orvane::ui::EditorWindow& window = opened.m_oWindow;
   QLineEdit* filter = window.Widgets().filterEdit;
   const QString needle = QStringLiteral("name 123");
   double slowest = 0;
@@ -118,11 +126,8 @@ BENCHMARK(BM_FilterKeystroke)
 // and fits its columns to what is shown, here every place.
 void BM_SelectWithAllOpen(benchmark::State& state) {
   const Fixture fixture(static_cast<int>(state.range(0)), 16);
-  NoDialogs dialogs;
-  orvane::ui::EditorWindow window(fixture.dir.string(), dialogs);
-  window.show();
-  window.OpenMapPath(fixture.Map());
-  Ready(window);
+  OpenedWindow opened(fixture);
+  orvane::ui::EditorWindow& window = opened.m_oWindow;
   const auto start = std::chrono::steady_clock::now();
   window.ExpandAllAction().trigger();
   Ready(window);

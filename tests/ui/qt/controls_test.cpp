@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,20 @@ std::vector<std::string> Entries(QtChoiceList& list, const QComboBox& combo) {
     entries.push_back(list.GetText(i));
   return entries;
 }
+
+// A tree over its own bare view.
+struct BareTree {
+  // A category and `places` under it: its item first, then theirs, in order.
+  std::vector<TreeItem> Category(const char* text, std::initializer_list<const char*> places) {
+    std::vector<TreeItem> items{m_oTree.InsertItem(kNoItem, text, 3, kNoEntry)};
+    for (const char* place : places)
+      items.push_back(m_oTree.InsertItem(items.front(), place, 3, 0));
+    return items;
+  }
+  orvane::ui::PlaceTreeView m_oView;
+  TreeImages m_oImages;
+  QtItemTree m_oTree{m_oView, m_oImages};
+};
 
 }  // namespace
 
@@ -303,13 +318,11 @@ class ControlsTest : public QObject {
   // categories sorted too; a relabelled or added place takes its sorted place, and the hidden
   // order column gives the catalogue's order back.
   void treeSortsInTheModel() {
-    orvane::ui::PlaceTreeView widget;
-    TreeImages images;
-    QtItemTree tree(widget, images);
-    const TreeItem b = tree.InsertItem(kNoItem, "B", 3, kNoEntry);
-    const TreeItem a = tree.InsertItem(kNoItem, "a", 3, kNoEntry);
-    for (const char* text : {"b2", "A1", "c", "a1"})
-      tree.InsertItem(b, text, 3, 0);
+    BareTree bare;
+    orvane::ui::PlaceTreeView& widget = bare.m_oView;
+    QtItemTree& tree = bare.m_oTree;
+    const TreeItem b = bare.Category("B", {"b2", "A1", "c", "a1"}).front();
+    const TreeItem a = bare.Category("a", {}).front();
     const auto shown = [&] {
       QStringList rows;
       for (int r = 0; r < widget.model()->rowCount(); ++r) {
@@ -349,15 +362,13 @@ class ControlsTest : public QObject {
   // selected place it hides stays the selected item (out of sight) until the selection changes;
   // shown again, it is the view's current row again.
   void treeFilterKeepsOrderAndSelection() {
-    orvane::ui::PlaceTreeView widget;
-    TreeImages images;
-    QtItemTree tree(widget, images);
-    const TreeItem root = tree.InsertItem(kNoItem, "W", 3, kNoEntry);
-    const TreeItem other = tree.InsertItem(kNoItem, "V", 3, kNoEntry);
-    std::vector<TreeItem> places;
-    for (const char* text : {"ab", "b", "ac", "d"})
-      places.push_back(tree.InsertItem(root, text, 3, 0));
-    tree.InsertItem(other, "zz", 3, 0);
+    BareTree bare;
+    orvane::ui::PlaceTreeView& widget = bare.m_oView;
+    QtItemTree& tree = bare.m_oTree;
+    std::vector<TreeItem> places = bare.Category("W", {"ab", "b", "ac", "d"});
+    const TreeItem root = places.front();
+    places.erase(places.begin());
+    const TreeItem other = bare.Category("V", {"zz"}).front();
     tree.SelectItem(places[1]);
     QCOMPARE(tree.GetSelectedItem(), places[1]);
     const auto byLabel = [](const char* needle) {
@@ -395,9 +406,8 @@ class ControlsTest : public QObject {
   // store is packed afresh: each reads back as it was given. A tooltip that is the one the
   // details give stays what it was given when the details change.
   void textsSurviveTheirStore() {
-    orvane::ui::PlaceTreeView widget;
-    TreeImages images;
-    QtItemTree tree(widget, images);
+    BareTree bare;
+    QtItemTree& tree = bare.m_oTree;
     const TreeItem root = tree.InsertItem(kNoItem, "R", 3, kNoEntry);
     std::vector<TreeItem> items;
     std::vector<std::string> texts;
