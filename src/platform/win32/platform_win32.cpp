@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -401,6 +402,20 @@ class Win32Platform final : public Platform {
       return FileResult::Failed;
     }
     *delivered = got;
+    return FileResult::Ok;
+  }
+
+  FileResult SeekTo(FileHandle file, std::uint64_t offset, FileError* error) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+      Report(error, ERROR_NEGATIVE_SEEK);
+      return FileResult::Failed;
+    }
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN)) {
+      Report(error, GetLastError());
+      return FileResult::Failed;
+    }
     return FileResult::Ok;
   }
 
