@@ -676,10 +676,12 @@ class StreamedSplit {
     current = std::move(next);
     const std::uint64_t mostStarts = m_nRoom / m_nPieceLength + 1;
 
+    // As many workers as threads: the reader spends most of its time waiting for the window,
+    // and a reader that also expanded would leave a core idle whenever it read.
     std::vector<std::thread> workers;
     try {
-      workers.reserve(m_nThreads - 1);
-      for (unsigned i = 1; i < m_nThreads; ++i)
+      workers.reserve(m_nThreads);
+      for (unsigned i = 0; i < m_nThreads; ++i)
         workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
@@ -689,8 +691,6 @@ class StreamedSplit {
         workers.empty() ? StreamSplit::NotSplit : PiecesOrFail(current, fill, firstEnd, mostStarts);
     if (gathered != StreamSplit::Expanded)
       Fail();
-    else
-      Work();  // the rest of the pieces, with the workers
     for (std::thread& worker : workers)
       worker.join();
     if (m_bFailed)
