@@ -311,8 +311,13 @@ class PieceExpander {
   bool m_bOpen = false;
 };
 
+// libdeflate's Adler-32 is several times zlib's (a sixth of the open's time went to zlib's).
 std::uint32_t Adler32(const std::uint8_t* data, std::uint32_t length) {
+#if ORVANE_HAVE_LIBDEFLATE
+  return libdeflate_adler32(1, data, length);
+#else
   return static_cast<std::uint32_t>(adler32(adler32(0, Z_NULL, 0), data, length));
+#endif
 }
 
 // Runs `work` on up to `threads` threads, the caller's among them, and waits for all. Threads
@@ -553,7 +558,7 @@ class StreamedSplit {
   }
 
   // Counts `upTo` bytes of `buffer` as held, first waiting while that would pass the window
-  // and some piece is still out: its buffer comes back, and buffers not needed are let go.
+  // and some piece is still out: its buffer comes back, and is let go to make the room.
   void Hold(PieceBuffer& buffer, std::uint32_t upTo) {
     if (upTo <= buffer.m_nHighWater)
       return;
@@ -574,13 +579,20 @@ class StreamedSplit {
     buffer.m_nHighWater = upTo;
   }
 
+  // A buffer that came back, else a new one while the window has room for a read into it,
+  // else the next to come back. Reusing buffers spares the system mapping fresh pages for each.
   std::unique_ptr<PieceBuffer> Acquire() {
     {
-      const std::lock_guard<std::mutex> lock(m_oMutex);
-      if (!m_vSpare.empty()) {
-        std::unique_ptr<PieceBuffer> buffer = std::move(m_vSpare.back());
-        m_vSpare.pop_back();
-        return buffer;
+      std::unique_lock<std::mutex> lock(m_oMutex);
+      for (;;) {
+        if (!m_vSpare.empty()) {
+          std::unique_ptr<PieceBuffer> buffer = std::move(m_vSpare.back());
+          m_vSpare.pop_back();
+          return buffer;
+        }
+        if (m_nHeld + kStreamRead <= m_nWindow || m_bFailed || (m_dqJobs.empty() && m_nBusy == 0))
+          break;
+        m_oFreed.wait(lock);
       }
     }
     return std::make_unique<PieceBuffer>();
