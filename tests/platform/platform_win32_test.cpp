@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,6 +147,22 @@ TEST_F(Win32Platform, SeekToMovesTheNextReadAndReportsWhatCannotSeek) {
   EXPECT_EQ(Os().SeekTo(reinterpret_cast<FileHandle>(INVALID_HANDLE_VALUE), 0, &error),
             FileResult::Failed);
   EXPECT_NE(error.code, kNoErrorCode);
+}
+
+// Parallel work sizes itself by the processors the process may run on, not the machine's.
+TEST_F(Win32Platform, UsableProcessorsFollowTheAffinityMask) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  const auto all = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  EXPECT_EQ(Os().UsableProcessors(), all);
+  DWORD_PTR lowest = process & (~process + 1);
+  if (all > 1) {
+    lowest |= (process & ~lowest) & (~(process & ~lowest) + 1);  // the two lowest
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    EXPECT_EQ(Os().UsableProcessors(), 2u);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+  }
 }
 
 // A map being read may be read by others but not written: a writer could change it under the

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -403,6 +404,16 @@ class Win32Platform final : public Platform {
     }
     *delivered = got;
     return FileResult::Ok;
+  }
+
+  // The processors of the process's affinity mask (its processor group's), so that work run
+  // under a narrowed affinity sizes itself by it. A job object's CPU rate limit is not applied.
+  unsigned UsableProcessors() override {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+      return Platform::UsableProcessors();
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
   }
 
   FileResult SeekTo(FileHandle file, std::uint64_t offset, FileError* error) override {
