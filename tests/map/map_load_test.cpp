@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "map/map_io.h"
 #include "map/parallel_deflate.h"
 #include "support/forwarding_platform.h"
@@ -264,11 +266,11 @@ class SplittingPlatform final : public test::ForwardingPlatform {
   unsigned UsableProcessors() override { return 4; }
 };
 
-// A compressed map whose stream Orvane's compressor wrote, in the least blocks the split takes,
-// at `level`.
-Bytes OrvaneCompressedMap(const Bytes& body, int level) {
+// A compressed map whose stream Orvane's compressor wrote at `level`, in the least blocks the
+// split takes unless told.
+Bytes OrvaneCompressedMap(const Bytes& body, int level, std::uint32_t block = 65536) {
   DeflateOptions options;
-  options.blockSize = 65536;
+  options.blockSize = block;
   options.threads = 2;
   options.level = level;
   Bytes file = test::MakeHeader(kExpandedSizes[2], "split", 2);
@@ -280,6 +282,21 @@ Bytes OrvaneCompressedMap(const Bytes& body, int level) {
                       });
   EXPECT_EQ(result, DeflateResult::Done);
   return file;
+}
+
+// `data` as one raw deflate stream, ended.
+Bytes RawDeflateStream(const Bytes& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
 }
 
 // A body of stored blocks with `00 00 FF FF` inside one late block: the split is refused only
@@ -296,15 +313,25 @@ Bytes BodyWithALateFalseMarker() {
 TEST_F(MapLoad, RefusedSplitReadsTheBodyAgainAndLoadsTheSequentialImage) {
   const Bytes body = BodyWithALateFalseMarker();
   const Bytes levelLike = test::LevelLikeBody(300000, 5);
+  // After the stream, a marker and a whole raw deflate stream, in the writer's largest blocks:
+  // the last real piece refuses the split, and a piece expanded from the marker on lands past
+  // the body, in the room the load must leave zero; the bytes are the file's, kept.
+  const Bytes large = test::LevelLikeBody(3u << 20, 6);
+  Bytes followed = OrvaneCompressedMap(large, -1, 1u << 20);
+  const Bytes after = RawDeflateStream(test::Noise(40000, 6));
+  followed.insert(followed.end(), {0, 0, 0xFF, 0xFF});
+  followed.insert(followed.end(), after.begin(), after.end());
   const struct {
     const char* what;
     Bytes body;
     Bytes file;
     int seeks;
+    std::size_t trailing;
   } cases[] = {
-      {"a false marker late in a stored block", body, OrvaneCompressedMap(body, 0), 1},
-      {"Orvane's stream", levelLike, OrvaneCompressedMap(levelLike, -1), 0},
-      {"one-shot zlib", levelLike, test::MakeCompressedMap("z", levelLike, 2), 1},
+      {"a false marker late in a stored block", body, OrvaneCompressedMap(body, 0), 1, 0},
+      {"Orvane's stream", levelLike, OrvaneCompressedMap(levelLike, -1), 0, 0},
+      {"one-shot zlib", levelLike, test::MakeCompressedMap("z", levelLike, 2), 1, 0},
+      {"a marker and a stream after the stream", large, followed, 1, 4 + after.size()},
   };
   for (const auto& c : cases) {
     SplittingPlatform os;
@@ -321,7 +348,7 @@ TEST_F(MapLoad, RefusedSplitReadsTheBodyAgainAndLoadsTheSequentialImage) {
     const std::uint8_t* end = m_oImage.Data() + m_oImage.Size();
     EXPECT_TRUE(std::all_of(rest, end, [](std::uint8_t b) { return b == 0; }))
         << c.what << ": a refused split's pieces must not be left past the body";
-    EXPECT_TRUE(m_oImage.TrailingBytes().empty()) << c.what;
+    EXPECT_EQ(m_oImage.TrailingBytes().size(), c.trailing) << c.what;
   }
 }
 
