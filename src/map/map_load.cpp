@@ -358,7 +358,8 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
         return Adopt(std::move(expanded), imageLength, std::move(split.trailing), progressTotal,
                      tell, image, report);
       case StreamSplit::SourceFailed:
-        return source.Failure();
+        // A read that delivered more than asked is the split's finding, not the source's.
+        return source.Failure().Failed() ? source.Failure() : Fail(MapFailure::ReadFailed);
       case StreamSplit::NotSplit:
         break;
     }
