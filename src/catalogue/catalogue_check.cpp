@@ -128,23 +128,50 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 class Checker {
  public:
-  // `model`'s text is parsed once more for the records alone: the model keeps none, and the
-  // records' sections and lines are the model's, the rules and the text being the same.
+  // `model`'s text is parsed once more for the records, one at a time: the model keeps none,
+  // and the records' sections and lines are the model's, the rules and the text being the same.
   Checker(std::shared_ptr<const CatalogueModel> model, const MapImage* image,
           const HeldValues* held)
       : m_pImage(image), m_pHeld(held), m_pModel(std::move(model)) {
-    ParseProfile(m_pModel->Text(), &m_vRecords);
     Index();
   }
   Checker(std::string_view text, const MapImage* image, const HeldValues* held)
-      : m_pImage(image), m_pHeld(held) {
-    m_pModel = CatalogueModel::Build(std::string(text), &m_vRecords);
+      : m_pImage(image), m_pHeld(held), m_pModel(CatalogueModel::Build(std::string(text))) {
     Index();
   }
 
+  // Each line is checked as its record comes, and a header once the lines it contributes are
+  // counted (at the next header or the end); the findings are put in line order at the end, so
+  // the order they are made in does not show. Of each listed line only its number and use are
+  // kept, for the checks that need every entry at once: eight bytes a line, where a record
+  // takes ninety-six.
   std::vector<CatalogueFinding> Run() {
-    for (std::size_t i = 0; i < m_vRecords.size(); ++i)
-      CheckLine(i);
+    VisitProfileLines(
+        m_pModel->Text(),
+        [this](const ProfileLineRecord& record) {
+          if (record.listed != ProfileLineRecord::kNone)
+            m_vLineOf[record.section][record.listed] = Listed{record.number, record.use};
+          const bool header = record.use == ProfileLineUse::OpensSection ||
+                              record.use == ProfileLineUse::ReopensSection ||
+                              record.use == ProfileLineUse::EmptyName;
+          if (header) {
+            FinishHeader();
+            m_oHeader = record;
+            m_oContribution = Contribution{};
+            m_bHeader = true;
+            m_bUnderEmptyName = record.use == ProfileLineUse::EmptyName;
+            return;
+          }
+          if (m_bHeader && record.use != ProfileLineUse::Blank &&
+              record.use != ProfileLineUse::Comment) {
+            if (m_oContribution.count++ == 0)
+              m_oContribution.first = record.number;
+            m_oContribution.last = record.number;
+          }
+          CheckLine(record);
+        },
+        &m_pModel->Profile());
+    FinishHeader();
     CheckSharedIdentifiers();
     if (m_pImage != nullptr)
       CheckAgainstMap();
@@ -155,25 +182,55 @@ class Checker {
   }
 
  private:
-  // Where each listed line's record is, and each entry line's item number.
+  // What is kept of a listed line's record.
+  struct Listed {
+    std::uint32_t number = 0;
+    ProfileLineUse use = ProfileLineUse::Blank;
+  };
+  static constexpr std::uint32_t kNoItem = 0xFFFFFFFFu;
+  // The lines a header contributes: the listed (or, under an empty name, unlisted) lines up to
+  // the next header.
+  struct Contribution {
+    std::size_t count = 0;
+    std::uint32_t first = 0, last = 0;
+  };
+
+  // Room for each listed line's number and use, and each entry line's item number.
   void Index() {
-    m_vLineOf.resize(m_pModel->Sections().size());
-    for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s)
-      m_vLineOf[s].resize(m_pModel->Sections()[s].lines.size());
-    for (const ProfileLineRecord& record : m_vRecords) {
-      if (record.listed != ProfileLineRecord::kNone)
-        m_vLineOf[record.section][record.listed] = &record;
-    }
-    m_vItemOf.resize(m_pModel->Sections().size());
-    std::size_t items = 0;
-    for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s) {
-      const std::vector<std::string>& lines = m_pModel->Sections()[s].lines;
-      m_vItemOf[s].assign(lines.size(), ProfileLineRecord::kNone);
+    const std::vector<ProfileSection>& sections = m_pModel->Sections();
+    m_vLineOf.resize(sections.size());
+    m_vItemOf.resize(sections.size());
+    std::uint32_t items = 0;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+      const std::vector<std::string_view>& lines = sections[s].lines;
+      m_vLineOf[s].resize(lines.size());
+      m_vItemOf[s].assign(lines.size(), kNoItem);
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (EntryLineKey(lines[l]))
           m_vItemOf[s][l] = items++;
       }
     }
+  }
+
+  // Listed line `listed` of section `section` as the checks of every entry use it: its number,
+  // use, section and place, and for a line with "=" its key. Its text is not kept.
+  ProfileLineRecord ListedRecord(std::size_t section, std::size_t listed) const {
+    ProfileLineRecord record;
+    const Listed& kept = m_vLineOf[section][listed];
+    record.number = kept.number;
+    record.use = kept.use;
+    record.section = section;
+    record.listed = listed;
+    const std::string_view line = m_pModel->Sections()[section].lines[listed];
+    if (const std::size_t eq = line.find('='); eq != std::string_view::npos)
+      record.name = line.substr(0, eq);
+    return record;
+  }
+
+  void FinishHeader() {
+    if (m_bHeader)
+      CheckHeader(m_oHeader, m_oContribution);
+    m_bHeader = false;
   }
 
   const std::string& SectionName(std::size_t index) const {
@@ -195,45 +252,20 @@ class Checker {
     if (withKey)
       finding.key = std::string(record.name);
     if (record.listed != ProfileLineRecord::kNone) {
-      const std::size_t item = m_vItemOf[record.section][record.listed];
-      if (item != ProfileLineRecord::kNone)
+      const std::uint32_t item = m_vItemOf[record.section][record.listed];
+      if (item != kNoItem)
         finding.item = item;
     }
     m_vFindings.push_back(std::move(finding));
   }
 
-  // The lines a header contributes: the listed (or, under an empty name, unlisted) lines up to
-  // the next header.
-  struct Contribution {
-    std::size_t count = 0;
-    std::uint32_t first = 0, last = 0;
-  };
-  Contribution ContributionOf(std::size_t header) const {
-    Contribution lines;
-    for (std::size_t i = header + 1; i < m_vRecords.size(); ++i) {
-      const ProfileLineRecord& record = m_vRecords[i];
-      if (record.use == ProfileLineUse::OpensSection ||
-          record.use == ProfileLineUse::ReopensSection || record.use == ProfileLineUse::EmptyName)
-        break;
-      if (record.use == ProfileLineUse::Blank || record.use == ProfileLineUse::Comment)
-        continue;
-      if (lines.count++ == 0)
-        lines.first = record.number;
-      lines.last = record.number;
-    }
-    return lines;
-  }
-
-  void CheckLine(std::size_t index) {
-    const ProfileLineRecord& record = m_vRecords[index];
+  void CheckLine(const ProfileLineRecord& record) {
     switch (record.use) {
       case ProfileLineUse::Blank:
       case ProfileLineUse::Comment:
-        return;
       case ProfileLineUse::OpensSection:
       case ProfileLineUse::ReopensSection:
       case ProfileLineUse::EmptyName:
-        CheckHeader(index);
         return;
       case ProfileLineUse::Entry:
         CheckEntry(record);
@@ -274,9 +306,8 @@ class Checker {
     }
   }
 
-  void CheckHeader(std::size_t index) {
-    const ProfileLineRecord& record = m_vRecords[index];
-    m_bUnderEmptyName = record.use == ProfileLineUse::EmptyName;
+  // `lines`: what the header contributes (Contribution).
+  void CheckHeader(const ProfileLineRecord& record, const Contribution& lines) {
     const std::string_view ignored = record.rest;
     const bool holdsEquals = ignored.find('=') != std::string_view::npos ||
                              record.name.find('=') != std::string_view::npos;
@@ -294,7 +325,6 @@ class Checker {
       }
       Add(record, FindingCode::KeyBracket, std::move(message));
     } else if (record.use == ProfileLineUse::EmptyName) {
-      const Contribution lines = ContributionOf(index);
       std::string message = "the section name is empty: the reader never lists such a section";
       if (lines.count > 0) {
         message += ", so the " + Number(lines.count) + (lines.count == 1 ? " line" : " lines") +
@@ -310,7 +340,6 @@ class Checker {
               "name this section");
     }
     if (record.use == ProfileLineUse::ReopensSection) {
-      const Contribution lines = ContributionOf(index);
       std::string message = "the section " + Quote(record.name) + " was opened before, at line " +
                             Number(record.earlier) + ": the reader lists it once, as " +
                             Quote(SectionName(record.section)) + ", ";
@@ -351,8 +380,9 @@ class Checker {
               Quote(name) + " (holding its own identifier it reads " + Quote(label) + ")",
           true);
     }
-    const std::string* looked = m_pModel->Sections()[record.section].FindValue(record.name);
-    const std::string_view value = looked != nullptr ? std::string_view(*looked) : "";
+    // An Entry is the first line of its key, so the value a lookup gives is its own line's.
+    const std::string_view value =
+        ListedLineValue(m_pModel->Sections()[record.section].lines[record.listed]);
     const EntryValueScan scan = ScanEntryValueDetail(value);
     if (scan.stop != ScanStop::Complete) {
       const std::string why = WhyNotScanned(value, scan);
@@ -383,55 +413,64 @@ class Checker {
 
   void CheckSharedIdentifiers() {
     const std::vector<CatalogueEntry>& entries = m_pModel->Entries();
-    for (const auto& [identifier, carriers] : m_pModel->CarrierIndex()) {
-      const CatalogueEntry& first = entries[carriers.front()];
-      const ProfileLineRecord& firstRecord = *m_vLineOf[first.section][first.line];
-      for (std::size_t i = 1; i < carriers.size(); ++i) {
-        const CatalogueEntry& at = entries[carriers[i]];
-        const ProfileLineRecord& record = *m_vLineOf[at.section][at.line];
-        if (at.section == first.section || record.use != ProfileLineUse::Entry)
-          continue;
-        const std::string id = FormatOffsetText(identifier);
-        Add(record, FindingCode::SharedIdentifier,
-            "the identifier " + id + " is carried also by " + Label(firstRecord) + " (line " +
-                Number(firstRecord.number) +
-                "), which comes first in catalogue order: a place holding " + id + " is labelled " +
-                Label(firstRecord) + ", never " + Label(record),
-            true);
-      }
-    }
+    m_pModel->ForEachIdentifier(
+        [&](std::uint32_t identifier, std::span<const std::uint32_t> carriers) {
+          const CatalogueEntry& first = entries[carriers.front()];
+          const ProfileLineRecord firstRecord = ListedRecord(first.section, first.line);
+          for (std::size_t i = 1; i < carriers.size(); ++i) {
+            const CatalogueEntry& at = entries[carriers[i]];
+            if (at.section == first.section ||
+                m_vLineOf[at.section][at.line].use != ProfileLineUse::Entry)
+              continue;
+            const ProfileLineRecord record = ListedRecord(at.section, at.line);
+            const std::string id = FormatOffsetText(identifier);
+            Add(record, FindingCode::SharedIdentifier,
+                "the identifier " + id + " is carried also by " + Label(firstRecord) + " (line " +
+                    Number(firstRecord.number) +
+                    "), which comes first in catalogue order: a place holding " + id +
+                    " is labelled " + Label(firstRecord) + ", never " + Label(record),
+                true);
+          }
+        });
   }
 
   struct Place {
     std::uint32_t offset;
-    const ProfileLineRecord* record;
+    std::uint32_t number;  // its line's
+    std::uint32_t section, listed;
   };
+  ProfileLineRecord RecordOf(const Place& place) const {
+    return ListedRecord(place.section, place.listed);
+  }
 
   void CheckAgainstMap() {
     const MapImage& image = *m_pImage;
-    const std::vector<ItemReport> rows = ReportItems(*m_pModel, image, m_pHeld);
-    // The rows are the entry lines with a key, in catalogue order.
+    // The rows are the entry lines with a key, in catalogue order; each is made as it is
+    // checked, so no table of them is held beside the records.
     std::vector<Place> places;
+    places.reserve(m_pModel->Entries().size());
     std::size_t row = 0;
     for (std::size_t s = 0; s < m_pModel->Sections().size(); ++s) {
-      const std::vector<std::string>& lines = m_pModel->Sections()[s].lines;
+      const std::vector<std::string_view>& lines = m_pModel->Sections()[s].lines;
       for (std::size_t l = 0; l < lines.size(); ++l) {
         if (!EntryLineKey(lines[l]))
           continue;
-        const ItemReport& report = rows[row++];
-        const ProfileLineRecord& record = *m_vLineOf[s][l];
-        if (record.use != ProfileLineUse::Entry)
+        const ItemState report = ReportItemState(*m_pModel, image, m_pHeld, row++);
+        if (m_vLineOf[s][l].use != ProfileLineUse::Entry)
           continue;  // its key's first line speaks for it
-        CheckRow(report, record);
+        CheckRow(report, ListedRecord(s, l));
         if (report.value.Usable() && image.HoldsDword(report.value.offset))
-          places.push_back(Place{report.value.offset, &record});
+          places.push_back(Place{report.value.offset, m_vLineOf[s][l].number,
+                                 static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(l)});
       }
     }
+    // Sorted by offset in place: the alignment check counts them and adds one finding per line,
+    // and the findings are put in line order at the end, so their order here does not show.
     CheckOverlaps(places);
     CheckAlignment(places);
   }
 
-  void CheckRow(const ItemReport& report, const ProfileLineRecord& record) {
+  void CheckRow(const ItemState& report, const ProfileLineRecord& record) {
     const std::uint32_t offset = report.value.offset;
     if (report.status == ItemStatus::OutOfRange) {
       const std::uint64_t last = std::uint64_t{offset} + 3;
@@ -453,18 +492,24 @@ class Checker {
   // One finding for each offset that several items name, and one for each pair of offsets
   // whose places overlap, however many items name them: the findings and their text grow with
   // the catalogue, never with the square of the items sharing a place.
-  void CheckOverlaps(std::vector<Place> places) {
+  void CheckOverlaps(std::vector<Place>& places) {
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-      return a.offset != b.offset ? a.offset < b.offset : a.record->number < b.record->number;
+      return a.offset != b.offset ? a.offset < b.offset : a.number < b.number;
     });
     struct Group {
-      std::size_t begin, end;  // in `places`, in line order
+      std::uint32_t begin, end;  // in `places`, in line order
     };
+    std::size_t offsets = 0;
+    for (std::size_t i = 0; i < places.size(); ++i)
+      if (i == 0 || places[i - 1].offset != places[i].offset)
+        ++offsets;
     std::vector<Group> groups;
+    groups.reserve(offsets);
     for (std::size_t i = 0; i < places.size(); ++i) {
+      const auto at = static_cast<std::uint32_t>(i);
       if (groups.empty() || places[groups.back().begin].offset != places[i].offset)
-        groups.push_back(Group{i, i});
-      groups.back().end = i + 1;
+        groups.push_back(Group{at, at});
+      groups.back().end = at + 1;
     }
     for (const Group& group : groups)
       SamePlace(places, group.begin, group.end);
@@ -474,7 +519,7 @@ class Checker {
         const Place& high = places[groups[h].begin];
         if (high.offset - low.offset >= 4)
           break;
-        const bool lowFirst = low.record->number < high.record->number;
+        const bool lowFirst = low.number < high.number;
         const Group& other = lowFirst ? groups[g] : groups[h];
         const Place& earlier = lowFirst ? low : high;
         const Place& later = lowFirst ? high : low;
@@ -486,7 +531,7 @@ class Checker {
         if (others > 0)
           message += " and of " + Count(others, "other item", "other items");
         message += ": writing either changes the other";
-        Add(*later.record, FindingCode::Overlap, std::move(message), true);
+        Add(RecordOf(later), FindingCode::Overlap, std::move(message), true);
       }
     }
   }
@@ -513,11 +558,11 @@ class Checker {
         message += " and " + Number(after - named) + " more";
       message += "; all " + Number(end - begin) + " items read and write the same four bytes";
     }
-    Add(*second.record, FindingCode::SamePlace, std::move(message), true);
+    Add(RecordOf(second), FindingCode::SamePlace, std::move(message), true);
   }
 
   std::string LineLabel(const Place& place) const {
-    return Label(*place.record) + " (line " + Number(place.record->number) + ")";
+    return Label(RecordOf(place)) + " (line " + Number(place.number) + ")";
   }
 
   static std::string Count(std::size_t n, std::string_view one, std::string_view many) {
@@ -534,7 +579,7 @@ class Checker {
     for (const Place& place : places) {
       if (place.offset % 4 == 0)
         continue;
-      Add(*place.record, FindingCode::Unaligned,
+      Add(RecordOf(place), FindingCode::Unaligned,
           "the place " + FormatOffsetText(place.offset) + " is not aligned to 4 bytes, while " +
               Number(aligned) + " of the other " + Number(places.size() - 1) + " places are",
           true);
@@ -543,12 +588,15 @@ class Checker {
 
   const MapImage* m_pImage;
   const HeldValues* m_pHeld;
-  std::vector<ProfileLineRecord> m_vRecords;
   // Its identifier index serves both the shared-identifier check and the map's report; the
   // records point into its text.
   std::shared_ptr<const CatalogueModel> m_pModel;
-  std::vector<std::vector<const ProfileLineRecord*>> m_vLineOf;
-  std::vector<std::vector<std::size_t>> m_vItemOf;  // item index of each listed line, or kNone
+  std::vector<std::vector<Listed>> m_vLineOf;         // by section and listed line
+  std::vector<std::vector<std::uint32_t>> m_vItemOf;  // item index of each listed line, or kNoItem
+  // The header whose contribution is being counted.
+  ProfileLineRecord m_oHeader;
+  Contribution m_oContribution;
+  bool m_bHeader = false;
   std::vector<CatalogueFinding> m_vFindings;
   bool m_bUnderEmptyName = false;
 };

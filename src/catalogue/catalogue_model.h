@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "catalogue/entry_value.h"
@@ -26,11 +27,11 @@
 
 namespace orvane {
 
-// One entry line (a listed line with a key, EntryLineKey) of a named section.
+// One entry line (a listed line with a key, EntryLineKey) of a named section. Its key is the
+// model's KeyOf: it is not held here, which keeps an entry at 24 bytes.
 struct CatalogueEntry {
   std::uint32_t section = 0;  // index into Sections()
   std::uint32_t line = 0;     // index among that section's lines
-  std::string_view key;       // the line's key, as listed
   // The scan of the value a lookup of the key gives: for a repeated key, its first line's value.
   EntryValue value;
   // The key was given before in its section (letter case ignored): a lookup never gives this
@@ -64,9 +65,13 @@ class CatalogueModel {
   const std::string& SectionOf(const CatalogueEntry& entry) const {
     return m_oProfile.sections[entry.section].name;
   }
-  // The entry's listed line, "key=value".
-  const std::string& LineOf(const CatalogueEntry& entry) const {
+  // The entry's listed line, "key=value", and its key, as listed.
+  std::string_view LineOf(const CatalogueEntry& entry) const {
     return m_oProfile.sections[entry.section].lines[entry.line];
+  }
+  std::string_view KeyOf(const CatalogueEntry& entry) const {
+    const std::string_view line = LineOf(entry);
+    return line.substr(0, line.find('='));
   }
   // The value a lookup of the entry's key gives (its first line's for a repeated key).
   std::string_view ValueText(const CatalogueEntry& entry) const;
@@ -88,16 +93,24 @@ class CatalogueModel {
   // holding it is labelled with. Only entries whose value scans whole and whose key does not
   // repeat carry anything. Empty for none.
   std::span<const std::uint32_t> Carriers(std::uint32_t identifier) const;
-  // Every identifier some entry carries, with its carriers (in no particular order).
-  const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& CarrierIndex() const {
-    return m_mapCarriers;
+  // Calls `visit(identifier, carriers)` once for every identifier some entry carries, with its
+  // carriers as Carriers gives them, in no particular order.
+  template <typename Visit>
+  void ForEachIdentifier(Visit&& visit) const {
+    for (std::size_t at = 0; at < m_vCarrierIds.size();) {
+      std::size_t end = at + 1;
+      while (end < m_vCarrierIds.size() && m_vCarrierIds[end] == m_vCarrierIds[at])
+        ++end;
+      visit(m_vCarrierIds[at], std::span<const std::uint32_t>(m_vCarriers).subspan(at, end - at));
+      at = end;
+    }
   }
 
   // The first entry in catalogue order whose place is `offset` (value usable, key not repeated),
   // or kNone.
   std::size_t ItemAt(std::uint32_t offset) const;
-  // Every place, with the first entry naming it (in no particular order).
-  const std::unordered_map<std::uint32_t, std::uint32_t>& PlaceIndex() const;
+  // Every place, with the first entry naming it, by offset.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& PlaceIndex() const;
 
  private:
   CatalogueModel() = default;
@@ -106,6 +119,8 @@ class CatalogueModel {
   // fill asks neither, and they cost as much memory as the entries themselves.
   void IndexNames() const;
   void IndexPlaces() const;
+  void IndexCarriers();
+  std::size_t CarrierSlot(std::uint32_t identifier) const;
   std::size_t FirstOfKey(const CatalogueEntry& entry) const;
 
   using KeyCounts = std::unordered_map<std::string_view, NameFind, NoCaseHash, NoCaseEqual>;
@@ -113,11 +128,17 @@ class CatalogueModel {
   std::string m_strText;
   ParsedProfile m_oProfile;
   std::vector<CatalogueEntry> m_vEntries;
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_mapCarriers;
+  // The carriers of every identifier: entry numbers in order of identifier and then of entry,
+  // the identifier of each beside it, and an open-addressing table from an identifier to its
+  // first carrier's index plus one (0: empty). Twelve to sixteen bytes a carrier, where a map of
+  // vectors costs eighty.
+  std::vector<std::uint32_t> m_vCarriers;
+  std::vector<std::uint32_t> m_vCarrierIds;
+  std::vector<std::uint32_t> m_vCarrierSlots;
   mutable std::once_flag m_oOnceNames;
   mutable std::vector<KeyCounts> m_vKeys;  // by section
   mutable std::once_flag m_oOncePlaces;
-  mutable std::unordered_map<std::uint32_t, std::uint32_t> m_mapPlaces;
+  mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> m_vPlaces;  // (offset, entry)
 };
 
 }  // namespace orvane

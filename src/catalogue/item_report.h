@@ -6,6 +6,7 @@
 // labelling every place of a big catalogue stays linear.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,18 @@ std::vector<ItemReport> ReportItems(CProfileFile& profile, const MapImage& image
 // What each entry's place holds, by entry number (CatalogueModel::Entries), as a caller read it
 // from the image already; nullopt where it read nothing.
 using HeldValues = std::vector<std::optional<std::uint32_t>>;
+
+// One row of ReportItems without its texts: the match as an entry number (kNoMatch: none).
+struct ItemState {
+  static constexpr std::uint32_t kNoMatch = 0xFFFFFFFFu;
+  EntryValue value;
+  std::optional<std::uint32_t> current;
+  std::uint32_t match = kNoMatch;
+  ItemStatus status = ItemStatus::NoValue;
+};
+// Entry `entry`'s row (an index into model.Entries()) as ReportItems makes it; `held` as there.
+ItemState ReportItemState(const CatalogueModel& model, const MapImage& image,
+                          const HeldValues* held, std::size_t entry);
 
 // ReportItems on a model read already. With `held` (one per entry), a place it has a value for
 // is not read again: its row takes that value.

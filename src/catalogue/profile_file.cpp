@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -257,9 +258,79 @@ bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
          });
 }
 
-const std::string* ProfileSection::FindValue(std::string_view key) const {
-  const auto found = values.find(key);
-  return found == values.end() ? nullptr : &found->second;
+namespace {
+
+// A listed line's key: its text before the first "=".
+std::string_view KeyOf(std::string_view line) {
+  return line.substr(0, line.find('='));
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t KeyHash(std::string_view key) {
+  const std::uint64_t hash = NoCaseHash{}(key);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+std::uint32_t KeyIndex::Find(const std::vector<std::string_view>& lines,
+                             std::string_view key) const {
+  if (m_vSlots.empty())
+    return kNone;
+  const std::uint32_t hash = KeyHash(key);
+  const std::size_t mask = m_vSlots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = m_vSlots[at];
+    if (slot == 0)
+      return kNone;
+    const auto line = static_cast<std::uint32_t>(slot) - 1;
+    if (slot >> 32 == hash && NoCaseEqual{}(KeyOf(lines[line]), key))
+      return line;
+  }
+}
+
+std::uint32_t KeyIndex::Insert(const std::vector<std::string_view>& lines, std::uint32_t line) {
+  // At most half the slots are used, so a probe ends soon.
+  if ((std::size_t{m_nUsed} + 1) * 2 > m_vSlots.size())
+    Grow();
+  const std::string_view key = KeyOf(lines[line]);
+  const std::uint32_t hash = KeyHash(key);
+  const std::size_t mask = m_vSlots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = m_vSlots[at];
+    if (slot == 0) {
+      m_vSlots[at] = std::uint64_t{hash} << 32 | (std::uint64_t{line} + 1);
+      ++m_nUsed;
+      return line;
+    }
+    const auto first = static_cast<std::uint32_t>(slot) - 1;
+    if (slot >> 32 == hash && NoCaseEqual{}(KeyOf(lines[first]), key))
+      return first;
+  }
+}
+
+void KeyIndex::Grow() {
+  std::vector<std::uint64_t> old(std::max<std::size_t>(16, m_vSlots.size() * 2), 0);
+  old.swap(m_vSlots);
+  const std::size_t mask = m_vSlots.size() - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0)
+      continue;
+    std::size_t at = (slot >> 32) & mask;
+    while (m_vSlots[at] != 0)
+      at = (at + 1) & mask;
+    m_vSlots[at] = slot;
+  }
+}
+
+std::optional<std::string_view> ProfileSection::FindValue(std::string_view key) const {
+  const std::uint32_t line = keys.Find(lines, key);
+  if (line == KeyIndex::kNone)
+    return std::nullopt;
+  return ListedLineValue(lines[line]);
 }
 
 const ProfileSection* ParsedProfile::Find(std::string_view name) const {
@@ -273,7 +344,12 @@ namespace {
 
 // The first line of `*text`, which loses it and its end (LF, CR LF or a lone CR).
 std::string_view TakeLine(std::string_view* text) {
-  const std::size_t end = text->find_first_of("\r\n");
+  // A plain scan: find_first_of looks each byte up in the set of two, a call per byte.
+  std::size_t end = 0;
+  while (end < text->size() && (*text)[end] != '\r' && (*text)[end] != '\n')
+    ++end;
+  if (end == text->size())
+    end = std::string_view::npos;
   const std::string_view line = text->substr(0, end);
   std::size_t next = end == std::string_view::npos ? text->size() : end + 1;
   if (end != std::string_view::npos && (*text)[end] == '\r' && next < text->size() &&
@@ -283,13 +359,37 @@ std::string_view TakeLine(std::string_view* text) {
   return line;
 }
 
+// The lines TakeLine takes from `text`: the records are reserved at once rather than grown, which
+// would hold two copies of them at the peak.
+std::size_t CountLines(std::string_view text) {
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++lines;
+  }
+  return lines + (!text.empty() && text.back() != '\n' && text.back() != '\r' ? 1 : 0);
+}
+
 // One pass over the text, a line at a time: each line is a header, a line before the first
 // header, or a listed line of the current section, and each kind has its own step.
 class ProfileParser {
  public:
-  explicit ProfileParser(std::vector<ProfileLineRecord>* lines) : m_pRecords(lines) {}
+  explicit ProfileParser(std::vector<ProfileLineRecord>* lines)
+      : m_pRecords(lines), m_bRecording(lines != nullptr) {}
+  // With `known`, the parse of the same text made before: its sections and keys are looked up
+  // instead of being built again.
+  ProfileParser(const std::function<void(const ProfileLineRecord&)>& visit,
+                const ParsedProfile* known)
+      : m_pRecords(nullptr), m_pVisit(&visit), m_pKnown(known), m_bRecording(true) {
+    if (m_pKnown != nullptr) {
+      m_vSeen.assign(m_pKnown->sections.size(), false);
+      m_vListed.assign(m_pKnown->sections.size(), 0);
+    }
+  }
 
   ParsedProfile Run(std::string_view text) {
+    if (m_pRecords != nullptr)
+      m_pRecords->reserve(m_pRecords->size() + CountLines(text));
     while (!text.empty()) {
       ProfileLineRecord record;
       record.number = ++m_nNumber;
@@ -297,6 +397,8 @@ class ProfileParser {
       Classify(record);
       if (m_pRecords != nullptr)
         m_pRecords->push_back(record);
+      else if (m_pVisit != nullptr)
+        (*m_pVisit)(record);
     }
     return std::move(m_oParsed);
   }
@@ -309,7 +411,7 @@ class ProfileParser {
       record.use = line.empty() ? ProfileLineUse::Blank : ProfileLineUse::Comment;
     else if (close != std::string_view::npos)
       Header(record, close);
-    else if (m_pCurrent == nullptr)
+    else if (m_nCurrent == ProfileLineRecord::kNone)
       BeforeHeader(record);
     else
       Listed(record);
@@ -327,21 +429,32 @@ class ProfileParser {
       record.use = ProfileLineUse::EmptyName;
       return;
     }
-    const auto [slot, added] =
-        m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
-    if (added) {
-      m_oParsed.sections.push_back(ProfileSection{std::string(name), {}, {}, {}});
-      m_vFirstLine.emplace_back();
-      if (m_pRecords != nullptr) {
-        m_vOpenedAt.push_back(m_nNumber);
-        m_vKeyAt.emplace_back();
-      }
+    bool added = false;
+    if (m_pKnown != nullptr) {
+      // The known parse is of this very text, so it holds every section a header here names,
+      // and they are first opened in the order of their indexes.
+      const auto found = m_pKnown->byName.find(name);
+      if (found == m_pKnown->byName.end())
+        return;
+      m_nCurrent = found->second;
+      added = !m_vSeen[m_nCurrent];
+      m_vSeen[m_nCurrent] = true;
+    } else {
+      const auto [slot, isNew] =
+          m_oParsed.byName.try_emplace(std::string(name), m_oParsed.sections.size());
+      added = isNew;
+      if (added)
+        m_oParsed.sections.emplace_back().name = std::string(name);
+      m_nCurrent = slot->second;
+      m_pCurrent = &m_oParsed.sections[m_nCurrent];
     }
-    m_nCurrent = slot->second;
-    m_pCurrent = &m_oParsed.sections[m_nCurrent];
+    if (added && m_bRecording) {
+      m_vOpenedAt.push_back(m_nNumber);
+      m_vNumberOf.emplace_back();
+    }
     record.use = added ? ProfileLineUse::OpensSection : ProfileLineUse::ReopensSection;
     record.section = m_nCurrent;
-    if (!added && m_pRecords != nullptr)
+    if (!added && m_bRecording)
       record.earlier = m_vOpenedAt[m_nCurrent];
   }
 
@@ -349,69 +462,103 @@ class ProfileParser {
   // sections shows; lines under an empty name are read by nothing.
   void BeforeHeader(ProfileLineRecord& record) {
     record.use = ProfileLineUse::Unlisted;
-    if (!m_bBeforeFirstHeader)
+    if (!m_bBeforeFirstHeader || m_pKnown != nullptr)
       return;
+    ProfileSection& unnamed = m_oParsed.unnamed;
     const std::string_view line = record.text;
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      m_oParsed.unnamed.lines.emplace_back(line);
-      return;
-    }
-    const std::string_view key = Trim(line.substr(0, eq));
-    std::string listed(key);
-    listed.append("=").append(Trim(line.substr(eq + 1)));
-    m_oParsed.unnamed.values.try_emplace(std::string(key), ListedLineValue(listed));
-    m_oParsed.unnamed.lines.push_back(std::move(listed));
+    unnamed.lines.push_back(eq == std::string_view::npos ? line : ListedForm(line, eq));
+    if (eq != std::string_view::npos)
+      unnamed.keys.Insert(unnamed.lines, static_cast<std::uint32_t>(unnamed.lines.size() - 1));
   }
 
   void Listed(ProfileLineRecord& record) {
-    ProfileSection& current = *m_pCurrent;
-    const std::string_view line = record.text;
-    record.section = m_nCurrent;
-    record.listed = current.lines.size();
-    const std::size_t eq = line.find('=');
-    current.answeredBy.push_back(current.lines.size());
-    if (eq == std::string_view::npos) {
-      record.use = ProfileLineUse::NoEquals;
-      current.lines.emplace_back(line);
+    if (m_pKnown != nullptr) {
+      ListedKnown(record);
       return;
     }
-    const std::string_view key = Trim(line.substr(0, eq));
-    const std::string_view value = Trim(line.substr(eq + 1));  // quotes kept in the list
-    record.name = key;
-    record.value = value;
-    std::string listed;
-    listed.reserve(key.size() + 1 + value.size());
-    listed.append(key).append("=").append(value);
-    if (key.empty()) {
-      record.use = ProfileLineUse::EmptyKey;
-      current.values.try_emplace(std::string(), ListedLineValue(listed));
-    } else {
-      const bool first =
-          current.values.try_emplace(std::string(key), ListedLineValue(listed)).second;
-      record.use = first ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
-      const auto answer = m_vFirstLine[m_nCurrent].try_emplace(key, current.lines.size());
-      if (!answer.second)
-        current.answeredBy.back() = answer.first->second;
-      if (m_pRecords != nullptr) {
-        const auto [at, added] = m_vKeyAt[m_nCurrent].try_emplace(key, m_nNumber);
-        if (!added)
-          record.earlier = at->second;
-      }
+    ProfileSection& current = *m_pCurrent;
+    const std::string_view line = record.text;
+    const auto index = static_cast<std::uint32_t>(current.lines.size());
+    record.section = m_nCurrent;
+    record.listed = index;
+    if (m_bRecording)
+      m_vNumberOf[m_nCurrent].push_back(m_nNumber);
+    const std::size_t eq = line.find('=');
+    current.answeredBy.push_back(index);
+    if (eq == std::string_view::npos) {
+      record.use = ProfileLineUse::NoEquals;
+      current.lines.push_back(line);
+      return;
     }
-    current.lines.push_back(std::move(listed));
+    record.name = Trim(line.substr(0, eq));
+    record.value = Trim(line.substr(eq + 1));  // quotes kept in the list
+    current.lines.push_back(ListedForm(line, eq));
+    const std::uint32_t first = current.keys.Insert(current.lines, index);
+    if (record.name.empty()) {
+      // An empty key answers its own line, though a lookup of "" finds the first of them.
+      record.use = ProfileLineUse::EmptyKey;
+      return;
+    }
+    current.answeredBy.back() = first;
+    Keyed(record, index, first);
   }
 
-  using KeyLines = std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>;
-  using KeyNumbers = std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual>;
+  // Listed, with the line's place and the first line of its key taken from the known parse.
+  void ListedKnown(ProfileLineRecord& record) {
+    const std::string_view line = record.text;
+    const std::uint32_t index = m_vListed[m_nCurrent]++;
+    record.section = m_nCurrent;
+    record.listed = index;
+    m_vNumberOf[m_nCurrent].push_back(m_nNumber);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      record.use = ProfileLineUse::NoEquals;
+      return;
+    }
+    record.name = Trim(line.substr(0, eq));
+    record.value = Trim(line.substr(eq + 1));
+    if (record.name.empty()) {
+      record.use = ProfileLineUse::EmptyKey;
+      return;
+    }
+    Keyed(record, index,
+          static_cast<std::uint32_t>(m_pKnown->sections[m_nCurrent].AnsweredBy(index)));
+  }
+
+  // A listed line with a key, `first` the first line of that key.
+  void Keyed(ProfileLineRecord& record, std::uint32_t index, std::uint32_t first) {
+    record.use = first == index ? ProfileLineUse::Entry : ProfileLineUse::ShadowedEntry;
+    if (m_bRecording && first != index)
+      record.earlier = m_vNumberOf[m_nCurrent][first];
+  }
+
+  // A trimmed line with "=" at `eq` as it is listed, key=value, both trimmed: the line itself
+  // unless blanks stand around its "=", which only then is copied.
+  std::string_view ListedForm(std::string_view line, std::size_t eq) {
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    if (key.size() == eq && value.size() == line.size() - eq - 1)
+      return line;
+    std::string& listed = m_oParsed.rewritten.emplace_back();
+    listed.reserve(key.size() + 1 + value.size());
+    listed.append(key).append("=").append(value);
+    return listed;
+  }
 
   std::vector<ProfileLineRecord>* m_pRecords;
+  const std::function<void(const ProfileLineRecord&)>* m_pVisit = nullptr;
+  const ParsedProfile* m_pKnown = nullptr;
+  bool m_bRecording;
+  // With a known parse: which sections this pass has opened, and how many lines each has
+  // listed so far.
+  std::vector<bool> m_vSeen;
+  std::vector<std::uint32_t> m_vListed;
   ParsedProfile m_oParsed;
-  // Only a record asks where a section was opened and where a key was first given.
+  // Only a record asks where a section was opened and on which line a key was first given: the
+  // line number of each listed line, by section.
   std::vector<std::uint32_t> m_vOpenedAt;
-  std::vector<KeyNumbers> m_vKeyAt;
-  // The listed line that answers a lookup of each key, by section.
-  std::vector<KeyLines> m_vFirstLine;
+  std::vector<std::vector<std::uint32_t>> m_vNumberOf;
   ProfileSection* m_pCurrent = nullptr;
   std::size_t m_nCurrent = ProfileLineRecord::kNone;
   bool m_bBeforeFirstHeader = true;
@@ -422,6 +569,12 @@ class ProfileParser {
 
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines) {
   return ProfileParser(lines).Run(text);
+}
+
+void VisitProfileLines(std::string_view text,
+                       const std::function<void(const ProfileLineRecord&)>& visit,
+                       const ParsedProfile* parsed) {
+  ProfileParser(visit, parsed).Run(text);
 }
 
 struct CProfileFile::Parsed {
@@ -490,16 +643,22 @@ const CProfileFile::Parsed* CProfileFile::CheckFile() {
     if (m_pParsed != nullptr && m_pParsed->Bytes() == bytes)
       return m_pParsed;
     Drop();
-    std::optional<std::string> text = DecodeProfileText(bytes);
-    if (!text) {
-      m_eLastRead = ProfileRead::UnknownEncoding;
-      return nullptr;
-    }
     auto parsed = std::make_unique<Parsed>();
-    parsed->bytesAreText = *text == bytes;
-    parsed->model = CatalogueModel::Build(std::move(*text));
-    if (!parsed->bytesAreText)
-      parsed->bytes = std::move(bytes);
+    if (DetectEncoding(bytes) == TextEncoding::Ansi) {
+      // 8-bit text is its bytes: they become the model's text, not a copy of it.
+      parsed->bytesAreText = true;
+      parsed->model = CatalogueModel::Build(std::move(bytes));
+    } else {
+      std::optional<std::string> text = DecodeProfileText(bytes);
+      if (!text) {
+        m_eLastRead = ProfileRead::UnknownEncoding;
+        return nullptr;
+      }
+      parsed->bytesAreText = *text == bytes;
+      parsed->model = CatalogueModel::Build(std::move(*text));
+      if (!parsed->bytesAreText)
+        parsed->bytes = std::move(bytes);
+    }
     m_pParsed = parsed.release();
   } catch (const std::bad_alloc&) {
     Drop();
@@ -530,7 +689,7 @@ const std::vector<std::string>& CProfileFile::ListSectionLines(std::string_view 
   m_pSectionLines.clear();
   if (const Parsed* parsed = Current()) {
     if (const ProfileSection* found = parsed->model->Profile().Find(section))
-      m_pSectionLines = found->lines;
+      m_pSectionLines.assign(found->lines.begin(), found->lines.end());
   }
   m_nLastCount = PackedLength(m_pSectionLines);
   return m_pSectionLines;
@@ -541,7 +700,7 @@ std::string CProfileFile::LookupValue(std::string_view key, std::string_view sec
   if (const Parsed* parsed = Current()) {
     // A lookup ignores white space around the names it is given; a list read does not.
     if (const ProfileSection* found = parsed->model->Profile().Find(Trim(section))) {
-      if (const std::string* text = found->FindValue(Trim(key)))
+      if (const std::optional<std::string_view> text = found->FindValue(Trim(key)))
         value = *text;
     }
   }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,19 +36,43 @@ struct NoCaseEqual {
   bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// The lines of one section that share a key (ASCII letter case ignored), found through the first
+// of them: open addressing over line indexes, each slot the index plus one (0: empty) beside 32
+// bits of its key's hash, so a probe touches a line only when the hashes agree and growing
+// hashes nothing again. A line's key is its text before the first "=", so the index holds no
+// text of its own: eight bytes a slot, where a node-based map of strings costs a hundred bytes a
+// key.
+class KeyIndex {
+ public:
+  // The first line of `lines` keyed `key`, or kNone.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::uint32_t Find(const std::vector<std::string_view>& lines, std::string_view key) const;
+  // Line `line` of `lines` (which has a "="), whose key may have come before: the first line of
+  // its key, which is `line` itself when it is new.
+  std::uint32_t Insert(const std::vector<std::string_view>& lines, std::uint32_t line);
+
+ private:
+  void Grow();
+  // (hash << 32) | (line + 1); 0: empty.
+  std::vector<std::uint64_t> m_vSlots;
+  std::uint32_t m_nUsed = 0;
+};
+
 // One section of the parsed file: its name as first spelled, its listed lines in file order
-// (every occurrence of the section merged), and the values its keys look up.
+// (every occurrence of the section merged), and the first line of each key. A listed line is a
+// view into the parsed text, or into the parse's own store for a line listed otherwise than it
+// stands (blanks around its "=").
 struct ProfileSection {
   std::string name;
-  std::vector<std::string> lines;
-  std::unordered_map<std::string, std::string, NoCaseHash, NoCaseEqual> values;
+  std::vector<std::string_view> lines;
   // Beside `lines`, index for index: the line whose value a lookup of the line's key gives. A
   // line's own index, but for a key given before in the section (letter case ignored): then the
   // line that gave it first.
-  std::vector<std::size_t> answeredBy;
+  std::vector<std::uint32_t> answeredBy;
+  KeyIndex keys;
 
-  // The value LookupValue gives for `key` in this section, or null when the key is missing.
-  const std::string* FindValue(std::string_view key) const;
+  // The value LookupValue gives for `key` in this section, or nullopt when the key is missing.
+  std::optional<std::string_view> FindValue(std::string_view key) const;
   // The line a lookup of line `line`'s key answers from: `line` itself unless its key repeats.
   std::size_t AnsweredBy(std::size_t line) const {
     return line < answeredBy.size() ? answeredBy[line] : line;
@@ -56,13 +82,24 @@ struct ProfileSection {
 };
 
 // The whole of a profile file as the reader sees it: its sections in file order (ListSections'
-// order) and an index of them by name (matched ignoring ASCII letter case).
+// order) and an index of them by name (matched ignoring ASCII letter case). Its lines are views
+// into the text it was parsed from, which must outlive it, and into its own store, so it moves
+// but is never copied.
 struct ParsedProfile {
+  ParsedProfile() = default;
+  ParsedProfile(ParsedProfile&&) = default;
+  ParsedProfile& operator=(ParsedProfile&&) = default;
+  ParsedProfile(const ParsedProfile&) = delete;
+  ParsedProfile& operator=(const ParsedProfile&) = delete;
+
   std::vector<ProfileSection> sections;
   std::unordered_map<std::string, std::size_t, NoCaseHash, NoCaseEqual> byName;
   // The lines before the first header: the section with the empty name, which ListSections
   // never shows; only a read that names "" sees it.
   ProfileSection unnamed;
+  // The listed lines that are not views into the text. A deque never moves what it holds, so
+  // the views into these stay valid while the parse lives.
+  std::deque<std::string> rewritten;
 
   // The section named `name`, or null; the empty name gives `unnamed`.
   const ProfileSection* Find(std::string_view name) const;
@@ -108,8 +145,16 @@ struct ProfileLineRecord {
 
 // Parses profile text by the reader's rules (the comment at the top of profile_file.cpp): the
 // text as DecodeProfileText gives it. When `lines` is given it receives one record per line of
-// the text, in order; the views in the records point into `text`.
+// the text, in order. The views in the parse and in the records point into `text`, which must
+// outlive them.
 ParsedProfile ParseProfile(std::string_view text, std::vector<ProfileLineRecord>* lines = nullptr);
+// The records alone: `visit` is given each line's record in order, as ParseProfile would list
+// them, and none is kept, so a reader of a big file holds one record at a time. `parsed`, when
+// given, must be ParseProfile's parse of this very `text`: its sections and keys then serve
+// instead of being built again.
+void VisitProfileLines(std::string_view text,
+                       const std::function<void(const ProfileLineRecord&)>& visit,
+                       const ParsedProfile* parsed = nullptr);
 
 // What a read found of the file itself.
 enum class ProfileRead {

@@ -30,9 +30,30 @@ std::uint64_t FoldedHash(std::string_view text) {
 
 }  // namespace
 
+std::string_view ChoiceModel::Keep(std::string_view text) {
+  if (text.empty())
+    return {};
+  // No blocks: none yet, or a model moved from, whose room went with its blocks.
+  if (m_vTextBlocks.empty() || text.size() > m_nBlockFree) {
+    // A text longer than a block gets one of its own; the last block's rest stays unused.
+    const std::size_t size = std::max(kTextBlock, text.size());
+    m_vTextBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    m_pBlockNext = m_vTextBlocks.back().get();
+    m_nBlockFree = size;
+  }
+  char* const kept = m_pBlockNext;
+  std::copy(text.begin(), text.end(), kept);
+  m_pBlockNext += text.size();
+  m_nBlockFree -= text.size();
+  return {kept, text.size()};
+}
+
 void ChoiceModel::Clear() {
   m_vEntries.clear();
   m_vWaiting.clear();
+  m_vTextBlocks.clear();
+  m_pBlockNext = nullptr;
+  m_nBlockFree = 0;
   m_vSlots.clear();
   m_bIndexed = false;
 }
@@ -46,13 +67,13 @@ std::size_t ChoiceModel::PlaceOf(std::string_view text) const {
 
 std::optional<std::size_t> ChoiceModel::Add(std::string_view text, EntryRef entry) {
   if (m_bHolding) {
-    m_vWaiting.push_back(Entry{std::string(text), entry, {}, {}});
+    m_vWaiting.push_back(Entry{Keep(text), entry, {}, {}});
     return std::nullopt;
   }
   const std::size_t index = PlaceOf(text);
   m_bIndexed = false;
   m_vEntries.insert(m_vEntries.begin() + static_cast<std::ptrdiff_t>(index),
-                    Entry{std::string(text), entry, {}, {}});
+                    Entry{Keep(text), entry, {}, {}});
   return index;
 }
 
@@ -77,6 +98,15 @@ bool ChoiceModel::Merge(int& selected) {
   } else {
     selected = -1;
   }
+  if (m_vEntries.empty()) {
+    // A fill: the waiting entries are put in order where they stand, so no second list of them
+    // is made.
+    PermuteWaiting(order);
+    m_vEntries.swap(m_vWaiting);
+    m_vWaiting = std::vector<Entry>();
+    m_bIndexed = false;
+    return true;
+  }
   std::vector<Entry> merged;
   merged.reserve(m_vEntries.size() + m_vWaiting.size());
   auto placed = m_vEntries.begin();
@@ -88,9 +118,30 @@ bool ChoiceModel::Merge(int& selected) {
   }
   std::move(placed, m_vEntries.end(), std::back_inserter(merged));
   m_vEntries = std::move(merged);
-  m_vWaiting.clear();
+  // Freed, not only emptied: a fill's waiting entries would otherwise keep their room for as
+  // long as the list lives.
+  m_vWaiting = std::vector<Entry>();
   m_bIndexed = false;
   return true;
+}
+
+void ChoiceModel::PermuteWaiting(std::vector<std::size_t>& order) {
+  // Each cycle of the permutation is walked once: the slot it starts at is kept aside, every
+  // other slot takes its entry from the one `order` names, and the last takes the one kept.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start)
+      continue;
+    Entry kept = std::move(m_vWaiting[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      m_vWaiting[at] = std::move(m_vWaiting[from]);
+      order[at] = at;
+      at = from;
+    }
+    m_vWaiting[at] = std::move(kept);
+    order[at] = at;
+  }
 }
 
 void ChoiceModel::Erase(std::size_t index) {
@@ -167,9 +218,11 @@ bool ChoiceModel::SetNote(int index, std::string_view note) {
 }
 
 std::string ChoiceModel::ToolTip(const Entry& entry) {
-  if (entry.note.empty() || entry.unusable.empty())
-    return entry.note + entry.unusable;
-  return entry.note + "\n" + entry.unusable;
+  std::string tip(entry.note.View());
+  if (!entry.note.empty() && !entry.unusable.empty())
+    tip += "\n";
+  tip += entry.unusable.View();
+  return tip;
 }
 
 int ChoiceModel::SelectionAfterInsert(int selected, std::size_t index) {
@@ -186,7 +239,7 @@ int ModelChoiceList::FindStringExact(std::string_view text) {
 std::string ModelChoiceList::GetText(int index) {
   Settle();
   const ChoiceModel::Entry* entry = m_oEntries.At(index);
-  return entry == nullptr ? std::string() : entry->text;
+  return entry == nullptr ? std::string() : std::string(entry->text);
 }
 
 EntryRef ModelChoiceList::GetEntry(int index) {

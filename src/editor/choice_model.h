@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +19,44 @@
 
 namespace orvane::editor {
 
+// A remark that most of the list's entries lack: eight bytes when empty, where a std::string
+// takes thirty-two, in a list of one entry per place. It reads as the text it holds.
+class SparseText {
+ public:
+  SparseText() = default;
+  SparseText(const SparseText& other)
+      : m_pText(other.m_pText ? std::make_unique<std::string>(*other.m_pText) : nullptr) {}
+  SparseText& operator=(const SparseText& other) {
+    if (this != &other)
+      m_pText = other.m_pText ? std::make_unique<std::string>(*other.m_pText) : nullptr;
+    return *this;
+  }
+  SparseText(SparseText&&) noexcept = default;
+  SparseText& operator=(SparseText&&) noexcept = default;
+  ~SparseText() = default;
+  SparseText& operator=(std::string text) {
+    m_pText = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+    return *this;
+  }
+
+  bool empty() const { return !m_pText; }
+  std::string_view View() const {
+    return m_pText ? std::string_view(*m_pText) : std::string_view();
+  }
+  operator std::string() const { return std::string(View()); }
+  friend bool operator==(const SparseText& a, std::string_view b) { return a.View() == b; }
+
+ private:
+  std::unique_ptr<std::string> m_pText;
+};
+
 class ChoiceModel {
  public:
   struct Entry {
-    std::string text;  // the bytes as given
+    std::string_view text;  // the bytes as given, kept by the model until Clear
     EntryRef entry = kNoEntry;
-    std::string unusable;  // why picking it writes nothing; empty when it can be written
-    std::string note;      // a remark for its tooltip (a repeated key); empty for none
+    SparseText unusable;  // why picking it writes nothing; empty when it can be written
+    SparseText note;      // a remark for its tooltip (a repeated key); empty for none
   };
 
   // Empties the list, the waiting entries too.
@@ -75,9 +107,20 @@ class ChoiceModel {
   // their texts) each time. Open addressing over entry indexes (kEmptySlot: none), made on the
   // first search after a change.
   void IndexEntries() const;
+  // Puts the waiting entries in `order` (waiting index of each place), emptying `order`'s
+  // meaning as it goes.
+  void PermuteWaiting(std::vector<std::size_t>& order);
   // Find by a search of the sorted entries, for a list too long to index.
   int FindSorted(std::string_view text) const;
   static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+  // The entries' texts, one after another in blocks that never move: a text costs its bytes,
+  // where a std::string of a label costs a heap block of its own beside its 32 bytes.
+  std::string_view Keep(std::string_view text);
+  static constexpr std::size_t kTextBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> m_vTextBlocks;
+  char* m_pBlockNext = nullptr;  // the first free byte of the last block
+  std::size_t m_nBlockFree = 0;  // bytes left in the last block
 
   std::vector<Entry> m_vEntries;  // placed, in order
   std::vector<Entry> m_vWaiting;  // added while holding, in the order added

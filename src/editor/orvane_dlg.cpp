@@ -280,9 +280,10 @@ std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName)
   // its items are found again by their entries.
   const std::map<TreeItem, ChoiceParts> historyEntries = HistoryEntries();
   ClearTree();
+  m_pFilled = model;
   InsertEntries(*model);
   RemapHistory(historyEntries, *model);
-  const std::vector<PlaceRead> reads = FixEntries();
+  const FillReads reads = FixEntries();
   CheckCatalogueInUse(model, reads);
   ShowPlaceDetails(*model, reads);
   MarkListEntries(*model);
@@ -293,7 +294,7 @@ std::shared_ptr<const CatalogueModel> COrvaneDlg::Fill(std::string_view mapName)
 std::map<TreeItem, ChoiceParts> COrvaneDlg::HistoryEntries() {
   std::map<TreeItem, ChoiceParts> entries;
   for (const TreeItem item : m_oHistory.Items())
-    if (const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item)))
+    if (const std::optional<ChoiceParts> entry = EntryOf(m_oControls.tree.GetItemEntry(item)))
       entries.emplace(item, *entry);
   return entries;
 }
@@ -303,7 +304,7 @@ void COrvaneDlg::ClearTree() {
   m_oControls.tree.DeleteAllItems();
   m_oControls.list.SetRedraw(false);
   m_oControls.list.ResetContent();
-  m_vEntries.clear();
+  m_pFilled = CatalogueModel::Empty();
   m_vEntryItems.clear();
   m_vRepeatedKey.clear();
   m_vProblem.clear();
@@ -314,7 +315,8 @@ void COrvaneDlg::ClearTree() {
 void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
   IItemTree& tree = m_oControls.tree;
   IChoiceList& list = m_oControls.list;
-  m_vEntries.reserve(model.Entries().size());
+  m_vRepeatedKey.reserve(model.Entries().size());
+  m_vProblem.reserve(model.Entries().size());
   m_vEntryItems.reserve(model.Entries().size());
   for (const std::string& section : m_oProfile.ListSections()) {
     m_strSectionName = section;
@@ -325,40 +327,59 @@ void COrvaneDlg::InsertEntries(const CatalogueModel& model) {
       if (!key)
         continue;
       // The lists are the model's own lines, so the entries come in the model's order.
-      const auto entry = static_cast<EntryRef>(m_vEntries.size());
+      const auto entry = static_cast<EntryRef>(m_vEntryItems.size());
       m_vRepeatedKey.push_back(entry < model.Entries().size() &&
                                model.Entries()[entry].repeatedKey);
       m_vProblem.push_back(false);
-      m_vEntries.push_back(ChoiceParts{m_strSectionName, std::string(*key)});
       m_vEntryItems.push_back(tree.InsertItem(root, *key, image, entry));
       list.AddString(ChoiceLabel(m_strSectionName, *key), entry);
     }
   }
 }
 
-std::vector<COrvaneDlg::PlaceRead> COrvaneDlg::FixEntries() {
+COrvaneDlg::FillReads COrvaneDlg::FixEntries() {
   IItemTree& tree = m_oControls.tree;
-  std::vector<PlaceRead> reads(m_vEntries.size());
+  FillReads reads;
+  reads.held.resize(m_vEntryItems.size());
+  reads.looked.resize(m_vEntryItems.size());
   for (TreeItem root = tree.GetRootItem(); root != kNoItem; root = tree.GetNextSibling(root)) {
     for (TreeItem child = tree.GetChildItem(root); child != kNoItem;
          child = tree.GetNextSibling(child)) {
       const EntryRef entry = tree.GetItemEntry(child);
-      FixEntry(child, entry < reads.size() ? &reads[entry] : nullptr);
+      PlaceRead read;
+      FixEntry(child, entry < reads.held.size() ? &read : nullptr);
+      if (entry < reads.held.size()) {
+        reads.held[entry] = read.held;
+        reads.looked[entry] = read.looked;
+      }
     }
   }
   return reads;
 }
 
-void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model,
-                                  const std::vector<PlaceRead>& reads) {
+COrvaneDlg::PlaceRead COrvaneDlg::FillReads::Of(const CatalogueModel& model, EntryRef entry) const {
+  PlaceRead read;
+  if (entry >= held.size())
+    return read;
+  // What FixEntry's lookup gave is the model's value: the lookup named the model's own entry
+  // and the fill holds the read it made.
+  read.looked = looked[entry];
+  if (read.looked)
+    read.value = model.Entries()[entry].value;
+  read.held = held[entry];
+  return read;
+}
+
+void COrvaneDlg::ShowPlaceDetails(const CatalogueModel& model, const FillReads& reads) {
+  m_vPlaceItems.reserve(m_vEntryItems.size());
   for (EntryRef entry = 0; entry < m_vEntryItems.size(); ++entry) {
     const TreeItem item = m_vEntryItems[entry];
     std::optional<std::uint32_t> offset;
     if (const std::optional<PlaceDetails> details =
-            DescribeRead(item, model, entry < reads.size() ? reads[entry] : PlaceRead{}, &offset))
+            DescribeRead(item, model, reads.Of(model, entry), &offset))
       ShowDetails(item, *details);
     if (offset)
-      m_vPlaceItems.emplace_back(*offset, item);
+      m_vPlaceItems.emplace_back(*offset, entry);
   }
   std::stable_sort(m_vPlaceItems.begin(), m_vPlaceItems.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -387,8 +408,8 @@ void COrvaneDlg::FinishFill() {
   list.SetEnabled(false);
 
   m_oStatus.mapOpen = m_oImage.IsLoaded();
-  m_oStatus.places = m_vEntries.size();
-  tree.SetEmptyText(m_vEntries.empty() ? NoCatalogueText(m_oStatus) : std::string());
+  m_oStatus.places = m_vEntryItems.size();
+  tree.SetEmptyText(m_vEntryItems.empty() ? NoCatalogueText(m_oStatus) : std::string());
   tree.SetRedraw(true);
   list.SetRedraw(true);
   PublishStatus();
@@ -400,38 +421,37 @@ void COrvaneDlg::FinishFill() {
 }
 
 void COrvaneDlg::CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
-                                     const std::vector<PlaceRead>& reads) {
-  m_vRemarks.assign(m_vEntries.size(), {});
+                                     const FillReads& reads) {
+  m_vRemarks.clear();
   m_oStatus.checkErrors = 0;
   m_oStatus.checkWarnings = 0;
-  m_strCheckedText.clear();
+  m_bChecked = false;
   if (m_oStatus.cataloguePath.empty())
     return;
   // The text the tree was filled from, so every finding names the item it was made for, and the
   // places as FixEntry read them, so none is read twice.
-  HeldValues held;
-  held.reserve(reads.size());
-  for (const PlaceRead& read : reads)
-    held.push_back(read.held);
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_oImage, &held);
+  const std::vector<CatalogueFinding> findings = CheckCatalogue(model, &m_oImage, &reads.held);
   // Every finding is counted, as the command-line check counts them; only the remarks leave out
   // what the places' own verdicts say.
   m_oStatus.checkErrors = CountFindings(findings, FindingSeverity::Error);
   m_oStatus.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
-  m_strCheckedText = std::string(model->Text());
+  m_bChecked = true;
   for (const CatalogueFinding& finding : findings) {
     if (!ShownAsRemark(finding.code))
       continue;
-    if (!finding.item || *finding.item >= m_vEntries.size())
+    if (!finding.item || *finding.item >= m_vEntryItems.size())
       continue;
-    m_vRemarks[*finding.item].push_back(FindingRemark(finding));
+    m_vRemarks.emplace_back(static_cast<EntryRef>(*finding.item), FindingRemark(finding));
   }
+  std::stable_sort(m_vRemarks.begin(), m_vRemarks.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void COrvaneDlg::CountCheckFindings() {
   if (m_oStatus.cataloguePath.empty())
     return;
-  const std::vector<CatalogueFinding> findings = CheckCatalogue(m_strCheckedText, &m_oImage);
+  const std::vector<CatalogueFinding> findings =
+      m_bChecked ? CheckCatalogue(m_pFilled, &m_oImage) : CheckCatalogue("", &m_oImage);
   m_oStatus.checkErrors = CountFindings(findings, FindingSeverity::Error);
   m_oStatus.checkWarnings = CountFindings(findings, FindingSeverity::Warning);
 }
@@ -567,11 +587,11 @@ void COrvaneDlg::FixEntry(TreeItem item, PlaceRead* read) {
   if (m_strSectionName.empty())
     return;
   // The entry the item was made from names the place; its label is only shown.
-  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
-  if (entry == nullptr)
+  std::optional<ChoiceParts> entry = EntryOf(m_oControls.tree.GetItemEntry(item));
+  if (!entry)
     return;
-  m_strKeyName = entry->key;
-  m_strSectionName = entry->section;
+  m_strKeyName = std::move(entry->key);
+  m_strSectionName = std::move(entry->section);
   m_strKeyValue = GetCurrentValue(m_strKeyName, m_strSectionName, read);
   if (m_strKeyValue.empty())
     return;
@@ -636,8 +656,8 @@ void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
   const TreeItem item = GetSelectedItem();
   if (!m_oControls.tree.IsItemShown(item))
     return;
-  const ChoiceParts* place = EntryOf(m_oControls.tree.GetItemEntry(item));
-  if (place == nullptr)
+  std::optional<ChoiceParts> place = EntryOf(m_oControls.tree.GetItemEntry(item));
+  if (!place)
     return;
   if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
     const std::uint32_t before = m_oImage.ReadMapDword(*offset);
@@ -662,24 +682,24 @@ void COrvaneDlg::OnChangeTo() {
   m_strSectionName = GetParentName(item);
   m_strKeyName = std::string(RecoverItemName(m_strKeyName));
   // The place is the entry the selected item was made from, never what its label reads as.
-  const ChoiceParts* place = EntryOf(m_oControls.tree.GetItemEntry(item));
-  if (place != nullptr) {
+  std::optional<ChoiceParts> place = EntryOf(m_oControls.tree.GetItemEntry(item));
+  if (place.has_value()) {
     m_strKeyName = place->key;
     m_strSectionName = place->section;
   }
   m_strKeyValue =
-      place != nullptr ? m_oProfile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
+      place.has_value() ? m_oProfile.LookupValue(m_strKeyName, m_strSectionName) : std::string();
 
   const EntryValue placeValue = ScanEntryValue(m_strKeyValue);
   std::optional<std::uint32_t> written;
-  if (place != nullptr && placeValue.Usable() && m_oImage.HoldsDword(placeValue.offset)) {
+  if (place.has_value() && placeValue.Usable() && m_oImage.HoldsDword(placeValue.offset)) {
     const int index = m_oControls.list.GetCurSel();
     if (index == -1)
       return;
     if (m_oControls.list.GetText(index).empty())
       return;
     // Likewise the pick is the entry the list entry was made from, not a split of its text.
-    if (const ChoiceParts* picked = EntryOf(m_oControls.list.GetEntry(index))) {
+    if (const std::optional<ChoiceParts> picked = EntryOf(m_oControls.list.GetEntry(index))) {
       m_strSectionName = picked->section;
       m_strKeyName = picked->key;
       const EntryValue pickedValue =
@@ -756,8 +776,8 @@ PatchLabeller COrvaneDlg::MakePatchLabeller() {
   labels.places = [this](std::uint32_t offset, std::uint32_t length) -> std::optional<std::string> {
     std::string joined;
     for (const auto& [place, item] : PlacesOverlappingBytes(offset, length)) {
-      const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
-      if (entry == nullptr)
+      std::optional<ChoiceParts> entry = EntryOf(m_oControls.tree.GetItemEntry(item));
+      if (!entry)
         continue;
       const std::string label = ChoiceLabel(entry->section, entry->key);
       if (joined.find(label) == std::string::npos)
@@ -899,8 +919,8 @@ void COrvaneDlg::RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset
 }
 
 void COrvaneDlg::RelabelPlace(TreeItem item) {
-  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
-  if (entry == nullptr || m_oControls.tree.GetParentItem(item) == kNoItem)
+  std::optional<ChoiceParts> entry = EntryOf(m_oControls.tree.GetItemEntry(item));
+  if (!entry || m_oControls.tree.GetParentItem(item) == kNoItem)
     return;
   const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
   if (!offset)
@@ -939,7 +959,7 @@ std::vector<std::pair<std::uint32_t, TreeItem>> COrvaneDlg::PlacesOverlappingByt
                              [](const auto& place, std::uint32_t at) { return place.first < at; });
   std::vector<std::pair<std::uint32_t, TreeItem>> places;
   for (; it != m_vPlaceItems.end() && it->first <= last; ++it)
-    places.push_back(*it);
+    places.emplace_back(it->first, m_vEntryItems[it->second]);
   return places;
 }
 
@@ -982,8 +1002,8 @@ void COrvaneDlg::OnRedo() {
 
 void COrvaneDlg::OnRevertPlace() {
   const TreeItem item = GetSelectedItem();
-  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(item));
-  if (entry == nullptr)
+  std::optional<ChoiceParts> entry = EntryOf(m_oControls.tree.GetItemEntry(item));
+  if (!entry)
     return;
   const std::optional<std::uint32_t> offset = PlaceOffset(*entry);
   if (!offset)
@@ -1000,8 +1020,9 @@ void COrvaneDlg::OnRevertPlace() {
 }
 
 bool COrvaneDlg::CanRevertPlace() {
-  const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(GetSelectedItem()));
-  const std::optional<std::uint32_t> offset = entry != nullptr ? PlaceOffset(*entry) : std::nullopt;
+  std::optional<ChoiceParts> entry = EntryOf(m_oControls.tree.GetItemEntry(GetSelectedItem()));
+  const std::optional<std::uint32_t> offset =
+      entry.has_value() ? PlaceOffset(*entry) : std::nullopt;
   if (!offset)
     return false;
   const std::uint32_t current = m_oImage.ReadMapDword(*offset);
@@ -1061,7 +1082,8 @@ std::vector<COrvaneDlg::PendingChange> COrvaneDlg::PendingChanges() {
     }
     PendingChange row;
     row.item = change.item;
-    if (const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(change.item)))
+    if (const std::optional<ChoiceParts> entry =
+            EntryOf(m_oControls.tree.GetItemEntry(change.item)))
       row.place = ChoiceLabel(entry->section, entry->key);
     row.offset = change.offset;
     row.from = IdentifierLabel(change.saved);
@@ -1079,8 +1101,10 @@ void COrvaneDlg::SelectPlace(TreeItem item) {
   OnItemSelected(SelectShown(item) ? item : kNoItem);
 }
 
-const ChoiceParts* COrvaneDlg::EntryOf(EntryRef entry) const {
-  return entry < m_vEntries.size() ? &m_vEntries[entry] : nullptr;
+std::optional<ChoiceParts> COrvaneDlg::EntryOf(EntryRef entry) const {
+  if (entry >= m_pFilled->Entries().size())
+    return std::nullopt;
+  return m_pFilled->Parts(entry);
 }
 
 // ---- Place details ------------------------------------------------------------------------
@@ -1094,8 +1118,8 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeItem(TreeItem item,
   if (item == kNoItem || m_oControls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
   const EntryRef ref = m_oControls.tree.GetItemEntry(item);
-  const ChoiceParts* place = EntryOf(ref);
-  if (place == nullptr)
+  std::optional<ChoiceParts> place = EntryOf(ref);
+  if (!place)
     return std::nullopt;
   const std::shared_ptr<const CatalogueModel> model = m_oProfile.Model();
   PlaceRead read;
@@ -1112,7 +1136,7 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeRead(TreeItem item, const Catalo
   if (item == kNoItem || m_oControls.tree.GetParentItem(item) == kNoItem)
     return std::nullopt;
   const EntryRef ref = m_oControls.tree.GetItemEntry(item);
-  if (EntryOf(ref) == nullptr)
+  if (ref >= m_pFilled->Entries().size())
     return std::nullopt;
   // A read FixEntry left off before the lookup: the value as this fill's model has it.
   const EntryValue value = read.looked                    ? read.value
@@ -1125,8 +1149,11 @@ std::optional<PlaceDetails> COrvaneDlg::DescribeRead(TreeItem item, const Catalo
     *heldAt = value.offset;
   const bool carried = held && !model.Carriers(*held).empty();
   PlaceDetails details = DescribePlace(value, m_vRepeatedKey[ref], m_oImage.Size(), held, carried);
-  if (ref < m_vRemarks.size())
-    details.findings = m_vRemarks[ref];
+  const auto remarks = std::equal_range(
+      m_vRemarks.begin(), m_vRemarks.end(), std::pair<EntryRef, std::string>(ref, std::string()),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto remark = remarks.first; remark != remarks.second; ++remark)
+    details.findings.push_back(remark->second);
   return details;
 }
 
@@ -1152,7 +1179,8 @@ void COrvaneDlg::OnReloadCatalogue() {
   // The selected place is found again by its entry: section and key, as the catalogue now has
   // them (the first item with both, ignoring case as the reader does).
   std::optional<ChoiceParts> selected;
-  if (const ChoiceParts* entry = EntryOf(m_oControls.tree.GetItemEntry(GetSelectedItem())))
+  if (const std::optional<ChoiceParts> entry =
+          EntryOf(m_oControls.tree.GetItemEntry(GetSelectedItem())))
     selected = *entry;
   // The categories the user opened stay open, found again by name as the reader matches them.
   IItemTree& tree = m_oControls.tree;

@@ -159,6 +159,13 @@ class COrvaneDlg {
     EntryValue value;
     std::optional<std::uint32_t> held;
   };
+  // What a fill's FixEntry calls read, by entry: what each place holds (when it lies inside the
+  // image) and whether the lookup was made; the value it scanned is the fill's model's.
+  struct FillReads {
+    HeldValues held;
+    std::vector<bool> looked;
+    PlaceRead Of(const CatalogueModel& model, EntryRef entry) const;
+  };
   // PopulateTree's steps. Fill runs them on one read of the catalogue and returns its model,
   // which the caller may use for the rest of its operation.
   std::shared_ptr<const CatalogueModel> Fill(std::string_view mapName);
@@ -169,9 +176,9 @@ class COrvaneDlg {
   // A category per section and an item and a list entry per entry, in catalogue order.
   void InsertEntries(const CatalogueModel& model);
   // FixEntry on every place, in tree order; what each read, by entry.
-  std::vector<PlaceRead> FixEntries();
+  FillReads FixEntries();
   // Every place's details from what FixEntry read of it, so that each place is read once.
-  void ShowPlaceDetails(const CatalogueModel& model, const std::vector<PlaceRead>& reads);
+  void ShowPlaceDetails(const CatalogueModel& model, const FillReads& reads);
   // The list entries that cannot be written, and those of a repeated key, marked.
   void MarkListEntries(const CatalogueModel& model);
   // No selection, the status and the empty text, the window redrawn, an unreadable catalogue told.
@@ -241,11 +248,11 @@ class COrvaneDlg {
   // Runs the catalogue check on the text `model` was read from and the open map as `reads` found
   // its places: each entry's remarks and the counts in m_oStatus.
   void CheckCatalogueInUse(const std::shared_ptr<const CatalogueModel>& model,
-                           const std::vector<PlaceRead>& reads);
+                           const FillReads& reads);
   // The place's problem mark is counted once: `entry`'s mark now, and the count adjusted.
   void CountProblem(EntryRef entry, bool problem);
-  // The catalogue entry a control's item was made from; nullptr for kNoEntry or a stale number.
-  const ChoiceParts* EntryOf(EntryRef entry) const;
+  // The catalogue entry a control's item was made from; nullopt for kNoEntry or a stale number.
+  std::optional<ChoiceParts> EntryOf(EntryRef entry) const;
 
   Controls m_oControls;
   MapImage m_oImage;
@@ -259,24 +266,26 @@ class COrvaneDlg {
   std::string m_strSectionName;
   std::string m_strKeyValue;
   std::string m_szStartDir;
-  // Every entry of the current catalogue, in file order; EntryRef numbers index it, and they
-  // are the entries' numbers in the model the tree was filled from.
-  std::vector<ChoiceParts> m_vEntries;
+  // The model the tree was filled from: EntryRef numbers are its entries' numbers, and it names
+  // them. Only the entries' names and the text the check read are taken from it; every read of
+  // the catalogue still goes to the reader.
+  std::shared_ptr<const CatalogueModel> m_pFilled = CatalogueModel::Empty();
   std::vector<TreeItem> m_vEntryItems;  // by entry: its item
   EditHistory m_oHistory;
   // Every item with a usable place inside the image, by offset (tree order among equal ones),
   // as the catalogue gave them when the tree was filled: how a write finds the places it
-  // touched.
-  std::vector<std::pair<std::uint32_t, TreeItem>> m_vPlaceItems;
+  // touched. Each holds its entry, whose item m_vEntryItems gives.
+  std::vector<std::pair<std::uint32_t, EntryRef>> m_vPlaceItems;
   // Per entry: its key repeats an earlier one of its section (the reader gives the first's value),
   // and whether its place was last counted as a problem.
   std::vector<bool> m_vRepeatedKey;
   std::vector<bool> m_vProblem;
-  // Per entry: the catalogue check's remarks on it (FindingRemark), as the catalogue was when
-  // the tree was filled.
-  std::vector<std::vector<std::string>> m_vRemarks;
-  // The catalogue's text as the check last read it (for its counts after a save).
-  std::string m_strCheckedText;
+  // The catalogue check's remarks (FindingRemark), as the catalogue was when the tree was
+  // filled, by entry and in the check's order for each. Few entries have any, so they are kept
+  // apart from the entries.
+  std::vector<std::pair<EntryRef, std::string>> m_vRemarks;
+  // The check ran on m_pFilled's text (for its counts after a save).
+  bool m_bChecked = false;
   std::string m_strChosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_oStatus;
   std::string m_strMapPath;          // the file the image was loaded from or last saved to

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,59 @@ TEST(CatalogueModelTest, IdentifiersAndPlacesNameTheFirstEntryThatIsNoRepeat) {
   EXPECT_EQ(model->ItemAt(0x118), CatalogueModel::kNone);
   EXPECT_EQ(model->ItemAt(0x10C), CatalogueModel::kNone);
   EXPECT_EQ(model->PlaceIndex().size(), 4u);  // 0x100, 0x104, 0x110, 0x114
+}
+
+// Carriers and places at a size where the tables collide and identifiers repeat across
+// sections, a section opened twice, keys repeated in it and values that do not scan: each
+// answer against its definition over the entries in catalogue order.
+TEST(CatalogueModelTest, TheIndexesOfABigCatalogueAreTheirDefinitions) {
+  std::string text;
+  for (int i = 0; i < 2400; ++i) {
+    if (i % 600 == 0)
+      text += "[S" + std::to_string(i / 600 % 3) + "]\n";  // S0, S1, S2, then S0 again
+    char value[48];
+    std::snprintf(value, sizeof value, i % 50 == 0 ? "0x%X 0x%X" : "0x%X, 0x%X",
+                  0x1000u + 4u * static_cast<unsigned>(i % 700),
+                  0xA0000u + static_cast<unsigned>((i * 37) % 450));
+    text += "K" + std::to_string(i % 1000) + "=" + value + "\n";
+  }
+  const auto model = CatalogueModel::Build(text);
+  const std::vector<CatalogueEntry>& entries = model->Entries();
+  ASSERT_EQ(entries.size(), 2400u);
+  std::map<std::uint32_t, std::vector<std::uint32_t>> carried;
+  std::map<std::uint32_t, std::uint32_t> placed;
+  std::size_t repeats = 0;
+  for (std::uint32_t e = 0; e < entries.size(); ++e) {
+    if (entries[e].repeatedKey)
+      ++repeats;
+    if (entries[e].repeatedKey || !entries[e].value.Usable())
+      continue;
+    carried[entries[e].value.identifier].push_back(e);
+    placed.try_emplace(entries[e].value.offset, e);
+  }
+  EXPECT_EQ(repeats, 400u);  // K0 to K399 come back when S0 opens again
+  for (std::uint32_t id = 0xA0000 - 2; id < 0xA0000 + 452; ++id) {
+    const std::span<const std::uint32_t> found = model->Carriers(id);
+    const auto want = carried.find(id);
+    EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()),
+              want == carried.end() ? std::vector<std::uint32_t>() : want->second)
+        << std::hex << id;
+  }
+  std::map<std::uint32_t, std::vector<std::uint32_t>> visited;
+  model->ForEachIdentifier([&](std::uint32_t id, std::span<const std::uint32_t> carriers) {
+    EXPECT_TRUE(
+        visited.emplace(id, std::vector<std::uint32_t>(carriers.begin(), carriers.end())).second)
+        << "visited twice: " << std::hex << id;
+  });
+  EXPECT_EQ(visited, carried);
+  for (std::uint32_t offset = 0xFFC; offset < 0x1000 + 4 * 702; ++offset) {
+    const auto want = placed.find(offset);
+    EXPECT_EQ(model->ItemAt(offset), want == placed.end() ? CatalogueModel::kNone : want->second)
+        << std::hex << offset;
+  }
+  const std::map<std::uint32_t, std::uint32_t> index(model->PlaceIndex().begin(),
+                                                     model->PlaceIndex().end());
+  EXPECT_EQ(index, placed);
 }
 
 TEST(CatalogueModelTest, RecordsPointIntoTheModelsOwnText) {

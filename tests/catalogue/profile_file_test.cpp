@@ -195,6 +195,103 @@ TEST(ParseProfile, RecordsWhatItDidWithEachLine) {
   EXPECT_EQ(records[26].section, records[1].section);  // Cart is an entry of Weapons
 }
 
+// Names as a lookup matches them, for the definitions below.
+bool SameName(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// A section big enough that its key index grows many times and its probes collide: every
+// listed line's answering line, every lookup and every record against the rules' own
+// definitions (the first earlier line of the same key, letter case ignored), after the parse
+// was moved, with repeated keys, lines listed otherwise than they stand, empty keys and lines
+// without "=".
+TEST(ParseProfile, TheKeysOfABigSectionAnswerAsALinearSearchWould) {
+  std::string text = "Lead = 0x1, 0x2\n[Big]\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    if (i % 7 == 0)
+      text += "KEY" + std::to_string(i / 2) + " =  again" + std::to_string(i) + "\n";
+    if (i % 500 == 0)
+      text += "=empty" + std::to_string(i) + "\n";
+    if (i % 900 == 0)
+      text += "no equals " + std::to_string(i) + "\n";
+  }
+  // Another section, then Big again: its lines join the first ones.
+  text += "[Other]\nKey1=other\n[BIG]\nkey3 = late\nLate=x\n[Other]\nkey1=again\n";
+  std::vector<ProfileLineRecord> records;
+  ParsedProfile first = ParseProfile(text, &records);
+  const ParsedProfile parsed = std::move(first);
+
+  const ProfileSection* unnamed = parsed.Find("");
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->lines, (std::vector<std::string_view>{"Lead=0x1, 0x2"}));
+  EXPECT_EQ(unnamed->FindValue("LEAD"), std::optional<std::string_view>("0x1, 0x2"));
+
+  const ProfileSection* big = parsed.Find("bIG");
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->lines[1], "KEY0=again0");  // listed as key=value, both trimmed
+  for (std::size_t l = 0; l < big->lines.size(); ++l) {
+    const std::string_view line = big->lines[l];
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      EXPECT_EQ(big->AnsweredBy(l), l) << line;
+      continue;
+    }
+    const std::string_view key = line.substr(0, eq);
+    std::size_t answer = l;
+    for (std::size_t k = 0; k < l; ++k) {
+      const std::string_view earlier = big->lines[k];
+      if (earlier.find('=') != std::string_view::npos &&
+          SameName(earlier.substr(0, earlier.find('=')), key)) {
+        answer = k;
+        break;
+      }
+    }
+    // An empty key answers its own line, though a lookup of "" gives the first one's value.
+    EXPECT_EQ(big->AnsweredBy(l), key.empty() ? l : answer) << line;
+    EXPECT_EQ(big->FindValue(key),
+              std::optional<std::string_view>(ListedLineValue(big->lines[answer])))
+        << line;
+  }
+  EXPECT_EQ(big->FindValue("kEy2999"), std::optional<std::string_view>("v2999"));
+  EXPECT_EQ(big->FindValue("Key3000"), std::nullopt);
+  EXPECT_EQ(big->FindValue("late"), std::optional<std::string_view>("x"));
+  EXPECT_EQ(parsed.Find("other")->FindValue("KEY1"), std::optional<std::string_view>("other"));
+  EXPECT_EQ(records[records.size() - 3].use, ProfileLineUse::Entry);  // Late
+  EXPECT_EQ(records.back().use, ProfileLineUse::ShadowedEntry);       // key1 of Other again
+
+  // The records, kept or visited one at a time, are the same; a shadowed line names the line of
+  // its key's first entry.
+  // The visit that looks the sections and keys up in the parse made before gives them too.
+  for (const ParsedProfile* known : {static_cast<const ParsedProfile*>(nullptr), &parsed}) {
+    std::vector<ProfileLineRecord> visited;
+    VisitProfileLines(
+        text, [&](const ProfileLineRecord& record) { visited.push_back(record); }, known);
+    ASSERT_EQ(visited.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(visited[i].use, records[i].use) << records[i].text;
+      EXPECT_EQ(visited[i].name, records[i].name) << records[i].text;
+      EXPECT_EQ(visited[i].value, records[i].value) << records[i].text;
+      EXPECT_EQ(visited[i].earlier, records[i].earlier) << records[i].text;
+      EXPECT_EQ(visited[i].section, records[i].section) << records[i].text;
+      EXPECT_EQ(visited[i].listed, records[i].listed) << records[i].text;
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ProfileLineRecord& r = records[i];
+    if (r.use == ProfileLineUse::ShadowedEntry) {
+      ASSERT_GE(r.earlier, 1u);
+      const ProfileLineRecord& named = records[r.earlier - 1];
+      EXPECT_EQ(named.use, ProfileLineUse::Entry) << r.text;
+      EXPECT_TRUE(SameName(named.name, r.name)) << r.text;
+    }
+  }
+}
+
 TEST_F(ProfileFileTest, LookupFollowsTheIniChoices) {
   Open(kChoices);
   struct Case {

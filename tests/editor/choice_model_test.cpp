@@ -25,7 +25,7 @@ struct Listed {
 Listed Contents(const ChoiceModel& model) {
   Listed listed;
   for (const ChoiceModel::Entry& entry : model.Entries()) {
-    listed.texts.push_back(entry.text);
+    listed.texts.emplace_back(entry.text);
     listed.entries.push_back(entry.entry);
   }
   return listed;
@@ -50,15 +50,28 @@ ChoiceModel Fill(const Texts& placed, const Texts& held, int& selected) {
 }
 
 TEST(ChoiceModel, AMergedFillIsTheListAddedOneByOne) {
-  const std::vector<std::pair<Texts, Texts>> cases = {
+  std::vector<std::pair<Texts, Texts>> cases = {
       {{}, {"b", "A", "_a", "[x]", "ab", "a-b"}},
       {{"key", "b"}, {"KEY", "a", "Key", "key"}},  // equals across placed and waiting
       {{"[S] K"}, {"[A] A", "[S] K", "[s] k"}},
       {{"zed", "\xE9t\xE9"}, {"\xC9t\xE9", "Abc", "zed"}},
       {{"a", "b", "c"}, {}},
   };
+  // A fill into an empty list puts the waiting entries in order where they stand: long cycles,
+  // runs of equal texts, and texts spread over several of the model's blocks, one longer than
+  // a block.
+  Texts many;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string((i * 7919) % 1000);
+    many.push_back(i % 3 == 0 ? "[SECTION] item " + n : "[Section] Item " + n);
+  }
+  many.push_back(std::string(70000, 'x'));
+  many.push_back("[Section] Item 1");
+  cases.push_back({{}, many});
+  cases.push_back({{"[Section] Item 5"}, many});
   for (const auto& [placed, held] : cases) {
-    SCOPED_TRACE(testing::PrintToString(placed) + " then " + testing::PrintToString(held));
+    SCOPED_TRACE(testing::PrintToString(placed) + " then " +
+                 testing::PrintToString(held.size() > 10 ? Texts{"(many)"} : held));
     int selected = -1;
     const ChoiceModel merged = Fill(placed, held, selected);
     Texts all = placed;
@@ -68,6 +81,21 @@ TEST(ChoiceModel, AMergedFillIsTheListAddedOneByOne) {
     EXPECT_EQ(Contents(merged), Contents(oneByOne));
     EXPECT_FALSE(merged.HasWaiting());
   }
+}
+
+// A model moved from keeps no claim on the texts it gave away: filled again, both lists read as
+// they were filled.
+TEST(ChoiceModel, AModelMovedFromFillsAfreshWithoutTouchingTheOther) {
+  ChoiceModel first;
+  first.Add("[Weapons] Carbine", 0);
+  ChoiceModel second(std::move(first));
+  first.Add("[Vehicles] Rover", 1);  // NOLINT(bugprone-use-after-move): reused on purpose
+  second.Add("[Weapons] Sidearm", 2);
+  ASSERT_NE(first.At(0), nullptr);
+  EXPECT_EQ(first.At(0)->text, "[Vehicles] Rover");
+  ASSERT_EQ(second.Size(), 2u);
+  EXPECT_EQ(second.At(0)->text, "[Weapons] Carbine");
+  EXPECT_EQ(second.At(1)->text, "[Weapons] Sidearm");
 }
 
 TEST(ChoiceModel, TheSelectionStaysOnItsEntryThroughInsertsAndMerges) {

@@ -212,7 +212,7 @@ class FakeList : public ModelChoiceList {
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const ChoiceModel::Entry& entry : m_oEntries.Entries())
-      texts.push_back(entry.text);
+      texts.emplace_back(entry.text);
     return texts;
   }
 
