@@ -7,6 +7,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#if ORVANE_BENCH_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -137,6 +142,58 @@ void BM_ExpandLibdeflate(benchmark::State& state) {
       state.SkipWithError("libdeflate failed");
   }
   libdeflate_free_decompressor(inflater);
+  SetBodyCounters(state, Image(sizeClass).size() - kMapHeaderSize, stream.size());
+}
+
+// args: size class, way (0: the body copied whole, as a read would, then libdeflate in one go;
+// 1: ISA-L's streaming expansion fed 256 KiB at a time, each copied in first). A stream Orvane
+// did not write, into a room already faulted in, on one thread: what the open of such a stream
+// could do with a bounded read instead of the whole body.
+void BM_ExpandForeignAsRead(benchmark::State& state) {
+  const auto sizeClass = static_cast<std::uint32_t>(state.range(0));
+  const auto& stream = ZlibStream(sizeClass);
+  std::vector<std::uint8_t> out(kExpandedSizes[sizeClass]);
+  std::fill(out.begin(), out.end(), std::uint8_t{1});
+  constexpr std::size_t kChunk = 256 * 1024;
+  if (state.range(1) == 0) {
+    std::vector<std::uint8_t> body(stream.size());
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+      std::memcpy(body.data(), stream.data(), stream.size());
+      std::size_t produced = 0;
+      if (libdeflate_zlib_decompress(inflater, body.data(), body.size(), out.data(), out.size(),
+                                     &produced) != LIBDEFLATE_SUCCESS)
+        state.SkipWithError("libdeflate failed");
+    }
+    libdeflate_free_decompressor(inflater);
+  } else {
+#if ORVANE_BENCH_ISAL
+    std::vector<std::uint8_t> chunk(kChunk);
+    inflate_state inflater;
+    for (auto _ : state) {
+      isal_inflate_init(&inflater);
+      inflater.crc_flag = ISAL_ZLIB;
+      inflater.next_out = out.data();
+      inflater.avail_out = static_cast<std::uint32_t>(out.size());
+      int status = ISAL_DECOMP_OK;
+      for (std::size_t at = 0; at < stream.size() && status == ISAL_DECOMP_OK &&
+                               inflater.block_state != ISAL_BLOCK_FINISH;) {
+        const std::size_t n = std::min(kChunk, stream.size() - at);
+        std::memcpy(chunk.data(), stream.data() + at, n);
+        at += n;
+        inflater.next_in = chunk.data();
+        inflater.avail_in = static_cast<std::uint32_t>(n);
+        while (inflater.avail_in > 0 && status == ISAL_DECOMP_OK &&
+               inflater.block_state != ISAL_BLOCK_FINISH)
+          status = isal_inflate(&inflater);
+      }
+      if (status != ISAL_DECOMP_OK || inflater.block_state != ISAL_BLOCK_FINISH)
+        state.SkipWithError("isal_inflate failed");
+    }
+#else
+    state.SkipWithError("built without ISA-L");
+#endif
+  }
   SetBodyCounters(state, Image(sizeClass).size() - kMapHeaderSize, stream.size());
 }
 
@@ -277,6 +334,10 @@ BENCHMARK(BM_ZlibCompressOneShot)->DenseRange(0, 2)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ExpandZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandLibdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandSplit)->Apply(SplitArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExpandForeignAsRead)
+    ->ArgsProduct({{2, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LoadCompressedMap)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePieces)
     ->RangeMultiplier(4)

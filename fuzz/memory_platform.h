@@ -60,12 +60,22 @@ class MemoryPlatform final : public platform::Platform {
     if (open == m_mapOpen.end() || open->second.writing)
       return platform::FileResult::Failed;
     const std::vector<std::uint8_t>& bytes = m_mapFiles[open->second.path];
-    const std::size_t left = bytes.size() - open->second.position;
+    const std::size_t left =
+        bytes.size() > open->second.position ? bytes.size() - open->second.position : 0;
     const std::size_t n = left < count ? left : count;
     if (n != 0)
       std::memcpy(buffer, bytes.data() + open->second.position, n);
     open->second.position += n;
     *delivered = static_cast<std::uint32_t>(n);
+    return platform::FileResult::Ok;
+  }
+
+  platform::FileResult SeekTo(platform::FileHandle handle, std::uint64_t offset,
+                              platform::FileError*) override {
+    const auto open = m_mapOpen.find(handle);
+    if (open == m_mapOpen.end() || open->second.writing)
+      return platform::FileResult::Failed;
+    open->second.position = static_cast<std::size_t>(offset);
     return platform::FileResult::Ok;
   }
 

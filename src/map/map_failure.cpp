@@ -30,6 +30,7 @@ Stage StageOf(MapFailure reason) {
     case MapFailure::NotRegularFile:
     case MapFailure::ReadFailed:
     case MapFailure::FileShrank:
+    case MapFailure::FileChanged:
     case MapFailure::TooLarge:
     case MapFailure::TooShort:
     case MapFailure::NoMagic:
@@ -146,6 +147,8 @@ std::string ReadingReason(const MapFailureDetail& detail) {
       return "reading it failed" + SystemText(detail.systemError);
     case MapFailure::FileShrank:
       return "it ended before all of it was read: it shrank while being read";
+    case MapFailure::FileChanged:
+      return "it changed while it was being read";
     case MapFailure::TooLarge:
       return "it is 4 GiB or longer, more than any map can be";
     case MapFailure::TooShort:

@@ -40,6 +40,7 @@ enum class MapFailure {
   NotRegularFile,    // OpenFailed: a directory, a device, a FIFO
   ReadFailed,        // ReadFailed: a read, or taking the length, failed (systemError)
   FileShrank,        // ReadFailed: the file ended before its length had been read
+  FileChanged,       // ReadFailed: read twice (a body whose split was refused), it differed
   TooLarge,          // ReadFailed: 4 GiB or longer
   TooShort,          // BadMagic: shorter than the 2048-byte header
   NoMagic,           // BadMagic: no "daeh" at offset 0
@@ -141,11 +142,12 @@ MapSaveResult SaveResultFor(MapFailure reason);
 //               the end of the compressed stream are kept beside the image and counted in
 //               `report->trailingBytes`.
 //   OpenFailed  the file cannot be opened (missing, no access, not a regular file).
-//   ReadFailed  a read failed, the file shrank, it is 4 GiB or longer, memory ran out, or its
-//               compressed body is damaged, cut short or does not expand whole into the room its
-//               size class leaves. A file shorter than its header's expanded length is taken as
-//               compressed whatever it holds; when its body does not expand, the reason names
-//               both readings (a plain map cut short, a compressed body that stops).
+//   ReadFailed  a read failed, the file shrank or changed while read, it is 4 GiB or longer,
+//               memory ran out, or its compressed body is damaged, cut short or does not expand
+//               whole into the room its size class leaves. A file shorter than its header's
+//               expanded length is taken as compressed whatever it holds; when its body does not
+//               expand, the reason names both readings (a plain map cut short, a compressed body
+//               that stops).
 //   BadMagic    shorter than the header, no "daeh" at offset 0, or compressed with a size class
 //               other than 0, 1 or 2.
 // On every outcome but Loaded the image is exactly as it was. `report`, when given, says why in

@@ -4,8 +4,12 @@
 // checked before anything is allocated: a file that is too short, has no magic, names an unknown
 // size class or is too long is refused with the open map untouched. Only then is the new block
 // allocated and the rest read straight into it. A compressed body is expanded straight into the
-// final image: in pieces on every core when it is made of independent blocks, else in one pass,
-// with libdeflate where the build has it (several times faster than zlib).
+// final image. Orvane's own streams, made of independent blocks, are expanded in pieces on every
+// core while the body is still being read, holding only a window of it. Any other stream, or one
+// whose split is refused, is read whole (again, from the file's start) and expanded in one pass,
+// with libdeflate where the build has it (several times faster than zlib). Reading the body twice
+// opens a way for a file rewritten in between to give a mixed image; the header's piece and the
+// length are compared on the second read, and the image comes from that read alone.
 // Every way out carries a MapFailure (map_problem.h); the outcome is derived from it alone.
 #include <algorithm>
 #include <atomic>
@@ -25,6 +29,7 @@
 #include "map/map_io.h"
 #include "map/map_problem.h"
 #include "map/map_transfer.h"
+#include "map/parallel_inflate.h"
 
 namespace orvane {
 namespace {
@@ -143,12 +148,15 @@ Problem WhereStreamStops(const std::uint8_t* source, std::uint32_t length) {
 // `*consumed` where the stream ended: what follows it is the file's, and must not be lost. A
 // stream that is damaged, cut short or would overflow the room is a failure: a cut body would be
 // lost on the next save.
+// `dirty` bytes from `dest` on may hold a refused split's fragments: zeroed past the body.
 Problem ExpandBody(const std::uint8_t* source, std::uint32_t sourceLength, std::uint8_t* dest,
-                   std::uint32_t room, std::uint32_t* consumed) {
+                   std::uint32_t room, std::uint32_t dirty, std::uint32_t* consumed) {
   const ExpandOutcome outcome = ExpandMapBody(source, sourceLength, dest, room);
   switch (outcome.status) {
     case ExpandStatus::Done:
       *consumed = outcome.consumed;
+      if (dirty > outcome.produced)
+        std::memset(dest + outcome.produced, 0, std::min(dirty, room) - outcome.produced);
       return {};
     case ExpandStatus::TooLong:
       return Fail(MapFailure::StreamTooLong, kNoErrorCode, room);
@@ -203,8 +211,111 @@ Problem LoadPlain(FileHandle file, const std::uint8_t* first, std::uint32_t firs
   return {};
 }
 
-// A compressed file: its body read whole, expanded into an image of its size class, and the
-// bytes after the stream kept.
+// The body for a split made while reading: first the part the header's piece holds, then the
+// file, a read at a time, telling progress as it comes. A failed read keeps its reason.
+class BodySource final : public StreamSource {
+ public:
+  BodySource(FileHandle file, const std::uint8_t* head, std::uint32_t headLength,
+             std::uint32_t bodyLength, std::uint64_t progressBase, std::uint64_t progressTotal,
+             const ProgressFn& progress)
+      : m_hFile(file),
+        m_pHead(head),
+        m_nHeadLength(headLength),
+        m_nBodyLength(bodyLength),
+        m_nProgressBase(progressBase),
+        m_nProgressTotal(progressTotal),
+        m_rProgress(progress) {}
+
+  SourceRead Read(std::uint8_t* into, std::uint32_t count, std::uint32_t* delivered) override {
+    *delivered = 0;
+    if (m_nGiven < m_nHeadLength) {
+      *delivered = std::min(count, m_nHeadLength - m_nGiven);
+      std::memcpy(into, m_pHead + m_nGiven, *delivered);
+      m_nGiven += *delivered;
+      return SourceRead::Ok;
+    }
+    // The pieces every transfer of the file goes in (map_pieces.h).
+    const std::uint32_t want =
+        std::min({count, m_nBodyLength - m_nGiven, PieceFor(m_nBodyLength + kMapHeaderSize)});
+    if (want == 0)
+      return SourceRead::Ok;
+    FileError error;
+    std::uint32_t got = 0;
+    if (Os().Read(m_hFile, into, want, &got, &error) != FileResult::Ok) {
+      m_oProblem = Fail(MapFailure::ReadFailed, error.code);
+      return SourceRead::Failed;
+    }
+    if (got == 0) {
+      m_oProblem = Fail(MapFailure::FileShrank);
+      return SourceRead::Failed;
+    }
+    if (got > want) {
+      m_oProblem = Fail(MapFailure::ReadFailed);
+      return SourceRead::Failed;
+    }
+    m_nGiven += got;
+    m_nFromFile += got;
+    *delivered = got;
+    Os().YieldProcessor();
+    if (m_rProgress)
+      m_rProgress(m_nProgressBase + m_nFromFile, m_nProgressTotal);
+    return SourceRead::Ok;
+  }
+
+  const Problem& Failure() const { return m_oProblem; }
+  // Bytes taken from the file itself, past the header's piece.
+  std::uint64_t FromFile() const { return m_nFromFile; }
+
+ private:
+  FileHandle m_hFile;
+  const std::uint8_t* m_pHead;
+  std::uint32_t m_nHeadLength;
+  std::uint32_t m_nBodyLength;
+  std::uint64_t m_nProgressBase;
+  std::uint64_t m_nProgressTotal;
+  const ProgressFn& m_rProgress;
+  std::uint32_t m_nGiven = 0;
+  std::uint64_t m_nFromFile = 0;
+  Problem m_oProblem;
+};
+
+// Puts the file back where the header's piece ends, for the body to be read again from its
+// start. The file must still be the one first read: the same length, the same first piece.
+Problem Rewind(FileHandle file, const std::uint8_t* first, std::uint32_t firstLength,
+               std::uint32_t length) {
+  FileError error;
+  if (Os().SeekTo(file, 0, &error) != FileResult::Ok)
+    return Fail(MapFailure::ReadFailed, error.code);
+  std::uint64_t now = 0;
+  if (Os().FileLength(file, &now, &error) != FileResult::Ok)
+    return Fail(MapFailure::ReadFailed, error.code);
+  if (now != length)
+    return Fail(MapFailure::FileChanged);
+  std::uint8_t again[kMapIoChunk];
+  if (const Problem read =
+          ReadChunked(file, again, firstLength, kMapIoChunk, 0, length, ProgressFn{});
+      read.Failed()) {
+    return read;
+  }
+  if (std::memcmp(again, first, firstLength) != 0)
+    return Fail(MapFailure::FileChanged);
+  return {};
+}
+
+// Keeps the bytes after the stream and puts the image in place.
+Problem Adopt(Block expanded, std::uint32_t imageLength, std::vector<std::uint8_t> trailing,
+              std::uint64_t progressTotal, const ProgressFn& progress, MapImage& image,
+              MapLoadReport& report) {
+  if (progress)
+    progress(progressTotal, progressTotal);
+  report.form = MapForm::Compressed;
+  report.trailingBytes = static_cast<std::uint32_t>(trailing.size());
+  image.Adopt(expanded.release(), imageLength, std::move(trailing));
+  return {};
+}
+
+// A compressed file: the body split while it is read when it is Orvane's own, else read whole
+// and expanded in one go, into an image of its size class, and the bytes after the stream kept.
 Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t firstLength,
                        std::uint32_t length, const ProgressFn& progress, MapImage& image,
                        MapLoadReport& report) {
@@ -213,34 +324,69 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
   if (sizeClass >= kExpandedSizes.size())
     return Fail(MapFailure::UnknownSizeClass, kNoErrorCode, sizeClass);
   const std::uint32_t imageLength = kExpandedSizes[sizeClass];
-
   const std::uint32_t bodyLength = length - kMapHeaderSize;
-  Block body(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(bodyLength, 1))));
+  const std::uint32_t room = imageLength - kMapHeaderSize;
   // calloc: the part of the image past the end of the expanded body is zero bytes.
   Block expanded(static_cast<std::uint8_t*>(std::calloc(imageLength, 1)));
-  if (!body || !expanded)
+  if (!expanded)
+    return Fail(MapFailure::OutOfMemory, kNoErrorCode, imageLength);
+  std::memcpy(expanded.get(), first, kMapHeaderSize);
+  std::uint8_t* dest = expanded.get() + kMapHeaderSize;
+  // The expansion takes longer than the read: progress counts it as the room it fills, reported
+  // whole when it ends, so a bar does not stand at its end meanwhile. A second read of the body
+  // tells nothing until it passes what the first told.
+  const std::uint64_t progressTotal = std::uint64_t{length} + room;
+  std::uint64_t told = 0;
+  const ProgressFn forward = [&](std::uint64_t done, std::uint64_t total) {
+    if (done > told) {
+      told = done;
+      progress(done, total);
+    }
+  };
+  const ProgressFn& tell = progress ? forward : progress;
+  if (tell)
+    tell(firstLength, progressTotal);
+
+  std::uint32_t dirty = 0;
+  bool readAgain = false;
+  {
+    BodySource source(file, first + kMapHeaderSize, firstLength - kMapHeaderSize, bodyLength,
+                      firstLength, progressTotal, tell);
+    StreamSplitOutcome split = ExpandIndependentBlocksFrom(source, dest, room);
+    switch (split.result) {
+      case StreamSplit::Expanded:
+        return Adopt(std::move(expanded), imageLength, std::move(split.trailing), progressTotal,
+                     tell, image, report);
+      case StreamSplit::SourceFailed:
+        // A read that delivered more than asked is the split's finding, not the source's.
+        return source.Failure().Failed() ? source.Failure() : Fail(MapFailure::ReadFailed);
+      case StreamSplit::NotSplit:
+        break;
+    }
+    dirty = split.touched;
+    readAgain = source.FromFile() > 0;
+  }
+
+  Block body(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(bodyLength, 1))));
+  if (!body)
     return Fail(MapFailure::OutOfMemory, kNoErrorCode, std::uint64_t{bodyLength} + imageLength);
+  if (readAgain) {
+    if (const Problem rewound = Rewind(file, first, firstLength, length); rewound.Failed())
+      return rewound;
+  }
   const BlockPreparer prepare(body.get(), bodyLength);
   ImagePreparer prepareImage(expanded.get(), imageLength);
-  // The expansion takes longer than the read, in one call: progress counts it as the room it
-  // fills, reported whole when it ends, so a bar does not stand at its end meanwhile.
-  const std::uint64_t progressTotal = std::uint64_t{length} + (imageLength - kMapHeaderSize);
   std::memcpy(body.get(), first + kMapHeaderSize, firstLength - kMapHeaderSize);
-  if (progress)
-    progress(firstLength, progressTotal);
   if (const Problem read =
           ReadChunked(file, body.get() + (firstLength - kMapHeaderSize), length - firstLength,
-                      PieceFor(length), firstLength, progressTotal, progress);
+                      PieceFor(length), firstLength, progressTotal, tell);
       read.Failed()) {
     return read;
   }
-  // A split's workers fault in the rest of the image in parallel, faster than the helper;
-  // an expansion in one go gets a helper of its own (body_expand.cpp).
+  // An expansion in one go gets a helper of its own (body_expand.cpp).
   prepareImage.Stop();
-  std::memcpy(expanded.get(), first, kMapHeaderSize);
   std::uint32_t consumed = 0;
-  if (Problem expand = ExpandBody(body.get(), bodyLength, expanded.get() + kMapHeaderSize,
-                                  imageLength - kMapHeaderSize, &consumed);
+  if (Problem expand = ExpandBody(body.get(), bodyLength, dest, room, dirty, &consumed);
       expand.Failed()) {
     // The length alone made it compressed; a plain map cut short reads the same, so both
     // readings are told.
@@ -254,12 +400,8 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
   } catch (const std::bad_alloc&) {
     return Fail(MapFailure::OutOfMemory, kNoErrorCode, bodyLength - consumed);
   }
-  if (progress)
-    progress(progressTotal, progressTotal);
-  report.form = MapForm::Compressed;
-  report.trailingBytes = static_cast<std::uint32_t>(trailing.size());
-  image.Adopt(expanded.release(), imageLength, std::move(trailing));
-  return {};
+  return Adopt(std::move(expanded), imageLength, std::move(trailing), progressTotal, tell, image,
+               report);
 }
 
 // The body of LoadMapFile; fills `report`'s form and trailing count on success only.

@@ -26,9 +26,15 @@
 // stored block copies them, header and all, which the check sees; a Huffman block would have to
 // decode bits it could not know beforehand into exactly those 32 bytes and end with them. A real
 // last block inside the piece ends libdeflate early, and a reference before the piece fails it.
+//
+// A map's body may also be split as it is read (ExpandIndependentBlocksFrom): each piece is handed
+// to a worker as soon as the next candidate has arrived, so the read and the expansion overlap and
+// no more than a window of the body is held at once. The rules for accepting the split are the
+// same, checked in the same order of pieces.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "map/body_expand.h"
 
@@ -55,10 +61,15 @@ enum class SplitEngine {
   Zlib,     // zlib per piece, as a build without libdeflate does
 };
 
+// The most of a body a streamed split holds at once (pieces read, queued or being expanded),
+// unless a single piece alone is longer. The writer's pieces are at most about 1 MiB.
+inline constexpr std::uint64_t kSplitWindow = 16 * 1024 * 1024;
+
 struct SplitOptions {
   unsigned threads = 0;  // workers, the caller's thread among them; 0: every usable processor
   std::uint32_t minPiece = kSplitMinPiece;
   SplitEngine engine = SplitEngine::Fastest;
+  std::uint64_t window = kSplitWindow;  // streamed only
 };
 
 // ExpandIndependentBlocks: expands the zlib stream at `source` into at most `room` bytes at
@@ -68,5 +79,43 @@ struct SplitOptions {
 SplitOutcome ExpandIndependentBlocks(const std::uint8_t* source, std::uint32_t sourceLength,
                                      std::uint8_t* dest, std::uint32_t room,
                                      const SplitOptions& options = {});
+
+enum class SourceRead { Ok, Failed };
+
+// The body of a map in order, for a split made as it is read.
+class StreamSource {
+ public:
+  virtual ~StreamSource() = default;
+  // Reads the next bytes of the body, at most `count` of them, into `into`. `*delivered` is 0
+  // only at the body's end. Failed stops the split; the source keeps why.
+  virtual SourceRead Read(std::uint8_t* into, std::uint32_t count, std::uint32_t* delivered) = 0;
+};
+
+enum class StreamSplit {
+  Expanded,      // the body was expanded in pieces: what one sequential call over it all gives
+  NotSplit,      // no split could be proven: the caller must expand the body from its start
+  SourceFailed,  // the source failed; nothing about the stream is known
+};
+
+struct StreamSplitOutcome {
+  StreamSplit result = StreamSplit::NotSplit;
+  ExpandOutcome outcome;               // when Expanded: Done, bytes of the body taken, produced
+  std::vector<std::uint8_t> trailing;  // when Expanded: the body's bytes after the stream
+  // When not Expanded: how many bytes from `dest` on may hold fragments and must be zeroed past
+  // whatever a later expansion produces. When Expanded, the room past the body is as it was.
+  std::uint32_t touched = 0;
+  std::uint64_t taken = 0;  // bytes read from the source, whatever the result
+  // The most bytes of piece input held at once: at most the window, or one piece when a single
+  // piece is longer.
+  std::uint64_t peakHeld = 0;
+};
+
+// ExpandIndependentBlocksFrom: ExpandIndependentBlocks over a body read from `source` as the
+// expansion goes. Expanded gives exactly the bytes, length, stream end and trailing bytes a
+// sequential expansion of the whole body gives. NotSplit takes nothing from the source when
+// there is only one thread; otherwise the source has been read partly or wholly.
+StreamSplitOutcome ExpandIndependentBlocksFrom(StreamSource& source, std::uint8_t* dest,
+                                               std::uint32_t room,
+                                               const SplitOptions& options = {});
 
 }  // namespace orvane

@@ -96,6 +96,11 @@ class Platform {
   virtual FileResult Read(FileHandle file, void* buffer, std::uint32_t count,
                           std::uint32_t* delivered, FileError* error) = 0;
 
+  // Moves the position of an open file to `offset` bytes from its start, so that the next Read
+  // reads from there. An offset past the end is allowed (a Read there delivers 0). Failed, with
+  // the system's code, when the handle cannot seek or the offset is beyond what the system takes.
+  virtual FileResult SeekTo(FileHandle file, std::uint64_t offset, FileError* error) = 0;
+
   // Creates a new, empty temporary file in the directory of `target` (the directory of the file
   // it points to, when `target` is a symbolic link). No one else may open it while it is written
   // (POSIX: mode 0600 from its creation); before it is returned it is given its final permission

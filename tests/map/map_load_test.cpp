@@ -4,10 +4,14 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "map/map_io.h"
+#include "map/parallel_deflate.h"
 #include "support/forwarding_platform.h"
 #include "support/test_support.h"
 
@@ -255,6 +259,167 @@ TEST_F(MapLoad, FileOf4GiBOrMoreIsRefusedBeforeReading) {
   EXPECT_TRUE(os.readSizes.empty());
   EXPECT_EQ(ImageBytes(m_oImage), good);
 }
+
+// A machine with cores enough for the split, whatever this one's affinity.
+class SplittingPlatform final : public test::ForwardingPlatform {
+ public:
+  unsigned UsableProcessors() override { return 4; }
+};
+
+// A compressed map whose stream Orvane's compressor wrote at `level`, in the least blocks the
+// split takes unless told.
+Bytes OrvaneCompressedMap(const Bytes& body, int level, std::uint32_t block = 65536) {
+  DeflateOptions options;
+  options.blockSize = block;
+  options.threads = 2;
+  options.level = level;
+  Bytes file = test::MakeHeader(kExpandedSizes[2], "split", 2);
+  const DeflateResult result =
+      DeflateParallel(body.data(), static_cast<std::uint32_t>(body.size()), options,
+                      [&](const std::uint8_t* data, std::uint32_t length) {
+                        file.insert(file.end(), data, data + length);
+                        return SinkResult::Accepted;
+                      });
+  EXPECT_EQ(result, DeflateResult::Done);
+  return file;
+}
+
+// `data` as one raw deflate stream, ended.
+Bytes RawDeflateStream(const Bytes& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A body of stored blocks with `00 00 FF FF` inside one late block: the split is refused only
+// after several pieces have been read.
+Bytes BodyWithALateFalseMarker() {
+  Bytes body = test::Noise(200000, 12);
+  const Bytes marker = {0, 0, 0xFF, 0xFF};
+  std::copy(marker.begin(), marker.end(), body.begin() + 150001);
+  return body;
+}
+
+// A refused split reads the body again from the file's start and gives what the sequential
+// expansion gives; a split that holds reads the file once, and so does one thread.
+TEST_F(MapLoad, RefusedSplitReadsTheBodyAgainAndLoadsTheSequentialImage) {
+  const Bytes body = BodyWithALateFalseMarker();
+  const Bytes levelLike = test::LevelLikeBody(300000, 5);
+  // After the stream, a marker and a whole raw deflate stream, in the writer's largest blocks:
+  // the last real piece refuses the split, and a piece expanded from the marker on lands past
+  // the body, in the room the load must leave zero; the bytes are the file's, kept.
+  const Bytes large = test::LevelLikeBody(3u << 20, 6);
+  Bytes followed = OrvaneCompressedMap(large, -1, 1u << 20);
+  const Bytes after = RawDeflateStream(test::Noise(40000, 6));
+  followed.insert(followed.end(), {0, 0, 0xFF, 0xFF});
+  followed.insert(followed.end(), after.begin(), after.end());
+  const struct {
+    const char* what;
+    Bytes body;
+    Bytes file;
+    int seeks;
+    std::size_t trailing;
+  } cases[] = {
+      {"a false marker late in a stored block", body, OrvaneCompressedMap(body, 0), 1, 0},
+      {"Orvane's stream", levelLike, OrvaneCompressedMap(levelLike, -1), 0, 0},
+      {"one-shot zlib", levelLike, test::MakeCompressedMap("z", levelLike, 2), 1, 0},
+      {"a marker and a stream after the stream", large, followed, 1, 4 + after.size()},
+  };
+  for (const auto& c : cases) {
+    SplittingPlatform os;
+    platform::ScopedPlatform scope(os);
+    MapLoadReport report;
+    ASSERT_EQ(LoadMapFile(m_oImage, Put("s.map", c.file), {}, &report), MapLoadResult::Loaded)
+        << c.what;
+    EXPECT_EQ(os.seeks, c.seeks) << c.what;
+    ASSERT_EQ(m_oImage.Size(), kExpandedSizes[2]) << c.what;
+    EXPECT_EQ(std::memcmp(m_oImage.Data(), c.file.data(), kMapHeaderSize), 0) << c.what;
+    EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, c.body.data(), c.body.size()), 0)
+        << c.what;
+    const std::uint8_t* rest = m_oImage.Data() + kMapHeaderSize + c.body.size();
+    const std::uint8_t* end = m_oImage.Data() + m_oImage.Size();
+    EXPECT_TRUE(std::all_of(rest, end, [](std::uint8_t b) { return b == 0; }))
+        << c.what << ": a refused split's pieces must not be left past the body";
+    EXPECT_EQ(m_oImage.TrailingBytes().size(), c.trailing) << c.what;
+  }
+}
+
+// The second read of a refused split goes back to the start: a seek that fails is a read
+// failure with the system's reason, and the open map stays.
+TEST_F(MapLoad, FailedSeekBeforeTheSecondReadIsReadFailed) {
+  const Bytes good = test::MakePlainMap("g", Pattern(100));
+  ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
+  const std::string path = Put("s.map", OrvaneCompressedMap(BodyWithALateFalseMarker(), 0));
+  SplittingPlatform os;
+  os.failWhen = [](test::Op op) { return op == test::Op::Seek; };
+  platform::ScopedPlatform scope(os);
+  MapLoadReport report;
+  EXPECT_EQ(LoadMapFile(m_oImage, path, {}, &report), MapLoadResult::ReadFailed);
+  EXPECT_EQ(report.failure.reason, MapFailure::ReadFailed);
+  EXPECT_EQ(report.failure.systemError, static_cast<platform::ErrorCode>(EIO));
+  EXPECT_EQ(ImageBytes(m_oImage), good);
+}
+
+#ifndef _WIN32
+// Windows lets no one write a file being read; here a writer may rewrite it between the two
+// reads. The image must then be the second read's alone: a header or a length that differ
+// refuse the load, and a body changed past the header's piece loads as the file now is.
+TEST_F(MapLoad, FileRewrittenBetweenItsTwoReadsIsRefusedOrLoadedWhole) {
+  const Bytes body = BodyWithALateFalseMarker();
+  const Bytes file = OrvaneCompressedMap(body, 0);
+  Bytes otherBody = body;
+  otherBody[100000] ^= 0x5A;
+  const Bytes otherFile = OrvaneCompressedMap(otherBody, 0);
+  ASSERT_EQ(otherFile.size(), file.size());
+  Bytes renamed = file;
+  renamed[40] ^= 1;  // the stored name
+  Bytes longer = file;
+  longer.push_back(0);
+  const struct {
+    const char* what;
+    Bytes rewritten;
+    MapFailure reason;
+  } cases[] = {
+      {"another header", renamed, MapFailure::FileChanged},
+      {"a byte longer", longer, MapFailure::FileChanged},
+      {"another body past the header's piece", otherFile, MapFailure::None},
+  };
+  for (const auto& c : cases) {
+    const Bytes good = test::MakePlainMap("g", Pattern(100));
+    ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
+    const std::string path = Put("s.map", file);
+    SplittingPlatform os;
+    os.failWhen = [&](test::Op op) {
+      if (op == test::Op::Seek)
+        test::WriteFileBytes(path, c.rewritten);
+      return false;
+    };
+    platform::ScopedPlatform scope(os);
+    MapLoadReport report;
+    const MapLoadResult result = LoadMapFile(m_oImage, path, {}, &report);
+    EXPECT_EQ(os.seeks, 1) << c.what;
+    EXPECT_EQ(report.failure.reason, c.reason) << c.what;
+    if (c.reason == MapFailure::None) {
+      ASSERT_EQ(result, MapLoadResult::Loaded) << c.what;
+      EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, otherBody.data(), otherBody.size()),
+                0)
+          << c.what;
+    } else {
+      EXPECT_EQ(result, MapLoadResult::ReadFailed) << c.what;
+      EXPECT_EQ(ImageBytes(m_oImage), good) << c.what;
+      EXPECT_EQ(MapFailureReason(report.failure), "it changed while it was being read") << c.what;
+    }
+  }
+}
+#endif
 
 // Address-space limits are a POSIX means.
 #if !defined(ORVANE_TEST_UNDER_ASAN) && !defined(_WIN32)

@@ -73,6 +73,86 @@ Expansion Expand(const Bytes& source, std::uint32_t room, unsigned threads,
   return e;
 }
 
+// A body handed over as a file would be, in reads of the sizes given in turn (each at most what
+// is asked), failing once `failAt` bytes have been handed over.
+class ChunkedSource final : public StreamSource {
+ public:
+  ChunkedSource(const Bytes& bytes, std::vector<std::uint32_t> sizes,
+                std::uint64_t failAt = ~std::uint64_t{0})
+      : m_rBytes(bytes), m_vSizes(std::move(sizes)), m_nFailAt(failAt) {}
+
+  SourceRead Read(std::uint8_t* into, std::uint32_t count, std::uint32_t* delivered) override {
+    if (m_nAt >= m_nFailAt)
+      return SourceRead::Failed;
+    const std::uint64_t size = m_vSizes[m_nReads++ % m_vSizes.size()];
+    const auto n = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({count, size, m_rBytes.size() - m_nAt, m_nFailAt - m_nAt}));
+    std::copy_n(m_rBytes.begin() + static_cast<std::ptrdiff_t>(m_nAt), n, into);
+    m_nAt += n;
+    *delivered = n;
+    return SourceRead::Ok;
+  }
+
+ private:
+  const Bytes& m_rBytes;
+  std::vector<std::uint32_t> m_vSizes;
+  std::uint64_t m_nFailAt;
+  std::uint64_t m_nAt = 0;
+  std::size_t m_nReads = 0;
+};
+
+struct Streamed {
+  StreamSplitOutcome split;
+  Bytes room;
+};
+
+// Reads one whole, and ragged small reads that cut markers and headers at every place.
+const std::vector<std::vector<std::uint32_t>> kReadSizes = {{1u << 20}, {1, 7, 4093, 3, 600}};
+
+Streamed ExpandStreamed(const Bytes& source, std::uint32_t room, unsigned threads,
+                        SplitEngine engine, const std::vector<std::uint32_t>& sizes,
+                        std::uint64_t window = kSplitWindow,
+                        std::uint64_t failAt = ~std::uint64_t{0}) {
+  Streamed e;
+  e.room.assign(room, 0);
+  SplitOptions options;
+  options.threads = threads;
+  options.minPiece = 1024;
+  options.engine = engine;
+  options.window = window;
+  ChunkedSource chunks(source, sizes, failAt);
+  e.split = ExpandIndependentBlocksFrom(chunks, e.room.data(), room, options);
+  return e;
+}
+
+// The streamed split, where it expands, gives what the sequential expansion of the whole gives,
+// the bytes after the stream included; where it does not, every byte it wrote lies below what
+// it says it touched.
+void ExpectStreamedAsSequential(const Bytes& source, std::uint32_t room, const Expansion& one,
+                                SplitEngine engine, unsigned threads, const std::string& where) {
+  for (const std::vector<std::uint32_t>& sizes : kReadSizes) {
+    const Streamed streamed = ExpandStreamed(source, room, threads, engine, sizes);
+    const std::string at = where + ", reads of " + std::to_string(sizes.front());
+    if (streamed.split.result == StreamSplit::Expanded) {
+      ASSERT_EQ(one.outcome.status, ExpandStatus::Done) << at;
+      EXPECT_EQ(streamed.split.outcome.status, ExpandStatus::Done) << at;
+      EXPECT_EQ(streamed.split.outcome.consumed, one.outcome.consumed) << at;
+      EXPECT_EQ(streamed.split.outcome.produced, one.outcome.produced) << at;
+      EXPECT_TRUE(streamed.room == one.room) << at;
+      EXPECT_TRUE(streamed.split.trailing ==
+                  Bytes(source.begin() + one.outcome.consumed, source.end()))
+          << at;
+      EXPECT_EQ(streamed.split.taken, source.size()) << at;
+    } else {
+      EXPECT_EQ(streamed.split.result, StreamSplit::NotSplit) << at;
+      const auto dirty = std::find_if(streamed.room.rbegin(), streamed.room.rend(),
+                                      [](std::uint8_t b) { return b != 0; });
+      EXPECT_LE(static_cast<std::size_t>(streamed.room.rend() - dirty), streamed.split.touched)
+          << at;
+    }
+  }
+}
+
 // The property: in pieces or not, the same outcome and the same room.
 void ExpectSameAsSequential(const Bytes& source, std::uint32_t room, const std::string& what) {
   const Expansion one = Expand(source, room, 1);
@@ -87,6 +167,7 @@ void ExpectSameAsSequential(const Bytes& source, std::uint32_t room, const std::
         EXPECT_EQ(many.outcome.produced, one.outcome.produced) << where;
         EXPECT_TRUE(many.room == one.room) << where;
       }
+      ExpectStreamedAsSequential(source, room, one, engine, threads, where);
     }
   }
 }
@@ -133,6 +214,11 @@ TEST(ParallelInflate, IndependentBlocksExpandWithPlainZlibAndInPieces) {
       for (const SplitEngine splitEngine : kEngines) {
         EXPECT_EQ(SplitResult(stream, room, splitEngine), SplitExpand::Expanded)
             << what << ", " << EngineName(splitEngine);
+        for (const std::vector<std::uint32_t>& sizes : kReadSizes) {
+          EXPECT_EQ(ExpandStreamed(stream, room, 3, splitEngine, sizes).split.result,
+                    StreamSplit::Expanded)
+              << what << ", streamed, " << EngineName(splitEngine) << ", " << sizes.front();
+        }
       }
       const Expansion many = Expand(stream, room, 4);
       ASSERT_EQ(many.outcome.status, ExpandStatus::Done) << what;
@@ -160,8 +246,12 @@ TEST(ParallelInflate, StreamsNotMadeOfIndependentBlocksAreExpandedSequentially) 
       {"primed blocks", Written(body, kBlock, -1, DeflateEngine::Zlib, true)},
   };
   for (const auto& c : cases) {
-    for (const SplitEngine engine : kEngines)
+    for (const SplitEngine engine : kEngines) {
       EXPECT_EQ(SplitResult(c.stream, room, engine), SplitExpand::NotSplit) << c.what;
+      EXPECT_EQ(ExpandStreamed(c.stream, room, 3, engine, kReadSizes[0]).split.result,
+                StreamSplit::NotSplit)
+          << c.what;
+    }
     ExpectSameAsSequential(c.stream, room, c.what);
     EXPECT_EQ(Expand(c.stream, room, 4).outcome.produced, body.size()) << c.what;
   }
@@ -467,6 +557,46 @@ TEST(ParallelInflate, CutOrDamagedStreamsGiveTheSequentialOutcome) {
   for (const std::uint32_t r : {room - 1, room - kBlock, room - kBlock - 1, room + 1, room * 2})
     ExpectSameAsSequential(stream, r, "room " + std::to_string(r));
   EXPECT_EQ(Expand(stream, room - 1, 4).outcome.status, ExpandStatus::TooLong);
+}
+
+// The read and the expansion overlap: a body many times the window is split holding no more
+// than the window, and one thread alone reads nothing.
+TEST(ParallelInflate, StreamedSplitHoldsNoMoreThanItsWindow) {
+  const Bytes body = test::LevelLikeBody(6 << 20, 9);
+  const Bytes stream = Written(body, 65536);
+  ASSERT_GT(stream.size(), 2u << 20);
+  const auto room = static_cast<std::uint32_t>(body.size());
+  constexpr std::uint64_t kWindow = 1 << 20;
+  for (const SplitEngine engine : kEngines) {
+    const Streamed streamed = ExpandStreamed(stream, room, 4, engine, kReadSizes[0], kWindow);
+    ASSERT_EQ(streamed.split.result, StreamSplit::Expanded) << EngineName(engine);
+    EXPECT_EQ(streamed.split.outcome.consumed, stream.size());
+    EXPECT_TRUE(streamed.room == body) << EngineName(engine);
+    EXPECT_GT(streamed.split.peakHeld, 0u);
+    EXPECT_LE(streamed.split.peakHeld, kWindow) << EngineName(engine);
+    const Streamed alone = ExpandStreamed(stream, room, 1, engine, kReadSizes[0]);
+    EXPECT_EQ(alone.split.result, StreamSplit::NotSplit);
+    EXPECT_EQ(alone.split.taken, 0u);
+  }
+}
+
+// A source that fails at any point ends the split as failed, never as expanded or refused:
+// the caller reports the read's own reason.
+TEST(ParallelInflate, StreamedSplitEndsAtAFailingSource) {
+  const Bytes body = test::LevelLikeBody(400000, 10);
+  const Bytes stream = Written(body);
+  const auto room = static_cast<std::uint32_t>(body.size());
+  for (const std::uint64_t failAt :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5000}, std::uint64_t{stream.size() / 2},
+        std::uint64_t{stream.size() - 1}}) {
+    for (const SplitEngine engine : kEngines) {
+      const Streamed streamed =
+          ExpandStreamed(stream, room, 3, engine, kReadSizes[1], kSplitWindow, failAt);
+      EXPECT_EQ(streamed.split.result, StreamSplit::SourceFailed)
+          << failAt << ", " << EngineName(engine);
+      EXPECT_EQ(streamed.split.taken, failAt) << EngineName(engine);
+    }
+  }
 }
 
 }  // namespace

@@ -41,6 +41,39 @@ TEST(PosixPlatform, OpenForReadRefusesWhatIsNotARegularFile) {
   EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
 }
 
+// A load that must read a body again goes back to its start: every read after a seek starts at
+// the offset given, wherever the one before ended, and a handle that cannot seek says why.
+TEST(PosixPlatform, SeekToMovesTheNextReadAndReportsWhatCannotSeek) {
+  test::TempDir dir;
+  test::WriteFileText(dir.File("f"), "0123456789");
+  const FileHandle file = Os().OpenForRead(dir.File("f"), nullptr);
+  ASSERT_NE(file, kNoFile);
+  struct Case {
+    std::uint64_t offset;
+    std::string expected;  // what a read of up to 4 bytes then gives
+  };
+  const Case cases[] = {{6, "6789"}, {0, "0123"}, {9, "9"}, {10, ""}, {1000, ""}, {2, "2345"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Os().SeekTo(file, c.offset, nullptr), FileResult::Ok) << c.offset;
+    char got[4] = {};
+    std::uint32_t delivered = 99;
+    ASSERT_EQ(Os().Read(file, got, 4, &delivered, nullptr), FileResult::Ok) << c.offset;
+    EXPECT_EQ(std::string(got, delivered), c.expected) << c.offset;
+  }
+  FileError error;
+  EXPECT_EQ(Os().SeekTo(file, std::uint64_t{1} << 63, &error), FileResult::Failed);
+  EXPECT_EQ(error.code, static_cast<ErrorCode>(EOVERFLOW));
+  EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  error = {};
+  EXPECT_EQ(Os().SeekTo(ends[0], 0, &error), FileResult::Failed);
+  EXPECT_EQ(error.code, static_cast<ErrorCode>(ESPIPE));
+  close(ends[0]);
+  close(ends[1]);
+}
+
 TEST(PosixPlatform, NewFileGetsTheUmaskDefaultsAndANonMapName) {
   test::TempDir dir;
   const mode_t old = umask(022);

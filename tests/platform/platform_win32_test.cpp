@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,6 +117,51 @@ TEST_F(Win32Platform, OpenForReadTakesOnlyFilesOnADisk) {
       EXPECT_EQ(length, 3u);
       EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
     }
+  }
+}
+
+// A load that must read a body again goes back to its start: every read after a seek starts at
+// the offset given, wherever the one before ended, and a handle that cannot seek says why.
+TEST_F(Win32Platform, SeekToMovesTheNextReadAndReportsWhatCannotSeek) {
+  MakeFile(Wide(File("f")), "0123456789");
+  const FileHandle file = Os().OpenForRead(File("f"), nullptr);
+  ASSERT_NE(file, kNoFile);
+  struct Case {
+    std::uint64_t offset;
+    std::string expected;  // what a read of up to 4 bytes then gives
+  };
+  const Case cases[] = {{6, "6789"}, {0, "0123"}, {9, "9"}, {10, ""}, {1000, ""}, {2, "2345"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Os().SeekTo(file, c.offset, nullptr), FileResult::Ok) << c.offset;
+    char got[4] = {};
+    std::uint32_t delivered = 99;
+    ASSERT_EQ(Os().Read(file, got, 4, &delivered, nullptr), FileResult::Ok) << c.offset;
+    EXPECT_EQ(std::string(got, delivered), c.expected) << c.offset;
+  }
+  FileError error;
+  EXPECT_EQ(Os().SeekTo(file, std::uint64_t{1} << 63, &error), FileResult::Failed);
+  EXPECT_NE(error.code, kNoErrorCode);
+  EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
+
+  error = {};
+  EXPECT_EQ(Os().SeekTo(reinterpret_cast<FileHandle>(INVALID_HANDLE_VALUE), 0, &error),
+            FileResult::Failed);
+  EXPECT_NE(error.code, kNoErrorCode);
+}
+
+// Parallel work sizes itself by the processors the process may run on, not the machine's.
+TEST_F(Win32Platform, UsableProcessorsFollowTheAffinityMask) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  const auto all = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  EXPECT_EQ(Os().UsableProcessors(), all);
+  DWORD_PTR lowest = process & (~process + 1);
+  if (all > 1) {
+    lowest |= (process & ~lowest) & (~(process & ~lowest) + 1);  // the two lowest
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    EXPECT_EQ(Os().UsableProcessors(), 2u);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
   }
 }
 

@@ -12,7 +12,7 @@
 
 namespace orvane::test {
 
-enum class Op { Open, Read, Create, Write, Flush, Close, Commit, Delete, Stat };
+enum class Op { Open, Read, Create, Write, Flush, Close, Commit, Delete, Stat, Seek };
 
 class ForwardingPlatform : public platform::Platform {
  public:
@@ -33,6 +33,7 @@ class ForwardingPlatform : public platform::Platform {
   std::atomic<int> yields{0};
   int opens = 0;  // OpenForRead calls
   int stats = 0;  // StatFile calls
+  int seeks = 0;  // SeekTo calls
 
   platform::FileHandle OpenForRead(const std::string& path, platform::FileError* error) override {
     ++opens;
@@ -60,6 +61,13 @@ class ForwardingPlatform : public platform::Platform {
       return platform::FileResult::Ok;
     }
     return Native().Read(file, buffer, count, delivered, error);
+  }
+  platform::FileResult SeekTo(platform::FileHandle file, std::uint64_t offset,
+                              platform::FileError* error) override {
+    ++seeks;
+    if (Fail(Op::Seek, error))
+      return platform::FileResult::Failed;
+    return Native().SeekTo(file, offset, error);
   }
   platform::Replacement CreateReplacement(const std::string& target) override {
     platform::FileError error;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -318,6 +319,18 @@ class PosixPlatform final : public Platform {
         return FileResult::Failed;
       }
     }
+  }
+
+  FileResult SeekTo(FileHandle file, std::uint64_t offset, FileError* error) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      Report(error, EOVERFLOW);
+      return FileResult::Failed;
+    }
+    if (lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      Report(error, Errno());
+      return FileResult::Failed;
+    }
+    return FileResult::Ok;
   }
 
   Replacement CreateReplacement(const std::string& target) override {

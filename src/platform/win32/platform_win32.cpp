@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -401,6 +403,30 @@ class Win32Platform final : public Platform {
       return FileResult::Failed;
     }
     *delivered = got;
+    return FileResult::Ok;
+  }
+
+  // The processors of the process's affinity mask (its processor group's), so that work run
+  // under a narrowed affinity sizes itself by it. A job object's CPU rate limit is not applied.
+  unsigned UsableProcessors() override {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+      return Platform::UsableProcessors();
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
+
+  FileResult SeekTo(FileHandle file, std::uint64_t offset, FileError* error) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+      Report(error, ERROR_NEGATIVE_SEEK);
+      return FileResult::Failed;
+    }
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN)) {
+      Report(error, GetLastError());
+      return FileResult::Failed;
+    }
     return FileResult::Ok;
   }
 
