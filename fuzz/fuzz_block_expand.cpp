@@ -77,23 +77,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ORVANE_FUZZ_CHECK(many[room] == 0);
 
-    RaggedSource source(stream, length, 1u + data[0] % 64u * 97u);
-    std::vector<std::uint8_t> streamed(room + 1, 0);
-    const orvane::StreamSplitOutcome split =
-        orvane::ExpandIndependentBlocksFrom(source, streamed.data(), room, pieces);
-    ORVANE_FUZZ_CHECK(streamed[room] == 0);
-    if (split.result == orvane::StreamSplit::Expanded) {
-      ORVANE_FUZZ_CHECK(a.status == orvane::ExpandStatus::Done);
-      ORVANE_FUZZ_CHECK(split.outcome.consumed == a.consumed);
-      ORVANE_FUZZ_CHECK(split.outcome.produced == a.produced);
-      ORVANE_FUZZ_CHECK(streamed == one);
-      ORVANE_FUZZ_CHECK(split.trailing.size() == length - a.consumed);
-      ORVANE_FUZZ_CHECK(
-          std::equal(split.trailing.begin(), split.trailing.end(), stream + a.consumed));
-    } else {
-      ORVANE_FUZZ_CHECK(split.result == orvane::StreamSplit::NotSplit);
-      ORVANE_FUZZ_CHECK(std::all_of(streamed.begin() + std::min(split.touched, room),
-                                    streamed.end(), [](std::uint8_t b) { return b == 0; }));
+    // The reader alone expands the pieces on one thread, workers on several.
+    for (const unsigned threads : {1u, 3u}) {
+      orvane::SplitOptions streamedOptions = pieces;
+      streamedOptions.threads = threads;
+      RaggedSource source(stream, length, 1u + data[0] % 64u * 97u);
+      std::vector<std::uint8_t> streamed(room + 1, 0);
+      const orvane::StreamSplitOutcome split =
+          orvane::ExpandIndependentBlocksFrom(source, streamed.data(), room, streamedOptions);
+      ORVANE_FUZZ_CHECK(streamed[room] == 0);
+      if (split.result == orvane::StreamSplit::Expanded) {
+        ORVANE_FUZZ_CHECK(a.status == orvane::ExpandStatus::Done);
+        ORVANE_FUZZ_CHECK(split.outcome.consumed == a.consumed);
+        ORVANE_FUZZ_CHECK(split.outcome.produced == a.produced);
+        ORVANE_FUZZ_CHECK(streamed == one);
+        ORVANE_FUZZ_CHECK(split.trailing.size() == length - a.consumed);
+        ORVANE_FUZZ_CHECK(
+            std::equal(split.trailing.begin(), split.trailing.end(), stream + a.consumed));
+      } else {
+        ORVANE_FUZZ_CHECK(split.result == orvane::StreamSplit::NotSplit);
+        ORVANE_FUZZ_CHECK(std::all_of(streamed.begin() + std::min(split.touched, room),
+                                      streamed.end(), [](std::uint8_t b) { return b == 0; }));
+      }
     }
   }
   return 0;

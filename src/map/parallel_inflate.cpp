@@ -616,6 +616,10 @@ class StreamedSplit {
   }
 
   void Enqueue(StreamJob job) {
+    if (m_pInline != nullptr) {
+      ExpandInline(std::move(job));
+      return;
+    }
     {
       const std::lock_guard<std::mutex> lock(m_oMutex);
       m_dqResults.emplace_back();
@@ -628,8 +632,6 @@ class StreamedSplit {
   // Reads the whole body, expanding the first piece itself and handing every other to the
   // workers; Expanded when every piece came out sound (the stream's check is Finish's).
   StreamSplit Gather() {
-    if (m_nThreads < 2)
-      return StreamSplit::NotSplit;
     std::unique_ptr<PieceBuffer> current = Acquire();
     std::uint32_t fill = 0;
     // The zlib header, then the first candidate within the first search's reach.
@@ -688,6 +690,17 @@ class StreamedSplit {
     current = std::move(next);
     const std::uint64_t mostStarts = m_nRoom / m_nPieceLength + 1;
 
+    // On one processor the reader expands each piece itself as it arrives: a worker would
+    // only take turns with it, and the window still bounds what is held.
+    if (m_nThreads < 2) {
+      PieceExpander expander(m_eEngine, m_oTail);
+      if (!expander.Open())
+        return StreamSplit::NotSplit;
+      m_pInline = &expander;
+      const StreamSplit gathered = Pieces(current, fill, firstEnd, mostStarts);
+      m_pInline = nullptr;
+      return m_bFailed ? StreamSplit::NotSplit : gathered;
+    }
     // As many workers as threads: the reader spends most of its time waiting for the window,
     // and a reader that also expanded would leave a core idle whenever it read.
     std::vector<std::thread> workers;
@@ -739,6 +752,8 @@ class StreamedSplit {
         std::unique_ptr<PieceBuffer> next = Carry(current->Data() + found, fill - found);
         Hold(*current, found + Tail::kLength);
         Enqueue({index, std::move(current), found, false, nullptr});
+        if (m_bFailed)
+          return StreamSplit::NotSplit;
         current = std::move(next);
         fill -= found;
         pieceStart += found;
@@ -797,18 +812,7 @@ class StreamedSplit {
         m_dqJobs.pop_front();
         ++m_nBusy;
       }
-      const std::uint64_t offset = std::uint64_t{job.index} * m_nPieceLength;  // checked
-      std::uint8_t* out = m_pDest + offset;
-      std::uint8_t* in = job.input->Data();
-      std::uint32_t wrote = 0;
-      const Piece piece = job.last
-                              ? expander.Last(in, job.length, out,
-                                              m_nRoom - static_cast<std::uint32_t>(offset), &wrote)
-                              : expander.Middle(in, job.length, out, m_nPieceLength, &wrote, in);
-      RaiseTo(m_nTouched, static_cast<std::uint32_t>(offset) + wrote);
-      const bool sound = piece.end == (job.last ? PieceEnd::StreamEnd : PieceEnd::Boundary);
-      if (sound)
-        *job.result = {piece.end, piece.used, piece.produced, Adler32(out, piece.produced)};
+      const bool sound = ExpandJob(expander, job);
       {
         const std::lock_guard<std::mutex> lock(m_oMutex);
         --m_nBusy;
@@ -825,6 +829,37 @@ class StreamedSplit {
         return;
       }
     }
+  }
+
+  // Expands one piece into its place; true when it ended where a sound piece ends.
+  bool ExpandJob(PieceExpander& expander, const StreamJob& job) {
+    const std::uint64_t offset = std::uint64_t{job.index} * m_nPieceLength;  // checked
+    std::uint8_t* out = m_pDest + offset;
+    std::uint8_t* in = job.input->Data();
+    std::uint32_t wrote = 0;
+    const Piece piece = job.last
+                            ? expander.Last(in, job.length, out,
+                                            m_nRoom - static_cast<std::uint32_t>(offset), &wrote)
+                            : expander.Middle(in, job.length, out, m_nPieceLength, &wrote, in);
+    RaiseTo(m_nTouched, static_cast<std::uint32_t>(offset) + wrote);
+    const bool sound = piece.end == (job.last ? PieceEnd::StreamEnd : PieceEnd::Boundary);
+    if (sound)
+      *job.result = {piece.end, piece.used, piece.produced, Adler32(out, piece.produced)};
+    return sound;
+  }
+
+  // The reader's own expansion of a piece, on one processor: the buffer is free again at once.
+  void ExpandInline(StreamJob job) {
+    m_dqResults.emplace_back();
+    job.result = &m_dqResults.back();
+    const bool sound = ExpandJob(*m_pInline, job);
+    const std::lock_guard<std::mutex> lock(m_oMutex);
+    if (job.last)
+      m_pLast = std::move(job.input);
+    else
+      m_vSpare.push_back(std::move(job.input));
+    if (!sound)
+      m_bFailed = true;
   }
 
   // The stream's end and its check, from the last piece's buffer and every piece's Adler-32.
@@ -873,6 +908,7 @@ class StreamedSplit {
   unsigned m_nBusy = 0;
   bool m_bEnd = false;
   std::atomic<bool> m_bFailed{false};
+  PieceExpander* m_pInline = nullptr;  // the reader's, when it expands the pieces itself
 };
 
 }  // namespace

@@ -112,8 +112,8 @@ struct StreamSplitOutcome {
 
 // ExpandIndependentBlocksFrom: ExpandIndependentBlocks over a body read from `source` as the
 // expansion goes. Expanded gives exactly the bytes, length, stream end and trailing bytes a
-// sequential expansion of the whole body gives. NotSplit takes nothing from the source when
-// there is only one thread; otherwise the source has been read partly or wholly.
+// sequential expansion of the whole body gives. After NotSplit the source has been read partly
+// or wholly. With one thread the caller's thread expands the pieces as they arrive.
 StreamSplitOutcome ExpandIndependentBlocksFrom(StreamSource& source, std::uint8_t* dest,
                                                std::uint32_t room,
                                                const SplitOptions& options = {});

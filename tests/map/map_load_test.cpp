@@ -260,10 +260,15 @@ TEST_F(MapLoad, FileOf4GiBOrMoreIsRefusedBeforeReading) {
   EXPECT_EQ(ImageBytes(m_oImage), good);
 }
 
-// A machine with cores enough for the split, whatever this one's affinity.
+// A machine of the processors given (enough for workers unless told), whatever this one's
+// affinity. One processor splits too, the reader expanding each piece itself.
 class SplittingPlatform final : public test::ForwardingPlatform {
  public:
-  unsigned UsableProcessors() override { return 4; }
+  explicit SplittingPlatform(unsigned processors = 4) : m_nProcessors(processors) {}
+  unsigned UsableProcessors() override { return m_nProcessors; }
+
+ private:
+  unsigned m_nProcessors;
 };
 
 // A compressed map whose stream Orvane's compressor wrote at `level`, in the least blocks the
@@ -334,21 +339,23 @@ TEST_F(MapLoad, RefusedSplitReadsTheBodyAgainAndLoadsTheSequentialImage) {
       {"a marker and a stream after the stream", large, followed, 1, 4 + after.size()},
   };
   for (const auto& c : cases) {
-    SplittingPlatform os;
-    platform::ScopedPlatform scope(os);
-    MapLoadReport report;
-    ASSERT_EQ(LoadMapFile(m_oImage, Put("s.map", c.file), {}, &report), MapLoadResult::Loaded)
-        << c.what;
-    EXPECT_EQ(os.seeks, c.seeks) << c.what;
-    ASSERT_EQ(m_oImage.Size(), kExpandedSizes[2]) << c.what;
-    EXPECT_EQ(std::memcmp(m_oImage.Data(), c.file.data(), kMapHeaderSize), 0) << c.what;
-    EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, c.body.data(), c.body.size()), 0)
-        << c.what;
-    const std::uint8_t* rest = m_oImage.Data() + kMapHeaderSize + c.body.size();
-    const std::uint8_t* end = m_oImage.Data() + m_oImage.Size();
-    EXPECT_TRUE(std::all_of(rest, end, [](std::uint8_t b) { return b == 0; }))
-        << c.what << ": a refused split's pieces must not be left past the body";
-    EXPECT_EQ(m_oImage.TrailingBytes().size(), c.trailing) << c.what;
+    for (const unsigned processors : {1u, 4u}) {
+      SplittingPlatform os(processors);
+      platform::ScopedPlatform scope(os);
+      MapLoadReport report;
+      ASSERT_EQ(LoadMapFile(m_oImage, Put("s.map", c.file), {}, &report), MapLoadResult::Loaded)
+          << c.what << ", " << processors << " processors";
+      EXPECT_EQ(os.seeks, c.seeks) << c.what;
+      ASSERT_EQ(m_oImage.Size(), kExpandedSizes[2]) << c.what;
+      EXPECT_EQ(std::memcmp(m_oImage.Data(), c.file.data(), kMapHeaderSize), 0) << c.what;
+      EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, c.body.data(), c.body.size()), 0)
+          << c.what;
+      const std::uint8_t* rest = m_oImage.Data() + kMapHeaderSize + c.body.size();
+      const std::uint8_t* end = m_oImage.Data() + m_oImage.Size();
+      EXPECT_TRUE(std::all_of(rest, end, [](std::uint8_t b) { return b == 0; }))
+          << c.what << ": a refused split's pieces must not be left past the body";
+      EXPECT_EQ(m_oImage.TrailingBytes().size(), c.trailing) << c.what;
+    }
   }
 }
 
@@ -393,29 +400,31 @@ TEST_F(MapLoad, FileRewrittenBetweenItsTwoReadsIsRefusedOrLoadedWhole) {
       {"another body past the header's piece", otherFile, MapFailure::None},
   };
   for (const auto& c : cases) {
-    const Bytes good = test::MakePlainMap("g", Pattern(100));
-    ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
-    const std::string path = Put("s.map", file);
-    SplittingPlatform os;
-    os.failWhen = [&](test::Op op) {
-      if (op == test::Op::Seek)
-        test::WriteFileBytes(path, c.rewritten);
-      return false;
-    };
-    platform::ScopedPlatform scope(os);
-    MapLoadReport report;
-    const MapLoadResult result = LoadMapFile(m_oImage, path, {}, &report);
-    EXPECT_EQ(os.seeks, 1) << c.what;
-    EXPECT_EQ(report.failure.reason, c.reason) << c.what;
-    if (c.reason == MapFailure::None) {
-      ASSERT_EQ(result, MapLoadResult::Loaded) << c.what;
-      EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, otherBody.data(), otherBody.size()),
-                0)
-          << c.what;
-    } else {
-      EXPECT_EQ(result, MapLoadResult::ReadFailed) << c.what;
-      EXPECT_EQ(ImageBytes(m_oImage), good) << c.what;
-      EXPECT_EQ(MapFailureReason(report.failure), "it changed while it was being read") << c.what;
+    for (const unsigned processors : {1u, 4u}) {
+      const Bytes good = test::MakePlainMap("g", Pattern(100));
+      ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
+      const std::string path = Put("s.map", file);
+      SplittingPlatform os(processors);
+      os.failWhen = [&](test::Op op) {
+        if (op == test::Op::Seek)
+          test::WriteFileBytes(path, c.rewritten);
+        return false;
+      };
+      platform::ScopedPlatform scope(os);
+      MapLoadReport report;
+      const MapLoadResult result = LoadMapFile(m_oImage, path, {}, &report);
+      EXPECT_EQ(os.seeks, 1) << c.what;
+      EXPECT_EQ(report.failure.reason, c.reason) << c.what;
+      if (c.reason == MapFailure::None) {
+        ASSERT_EQ(result, MapLoadResult::Loaded) << c.what;
+        EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, otherBody.data(), otherBody.size()),
+                  0)
+            << c.what;
+      } else {
+        EXPECT_EQ(result, MapLoadResult::ReadFailed) << c.what;
+        EXPECT_EQ(ImageBytes(m_oImage), good) << c.what;
+        EXPECT_EQ(MapFailureReason(report.failure), "it changed while it was being read") << c.what;
+      }
     }
   }
 }

@@ -157,7 +157,8 @@ void ExpectStreamedAsSequential(const Bytes& source, std::uint32_t room, const E
 void ExpectSameAsSequential(const Bytes& source, std::uint32_t room, const std::string& what) {
   const Expansion one = Expand(source, room, 1);
   for (const SplitEngine engine : kEngines) {
-    for (const unsigned threads : {2u, 5u}) {
+    // One thread: the streamed split is the reader's alone, the in-memory one never splits.
+    for (const unsigned threads : {1u, 2u, 5u}) {
       const Expansion many = Expand(source, room, threads, engine);
       const std::string where =
           what + ", " + EngineName(engine) + ", " + std::to_string(threads) + " threads";
@@ -215,9 +216,12 @@ TEST(ParallelInflate, IndependentBlocksExpandWithPlainZlibAndInPieces) {
         EXPECT_EQ(SplitResult(stream, room, splitEngine), SplitExpand::Expanded)
             << what << ", " << EngineName(splitEngine);
         for (const std::vector<std::uint32_t>& sizes : kReadSizes) {
-          EXPECT_EQ(ExpandStreamed(stream, room, 3, splitEngine, sizes).split.result,
-                    StreamSplit::Expanded)
-              << what << ", streamed, " << EngineName(splitEngine) << ", " << sizes.front();
+          for (const unsigned threads : {1u, 3u}) {
+            EXPECT_EQ(ExpandStreamed(stream, room, threads, splitEngine, sizes).split.result,
+                      StreamSplit::Expanded)
+                << what << ", streamed, " << EngineName(splitEngine) << ", " << sizes.front()
+                << ", " << threads << " threads";
+          }
         }
       }
       const Expansion many = Expand(stream, room, 4);
@@ -248,9 +252,11 @@ TEST(ParallelInflate, StreamsNotMadeOfIndependentBlocksAreExpandedSequentially) 
   for (const auto& c : cases) {
     for (const SplitEngine engine : kEngines) {
       EXPECT_EQ(SplitResult(c.stream, room, engine), SplitExpand::NotSplit) << c.what;
-      EXPECT_EQ(ExpandStreamed(c.stream, room, 3, engine, kReadSizes[0]).split.result,
-                StreamSplit::NotSplit)
-          << c.what;
+      for (const unsigned threads : {1u, 3u}) {
+        EXPECT_EQ(ExpandStreamed(c.stream, room, threads, engine, kReadSizes[0]).split.result,
+                  StreamSplit::NotSplit)
+            << c.what << ", " << threads << " threads";
+      }
     }
     ExpectSameAsSequential(c.stream, room, c.what);
     EXPECT_EQ(Expand(c.stream, room, 4).outcome.produced, body.size()) << c.what;
@@ -560,7 +566,7 @@ TEST(ParallelInflate, CutOrDamagedStreamsGiveTheSequentialOutcome) {
 }
 
 // The read and the expansion overlap: a body many times the window is split holding no more
-// than the window, and one thread alone reads nothing.
+// than the window, on one thread as on several.
 TEST(ParallelInflate, StreamedSplitHoldsNoMoreThanItsWindow) {
   const Bytes body = test::LevelLikeBody(6 << 20, 9);
   const Bytes stream = Written(body, 65536);
@@ -568,15 +574,17 @@ TEST(ParallelInflate, StreamedSplitHoldsNoMoreThanItsWindow) {
   const auto room = static_cast<std::uint32_t>(body.size());
   constexpr std::uint64_t kWindow = 1 << 20;
   for (const SplitEngine engine : kEngines) {
-    const Streamed streamed = ExpandStreamed(stream, room, 4, engine, kReadSizes[0], kWindow);
-    ASSERT_EQ(streamed.split.result, StreamSplit::Expanded) << EngineName(engine);
-    EXPECT_EQ(streamed.split.outcome.consumed, stream.size());
-    EXPECT_TRUE(streamed.room == body) << EngineName(engine);
-    EXPECT_GT(streamed.split.peakHeld, 0u);
-    EXPECT_LE(streamed.split.peakHeld, kWindow) << EngineName(engine);
-    const Streamed alone = ExpandStreamed(stream, room, 1, engine, kReadSizes[0]);
-    EXPECT_EQ(alone.split.result, StreamSplit::NotSplit);
-    EXPECT_EQ(alone.split.taken, 0u);
+    for (const unsigned threads : {1u, 4u}) {
+      const std::string where =
+          std::string(EngineName(engine)) + ", " + std::to_string(threads) + " threads";
+      const Streamed streamed =
+          ExpandStreamed(stream, room, threads, engine, kReadSizes[0], kWindow);
+      ASSERT_EQ(streamed.split.result, StreamSplit::Expanded) << where;
+      EXPECT_EQ(streamed.split.outcome.consumed, stream.size()) << where;
+      EXPECT_TRUE(streamed.room == body) << where;
+      EXPECT_GT(streamed.split.peakHeld, 0u) << where;
+      EXPECT_LE(streamed.split.peakHeld, kWindow) << where;
+    }
   }
 }
 
@@ -590,11 +598,13 @@ TEST(ParallelInflate, StreamedSplitEndsAtAFailingSource) {
        {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5000}, std::uint64_t{stream.size() / 2},
         std::uint64_t{stream.size() - 1}}) {
     for (const SplitEngine engine : kEngines) {
-      const Streamed streamed =
-          ExpandStreamed(stream, room, 3, engine, kReadSizes[1], kSplitWindow, failAt);
-      EXPECT_EQ(streamed.split.result, StreamSplit::SourceFailed)
-          << failAt << ", " << EngineName(engine);
-      EXPECT_EQ(streamed.split.taken, failAt) << EngineName(engine);
+      for (const unsigned threads : {1u, 3u}) {
+        const Streamed streamed =
+            ExpandStreamed(stream, room, threads, engine, kReadSizes[1], kSplitWindow, failAt);
+        EXPECT_EQ(streamed.split.result, StreamSplit::SourceFailed)
+            << failAt << ", " << EngineName(engine) << ", " << threads << " threads";
+        EXPECT_EQ(streamed.split.taken, failAt) << EngineName(engine);
+      }
     }
   }
 }
