@@ -816,12 +816,7 @@ class StreamedSplit {
       {
         const std::lock_guard<std::mutex> lock(m_oMutex);
         --m_nBusy;
-        if (job.last)
-          m_pLast = std::move(job.input);
-        else
-          m_vSpare.push_back(std::move(job.input));
-        if (!sound)
-          m_bFailed = true;
+        TakeBack(job, sound);
       }
       m_oFreed.notify_all();
       if (!sound) {
@@ -854,6 +849,12 @@ class StreamedSplit {
     job.result = &m_dqResults.back();
     const bool sound = ExpandJob(*m_pInline, job);
     const std::lock_guard<std::mutex> lock(m_oMutex);
+    TakeBack(job, sound);
+  }
+
+  // A piece's buffer back from its expansion (the mutex held): the last piece's kept for the
+  // trailer, the others for reuse.
+  void TakeBack(StreamJob& job, bool sound) {
     if (job.last)
       m_pLast = std::move(job.input);
     else
