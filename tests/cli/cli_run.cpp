@@ -101,10 +101,16 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
   startup.hStdOutput = output;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &process);
+  // Which step failed and the system's code, so that a failure under Wine can be told apart.
+  std::string notStarted;
+  if (input == INVALID_HANDLE_VALUE)
+    notStarted = "opening NUL failed: " + std::to_string(GetLastError());
+  else if (output == INVALID_HANDLE_VALUE)
+    notStarted = "opening " + options.stdoutPath + " failed: " + std::to_string(GetLastError());
+  else if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &process))
+    notStarted = "CreateProcessW failed: " + std::to_string(GetLastError());
+  const bool started = notStarted.empty();
   // The child holds its own copies; the pipes end when it does.
   for (const HANDLE h : {input, outWrite, errWrite})
     CloseHandle(h);
@@ -116,7 +122,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRunOptions& opti
   out.join();
   err.join();
   if (!started)
-    throw std::runtime_error("CreateProcessW failed");
+    throw std::runtime_error(notStarted);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
