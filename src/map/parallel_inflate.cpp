@@ -31,11 +31,24 @@
 #include <utility>
 #include <vector>
 
+#include "map/block_markers.h"
 #include "map/map_image.h"
 #include "platform/platform.h"
+#ifdef _WIN32
+#include "platform/win32/sync_win32.h"
+#endif
 
 namespace orvane {
 namespace {
+
+#ifdef _WIN32
+// The library's own lock and condition cost a round trip to Wine's server each (sync_win32.h).
+using Mutex = platform::win32::SlimMutex;
+using Condition = platform::win32::SlimCondition;
+#else
+using Mutex = std::mutex;
+using Condition = std::condition_variable;
+#endif
 
 constexpr std::uint32_t kZlibHeader = 2;
 constexpr std::uint32_t kTrailer = 4;  // the Adler-32 of the expanded bytes, big-endian
@@ -50,31 +63,6 @@ bool SoundZlibHeader(const std::uint8_t* p) {
   const unsigned cmf = p[0];
   const unsigned flg = p[1];
   return (cmf * 256 + flg) % 31 == 0 && (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (flg & 0x20) == 0;
-}
-
-// Calls `found(start)` with the place after each `00 00 FF FF` that begins in [lo, hi) and lies
-// wholly before `end`, in order, until `found` says false. False when it was stopped so.
-template <typename Found>
-bool ScanMarkers(const std::uint8_t* data, std::uint32_t lo, std::uint32_t hi, std::uint32_t end,
-                 Found found) {
-  if (end < 4)
-    return true;
-  hi = std::min(hi, end - 3);
-  std::uint32_t at = lo;
-  while (at < hi) {
-    const void* zero = std::memchr(data + at, 0, hi - at);
-    if (zero == nullptr)
-      break;
-    at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(zero) - data);
-    if (data[at + 1] == 0 && data[at + 2] == 0xFF && data[at + 3] == 0xFF) {
-      if (!found(at + 4))
-        return false;
-      at += 4;  // the marker cannot overlap itself
-    } else {
-      ++at;
-    }
-  }
-  return true;
 }
 
 enum class PieceEnd {
@@ -563,7 +551,7 @@ class StreamedSplit {
     if (upTo <= buffer.m_nHighWater)
       return;
     const std::uint32_t more = upTo - buffer.m_nHighWater;
-    std::unique_lock<std::mutex> lock(m_oMutex);
+    std::unique_lock<Mutex> lock(m_oMutex);
     while (m_nHeld + more > m_nWindow) {
       if (!m_vSpare.empty()) {
         m_nHeld -= m_vSpare.back()->m_nHighWater;
@@ -583,7 +571,7 @@ class StreamedSplit {
   // else the next to come back. Reusing buffers spares the system mapping fresh pages for each.
   std::unique_ptr<PieceBuffer> Acquire() {
     {
-      std::unique_lock<std::mutex> lock(m_oMutex);
+      std::unique_lock<Mutex> lock(m_oMutex);
       for (;;) {
         if (!m_vSpare.empty()) {
           std::unique_ptr<PieceBuffer> buffer = std::move(m_vSpare.back());
@@ -608,7 +596,7 @@ class StreamedSplit {
 
   void Fail() {
     {
-      const std::lock_guard<std::mutex> lock(m_oMutex);
+      const std::lock_guard<Mutex> lock(m_oMutex);
       m_bFailed = true;
     }
     m_oJobs.notify_all();
@@ -621,7 +609,7 @@ class StreamedSplit {
       return;
     }
     {
-      const std::lock_guard<std::mutex> lock(m_oMutex);
+      const std::lock_guard<Mutex> lock(m_oMutex);
       m_dqResults.emplace_back();
       job.result = &m_dqResults.back();
       m_dqJobs.push_back(std::move(job));
@@ -684,7 +672,7 @@ class StreamedSplit {
       m_dqResults.push_back({head.end, head.used, head.produced, Adler32(m_pDest, head.produced)});
     }
     {
-      const std::lock_guard<std::mutex> lock(m_oMutex);
+      const std::lock_guard<Mutex> lock(m_oMutex);
       m_vSpare.push_back(std::move(current));
     }
     current = std::move(next);
@@ -779,7 +767,7 @@ class StreamedSplit {
     m_nLastLength = fill;
     Enqueue({index, std::move(current), fill, true, nullptr});
     {
-      const std::lock_guard<std::mutex> lock(m_oMutex);
+      const std::lock_guard<Mutex> lock(m_oMutex);
       m_bEnd = true;
     }
     m_oJobs.notify_all();
@@ -804,7 +792,7 @@ class StreamedSplit {
     for (;;) {
       StreamJob job;
       {
-        std::unique_lock<std::mutex> lock(m_oMutex);
+        std::unique_lock<Mutex> lock(m_oMutex);
         m_oJobs.wait(lock, [this] { return m_bFailed || !m_dqJobs.empty() || m_bEnd; });
         if (m_bFailed || m_dqJobs.empty())
           return;
@@ -814,7 +802,7 @@ class StreamedSplit {
       }
       const bool sound = ExpandJob(expander, job);
       {
-        const std::lock_guard<std::mutex> lock(m_oMutex);
+        const std::lock_guard<Mutex> lock(m_oMutex);
         --m_nBusy;
         TakeBack(job, sound);
       }
@@ -848,7 +836,7 @@ class StreamedSplit {
     m_dqResults.emplace_back();
     job.result = &m_dqResults.back();
     const bool sound = ExpandJob(*m_pInline, job);
-    const std::lock_guard<std::mutex> lock(m_oMutex);
+    const std::lock_guard<Mutex> lock(m_oMutex);
     TakeBack(job, sound);
   }
 
@@ -897,9 +885,9 @@ class StreamedSplit {
   std::uint32_t m_nLastLength = 0;
   std::atomic<std::uint32_t> m_nTouched{0};
 
-  std::mutex m_oMutex;
-  std::condition_variable m_oJobs;   // a piece queued, the end reached, or a failure
-  std::condition_variable m_oFreed;  // a buffer came back, or a failure
+  Mutex m_oMutex;
+  Condition m_oJobs;   // a piece queued, the end reached, or a failure
+  Condition m_oFreed;  // a buffer came back, or a failure
   std::deque<StreamJob> m_dqJobs;
   std::deque<PieceResult> m_dqResults;  // one per piece, in order; stable while appended to
   std::vector<std::unique_ptr<PieceBuffer>> m_vSpare;
