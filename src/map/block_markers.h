@@ -38,13 +38,12 @@ bool ScanMarkers(const std::uint8_t* data, std::uint32_t lo, std::uint32_t hi, s
   while (hi >= 16 && at <= hi - 16) {
     const auto* p = reinterpret_cast<const __m128i*>(data + at);
     const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(p), zeros);
-    const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                              data + at + 1)),
-                                          zeros);
-    const __m128i third = _mm_cmpeq_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2)), ones);
-    const __m128i fourth = _mm_cmpeq_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 3)), ones);
+    const __m128i second =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), zeros);
+    const __m128i third =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2)), ones);
+    const __m128i fourth =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 3)), ones);
     auto bits = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_and_si128(first, second), _mm_and_si128(third, fourth))));
     while (bits != 0) {

@@ -50,14 +50,10 @@ TEST(BlockMarkersTest, EachPlaceAgainstTheBoundsAgreesWithTheDefinition) {
   // What is put at each place: a marker, two back to back, a marker with a zero before it (the
   // marker starts one later), and near misses that a search testing fewer bytes would take.
   const std::vector<std::vector<std::uint8_t>> patterns = {
-      {0x00, 0x00, 0xFF, 0xFF},
-      {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF},
-      {0x00, 0x00, 0x00, 0xFF, 0xFF},
-      {0x00, 0x00, 0xFF, 0xFE},
-      {0x00, 0x01, 0xFF, 0xFF},
-      {0x01, 0x00, 0xFF, 0xFF},
-      {0x00, 0x00, 0xFE, 0xFF},
-      {0x00, 0x00, 0xFF},
+      {0x00, 0x00, 0xFF, 0xFF},       {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF},
+      {0x00, 0x00, 0x00, 0xFF, 0xFF}, {0x00, 0x00, 0xFF, 0xFE},
+      {0x00, 0x01, 0xFF, 0xFF},       {0x01, 0x00, 0xFF, 0xFF},
+      {0x00, 0x00, 0xFE, 0xFF},       {0x00, 0x00, 0xFF},
   };
   constexpr std::uint32_t kLength = 80;
   for (const auto& pattern : patterns) {
@@ -66,12 +62,13 @@ TEST(BlockMarkersTest, EachPlaceAgainstTheBoundsAgreesWithTheDefinition) {
       Put(data, at, pattern);
       for (std::uint32_t end : {0u, 3u, 4u, 19u, 20u, 35u, 36u, 51u, 79u, 80u}) {
         for (std::uint32_t lo : {0u, 1u, 3u, at > 0 ? at - 1 : 0u, at, at + 1, at + 17}) {
-          for (std::uint32_t hi : {lo, lo + 1, lo + 15, lo + 16, lo + 17, at + 1, end, kLength + 9}) {
+          for (std::uint32_t hi :
+               {lo, lo + 1, lo + 15, lo + 16, lo + 17, at + 1, end, kLength + 9}) {
             if (lo > end)
               continue;
             EXPECT_EQ(Searched(data, lo, hi, end), ByDefinition(data, lo, hi, end))
-                << "pattern of " << pattern.size() << " bytes at " << at << ", lo " << lo
-                << ", hi " << hi << ", end " << end;
+                << "pattern of " << pattern.size() << " bytes at " << at << ", lo " << lo << ", hi "
+                << hi << ", end " << end;
           }
         }
       }

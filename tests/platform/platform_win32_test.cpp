@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +148,44 @@ TEST_F(Win32Platform, SeekToMovesTheNextReadAndReportsWhatCannotSeek) {
   EXPECT_EQ(Os().SeekTo(reinterpret_cast<FileHandle>(INVALID_HANDLE_VALUE), 0, &error),
             FileResult::Failed);
   EXPECT_NE(error.code, kNoErrorCode);
+}
+
+// A read touches every page it may fill before the system fills it (platform_win32.cpp): the
+// bytes past what it delivered stay as they were, on pages already used and on fresh ones, from
+// any place in a page.
+TEST_F(Win32Platform, ReadLeavesTheBufferPastWhatItDeliveredAsItWas) {
+  std::string content(5000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>('a' + i % 23);
+  MakeFile(Wide(File("f")), content);
+  constexpr std::uint32_t kAsked = 3 * 4096 + 100;
+  struct Case {
+    std::size_t offset;  // where in its page the buffer starts
+    bool fresh;          // pages never used before, else filled with 0xAB
+  };
+  const Case cases[] = {{0, true}, {1, true}, {4095, true}, {0, false}, {7, false}, {4000, false}};
+  for (const Case& c : cases) {
+    const std::size_t length = c.offset + kAsked;
+    auto* const block = static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, length, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    std::uint8_t* const buffer = block + c.offset;
+    const std::uint8_t before = c.fresh ? 0x00 : 0xAB;
+    if (!c.fresh)
+      std::memset(buffer, before, kAsked);
+    const FileHandle file = Os().OpenForRead(File("f"), nullptr);
+    ASSERT_NE(file, kNoFile);
+    std::uint32_t delivered = 0;
+    EXPECT_EQ(Os().Read(file, buffer, kAsked, &delivered, nullptr), FileResult::Ok);
+    EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
+    EXPECT_EQ(delivered, content.size()) << c.offset;
+    EXPECT_EQ(std::memcmp(buffer, content.data(), content.size()), 0) << c.offset;
+    std::size_t changed = 0;
+    for (std::size_t i = content.size(); i < kAsked; ++i)
+      changed += buffer[i] != before ? 1 : 0;
+    EXPECT_EQ(changed, 0u) << "offset " << c.offset << (c.fresh ? ", fresh pages" : "");
+    VirtualFree(block, 0, MEM_RELEASE);
+  }
 }
 
 // Parallel work sizes itself by the processors the process may run on, not the machine's.

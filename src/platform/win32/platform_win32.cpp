@@ -186,6 +186,21 @@ std::optional<std::wstring> ResolveLink(const std::wstring& path) {
   return result;
 }
 
+// Gives every page of `buffer` its own memory before ReadFile fills it. Wine's ReadFile first
+// touches each page of the buffer by reading a byte and writing it back: on a page never used
+// the read maps the system's shared page of zeros and the write then replaces it, which flushes
+// that page from every processor running one of the process's threads. With ten threads
+// expanding a map while the reader read, that flush was half the reader's time. A write that
+// changes nothing, made first, takes a page's own memory at once. Elsewhere it costs one locked
+// instruction a page.
+void TouchForWrite(void* buffer, std::uint32_t count) {
+  constexpr std::uintptr_t kPage = 4096;
+  auto* const bytes = static_cast<std::uint8_t*>(buffer);
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+  for (std::uintptr_t at = 0; at < count; at = (start + at + kPage) / kPage * kPage - start)
+    std::atomic_ref<std::uint8_t>(bytes[at]).fetch_or(0, std::memory_order_relaxed);
+}
+
 // Records why a call failed, when the caller asked.
 void Report(FileError* error, DWORD code, Refusal refusal = Refusal::None) {
   if (error != nullptr)
@@ -397,6 +412,7 @@ class Win32Platform final : public Platform {
 
   FileResult Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* delivered,
                   FileError* error) override {
+    TouchForWrite(buffer, count);
     DWORD got = 0;
     if (!ReadFile(Handle(file), buffer, count, &got, nullptr)) {
       Report(error, GetLastError());
