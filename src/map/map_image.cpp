@@ -5,10 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace orvane {
 
+// A large image's pages are handed back on several threads (platform::FreeLargeBlock).
 MapImage::~MapImage() {
-  std::free(g_pMapData);
+  platform::FreeLargeBlock(g_pMapData, g_nMapSize);
 }
 
 MapImage::MapImage(MapImage&& other) noexcept
@@ -18,7 +21,7 @@ MapImage::MapImage(MapImage&& other) noexcept
 
 MapImage& MapImage::operator=(MapImage&& other) noexcept {
   if (this != &other) {
-    std::free(g_pMapData);
+    platform::FreeLargeBlock(g_pMapData, g_nMapSize);
     g_pMapData = std::exchange(other.g_pMapData, nullptr);
     g_nMapSize = std::exchange(other.g_nMapSize, 0);
     m_vTrailingBytes = std::exchange(other.m_vTrailingBytes, {});
@@ -57,7 +60,7 @@ std::uint32_t MapImage::SizeClass() const {
 }
 
 void MapImage::Adopt(std::uint8_t* block, std::uint32_t size, std::vector<std::uint8_t> trailing) {
-  std::free(g_pMapData);
+  platform::FreeLargeBlock(g_pMapData, g_nMapSize);
   g_pMapData = block;
   g_nMapSize = block != nullptr ? size : 0;
   m_vTrailingBytes = block != nullptr ? std::move(trailing) : std::vector<std::uint8_t>{};

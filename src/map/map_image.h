@@ -97,8 +97,9 @@ class MapImage {
   // the new stream, so that nothing of the file is lost.
   const std::vector<std::uint8_t>& TrailingBytes() const { return m_vTrailingBytes; }
 
-  // Takes ownership of `block` (from std::malloc or std::calloc) as the new image, releasing the
-  // old block, with `trailing` as its trailing bytes. Loading is the only caller outside tests.
+  // Takes ownership of `block` (from std::malloc or std::calloc, `size` bytes long or longer) as
+  // the new image, releasing the old block, with `trailing` as its trailing bytes. Loading is the
+  // only caller outside tests.
   void Adopt(std::uint8_t* block, std::uint32_t size, std::vector<std::uint8_t> trailing = {});
 
  private:

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <exception>
 #include <thread>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -12,6 +15,38 @@ std::atomic<Platform*> g_pInstalled{nullptr};
 
 unsigned Platform::UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void FreeLargeBlock(void* block, std::size_t length) noexcept {
+  // Below this one thread frees it as fast as several could be started; the parts are at least
+  // this long too. Past 8 threads the system's own locks leave nothing to gain.
+  constexpr std::size_t kLeast = 32 * 1024 * 1024;
+  constexpr unsigned kMostThreads = 8;
+  if (block != nullptr && length >= kLeast) {
+    Platform& os = Os();
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>({os.UsableProcessors(), kMostThreads, length / (kLeast / 2)}));
+    const std::size_t part = length / std::max(threads, 1u);
+    auto* const bytes = static_cast<std::uint8_t*>(block);
+    // Helpers take the parts from the last down; the caller's thread takes what none took.
+    std::size_t mine = length;
+    std::vector<std::thread> helpers;
+    try {
+      helpers.reserve(threads);
+      for (unsigned i = threads; i-- > 1;) {
+        const std::size_t at = i * part;
+        const std::size_t count = mine - at;
+        helpers.emplace_back([&os, bytes, at, count] { os.DiscardLargeBlock(bytes + at, count); });
+        mine = at;
+      }
+    } catch (const std::exception&) {
+      // A thread that could not be started leaves its part to this one.
+    }
+    os.DiscardLargeBlock(bytes, mine);
+    for (std::thread& helper : helpers)
+      helper.join();
+  }
+  std::free(block);
 }
 
 Platform& Os() {

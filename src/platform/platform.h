@@ -171,6 +171,16 @@ class Platform {
     static_cast<void>(length);
   }
 
+  // A hint that the `length` bytes at `block`, part of a block about to be freed, will not be
+  // read again: the system may take their memory back now. Their bytes are unspecified after it,
+  // and no byte outside the range changes. Safe on several threads at once for parts of one
+  // block (FreeLargeBlock below does that). Does nothing unless the native implementation can
+  // do better.
+  virtual void DiscardLargeBlock(void* block, std::size_t length) {
+    static_cast<void>(block);
+    static_cast<void>(length);
+  }
+
   // How many threads of this process can run at once: the processors it may run on (its affinity
   // mask: `taskset`, a container's cpuset), fewer where a CPU quota caps it (rounded up), at least
   // 1. Parallel work sizes itself by this, not by the machine's processor count. POSIX: the
@@ -225,6 +235,12 @@ std::string TextFromArgument(std::string_view argument);
 // malformed UTF-8 sequence becomes U+FFFD first.
 std::string TextFromUtf16(std::u16string_view text);
 std::string TextFromUtf8(std::string_view text);
+
+// Frees `block`, `length` bytes from std::malloc or std::calloc, as std::free does. A block of
+// tens of megabytes first has its pages handed back in parts on several threads: the system
+// frees a block one page after another, and for an image of hundreds of megabytes that alone
+// is a serial tail of tens of milliseconds on every close and at a tool's exit.
+void FreeLargeBlock(void* block, std::size_t length) noexcept;
 
 // The implementation in use: the native one unless a test has put another in place.
 Platform& Os();

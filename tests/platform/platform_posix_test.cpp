@@ -9,8 +9,11 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 #endif
 
 #include <cstring>
@@ -39,6 +42,42 @@ TEST(PosixPlatform, OpenForReadRefusesWhatIsNotARegularFile) {
   EXPECT_EQ(Os().FileLength(file, &length, nullptr), FileResult::Ok);
   EXPECT_EQ(length, 3u);
   EXPECT_EQ(Os().Close(file, nullptr), FileResult::Ok);
+}
+
+// A block's edges may share their pages with other allocations: a discard takes back only the
+// whole pages inside the range given, and the block can be written and read again afterwards.
+TEST(PosixPlatform, DiscardLargeBlockLeavesEveryByteOutsideItsWholePages) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  ASSERT_GT(page, 0u);
+  const std::size_t length = 64 * page;
+  std::vector<unsigned char> outer(length + 4 * page, 0xA5);
+  struct Case {
+    std::size_t offset;  // from the first whole page of `outer`
+    std::size_t count;
+  };
+  const Case cases[] = {{0, 8 * page}, {1, 8 * page}, {page - 1, 3 * page + 2},
+                        {7, page},     {3, page / 2}, {0, 0}};
+  unsigned char* const aligned = reinterpret_cast<unsigned char*>(
+      (reinterpret_cast<std::uintptr_t>(outer.data()) + page - 1) / page * page);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " + " << c.count);
+    std::fill(outer.begin(), outer.end(), 0xA5);
+    unsigned char* const block = aligned + c.offset;
+    Os().DiscardLargeBlock(block, c.count);
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + c.count) / page * page;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < outer.size(); ++i) {
+      const auto at = reinterpret_cast<std::uintptr_t>(outer.data() + i);
+      if (at >= first && at < end)
+        continue;  // unspecified after the discard
+      if (outer[i] != 0xA5)
+        ++changed;
+    }
+    EXPECT_EQ(changed, 0u);
+    std::fill(block, block + c.count, 0x5A);
+    EXPECT_EQ(std::count(block, block + c.count, 0x5A), static_cast<std::ptrdiff_t>(c.count));
+  }
 }
 
 // A load that must read a body again goes back to its start: every read after a seek starts at

@@ -251,6 +251,20 @@ std::optional<FileError> CreateTemporaryIn(const std::string& dir, const TargetF
   return FileError{Refusal::None, EEXIST};
 }
 
+// madvise over the whole pages inside [block, block + length) only: it works on pages, and the
+// block's edges may share theirs with other allocations.
+void AdviseWholePages(void* block, std::size_t length, int advice) {
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0)
+    return;
+  const auto page = static_cast<std::uintptr_t>(pageSize);
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t begin = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + length) / page * page;
+  if (end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+
 class PosixPlatform final : public Platform {
  public:
   FileHandle OpenForRead(const std::string& path, FileError* error) override {
@@ -434,30 +448,22 @@ class PosixPlatform final : public Platform {
   }
 
   void PrepareLargeBlock(void* block, std::size_t length) override {
-#if defined(__linux__)
-    // Only the whole pages inside the block: madvise works on pages, and the block's edges may
-    // share theirs with other allocations.
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0)
-      return;
-    const auto page = static_cast<std::uintptr_t>(pageSize);
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + page - 1) / page * page;
-    const std::uintptr_t end = (start + length) / page * page;
-    if (end <= begin)
-      return;
-    void* const first = reinterpret_cast<void*>(begin);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // A hint; an older kernel refuses it and the pages come one by one as before. No huge pages
-    // (MADV_HUGEPAGE): they are ten times cheaper when free ones are at hand. Now and then,
-    // though, the kernel makes them by compacting memory, at several times the cost of 4 KiB
-    // pages, and its free lists did not foretell when (bench/README.md).
-#if defined(MADV_POPULATE_WRITE)
-    madvise(first, end - begin, MADV_POPULATE_WRITE);
-#endif
+    // (MADV_HUGEPAGE): they are ten times cheaper when the system has them at hand, but now and
+    // then their first use costs several times what 4 KiB pages ever do, and nothing a program
+    // can read foretold when (bench/README.md).
+    AdviseWholePages(block, length, MADV_POPULATE_WRITE);
 #else
     static_cast<void>(block);
     static_cast<void>(length);
 #endif
+  }
+
+  void DiscardLargeBlock(void* block, std::size_t length) override {
+    // The pages read as zeros afterwards, as fresh ones do, so even a block that malloc hands
+    // out again is sound (calloc counts on fresh memory being zero).
+    AdviseWholePages(block, length, MADV_DONTNEED);
   }
 
   std::string CurrentDirectory() override {
