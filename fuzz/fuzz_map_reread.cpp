@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto seek = std::find_if(seen.begin(), seen.end(), [](const MemoryPlatform::Seen& s) {
     return s.access == MemoryPlatform::Access::Seek;
   });
-  const bool changed = Os().m_vSeen.empty() ? false : !AllMet(0, seen.front().version);
+  const bool changed = !seen.empty() && !AllMet(0, seen.front().version);
   if (reason == MapFailure::FileChanged)
     ORVANE_FUZZ_CHECK(seek != seen.end() && changed);
   if (!changed) {
@@ -204,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ORVANE_FUZZ_CHECK(reason == MapFailure::FileChanged);
     return 0;
   }
+  ORVANE_FUZZ_CHECK(reason != MapFailure::FileChanged);
   CheckLoadedAs(now, result, image);
   return 0;
 }
