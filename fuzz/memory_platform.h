@@ -1,11 +1,14 @@
 // A Platform whose files live in memory, for the fuzz targets: a disk round trip per input would
 // make the file system, not Orvane, the thing being measured. It holds only what one input needs
 // and is reset between inputs; paths are plain keys, with "/" as the only directory separator.
+// One file may be planned to change while it is read, as another program saving over it would:
+// every length asked of it and every read and seek of it is logged with the version it saw.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +20,32 @@ class MemoryPlatform final : public platform::Platform {
  public:
   std::map<std::string, std::vector<std::uint8_t>> m_mapFiles;
 
+  // A rewrite of `path` to `bytes` in place: when the first seek on it begins (`atSeek`), else
+  // when the read after `afterReads` reads of it begins.
+  struct Rewrite {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    bool atSeek = false;
+    unsigned afterReads = 0;
+  };
+  enum class Access { Length, Read, Seek };
+  // One call on the planned file and the version it met: 0 before the rewrite, 1 after.
+  struct Seen {
+    Access access;
+    int version;
+  };
+  std::vector<Seen> m_vSeen;
+
   void Reset() {
     m_mapFiles.clear();
     m_mapOpen.clear();
+    m_oRewrite.reset();
+    m_vSeen.clear();
+    m_nVersion = 0;
+    m_nPlannedReads = 0;
   }
+
+  void PlanRewrite(Rewrite rewrite) { m_oRewrite = std::move(rewrite); }
 
   platform::FileHandle OpenForRead(const std::string& path, platform::FileError*) override {
     const auto file = m_mapFiles.find(path);
@@ -50,6 +75,7 @@ class MemoryPlatform final : public platform::Platform {
     const auto open = m_mapOpen.find(handle);
     if (open == m_mapOpen.end())
       return platform::FileResult::Failed;
+    Log(open->second.path, Access::Length);
     *length = m_mapFiles[open->second.path].size();
     return platform::FileResult::Ok;
   }
@@ -59,6 +85,12 @@ class MemoryPlatform final : public platform::Platform {
     const auto open = m_mapOpen.find(handle);
     if (open == m_mapOpen.end() || open->second.writing)
       return platform::FileResult::Failed;
+    if (Planned(open->second.path)) {
+      if (!m_oRewrite->atSeek && m_nPlannedReads == m_oRewrite->afterReads)
+        ApplyRewrite();
+      ++m_nPlannedReads;
+    }
+    Log(open->second.path, Access::Read);
     const std::vector<std::uint8_t>& bytes = m_mapFiles[open->second.path];
     const std::size_t left =
         bytes.size() > open->second.position ? bytes.size() - open->second.position : 0;
@@ -75,6 +107,9 @@ class MemoryPlatform final : public platform::Platform {
     const auto open = m_mapOpen.find(handle);
     if (open == m_mapOpen.end() || open->second.writing)
       return platform::FileResult::Failed;
+    if (Planned(open->second.path) && m_oRewrite->atSeek)
+      ApplyRewrite();
+    Log(open->second.path, Access::Seek);
     open->second.position = static_cast<std::size_t>(offset);
     return platform::FileResult::Ok;
   }
@@ -154,6 +189,18 @@ class MemoryPlatform final : public platform::Platform {
     bool writing;
     std::vector<std::uint8_t> pending;
   };
+  bool Planned(const std::string& path) const { return m_oRewrite && m_oRewrite->path == path; }
+  void ApplyRewrite() {
+    if (m_nVersion != 0)
+      return;
+    m_mapFiles[m_oRewrite->path] = m_oRewrite->bytes;
+    m_nVersion = 1;
+    ++m_nStamp;
+  }
+  void Log(const std::string& path, Access access) {
+    if (Planned(path))
+      m_vSeen.push_back(Seen{access, m_nVersion});
+  }
   platform::FileHandle NewHandle(Open open) {
     const platform::FileHandle handle = ++m_hNextHandle;
     m_mapOpen.emplace(handle, std::move(open));
@@ -161,6 +208,9 @@ class MemoryPlatform final : public platform::Platform {
   }
 
   std::map<platform::FileHandle, Open> m_mapOpen;
+  std::optional<Rewrite> m_oRewrite;
+  int m_nVersion = 0;
+  unsigned m_nPlannedReads = 0;
   platform::FileHandle m_hNextHandle = 100;
   unsigned m_nNextTemp = 0;
   std::uint64_t m_nStamp = 0;

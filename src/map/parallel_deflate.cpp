@@ -22,6 +22,9 @@
 
 #include <zlib.h>
 
+#if ORVANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 #if ORVANE_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
 #endif
@@ -66,9 +69,12 @@ void Release(const DeflateAllocator& allocator, void* block) {
   }
 }
 
+// libdeflate's is several times zlib's. Not ISA-L's: it returns with the upper halves of the
+// vector registers in use, and zlib's SSE code that runs next on the thread then took half as
+// long again (1.5 s more on a 278 MiB body, bench/README.md).
 std::uint32_t Adler32(const std::uint8_t* data, std::uint32_t length) {
-#if ORVANE_HAVE_ISAL
-  return isal_adler32(1, data, length);  // several times faster than zlib's
+#if ORVANE_HAVE_LIBDEFLATE
+  return libdeflate_adler32(1, data, length);
 #else
   return static_cast<std::uint32_t>(adler32(adler32(0, Z_NULL, 0), data, length));
 #endif

@@ -22,8 +22,8 @@ void FreeLargeBlock(void* block, std::size_t length) noexcept {
   // this long too. Past 8 threads the system's own locks leave nothing to gain.
   constexpr std::size_t kLeast = 32 * 1024 * 1024;
   constexpr unsigned kMostThreads = 8;
-  if (block != nullptr && length >= kLeast) {
-    Platform& os = Os();
+  Platform& os = Os();
+  if (block != nullptr && length >= kLeast && os.DiscardsLargeBlocks()) {
     const auto threads = static_cast<unsigned>(
         std::min<std::size_t>({os.UsableProcessors(), kMostThreads, length / (kLeast / 2)}));
     const std::size_t part = length / std::max(threads, 1u);

@@ -180,6 +180,8 @@ class Platform {
     static_cast<void>(block);
     static_cast<void>(length);
   }
+  // Whether DiscardLargeBlock does anything here: where it does not, no thread is started for it.
+  virtual bool DiscardsLargeBlocks() { return false; }
 
   // How many threads of this process can run at once: the processors it may run on (its affinity
   // mask: `taskset`, a container's cpuset), fewer where a CPU quota caps it (rounded up), at least

@@ -119,7 +119,7 @@ std::string CheckThroughTheToolsCalls(const MapFailureCase& c, const TempDir& di
   const bool save = c.act != MapAct::Load;
   const auto before = save ? DirectoryContents(dir) : std::map<std::string, Bytes>{};
   if (inject)
-    Inject(c, os);
+    Inject(c, path, os);
   if (c.act == MapAct::Load) {
     if (cli::LoadMap(image, path, cli::ProgressMode::Off) == MapLoadResult::Loaded)
       wrong << "it loaded\n";

@@ -53,7 +53,7 @@ std::string Check(const MapFailureCase& c, const TempDir& dir, const std::string
 
   orvane::test::ForwardingPlatform os;
   if (inject)
-    orvane::test::Inject(c, os);
+    orvane::test::Inject(c, path, os);
   {
     platform::ScopedPlatform scope(os);
     switch (c.act) {

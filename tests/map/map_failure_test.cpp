@@ -40,7 +40,7 @@ std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::
 
   test::ForwardingPlatform os;
   if (inject)
-    test::Inject(c, os);
+    test::Inject(c, path, os);
   MapFailureDetail detail;
   std::string_view firstLine;
   {

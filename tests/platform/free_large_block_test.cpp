@@ -22,11 +22,13 @@ constexpr std::size_t kMiB = 1024 * 1024;
 class DiscardRecorder : public test::ForwardingPlatform {
  public:
   unsigned m_nProcessors = 1;
+  bool m_bDiscards = true;
   std::mutex m_oMutex;
   std::vector<std::pair<std::uintptr_t, std::size_t>> m_vParts;
   std::vector<std::thread::id> m_vThreads;
 
   unsigned UsableProcessors() override { return m_nProcessors; }
+  bool DiscardsLargeBlocks() override { return m_bDiscards; }
   void DiscardLargeBlock(void* block, std::size_t length) override {
     const std::lock_guard<std::mutex> lock(m_oMutex);
     m_vParts.emplace_back(reinterpret_cast<std::uintptr_t>(block), length);
@@ -78,11 +80,16 @@ TEST(FreeLargeBlock, ThePartsCoverTheBlockExactlyOnSeveralThreads) {
   }
 }
 
-TEST(FreeLargeBlock, ANullBlockIsNoBlock) {
+// No part is handed back for a null block, nor where the system takes no such hint (no thread
+// is started for nothing).
+TEST(FreeLargeBlock, NothingIsHandedBackForANullBlockOrASystemThatTakesNoHint) {
   DiscardRecorder recorder;
   recorder.m_nProcessors = 4;
   const platform::ScopedPlatform installed(recorder);
   platform::FreeLargeBlock(nullptr, 64 * kMiB);
+  EXPECT_TRUE(recorder.m_vParts.empty());
+  recorder.m_bDiscards = false;
+  platform::FreeLargeBlock(std::malloc(64 * kMiB), 64 * kMiB);
   EXPECT_TRUE(recorder.m_vParts.empty());
 }
 

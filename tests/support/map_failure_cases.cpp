@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "map/map_pieces.h"
+
 namespace orvane::test {
 namespace {
 
@@ -33,6 +35,7 @@ constexpr const char* kLoadsAsPlain =
 constexpr const char* kWriteProtected =
     "it is write-protected, so it is not replaced; to allow it, give it write permission "
     "(chmod u+w) and save again";
+constexpr const char* kChanged = "it changed while it was being read";
 constexpr const char* kLacksMagic =
     "a copy of this map would be refused on load: it does not begin with the map magic \"daeh\"";
 
@@ -62,6 +65,23 @@ std::string LoadOf(const TempDir& dir, const Bytes& file) {
 
 Bytes Body(std::size_t length) {
   return LevelLikeBody(length, 11);
+}
+
+// A compressed map the split reads past its first piece and then refuses (one zlib stream with
+// no block boundaries of Orvane's), so its body is read twice.
+Bytes RereadMap() {
+  return MakeCompressedMap("twice", Noise(60000, 3), 2);
+}
+
+Bytes OneByteLonger(Bytes file) {
+  file.push_back(0);
+  return file;
+}
+
+// Past the header, the last byte the first read's piece holds.
+Bytes LastOfTheFirstPieceChanged(Bytes file) {
+  file[kMapIoChunk - 1] ^= 0x01;
+  return file;
 }
 
 std::vector<MapFailureCase> BuildCases() {
@@ -113,6 +133,23 @@ std::vector<MapFailureCase> BuildCases() {
        .reason = MapFailure::FileShrank,
        .firstLine = kLoadFailed,
        .reasonText = "it ended before all of it was read: it shrank while being read"});
+  // A stream the split refuses is read a second time from the file's start (the seek); another
+  // program rewriting the file in between must not give an image mixing both files.
+  add({.name = "rewritten to another length between its two reads",
+       .act = MapAct::Load,
+       .arrange = [](const TempDir& dir) { return LoadOf(dir, RereadMap()); },
+       .injection = Injection{.op = Op::Seek, .rewrite = OneByteLonger},
+       .reason = MapFailure::FileChanged,
+       .firstLine = kLoadFailed,
+       .reasonText = kChanged});
+  // The whole first piece is compared, not the header alone.
+  add({.name = "rewritten inside its first 8 KiB between its two reads",
+       .act = MapAct::Load,
+       .arrange = [](const TempDir& dir) { return LoadOf(dir, RereadMap()); },
+       .injection = Injection{.op = Op::Seek, .rewrite = LastOfTheFirstPieceChanged},
+       .reason = MapFailure::FileChanged,
+       .firstLine = kLoadFailed,
+       .reasonText = kChanged});
   add({.name = "4 GiB or more",
        .act = MapAct::Load,
        .arrange =
@@ -508,7 +545,7 @@ std::string ExpectedFailureLine(const MapFailureCase& c, const std::string& show
   return shownPath + ": " + reason;
 }
 
-void Inject(const MapFailureCase& c, ForwardingPlatform& os) {
+void Inject(const MapFailureCase& c, const std::string& path, ForwardingPlatform& os) {
   if (!c.injection)
     return;
   const Injection injection = *c.injection;
@@ -516,6 +553,15 @@ void Inject(const MapFailureCase& c, ForwardingPlatform& os) {
   const auto hit = [injection, seen](Op op) {
     return op == injection.op && (*seen)++ == injection.nth;
   };
+  if (injection.rewrite != nullptr) {
+    // In place, as an editor saving over it does: the handle being read sees the new bytes.
+    os.failWhen = [hit, path, rewrite = injection.rewrite](Op op) {
+      if (hit(op))
+        WriteFileBytes(path, rewrite(ReadFileBytes(path)));
+      return false;
+    };
+    return;
+  }
   os.injectedError = injection.code;
   os.injectedRefusal = injection.refusal;
   if (injection.moveNothing)

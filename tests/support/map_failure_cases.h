@@ -20,14 +20,17 @@ namespace orvane::test {
 
 enum class MapAct { Load, SavePlain, SaveCompressed };
 
-// One platform call made to fail: the `nth` (from 0) call of `op`, either failing with `code`
-// (and, for Create, `refusal`) or, for Read and Write, moving no byte.
+// One platform call acted on: the `nth` (from 0) call of `op`, either failing with `code` (and,
+// for Create, `refusal`), or, for Read and Write, moving no byte, or, with `rewrite`, going
+// through once the file the act is given has been rewritten as `rewrite` makes it from its
+// bytes (another program writing the file while it is read).
 struct Injection {
   Op op = Op::Read;
   int nth = 0;
   bool moveNothing = false;
   platform::ErrorCode code = EIO;
   platform::Refusal refusal = platform::Refusal::None;
+  Bytes (*rewrite)(Bytes file) = nullptr;
 };
 
 // A save's scene holds the map to load before the save under this name in the scene's directory.
@@ -70,8 +73,8 @@ const std::vector<MapFailureCase>& MapFailureCases();
 std::string ExpectedFailureLine(const MapFailureCase& c, const std::string& shownPath,
                                 const std::string& dir);
 
-// Puts `c`'s injection, if it has one, on `os`.
-void Inject(const MapFailureCase& c, ForwardingPlatform& os);
+// Puts `c`'s injection, if it has one, on `os`; `path` is the file the act is given.
+void Inject(const MapFailureCase& c, const std::string& path, ForwardingPlatform& os);
 
 // Acts one case through a face on the scene at `path` (built in `dir`), with the injection put in
 // place when `inject` is true, and says what differed from the table: empty when nothing did.

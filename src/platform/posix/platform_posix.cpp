@@ -465,6 +465,9 @@ class PosixPlatform final : public Platform {
     // out again is sound (calloc counts on fresh memory being zero).
     AdviseWholePages(block, length, MADV_DONTNEED);
   }
+  bool DiscardsLargeBlocks() override {
+    return true;
+  }
 
   std::string CurrentDirectory() override {
     std::vector<char> buffer(PATH_MAX);
