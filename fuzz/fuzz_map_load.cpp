@@ -15,6 +15,7 @@
 #include "fuzz_check.h"
 #include "map/map_io.h"
 #include "memory_platform.h"
+#include "sentinel_image.h"
 
 namespace {
 
@@ -24,28 +25,12 @@ using orvane::MapFailure;
 using orvane::MapImage;
 using orvane::MapLoadResult;
 using orvane::MapSaveResult;
+using orvane::fuzz::IsSentinel;
+using orvane::fuzz::LoadSentinel;
 
 orvane::fuzz::MemoryPlatform& Os() {
   static orvane::fuzz::MemoryPlatform os;
   return os;
-}
-
-// A map that is open before each load, so a failed load can be seen to leave it alone.
-constexpr std::uint32_t kSentinelSize = 2100;
-void LoadSentinel(MapImage& image) {
-  auto* block = static_cast<std::uint8_t*>(std::malloc(kSentinelSize));
-  for (std::uint32_t i = 0; i < kSentinelSize; ++i)
-    block[i] = static_cast<std::uint8_t>(i * 31);
-  image.Adopt(block, kSentinelSize);
-}
-bool IsSentinel(const MapImage& image) {
-  if (image.Size() != kSentinelSize)
-    return false;
-  for (std::uint32_t i = 0; i < kSentinelSize; ++i) {
-    if (image.Data()[i] != static_cast<std::uint8_t>(i * 31))
-      return false;
-  }
-  return true;
 }
 
 // The plain save writes the image as it is; loading it gives the image back whenever the

@@ -27,6 +27,7 @@
 #include "map/map_pieces.h"
 #include "map/map_transfer.h"
 #include "memory_platform.h"
+#include "sentinel_image.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ using orvane::kMapHeaderSize;
 using orvane::MapFailure;
 using orvane::MapImage;
 using orvane::MapLoadResult;
+using orvane::fuzz::IsSentinel;
+using orvane::fuzz::LoadSentinel;
 using orvane::fuzz::MemoryPlatform;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,24 +46,6 @@ constexpr const char* kPath = "/fuzz/in.map";
 MemoryPlatform& Os() {
   static MemoryPlatform os;
   return os;
-}
-
-// A map that is open before each load, so a failed load can be seen to leave it alone.
-constexpr std::uint32_t kSentinelSize = 2100;
-void LoadSentinel(MapImage& image) {
-  auto* block = static_cast<std::uint8_t*>(std::malloc(kSentinelSize));
-  for (std::uint32_t i = 0; i < kSentinelSize; ++i)
-    block[i] = static_cast<std::uint8_t>(i * 31);
-  image.Adopt(block, kSentinelSize);
-}
-bool IsSentinel(const MapImage& image) {
-  if (image.Size() != kSentinelSize)
-    return false;
-  for (std::uint32_t i = 0; i < kSentinelSize; ++i) {
-    if (image.Data()[i] != static_cast<std::uint8_t>(i * 31))
-      return false;
-  }
-  return true;
 }
 
 std::uint32_t Le32(const std::uint8_t* at) {

@@ -18,8 +18,8 @@ unsigned Platform::UsableProcessors() {
 }
 
 void FreeLargeBlock(void* block, std::size_t length) noexcept {
-  // Below this one thread frees it as fast as several could be started; the parts are at least
-  // this long too. Past 8 threads the system's own locks leave nothing to gain.
+  // Below this one thread frees a block as fast as several could be started, and no part is
+  // shorter than half of it. Past 8 threads the system's own locks leave nothing to gain.
   constexpr std::size_t kLeast = 32 * 1024 * 1024;
   constexpr unsigned kMostThreads = 8;
   Platform& os = Os();
