@@ -59,15 +59,21 @@ const char* EngineName(SplitEngine engine) {
   return engine == SplitEngine::Zlib ? "zlib pieces" : "fastest pieces";
 }
 
+// The tests' streams have small pieces: every one of them is worth a worker here.
+SplitOptions TestOptions(unsigned threads, SplitEngine engine) {
+  SplitOptions options;
+  options.threads = threads;
+  options.minPiece = 1024;
+  options.engine = engine;
+  return options;
+}
+
 // Expands `source` into a zeroed room of `room` bytes: with `threads` 1 never in pieces.
 Expansion Expand(const Bytes& source, std::uint32_t room, unsigned threads,
                  SplitEngine engine = SplitEngine::Fastest) {
   Expansion e;
   e.room.assign(room, 0);
-  SplitOptions options;
-  options.threads = threads;
-  options.minPiece = 1024;
-  options.engine = engine;
+  const SplitOptions options = TestOptions(threads, engine);
   e.outcome = ExpandMapBodyWith(source.data(), static_cast<std::uint32_t>(source.size()),
                                 e.room.data(), room, options);
   return e;
@@ -115,10 +121,7 @@ Streamed ExpandStreamed(const Bytes& source, std::uint32_t room, unsigned thread
                         std::uint64_t failAt = ~std::uint64_t{0}) {
   Streamed e;
   e.room.assign(room, 0);
-  SplitOptions options;
-  options.threads = threads;
-  options.minPiece = 1024;
-  options.engine = engine;
+  SplitOptions options = TestOptions(threads, engine);
   options.window = window;
   ChunkedSource chunks(source, sizes, failAt);
   e.split = ExpandIndependentBlocksFrom(chunks, e.room.data(), room, options);
@@ -176,12 +179,8 @@ void ExpectSameAsSequential(const Bytes& source, std::uint32_t room, const std::
 SplitExpand SplitResult(const Bytes& source, std::uint32_t room,
                         SplitEngine engine = SplitEngine::Fastest) {
   Bytes dest(room, 0);
-  SplitOptions options;
-  options.threads = 4;
-  options.minPiece = 1024;
-  options.engine = engine;
   return ExpandIndependentBlocks(source.data(), static_cast<std::uint32_t>(source.size()),
-                                 dest.data(), room, options)
+                                 dest.data(), room, TestOptions(4, engine))
       .result;
 }
 
