@@ -2,15 +2,17 @@
 //
 // A load followed by a compressed save reads the whole file before the first block is coded; for
 // a map of hundreds of MiB that read is a large part of the whole. Here a helper thread reads the
-// file into the image piece by piece and publishes each piece to the compressor (a DeflateFeed),
-// which codes every block as soon as it is in. The file is read through the platform layer with
-// the same pieces and yields as a load. Edits to make on the way (a command's writes) are applied
-// to each piece before the compressor may see it. Only a face that holds no image needs this; the
+// file block by block into a bounded ring of reusable slots that the compressor hands out (a
+// DeflateFeed of blocks), which codes every block as soon as it is in; the body is never held
+// whole. The file is read through the platform layer with pieces no larger than a load's and a
+// yield after each. Edits to make on the way (a command's writes) are applied to each piece
+// before the compressor may see it. Only a face that holds no image needs this; the
 // window saves the image it holds. A failure carries the same detail as a failed load or save. A
 // face reports it as it reports those, and never tries again.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +55,7 @@ class PlainMapStream {
   // after the first piece are not read yet.
   StreamOpen Open(const std::string& path);
 
-  // The image being filled: only its header and size may be used before SaveCompressed.
+  // The opened map: only its header and size may be used (its body is not read into it).
   const MapImage& Image() const { return m_oImage; }
 
   // SaveCompressed: saves the map compressed to `path` while a helper thread reads the rest of
@@ -71,13 +73,19 @@ class PlainMapStream {
   void Release();
 
  private:
+  // One read of at most `want` bytes into `into`; false (the failure kept, the feed abandoned)
+  // when it failed or the file ended.
+  bool ReadPiece(std::uint8_t* into, std::uint32_t want, std::uint32_t* delivered);
+  // The rest of the file into the feed's ring, block by block.
+  void ReadIntoRing(const std::vector<MapEdit>& edits);
+  // The rest of the file into the image: the way without a reader thread.
   void ReadRest(const std::vector<MapEdit>& edits);
 
   MapImage m_oImage;
   std::string m_strPath;  // the opened file
   platform::FileHandle m_hFile = platform::kNoFile;
   std::uint32_t m_nRead = 0;  // bytes of the file in the image so far
-  DeflateFeed m_oFeed;
+  std::optional<DeflateFeed> m_oFeed;  // made by SaveCompressed
   // Why the reader stopped early; reason None while it has not failed.
   MapFailureDetail m_oReadFailure;
   std::thread m_oReader;

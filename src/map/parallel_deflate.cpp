@@ -8,6 +8,11 @@
 // cache; the caller's thread only combines them. A failure anywhere raises `stop`, which every
 // worker checks before taking another block.
 //
+// A Blocks feed adds a second ring, of the body's blocks: the producer fills a slot, a worker codes
+// from it and gives it back as soon as the block is coded (not once it is written), so the reader
+// may run ahead of the writer by as many blocks as there are slots. Each byte is copied once, from
+// the file into memory that has been touched before, and the body is never held whole.
+//
 // A worker that cannot get memory gives back the block it holds (if any) and leaves; the others
 // take it. When the last worker has left, or none could be started, the caller's thread codes the
 // rest itself, one block at a time: a save fails for want of memory only when even that cannot be
@@ -48,6 +53,8 @@ namespace {
 // cover far more time than one block takes: a worker that the system stops for a moment holds up
 // the writer, and with it every worker once the ring is full.
 constexpr std::size_t kSlotBudget = 32 * 1024 * 1024;
+// The body's ring for a Blocks feed: blocks being coded, and the reader's lead over them.
+constexpr std::size_t kRingBudget = 32 * 1024 * 1024;
 constexpr std::uint32_t kWindow = 32 * 1024;  // deflate's largest distance
 // A sync flush adds an empty stored block (at most 5 bytes with the pending bits) to what
 // deflateBound allows; the rest is margin.
@@ -461,11 +468,20 @@ class Job {
   DeflateResult CodeBlock(Coder& coder, std::uint32_t block, Slot& slot) {
     const std::uint32_t begin = block * m_nBlockSize;
     const std::uint32_t size = std::min(m_nBlockSize, m_nLength - begin);
+    DeflateFeed* feed = m_rOptions.feed;
+    const bool ring = feed != nullptr && feed->Form() == FeedForm::Blocks;
     const std::uint32_t dictionary = m_rOptions.primeBlocks ? std::min(begin, kWindow) : 0;
-    if (m_rOptions.feed != nullptr && !m_rOptions.feed->WaitFor(begin + size))
-      return DeflateResult::SourceFailed;
-    const BlockJob job{m_pData + begin - dictionary, dictionary, m_pData + begin, size,
-                       block + 1 == m_nBlocks};
+    const std::uint8_t* in = nullptr;
+    if (ring) {
+      in = feed->WaitForBlock(block);
+      if (in == nullptr)
+        return DeflateResult::SourceFailed;
+    } else {
+      if (feed != nullptr && !feed->WaitFor(begin + size))
+        return DeflateResult::SourceFailed;
+      in = m_pData + begin;
+    }
+    const BlockJob job{in - dictionary, dictionary, in, size, block + 1 == m_nBlocks};
     // The first room holds the usual case; one too small is tried once more at twice the body.
     for (const std::uint64_t room : {coder.Room(size), 2 * std::uint64_t{size} + 65536}) {
       if (room > std::numeric_limits<std::uint32_t>::max())
@@ -482,6 +498,9 @@ class Job {
           coder.Code(job, slot.out, static_cast<std::uint32_t>(slot.capacity), &slot.outLength);
       if (coded == CodeResult::Done) {
         slot.adler = Adler32(job.in, size);
+        // Kept until here: a block given back for want of memory is read again by another.
+        if (ring)
+          feed->GiveBack(block);
         return DeflateResult::Done;
       }
       if (coded == CodeResult::OutOfMemory)
@@ -552,6 +571,15 @@ std::uint8_t HeaderLevelByte(DeflateEngine engine, int level) {
   return kByLevelField[field];
 }
 
+std::uint32_t RingSlotsFor(std::uint32_t length, std::uint32_t blockSize, unsigned workers,
+                          const DeflateOptions& options) {
+  const std::uint32_t blocks = BlockCount(length, blockSize);
+  if (options.ringSlots != 0)
+    return std::min(options.ringSlots, blocks);
+  const std::size_t budget = std::max<std::size_t>(std::size_t{workers} + 4, kRingBudget / blockSize);
+  return static_cast<std::uint32_t>(std::min<std::size_t>(blocks, budget));
+}
+
 DeflateResult Abandoning(const DeflateOptions& options, DeflateResult result) {
   if (result != DeflateResult::Done && options.feed != nullptr)
     options.feed->Abandon();
@@ -559,6 +587,92 @@ DeflateResult Abandoning(const DeflateOptions& options, DeflateResult result) {
 }
 
 }  // namespace
+
+DeflateFeed::~DeflateFeed() {
+  std::free(m_pRing);
+}
+
+RingLaid DeflateFeed::Lay(std::uint32_t length, std::uint32_t blockSize, std::uint32_t slots) {
+  const std::uint32_t blocks = BlockCount(length, blockSize);
+  slots = std::clamp<std::uint32_t>(slots, 1, blocks);
+  // At least one byte a slot: an empty body still has its (empty) block.
+  const std::size_t slotBytes = std::max<std::uint32_t>(1, std::min(blockSize, length));
+  auto* ring = static_cast<std::uint8_t*>(std::malloc(slotBytes * slots));
+  if (ring == nullptr)
+    return RingLaid::OutOfMemory;
+  {
+    std::lock_guard lock(m_oMutex);
+    try {
+      m_vHeld.assign(slots, 0);
+      m_vFilled.assign(slots, false);
+    } catch (const std::bad_alloc&) {
+      std::free(ring);
+      return RingLaid::OutOfMemory;
+    }
+    m_pRing = ring;
+    m_nLength = length;
+    m_nBlockSize = blockSize;
+    m_nBlocks = blocks;
+    m_bLaid = true;
+  }
+  m_oChanged.notify_all();
+  return RingLaid::Laid;
+}
+
+const std::uint8_t* DeflateFeed::WaitForBlock(std::uint32_t block) {
+  std::unique_lock lock(m_oMutex);
+  const std::size_t slot = block % m_vHeld.size();
+  m_oChanged.wait(lock,
+                  [&] { return m_bAbandoned || (m_vHeld[slot] == block + 1 && m_vFilled[slot]); });
+  if (m_bAbandoned)
+    return nullptr;
+  return m_pRing + slot * std::max<std::uint32_t>(1, std::min(m_nBlockSize, m_nLength));
+}
+
+void DeflateFeed::GiveBack(std::uint32_t block) {
+  {
+    std::lock_guard lock(m_oMutex);
+    const std::size_t slot = block % m_vHeld.size();
+    if (m_vHeld[slot] != block + 1)
+      return;
+    m_vHeld[slot] = 0;
+    m_vFilled[slot] = false;
+  }
+  m_oChanged.notify_all();
+}
+
+std::uint8_t* DeflateFeed::SlotFor(std::uint32_t block, std::uint32_t* begin,
+                                   std::uint32_t* size) {
+  std::unique_lock lock(m_oMutex);
+  m_oChanged.wait(lock, [&] {
+    return m_bAbandoned ||
+           (m_bLaid && (block >= m_nBlocks || m_vHeld[block % m_vHeld.size()] == 0));
+  });
+  if (m_bAbandoned || block >= m_nBlocks)
+    return nullptr;
+  const std::size_t slot = block % m_vHeld.size();
+  m_vHeld[slot] = block + 1;
+  m_vFilled[slot] = false;
+  *begin = block * m_nBlockSize;
+  *size = std::min(m_nBlockSize, m_nLength - *begin);
+  return m_pRing + slot * std::max<std::uint32_t>(1, std::min(m_nBlockSize, m_nLength));
+}
+
+void DeflateFeed::Filled(std::uint32_t block) {
+  {
+    std::lock_guard lock(m_oMutex);
+    const std::size_t slot = block % m_vHeld.size();
+    if (m_vHeld[slot] == block + 1)
+      m_vFilled[slot] = true;
+  }
+  m_oChanged.notify_all();
+}
+
+std::uint32_t DeflateFeed::Blocks() {
+  std::unique_lock lock(m_oMutex);
+  m_oChanged.wait(lock, [&] { return m_bAbandoned || m_bLaid; });
+  return m_bLaid ? m_nBlocks : 0;
+}
 
 void DeflateFeed::Publish(std::uint32_t ready) {
   {
@@ -620,6 +734,12 @@ std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& optio
   return BlockSizeFor(length, options, RequestedThreads(options));
 }
 
+std::uint32_t DeflateRingSlots(std::uint32_t length, const DeflateOptions& options) {
+  const unsigned requested = RequestedThreads(options);
+  const std::uint32_t blockSize = BlockSizeFor(length, options, requested);
+  return RingSlotsFor(length, blockSize, WorkersFor(length, blockSize, requested), options);
+}
+
 unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options) {
   const unsigned requested = RequestedThreads(options);
   return WorkersFor(length, BlockSizeFor(length, options, requested), requested);
@@ -629,8 +749,11 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
                               const DeflateOptions& options, const DeflateSink& sink,
                               const ProgressFn& progress) {
   const DeflateEngine engine = ResolveDeflateEngine(options.engine);
-  if (!DeflateEngineBuilt(engine) || !EngineHasLevel(engine, ChosenLevel(options, engine)))
+  const bool ring = options.feed != nullptr && options.feed->Form() == FeedForm::Blocks;
+  if (!DeflateEngineBuilt(engine) || !EngineHasLevel(engine, ChosenLevel(options, engine)) ||
+      (ring && options.primeBlocks)) {
     return Abandoning(options, DeflateResult::BadOptions);
+  }
   const unsigned requested = RequestedThreads(options);
   const std::uint32_t blockSize = BlockSizeFor(length, options, requested);
   const std::uint32_t blocks = BlockCount(length, blockSize);
@@ -644,6 +767,12 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   const std::uint8_t header[2] = {0x78, HeaderLevelByte(engine, ChosenLevel(options, engine))};
   if (sink(header, sizeof header) != SinkResult::Accepted)
     return Abandoning(options, DeflateResult::SinkFailed);
+
+  if (ring && options.feed->Lay(length, blockSize,
+                                RingSlotsFor(length, blockSize, workers, options)) !=
+                  RingLaid::Laid) {
+    return Abandoning(options, DeflateResult::OutOfMemory);
+  }
 
   std::vector<Slot> slots;
   std::vector<std::thread> threads;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "map/progress.h"
 
@@ -70,25 +71,76 @@ struct DeflateAllocator {
   void* opaque = nullptr;
 };
 
-// A body that is still being filled, from its start onwards (by a file read, say). The producer
-// publishes how many leading bytes are final; the compressor codes a block only once it is.
-// Either side may abandon it: the producer when its source failed, the
-// compressor when it stopped early, so the producer need not go on. Thread-safe.
+// A body that is still being filled, from its start onwards (by a file read, say). Either side
+// may abandon it: the producer when its source failed, the compressor when it stopped early, so
+// the producer need not go on. Thread-safe.
+//
+// A feed has one of two forms, fixed when it is made:
+// - WholeBody: the body's memory is the caller's `data`. The producer publishes how many leading
+//   bytes are final; the compressor codes a block only once it is.
+// - Blocks: the body never exists whole. The compressor lays out a ring of block-sized slots
+//   (Lay); the producer fills each block in order into the slot it is handed (SlotFor, Filled);
+//   the compressor reads a block from its slot (WaitForBlock) and gives the slot back once the
+//   block is coded (GiveBack), and only then is the slot handed out for a later block. The slots
+//   belong to the feed and live as long as it does, so a producer still filling one after the
+//   compressor has stopped writes into memory that is still there.
+enum class FeedForm { WholeBody, Blocks };
+enum class RingLaid { Laid, OutOfMemory };
+
 class DeflateFeed {
  public:
-  // The first `ready` bytes are final (never less than a value published before).
+  explicit DeflateFeed(FeedForm form = FeedForm::WholeBody) : m_eForm(form) {}
+  ~DeflateFeed();
+  DeflateFeed(const DeflateFeed&) = delete;
+  DeflateFeed& operator=(const DeflateFeed&) = delete;
+
+  FeedForm Form() const { return m_eForm; }
+
+  // WholeBody: the first `ready` bytes are final (never less than a value published before).
   void Publish(std::uint32_t ready);
   // No more bytes will come, or none will be waited for.
   void Abandon();
   bool Abandoned() const;
-  // Waits until the first `end` bytes are final (true) or the feed is abandoned first (false).
+  // WholeBody: waits until the first `end` bytes are final (true) or the feed is abandoned first
+  // (false).
   bool WaitFor(std::uint32_t end) const;
 
+  // Blocks, the compressor's side. Lay: a body of `length` bytes in blocks of `blockSize` (the
+  // last one shorter, an empty body one empty block) and `slots` slots of a block each.
+  // OutOfMemory when their memory cannot be had. Called once, before any other call of this
+  // side.
+  RingLaid Lay(std::uint32_t length, std::uint32_t blockSize, std::uint32_t slots);
+  // The bytes of `block`, once the producer has filled it; null when the feed is abandoned
+  // first. The same block may be asked for again until it is given back.
+  const std::uint8_t* WaitForBlock(std::uint32_t block);
+  // The compressor is done with `block`'s bytes; its slot may take a later block.
+  void GiveBack(std::uint32_t block);
+
+  // Blocks, the producer's side. SlotFor: waits until the ring is laid and `block`'s slot is
+  // free, then hands it out: `*begin` is the block's first byte in the body and `*size` its
+  // length. Null when the feed is abandoned first or there is no such block. Blocks are asked
+  // for in order, from 0.
+  std::uint8_t* SlotFor(std::uint32_t block, std::uint32_t* begin, std::uint32_t* size);
+  // The producer has written all of `block`'s bytes into its slot.
+  void Filled(std::uint32_t block);
+  // Blocks in the laid ring; waits for Lay (0 when abandoned first).
+  std::uint32_t Blocks();
+
  private:
+  FeedForm m_eForm;
   mutable std::mutex m_oMutex;
   mutable std::condition_variable m_oChanged;
   std::uint32_t m_nReady = 0;
   bool m_bAbandoned = false;
+  // The ring, once laid.
+  bool m_bLaid = false;
+  std::uint32_t m_nLength = 0;
+  std::uint32_t m_nBlockSize = 0;
+  std::uint32_t m_nBlocks = 0;
+  std::uint8_t* m_pRing = nullptr;  // slots * blockSize bytes, released with free
+  // Per slot: the block it holds plus one (0: free), and whether that block is filled.
+  std::vector<std::uint32_t> m_vHeld;
+  std::vector<bool> m_vFilled;
 };
 
 struct DeflateOptions {
@@ -98,6 +150,8 @@ struct DeflateOptions {
   DeflateEngine engine = DeflateEngine::Default;
   int level = -1;               // the engine's own level scale; -1: its level above
   DeflateFeed* feed = nullptr;  // none: the whole body is there from the start
+  // Slots of a Blocks feed's ring; 0 chooses (see DeflateRingSlots).
+  std::uint32_t ringSlots = 0;
   // Primes each block with the 32 KiB before it: a little smaller, but the blocks can then only
   // be expanded one after another. For measuring what independence costs; no save uses it.
   bool primeBlocks = false;
@@ -117,10 +171,14 @@ enum class SinkResult { Accepted, Failed };
 using DeflateSink = std::function<SinkResult(const std::uint8_t* data, std::uint32_t length)>;
 
 // DeflateParallel: compresses `length` bytes at `data` into one RFC 1950 stream and passes it to
-// `sink`. With a feed, a byte is read only once the feed has published it.
+// `sink`. With a WholeBody feed, a byte is read only once the feed has published it. With a
+// Blocks feed, `data` is never read (it may be null): the ring is laid and each block read from
+// its slot. Primed blocks need the bytes before each block, so a Blocks feed refuses them
+// (BadOptions).
 //   Done            the whole stream went to the sink.
 //   OutOfMemory     a buffer or an engine state could not be had even on the caller's thread,
-//                   after every worker that could not be started or get memory left its work.
+//                   after every worker that could not be started or get memory left its work;
+//                   or a Blocks feed's ring could not be laid.
 //   CompressFailed  the engine refused a block (never expected).
 //   SinkFailed      the sink refused a piece; nothing more was passed after it.
 //   BadOptions      a block size whose output the engine cannot address, an engine this build
@@ -140,6 +198,11 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
 // 3 MiB level-like body) and give a parallel open fewer pieces; enough of them keep every worker
 // busy to the end.
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options);
+
+// The slots DeflateParallel lays in a Blocks feed's ring for `length` bytes: the number given, or
+// else enough for every worker's block, the blocks waiting for the writer and the reader's lead
+// (bench/README.md), at most one per block.
+std::uint32_t DeflateRingSlots(std::uint32_t length, const DeflateOptions& options);
 
 // The number of workers DeflateParallel uses for `length` bytes with `options`: the number given
 // (0: one per processor the process may use, platform::Platform::UsableProcessors), at most one
