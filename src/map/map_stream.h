@@ -84,7 +84,7 @@ class PlainMapStream {
   MapImage m_oImage;
   std::string m_strPath;  // the opened file
   platform::FileHandle m_hFile = platform::kNoFile;
-  std::uint32_t m_nRead = 0;  // bytes of the file in the image so far
+  std::uint32_t m_nRead = 0;           // bytes of the file in the image so far
   std::optional<DeflateFeed> m_oFeed;  // made by SaveCompressed
   // Why the reader stopped early; reason None while it has not failed.
   MapFailureDetail m_oReadFailure;

@@ -572,11 +572,12 @@ std::uint8_t HeaderLevelByte(DeflateEngine engine, int level) {
 }
 
 std::uint32_t RingSlotsFor(std::uint32_t length, std::uint32_t blockSize, unsigned workers,
-                          const DeflateOptions& options) {
+                           const DeflateOptions& options) {
   const std::uint32_t blocks = BlockCount(length, blockSize);
   if (options.ringSlots != 0)
     return std::min(options.ringSlots, blocks);
-  const std::size_t budget = std::max<std::size_t>(std::size_t{workers} + 4, kRingBudget / blockSize);
+  const std::size_t budget =
+      std::max<std::size_t>(std::size_t{workers} + 4, kRingBudget / blockSize);
   return static_cast<std::uint32_t>(std::min<std::size_t>(blocks, budget));
 }
 
@@ -641,8 +642,7 @@ void DeflateFeed::GiveBack(std::uint32_t block) {
   m_oChanged.notify_all();
 }
 
-std::uint8_t* DeflateFeed::SlotFor(std::uint32_t block, std::uint32_t* begin,
-                                   std::uint32_t* size) {
+std::uint8_t* DeflateFeed::SlotFor(std::uint32_t block, std::uint32_t* begin, std::uint32_t* size) {
   std::unique_lock lock(m_oMutex);
   m_oChanged.wait(lock, [&] {
     return m_bAbandoned ||
@@ -768,9 +768,9 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
   if (sink(header, sizeof header) != SinkResult::Accepted)
     return Abandoning(options, DeflateResult::SinkFailed);
 
-  if (ring && options.feed->Lay(length, blockSize,
-                                RingSlotsFor(length, blockSize, workers, options)) !=
-                  RingLaid::Laid) {
+  if (ring &&
+      options.feed->Lay(length, blockSize, RingSlotsFor(length, blockSize, workers, options)) !=
+          RingLaid::Laid) {
     return Abandoning(options, DeflateResult::OutOfMemory);
   }
 

@@ -80,6 +80,74 @@ TEST(PlainMapStream, GivesTheFileOfALoadTheWritesAndACompressedSave) {
   }
 }
 
+// The body passes through a ring of block-sized slots that the reader reuses: the file must be the
+// same whatever the ring's size against the blocks and the workers, wherever the blocks end
+// against the file's first piece, and with writes across the slots' ends.
+TEST(PlainMapStream, RingSmallerThanTheBodyGivesTheSameFile) {
+  constexpr std::uint32_t kBlock = 4096;
+  const auto slotEnd = [](std::uint32_t k) { return kMapHeaderSize + k * kBlock; };
+  const struct {
+    const char* what;
+    std::uint32_t length;
+    std::uint32_t slots;
+    unsigned threads;
+    std::vector<MapEdit> edits;
+  } cases[] = {
+      {"one block", kMapHeaderSize + 3000, 0, 3, {{kMapHeaderSize + 2996, 0, 0x0A0B0C0D}}},
+      {"the first piece across a slot's end",
+       kMapIoChunk + 3 * kBlock,
+       2,
+       3,
+       {{slotEnd(1) - 2, 0, 0x11111111}, {kMapIoChunk - 1, 0, 0x22222222}}},
+      {"a few blocks, two slots, a short last block",
+       slotEnd(9) + 777,
+       2,
+       4,
+       {{slotEnd(3) - 1, 0, 0x33333333},
+        {slotEnd(5) - 3, 0, 0x44444444},
+        {slotEnd(5) - 2, 0, 0x55555555},
+        {slotEnd(9) + 773, 0, 0x66666666}}},
+      {"one slot, several workers", slotEnd(6), 1, 3, {{slotEnd(4) - 2, 0, 0x77777777}}},
+      {"one worker", slotEnd(7) + 1, 3, 1, {{slotEnd(6) - 1, 0, 0x88888888}}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string source = dir.File("source.map");
+    test::WriteFileBytes(
+        source, test::MakePlainMap("ring", test::LevelLikeBody(c.length - kMapHeaderSize, 9), 2));
+    DeflateOptions options;
+    options.blockSize = kBlock;
+    options.threads = c.threads;
+    options.ringSlots = c.slots;
+    const Bytes expected = OrdinaryCompressedFile(source, c.edits, options, dir);
+
+    PlainMapStream stream;
+    ASSERT_EQ(stream.Open(source), StreamOpen::Plain) << c.what;
+    const std::string target = dir.File("streamed.map");
+    ASSERT_EQ(stream.SaveCompressed(target, c.edits, options), StreamSave::Saved) << c.what;
+    EXPECT_EQ(test::ReadFileBytes(target), expected) << c.what;
+  }
+}
+
+// The body is read once: a second save from the same stream is refused and leaves the first
+// file as it was.
+TEST(PlainMapStream, SavesOnlyOnce) {
+  test::TempDir dir;
+  const std::string source = dir.File("source.map");
+  test::WriteFileBytes(source, test::MakePlainMap("s", test::LevelLikeBody(50000, 5), 2));
+  PlainMapStream stream;
+  ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
+  const std::string first = dir.File("first.map");
+  ASSERT_EQ(stream.SaveCompressed(first, {}), StreamSave::Saved);
+  const Bytes written = test::ReadFileBytes(first);
+  MapSaveReport report;
+  EXPECT_EQ(stream.SaveCompressed(dir.File("second.map"), {}, {}, {}, &report),
+            StreamSave::ReadFailed);
+  EXPECT_EQ(report.failure.path, source);
+  EXPECT_EQ(test::ReadFileBytes(first), written);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"first.map", "source.map"}));
+}
+
 // A header alone cannot be compressed into a file shorter than its expanded length, so the save
 // is refused, as the ordinary way refuses it, and nothing is written.
 TEST(PlainMapStream, RefusesWhatTheOrdinarySaveRefuses) {
@@ -162,39 +230,49 @@ TEST(PlainMapStream, FailedReadOrWriteLeavesTheTargetAsItWas) {
       {"a write of the stream", test::Op::Write, 3, false, StreamSave::SaveFailed,
        MapFailure::WriteFailed},
       {"the flush", test::Op::Flush, 0, false, StreamSave::SaveFailed, MapFailure::FlushFailed},
+      {"a read halfway", test::Op::Read, 40, false, StreamSave::ReadFailed, MapFailure::ReadFailed},
+      {"the file ends halfway", test::Op::Read, 40, true, StreamSave::ReadFailed,
+       MapFailure::FileShrank},
   };
-  for (const auto& c : cases) {
-    test::TempDir dir;
-    const std::string source = dir.File("source.map");
-    test::WriteFileBytes(source,
-                         test::MakePlainMap("s", test::LevelLikeBody(5 * kMapIoLargeChunk, 2), 2));
-    const std::string target = dir.File("t.map");
-    test::WriteFileText(target, "precious");
-    PlainMapStream stream;
-    ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
-    test::ForwardingPlatform os;
-    std::atomic<int> calls{0};
-    const auto hit = [&](test::Op op) { return op == c.op && calls++ == c.at; };
-    if (c.movesNothing)
-      os.nothingWhen = hit;
-    else
-      os.failWhen = hit;
-    DeflateOptions options;
-    options.blockSize = 65536;
-    options.threads = 2;
-    StreamSave result = StreamSave::Saved;
-    MapSaveReport report;
-    {
-      platform::ScopedPlatform scope(os);
-      result = stream.SaveCompressed(target, {}, options, {}, &report);
+  // The ring as chosen, and one of two slots that every later block reuses (wrapped by halfway).
+  for (const std::uint32_t slots : {0u, 2u}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(slots);
+      test::TempDir dir;
+      const std::string source = dir.File("source.map");
+      test::WriteFileBytes(
+          source, test::MakePlainMap("s", test::LevelLikeBody(5 * kMapIoLargeChunk, 2), 2));
+      const std::string target = dir.File("t.map");
+      test::WriteFileText(target, "precious");
+      PlainMapStream stream;
+      ASSERT_EQ(stream.Open(source), StreamOpen::Plain);
+      test::ForwardingPlatform os;
+      std::atomic<int> calls{0};
+      const auto hit = [&](test::Op op) { return op == c.op && calls++ == c.at; };
+      if (c.movesNothing)
+        os.nothingWhen = hit;
+      else
+        os.failWhen = hit;
+      DeflateOptions options;
+      options.blockSize = 65536;
+      options.threads = 2;
+      options.ringSlots = slots;
+      StreamSave result = StreamSave::Saved;
+      MapSaveReport report;
+      {
+        platform::ScopedPlatform scope(os);
+        result = stream.SaveCompressed(target, {}, options, {}, &report);
+      }
+      EXPECT_EQ(result, c.result) << c.what;
+      EXPECT_EQ(report.failure.reason, c.reason) << c.what;
+      EXPECT_EQ(report.failure.path, c.result == StreamSave::ReadFailed ? source : target)
+          << c.what;
+      EXPECT_EQ(report.failure.systemError, c.movesNothing ? platform::kNoErrorCode : EIO)
+          << c.what;
+      EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
+          << c.what;
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"source.map", "t.map"})) << c.what;
     }
-    EXPECT_EQ(result, c.result) << c.what;
-    EXPECT_EQ(report.failure.reason, c.reason) << c.what;
-    EXPECT_EQ(report.failure.path, c.result == StreamSave::ReadFailed ? source : target) << c.what;
-    EXPECT_EQ(report.failure.systemError, c.movesNothing ? platform::kNoErrorCode : EIO) << c.what;
-    EXPECT_EQ(test::ReadFileBytes(target), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}))
-        << c.what;
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"source.map", "t.map"})) << c.what;
   }
 }
 

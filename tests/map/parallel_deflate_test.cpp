@@ -403,6 +403,170 @@ TEST_P(ParallelDeflate, AbandonedFeedIsSourceFailedAndAFailedSinkAbandonsTheFeed
   EXPECT_TRUE(feed.Abandoned());
 }
 
+// The reader of a Blocks feed: fills each block it is handed from `source`, checking that the
+// blocks it is handed tile the body in order. It abandons the feed instead of filling the block
+// that holds byte `failAt`.
+class RingProducer {
+ public:
+  RingProducer(const Bytes& source, DeflateFeed& feed, std::size_t failAt = SIZE_MAX)
+      : m_oThread([&source, &feed, failAt] {
+          const std::uint32_t blocks = feed.Blocks();
+          if (blocks == 0)
+            return;  // abandoned before the ring was laid
+          std::uint32_t next = 0;
+          for (std::uint32_t block = 0; block < blocks; ++block) {
+            std::uint32_t begin = 0;
+            std::uint32_t size = 0;
+            std::uint8_t* slot = feed.SlotFor(block, &begin, &size);
+            if (slot == nullptr)
+              return;
+            EXPECT_EQ(begin, next);
+            if (failAt < std::size_t{begin} + size || (size == 0 && failAt == begin)) {
+              feed.Abandon();
+              return;
+            }
+            // A slot handed out again still holds its last block: a worker still reading it
+            // would code these bytes instead.
+            std::memset(slot, 0xA5, size);
+            std::memcpy(slot, source.data() + begin, size);
+            next = begin + size;
+            feed.Filled(block);
+            std::this_thread::yield();
+          }
+          EXPECT_EQ(next, source.size());
+          std::uint32_t begin = 0;
+          std::uint32_t size = 0;
+          EXPECT_EQ(feed.SlotFor(blocks, &begin, &size), nullptr) << "a block past the end";
+        }) {}
+  ~RingProducer() { m_oThread.join(); }
+  RingProducer(const RingProducer&) = delete;
+  RingProducer& operator=(const RingProducer&) = delete;
+
+ private:
+  std::thread m_oThread;
+};
+
+// The body only ever in a ring of slots, fewer than its blocks: the stream is the one the whole
+// body gives, whatever the ring's size against the workers and however the body ends.
+TEST_P(ParallelDeflate, BodyThroughARingGivesTheSameStreamAsAWholeOne) {
+  const struct {
+    const char* what;
+    std::size_t length;
+    std::uint32_t blockSize;
+    std::uint32_t slots;
+    unsigned threads;
+  } cases[] = {
+      {"one block", 3000, 4096, 0, 4},
+      {"empty body", 0, 4096, 0, 2},
+      {"a few blocks, one slot", 5 * 4096, 4096, 1, 3},
+      {"slots fewer than workers, a short last block", 11 * 4096 + 123, 4096, 2, 4},
+      {"slots more than workers", 40 * 4096 + 99, 4096, 7, 3},
+      {"one worker", 9 * 4096 + 1, 4096, 3, 1},
+      {"ring chosen", 50 * 1000 + 17, 1000, 0, 4},
+  };
+  for (const auto& c : cases) {
+    const Bytes body = test::LevelLikeBody(c.length, 21);
+    const Deflated whole = Run(body, c.blockSize, c.threads);
+    ASSERT_EQ(whole.result, DeflateResult::Done) << c.what;
+    DeflateFeed feed(FeedForm::Blocks);
+    DeflateOptions options = Options(c.blockSize, c.threads);
+    options.feed = &feed;
+    options.ringSlots = c.slots;
+    Bytes stream;
+    DeflateResult result = DeflateResult::Done;
+    {
+      const RingProducer producer(body, feed);
+      result = DeflateParallel(nullptr, static_cast<std::uint32_t>(body.size()), options,
+                               [&](const std::uint8_t* data, std::uint32_t length) {
+                                 stream.insert(stream.end(), data, data + length);
+                                 return SinkResult::Accepted;
+                               });
+    }
+    ASSERT_EQ(result, DeflateResult::Done) << c.what;
+    EXPECT_EQ(stream, whole.stream) << c.what;
+  }
+}
+
+// A worker refused memory gives its block back to the others unread; the block must still be in
+// its slot when another takes it.
+TEST_P(ParallelDeflate, RingKeepsABlockAWorkerShortOfMemoryGaveBack) {
+  const Bytes body = test::LevelLikeBody(30 * 4096 + 5, 22);
+  const Deflated whole = Run(body, 4096, 3);
+  ASSERT_EQ(whole.result, DeflateResult::Done);
+  for (int failAt : {0, 1, 3, 6}) {
+    FailingAllocator once;
+    once.failAt = failAt;
+    DeflateFeed feed(FeedForm::Blocks);
+    DeflateOptions options = Options(4096, 3);
+    options.allocator = once.Get();
+    options.feed = &feed;
+    options.ringSlots = 3;
+    Bytes stream;
+    DeflateResult result = DeflateResult::Done;
+    {
+      const RingProducer producer(body, feed);
+      result = DeflateParallel(nullptr, static_cast<std::uint32_t>(body.size()), options,
+                               [&](const std::uint8_t* data, std::uint32_t length) {
+                                 stream.insert(stream.end(), data, data + length);
+                                 return SinkResult::Accepted;
+                               });
+    }
+    EXPECT_EQ(result, DeflateResult::Done) << failAt;
+    EXPECT_EQ(stream, whole.stream) << failAt;
+    EXPECT_EQ(once.outstanding, 0) << failAt;
+  }
+}
+
+// Either side ending a ring early ends the other: a failed source fails the stream, a failed sink
+// or refused options wake a reader waiting for a slot. Primed blocks need the bytes before each
+// block, which a ring no longer has.
+TEST_P(ParallelDeflate, RingEndsOnEitherSidesFailure) {
+  const Bytes body = test::LevelLikeBody(20 * 4096, 23);
+  for (std::size_t failAt : {std::size_t{0}, std::size_t{4096 * 9 + 7}, body.size() - 1}) {
+    DeflateFeed feed(FeedForm::Blocks);
+    DeflateOptions options = Options(4096, 3);
+    options.feed = &feed;
+    options.ringSlots = 2;
+    DeflateResult result = DeflateResult::Done;
+    {
+      const RingProducer producer(body, feed, failAt);
+      result =
+          DeflateParallel(nullptr, static_cast<std::uint32_t>(body.size()), options,
+                          [](const std::uint8_t*, std::uint32_t) { return SinkResult::Accepted; });
+    }
+    EXPECT_EQ(result, DeflateResult::SourceFailed) << failAt;
+  }
+  const struct {
+    const char* what;
+    bool primed;
+    int acceptedPieces;
+    DeflateResult result;
+  } ends[] = {
+      {"the header refused", false, 0, DeflateResult::SinkFailed},
+      {"a block refused", false, 3, DeflateResult::SinkFailed},
+      {"primed blocks", true, 100, DeflateResult::BadOptions},
+  };
+  for (const auto& e : ends) {
+    DeflateFeed feed(FeedForm::Blocks);
+    DeflateOptions options = Options(4096, 3);
+    options.feed = &feed;
+    options.ringSlots = 2;
+    options.primeBlocks = e.primed;
+    int pieces = 0;
+    DeflateResult result = DeflateResult::Done;
+    {
+      const RingProducer producer(body, feed);
+      result = DeflateParallel(nullptr, static_cast<std::uint32_t>(body.size()), options,
+                               [&](const std::uint8_t*, std::uint32_t) {
+                                 return pieces++ < e.acceptedPieces ? SinkResult::Accepted
+                                                                    : SinkResult::Failed;
+                               });
+    }
+    EXPECT_EQ(result, e.result) << e.what;
+    EXPECT_TRUE(feed.Abandoned()) << e.what;
+  }
+}
+
 TEST(ParallelDeflateOptions, ChosenBlockSizeGivesEachWorkerAboutEightBlocks) {
   const struct {
     std::uint32_t length;
