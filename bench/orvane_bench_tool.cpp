@@ -6,9 +6,10 @@
 //   orvane-bench-tool expand IN WAY [THREADS]  reads the compressed map IN whole and expands its
 //                      body one WAY: "split" (libdeflate per piece where built), "split-zlib"
 //                      (zlib per piece) or "one-go" (never split), on THREADS (0: every core)
-//   orvane-bench-tool compress IN OUT ENGINE LEVEL
+//   orvane-bench-tool compress IN OUT ENGINE LEVEL [SLOTS [THREADS]]
 //                      what `orvane-cli compress` does to a plain map (read while compressing),
-//                      with the engine ("zlib" or "isal") and its level given
+//                      with the engine ("zlib" or "isal") and its level given, and the reader's
+//                      ring of SLOTS blocks and THREADS workers (0: as chosen)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,8 @@ namespace {
 int Usage() {
   std::fputs(
       "usage: orvane-bench-tool make CLASS OUT | save IN OUT [THREADS] | open IN | "
-      "compress IN OUT zlib|isal LEVEL | expand IN split|split-zlib|one-go [THREADS]\n",
+      "compress IN OUT zlib|isal LEVEL [SLOTS [THREADS]] | expand IN split|split-zlib|one-go "
+      "[THREADS]\n",
       stderr);
   return 2;
 }
@@ -123,12 +125,19 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "make" && argc == 4)
     return Make(argv[2], argv[3]);
-  if (command == "compress" && argc == 6) {
+  if (command == "compress" && argc >= 6 && argc <= 8) {
     const std::string engine = argv[4];
     unsigned long level = 0;
-    if ((engine != "zlib" && engine != "isal") || !ParseUnsigned(argv[5], 9, &level))
+    unsigned long slots = 0;
+    unsigned long threads = 0;
+    if ((engine != "zlib" && engine != "isal") || !ParseUnsigned(argv[5], 9, &level) ||
+        (argc >= 7 && !ParseUnsigned(argv[6], 4096, &slots)) ||
+        (argc == 8 && !ParseUnsigned(argv[7], 4096, &threads))) {
       return Usage();
+    }
     orvane::DeflateOptions options;
+    options.ringSlots = static_cast<std::uint32_t>(slots);
+    options.threads = static_cast<unsigned>(threads);
     options.engine = engine == "isal" ? orvane::DeflateEngine::Isal : orvane::DeflateEngine::Zlib;
     options.level = static_cast<int>(level);
     orvane::PlainMapStream stream;

@@ -427,8 +427,10 @@ class RingProducer {
             }
             // A slot handed out again still holds its last block: a worker still reading it
             // would code these bytes instead.
-            std::memset(slot, 0xA5, size);
-            std::memcpy(slot, source.data() + begin, size);
+            if (size > 0) {
+              std::memset(slot, 0xA5, size);
+              std::memcpy(slot, source.data() + begin, size);
+            }
             next = begin + size;
             feed.Filled(block);
             std::this_thread::yield();
