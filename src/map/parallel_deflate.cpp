@@ -520,9 +520,9 @@ class Job {
   std::uint32_t m_nBlocks;
   std::vector<Slot>& m_vSlots;
 
-  std::mutex m_oMutex;
-  std::condition_variable m_oCanTake;      // a block may be taken, or the job stopped
-  std::condition_variable m_oReady;        // a slot became ready, or the job stopped
+  deflate_sync::Mutex m_oMutex;
+  deflate_sync::Condition m_oCanTake;      // a block may be taken, or the job stopped
+  deflate_sync::Condition m_oReady;        // a slot became ready, or the job stopped
   std::uint32_t m_nNext = 0;               // the next block a worker takes
   std::uint32_t m_nWritten = 0;            // blocks that went to the sink
   unsigned m_nLive = 0;                    // workers started and not yet left
@@ -733,12 +733,6 @@ DeflateEngine ResolveDeflateEngine(DeflateEngine engine) {
 
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options) {
   return BlockSizeFor(length, options, RequestedThreads(options));
-}
-
-std::uint32_t DeflateRingSlots(std::uint32_t length, const DeflateOptions& options) {
-  const unsigned requested = RequestedThreads(options);
-  const std::uint32_t blockSize = BlockSizeFor(length, options, requested);
-  return RingSlotsFor(length, blockSize, WorkersFor(length, blockSize, requested), options);
 }
 
 unsigned DeflateWorkerCount(std::uint32_t length, const DeflateOptions& options) {

@@ -25,8 +25,22 @@
 #include <vector>
 
 #include "map/progress.h"
+#ifdef _WIN32
+#include "platform/win32/sync_win32.h"
+#endif
 
 namespace orvane {
+
+namespace deflate_sync {
+#ifdef _WIN32
+// The library's own lock and condition cost a round trip to Wine's server each (sync_win32.h).
+using Mutex = platform::win32::SlimMutex;
+using Condition = platform::win32::SlimCondition;
+#else
+using Mutex = std::mutex;
+using Condition = std::condition_variable;
+#endif
+}  // namespace deflate_sync
 
 inline constexpr std::uint32_t kDeflateMinBlock = 512 * 1024;
 inline constexpr std::uint32_t kDeflateMaxBlock = 1024 * 1024;
@@ -128,8 +142,8 @@ class DeflateFeed {
 
  private:
   FeedForm m_eForm;
-  mutable std::mutex m_oMutex;
-  mutable std::condition_variable m_oChanged;
+  mutable deflate_sync::Mutex m_oMutex;
+  mutable deflate_sync::Condition m_oChanged;
   std::uint32_t m_nReady = 0;
   bool m_bAbandoned = false;
   // The ring, once laid.
@@ -150,7 +164,8 @@ struct DeflateOptions {
   DeflateEngine engine = DeflateEngine::Default;
   int level = -1;               // the engine's own level scale; -1: its level above
   DeflateFeed* feed = nullptr;  // none: the whole body is there from the start
-  // Slots of a Blocks feed's ring; 0 chooses (see DeflateRingSlots).
+  // Slots of a Blocks feed's ring, at most one per block; 0 chooses 32 MiB of them (at least
+  // four more than the workers), which keeps every worker fed (bench/README.md).
   std::uint32_t ringSlots = 0;
   // Primes each block with the 32 KiB before it: a little smaller, but the blocks can then only
   // be expanded one after another. For measuring what independence costs; no save uses it.
@@ -198,11 +213,6 @@ DeflateResult DeflateParallel(const std::uint8_t* data, std::uint32_t length,
 // 3 MiB level-like body) and give a parallel open fewer pieces; enough of them keep every worker
 // busy to the end.
 std::uint32_t DeflateBlockSize(std::uint32_t length, const DeflateOptions& options);
-
-// The slots DeflateParallel lays in a Blocks feed's ring for `length` bytes: the number given, or
-// else enough for every worker's block, the blocks waiting for the writer and the reader's lead
-// (bench/README.md), at most one per block.
-std::uint32_t DeflateRingSlots(std::uint32_t length, const DeflateOptions& options);
 
 // The number of workers DeflateParallel uses for `length` bytes with `options`: the number given
 // (0: one per processor the process may use, platform::Platform::UsableProcessors), at most one
