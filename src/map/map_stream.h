@@ -4,11 +4,11 @@
 // a map of hundreds of MiB that read is a large part of the whole. Here a helper thread reads the
 // file block by block into a bounded ring of reusable slots that the compressor hands out (a
 // DeflateFeed of blocks), which codes every block as soon as it is in; the body is never held
-// whole. The file is read through the platform layer with pieces no larger than a load's and a
-// yield after each. Edits to make on the way (a command's writes) are applied to each piece
-// before the compressor may see it. Only a face that holds no image needs this; the
-// window saves the image it holds. A failure carries the same detail as a failed load or save. A
-// face reports it as it reports those, and never tries again.
+// whole, unless no helper thread can be had. The file is read through the platform layer with
+// pieces no larger than a load's and a yield after each. Edits to make on the way (a command's
+// writes) are applied to each piece before the compressor may see it. Only a face that holds no
+// image needs this; the window saves the image it holds. A failure carries the same detail as a
+// failed load or save. A face reports it as it reports those, and never tries again.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +84,7 @@ class PlainMapStream {
   MapImage m_oImage;
   std::string m_strPath;  // the opened file
   platform::FileHandle m_hFile = platform::kNoFile;
-  std::uint32_t m_nRead = 0;           // bytes of the file in the image so far
+  std::uint32_t m_nRead = 0;           // bytes of the file read so far
   std::optional<DeflateFeed> m_oFeed;  // made by SaveCompressed
   // Why the reader stopped early; reason None while it has not failed.
   MapFailureDetail m_oReadFailure;
