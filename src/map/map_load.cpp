@@ -324,13 +324,10 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
   Problem stopped;     // why the stream failed
   Problem keepFailed;  // no memory for the bytes after it
   z_stream stream{};
-  switch (inflateInit(&stream)) {
-    case Z_OK:
-      break;
-    default:
-      stage = Stage::Failed;
-      stopped = Fail(MapFailure::OutOfMemory);
-      break;
+  if (inflateInit(&stream) != Z_OK) {
+    // Still read to the end: a failed read is told before this, as before an expansion in one go.
+    stage = Stage::Failed;
+    stopped = Fail(MapFailure::OutOfMemory);
   }
   stream.next_out = dest;
   stream.avail_out = room;
