@@ -146,16 +146,51 @@ void BM_ExpandLibdeflate(benchmark::State& state) {
 }
 
 // args: size class, way (0: the body copied whole, as a read would, then libdeflate in one go;
-// 1: ISA-L's streaming expansion fed 256 KiB at a time, each copied in first). A stream Orvane
-// did not write, into a room already faulted in, on one thread: what the open of such a stream
-// could do with a bounded read instead of the whole body.
+// 1: ISA-L's streaming expansion fed 256 KiB at a time, each copied in first; 2: the body copied
+// whole, then zlib's uncompress2; 3: zlib's inflate fed 1 MiB at a time, each copied in first).
+// A stream Orvane did not write, into a room already faulted in, on one thread: what the open of
+// such a stream could do with a bounded read instead of the whole body. 2 and 3 are the build
+// without libdeflate before and after it expanded such streams as they are read.
 void BM_ExpandForeignAsRead(benchmark::State& state) {
   const auto sizeClass = static_cast<std::uint32_t>(state.range(0));
   const auto& stream = ZlibStream(sizeClass);
   std::vector<std::uint8_t> out(kExpandedSizes[sizeClass]);
   std::fill(out.begin(), out.end(), std::uint8_t{1});
   constexpr std::size_t kChunk = 256 * 1024;
-  if (state.range(1) == 0) {
+  if (state.range(1) == 2) {
+    std::vector<std::uint8_t> body(stream.size());
+    for (auto _ : state) {
+      std::memcpy(body.data(), stream.data(), stream.size());
+      uLongf produced = static_cast<uLongf>(out.size());
+      uLong used = static_cast<uLong>(body.size());
+      if (uncompress2(out.data(), &produced, body.data(), &used) != Z_OK)
+        state.SkipWithError("uncompress2 failed");
+    }
+  } else if (state.range(1) == 3) {
+    constexpr std::size_t kPiece = 1024 * 1024;
+    std::vector<std::uint8_t> piece(kPiece);
+    for (auto _ : state) {
+      z_stream inflater{};
+      if (inflateInit(&inflater) != Z_OK)
+        state.SkipWithError("inflateInit failed");
+      inflater.next_out = out.data();
+      inflater.avail_out = static_cast<uInt>(out.size());
+      int status = Z_OK;
+      for (std::size_t at = 0; at < stream.size() && status == Z_OK;) {
+        const std::size_t n = std::min(kPiece, stream.size() - at);
+        std::memcpy(piece.data(), stream.data() + at, n);
+        at += n;
+        inflater.next_in = piece.data();
+        inflater.avail_in = static_cast<uInt>(n);
+        do
+          status = inflate(&inflater, Z_NO_FLUSH);
+        while (status == Z_OK && inflater.avail_in > 0);
+      }
+      inflateEnd(&inflater);
+      if (status != Z_STREAM_END)
+        state.SkipWithError("inflate failed");
+    }
+  } else if (state.range(1) == 0) {
     std::vector<std::uint8_t> body(stream.size());
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     for (auto _ : state) {
@@ -335,7 +370,7 @@ BENCHMARK(BM_ExpandZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandLibdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandSplit)->Apply(SplitArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpandForeignAsRead)
-    ->ArgsProduct({{2, 0}, {0, 1}})
+    ->ArgsProduct({{2, 0}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LoadCompressedMap)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

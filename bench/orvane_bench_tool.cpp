@@ -2,7 +2,9 @@
 // the same functions the editor uses, so /usr/bin/time sees exactly its cost.
 //   orvane-bench-tool make CLASS OUT           writes a plain level-like map of size class CLASS
 //   orvane-bench-tool save IN OUT [THREADS]    opens IN, saves it compressed (0: one per core)
-//   orvane-bench-tool open IN                  opens IN
+//   orvane-bench-tool open IN [WAY]            opens IN; a stream the split does not take is
+//                      expanded WAY: "whole" (the body read whole first) or "as-read" (zlib as it
+//                      is read); the open's seconds go to stderr
 //   orvane-bench-tool expand IN WAY [THREADS]  reads the compressed map IN whole and expands its
 //                      body one WAY: "split" (libdeflate per piece where built), "split-zlib"
 //                      (zlib per piece) or "one-go" (never split), on THREADS (0: every core)
@@ -27,7 +29,7 @@ namespace {
 
 int Usage() {
   std::fputs(
-      "usage: orvane-bench-tool make CLASS OUT | save IN OUT [THREADS] | open IN | "
+      "usage: orvane-bench-tool make CLASS OUT | save IN OUT [THREADS] | open IN [whole|as-read] | "
       "compress IN OUT zlib|isal LEVEL [SLOTS [THREADS]] | expand IN split|split-zlib|one-go "
       "[THREADS]\n",
       stderr);
@@ -61,8 +63,9 @@ int Make(const char* sizeClassText, const std::string& out) {
   return 0;
 }
 
-int Open(orvane::MapImage& image, const std::string& in) {
-  const orvane::MapLoadResult result = orvane::LoadMapFile(image, in);
+int Open(orvane::MapImage& image, const std::string& in,
+         const orvane::MapLoadOptions& options = {}) {
+  const orvane::MapLoadResult result = orvane::LoadMapFileWith(image, in, options);
   if (result != orvane::MapLoadResult::Loaded) {
     std::fprintf(stderr, "%s: %s\n", in.c_str(),
                  std::string(orvane::LoadResultMessage(result)).c_str());
@@ -157,6 +160,19 @@ int main(int argc, char** argv) {
   orvane::MapImage image;
   if (command == "open" && argc == 3)
     return Open(image, argv[2]);
+  if (command == "open" && argc == 4) {
+    const std::string way = argv[3];
+    if (way != "whole" && way != "as-read")
+      return Usage();
+    orvane::MapLoadOptions options;
+    options.wholeStream =
+        way == "whole" ? orvane::WholeStreamRead::Whole : orvane::WholeStreamRead::AsRead;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = Open(image, argv[2], options);
+    std::fprintf(stderr, "open_seconds %.6f\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return status;
+  }
   if (command == "save" && (argc == 4 || argc == 5)) {
     unsigned long threads = 0;
     if (argc == 5 && !ParseUnsigned(argv[4], 4096, &threads))

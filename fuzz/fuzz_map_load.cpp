@@ -2,7 +2,9 @@
 // was or gives an image of exactly the file's length (plain) or the size class's length
 // (compressed) with the file's header; no file stays open; a plain image saved plain loads back
 // as the same image, and saved compressed either holds exactly its body as one zlib stream or,
-// when such a file would not load back as the same map, is refused with nothing written.
+// when such a file would not load back as the same map, is refused with nothing written. Every
+// way of expanding a stream the split does not take (whole, or as it is read) gives the same load:
+// the same image and trailing bytes, or the same failure in every detail.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +87,34 @@ void CheckCompressedSave(const MapImage& image) {
   ORVANE_FUZZ_CHECK(std::memcmp(body.data(), image.Data() + kMapHeaderSize, bodyLength) == 0);
 }
 
+// The load again, each way of expanding a stream the split does not take, against the first.
+void CheckEveryWayAlike(MapLoadResult result, const orvane::MapLoadReport& report,
+                        const MapImage& image) {
+  for (const orvane::WholeStreamRead way :
+       {orvane::WholeStreamRead::Whole, orvane::WholeStreamRead::AsRead}) {
+    orvane::MapLoadOptions options;
+    options.wholeStream = way;
+    MapImage again;
+    LoadSentinel(again);
+    orvane::MapLoadReport told;
+    ORVANE_FUZZ_CHECK(orvane::LoadMapFileWith(again, "/fuzz/in.map", options, {}, &told) == result);
+    ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
+    const orvane::MapFailureDetail& a = report.failure;
+    const orvane::MapFailureDetail& b = told.failure;
+    ORVANE_FUZZ_CHECK(a.reason == b.reason && a.systemError == b.systemError &&
+                      a.figure == b.figure && a.headerBodyLength == b.headerBodyLength &&
+                      a.fileBodyLength == b.fileBodyLength);
+    if (result != MapLoadResult::Loaded) {
+      ORVANE_FUZZ_CHECK(IsSentinel(again));
+      continue;
+    }
+    ORVANE_FUZZ_CHECK(told.form == report.form && told.trailingBytes == report.trailingBytes);
+    ORVANE_FUZZ_CHECK(again.Size() == image.Size());
+    ORVANE_FUZZ_CHECK(std::memcmp(again.Data(), image.Data(), image.Size()) == 0);
+    ORVANE_FUZZ_CHECK(again.TrailingBytes() == image.TrailingBytes());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MapImage image;
   LoadSentinel(image);
-  const MapLoadResult result = orvane::LoadMapFile(image, "/fuzz/in.map");
+  orvane::MapLoadReport report;
+  const MapLoadResult result = orvane::LoadMapFile(image, "/fuzz/in.map", {}, &report);
   ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
+  CheckEveryWayAlike(result, report, image);
   if (result != MapLoadResult::Loaded) {
     ORVANE_FUZZ_CHECK(IsSentinel(image));
     ORVANE_FUZZ_CHECK(!orvane::LoadResultMessage(result).empty());

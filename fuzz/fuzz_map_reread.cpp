@@ -10,7 +10,11 @@
 // from what was first read, and else gives exactly that version's image; FileChanged only ever for
 // a file that changed. A rewrite during one read is a mix no reader can tell, held to no image.
 //
-// Input: one byte (bit 0 clear: at the seek; set: at a read), one byte the number of reads made
+// A stream the split does not take is expanded whole or as it is read, as the input's bit 1 says;
+// either is held to the same.
+//
+// Input: one byte (bit 0 clear: at the seek; set: at a read; bit 1 set: expanded as it is read,
+// clear: whole), one byte the number of reads made
 // before the rewrite, four bytes (little-endian) the first version's length, the first version,
 // then the second.
 #include <algorithm>
@@ -139,7 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MapImage image;
   LoadSentinel(image);
   orvane::MapLoadReport report;
-  const MapLoadResult result = orvane::LoadMapFile(image, kPath, {}, &report);
+  orvane::MapLoadOptions options;
+  options.wholeStream =
+      (data[0] & 2) != 0 ? orvane::WholeStreamRead::AsRead : orvane::WholeStreamRead::Whole;
+  const MapLoadResult result = orvane::LoadMapFileWith(image, kPath, options, {}, &report);
   ORVANE_FUZZ_CHECK(Os().OpenCount() == 0);
   const MapFailure reason = report.failure.reason;
   if (result != MapLoadResult::Loaded) {

@@ -155,6 +155,24 @@ MapSaveResult SaveResultFor(MapFailure reason);
 MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const ProgressFn& progress = {},
                           MapLoadReport* report = nullptr);
 
+// How a load expands a compressed body that its split does not take (a stream Orvane did not
+// write, or one whose split was refused).
+enum class WholeStreamRead {
+  Default,  // this build's way: Whole where it has libdeflate, else AsRead
+  Whole,    // the body read whole, then expanded in one go (libdeflate where the build has it)
+  AsRead,   // expanded with zlib as it is read, holding a piece of the body at a time
+};
+
+struct MapLoadOptions {
+  WholeStreamRead wholeStream = WholeStreamRead::Default;
+};
+
+// LoadMapFileWith: LoadMapFile with the way of expanding such a body given; every way gives the
+// same image, trailing bytes and outcome, failures in the same detail.
+MapLoadResult LoadMapFileWith(MapImage& image, const std::string& path,
+                              const MapLoadOptions& options, const ProgressFn& progress = {},
+                              MapLoadReport* report = nullptr);
+
 // SaveMapFile: writes the image unchanged to `path`; bytes kept after a compressed stream are
 // left out (the plain form has no room for them) and counted in `report->trailingBytesLeftOut`.
 // SaveCompressedMapFile: writes the 2048-byte header unchanged, then the body as one zlib

@@ -6,10 +6,15 @@
 // allocated and the rest read straight into it. A compressed body is expanded straight into the
 // final image. Orvane's own streams, made of independent blocks, are expanded in pieces on every
 // core while the body is still being read, holding only a window of it. Any other stream, or one
-// whose split is refused, is read whole (again, from the file's start) and expanded in one pass,
-// with libdeflate where the build has it (several times faster than zlib). Reading the body twice
-// opens a way for a file rewritten in between to give a mixed image; the header's piece and the
-// length are compared on the second read, and the image comes from that read alone.
+// whose split is refused, is read again from the file's start. Where the build has libdeflate it
+// is read whole and expanded in one pass (libdeflate in one go beats every streaming expansion by a
+// quarter or more). Where it has not, zlib expands it as it is read, a piece at a time, straight
+// into the image: zlib's streaming costs nothing over its one-go call, and the whole body (a
+// hundred MiB for the largest maps) is never held. Both give the same image and the same
+// failures: every piece is read even after the stream has ended or failed, so a failed read is
+// told first either way. Reading the body twice opens a way for a file rewritten in between to
+// give a mixed image; the header's piece and the length are compared on the second read, and the
+// image comes from that read alone.
 // Every way out carries a MapFailure (map_problem.h); the outcome is derived from it alone.
 #include <algorithm>
 #include <atomic>
@@ -302,6 +307,124 @@ Problem Rewind(FileHandle file, const std::uint8_t* first, std::uint32_t firstLe
   return {};
 }
 
+// Expands with zlib, as `source` reads it, the body whose stream starts it, into at most `room`
+// bytes at `dest`, and keeps in `*trailing` what follows the stream. Gives what ExpandBody gives
+// over the same body read whole first: the same image (zero past the body, `dirty` as there), the
+// same failures. A failure of the stream itself names both readings of the file
+// (`headerBodyLength`, and the `bodyLength` the file has).
+Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t headerBodyLength,
+                     std::uint8_t* dest, std::uint32_t room, std::uint32_t dirty,
+                     std::vector<std::uint8_t>* trailing) {
+  const std::uint32_t piece = PieceFor(std::uint64_t{bodyLength} + kMapHeaderSize);
+  Block buffer(static_cast<std::uint8_t*>(std::malloc(piece)));
+  if (!buffer)
+    return Fail(MapFailure::OutOfMemory, kNoErrorCode, piece);
+  enum class Stage { Expanding, Ended, Failed };
+  Stage stage = Stage::Expanding;
+  Problem stopped;     // why the stream failed
+  Problem keepFailed;  // no memory for the bytes after it
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    // Still read to the end: a failed read is told before this, as before an expansion in one go.
+    stage = Stage::Failed;
+    stopped = Fail(MapFailure::OutOfMemory);
+  }
+  stream.next_out = dest;
+  stream.avail_out = room;
+  // The room full and the stream wanting more is too long, even where the body ends there too:
+  // zlib's one-go call says the same.
+  const auto stuck = [&](int status) {
+    stage = Stage::Failed;
+    if (status == Z_BUF_ERROR && stream.avail_out == 0)
+      stopped = Fail(MapFailure::StreamTooLong, kNoErrorCode, room);
+    else if (status == Z_BUF_ERROR)
+      stopped = Fail(MapFailure::StreamCutShort, kNoErrorCode, bodyLength);
+    else if (status == Z_MEM_ERROR)
+      stopped = Fail(MapFailure::OutOfMemory);
+    else
+      stopped = Fail(MapFailure::DamagedStream, kNoErrorCode, stream.total_in);
+  };
+  // Feeds what is in `stream` until it is used up or the stream ends or fails.
+  const auto feed = [&] {
+    for (;;) {
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        stage = Stage::Ended;
+        return;
+      }
+      // Z_OK made progress; with input left the room is full, and the next call tells whether
+      // the stream goes on into it.
+      if (status == Z_OK && stream.avail_in > 0)
+        continue;
+      if (status == Z_OK || (status == Z_BUF_ERROR && stream.avail_out > 0))
+        return;  // it wants more input
+      stuck(status);
+      return;
+    }
+  };
+  {
+    // One thread fills the image from its start: a helper backs the pages ahead of it.
+    const BlockPreparer prepare(dest, room);
+    for (;;) {
+      std::uint32_t got = 0;
+      if (source.Read(buffer.get(), piece, &got) != SourceRead::Ok) {
+        inflateEnd(&stream);  // harmless on a stream that never started
+        return source.Failure();
+      }
+      if (got == 0)
+        break;
+      const std::uint8_t* rest = buffer.get();
+      std::uint32_t restLength = 0;
+      if (stage == Stage::Expanding) {
+        stream.next_in = buffer.get();
+        stream.avail_in = got;
+        feed();
+        if (stage == Stage::Ended) {
+          rest = stream.next_in;
+          restLength = stream.avail_in;
+          try {
+            trailing->reserve(bodyLength - stream.total_in);
+          } catch (const std::bad_alloc&) {
+            keepFailed = Fail(MapFailure::OutOfMemory, kNoErrorCode, bodyLength - stream.total_in);
+          }
+        }
+      } else if (stage == Stage::Ended) {
+        restLength = got;
+      }
+      if (restLength > 0 && !keepFailed.Failed())
+        trailing->insert(trailing->end(), rest, rest + restLength);
+    }
+    if (stage == Stage::Expanding) {
+      // The body has ended: whatever the stream still holds is let out, then it is cut short or
+      // too long.
+      stream.avail_in = 0;
+      for (;;) {
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+          stage = Stage::Ended;
+          break;
+        }
+        if (status != Z_OK) {
+          stuck(status);
+          break;
+        }
+      }
+    }
+  }
+  const std::uint32_t produced = room - stream.avail_out;
+  inflateEnd(&stream);
+  if (stage == Stage::Failed) {
+    stopped.headerBodyLength = headerBodyLength;
+    stopped.fileBodyLength = bodyLength;
+    return stopped;
+  }
+  if (keepFailed.Failed())
+    return keepFailed;
+  if (dirty > produced)
+    std::memset(dest + produced, 0, std::min(dirty, room) - produced);
+  return {};
+}
+
 // Keeps the bytes after the stream and puts the image in place.
 Problem Adopt(Block expanded, std::uint32_t imageLength, std::vector<std::uint8_t> trailing,
               std::uint64_t progressTotal, const ProgressFn& progress, MapImage& image,
@@ -314,11 +437,12 @@ Problem Adopt(Block expanded, std::uint32_t imageLength, std::vector<std::uint8_
   return {};
 }
 
-// A compressed file: the body split while it is read when it is Orvane's own, else read whole
-// and expanded in one go, into an image of its size class, and the bytes after the stream kept.
+// A compressed file: the body split while it is read when it is Orvane's own, else read again
+// and expanded whole or as it is read (`options`), into an image of its size class, and the bytes
+// after the stream kept.
 Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t firstLength,
-                       std::uint32_t length, const ProgressFn& progress, MapImage& image,
-                       MapLoadReport& report) {
+                       std::uint32_t length, const MapLoadOptions& options,
+                       const ProgressFn& progress, MapImage& image, MapLoadReport& report) {
   const std::uint32_t expandedLength = ReadLe32(first + kExpandedLengthOffset);
   const std::uint32_t sizeClass = ReadLe32(first + kSizeClassOffset);
   if (sizeClass >= kExpandedSizes.size())
@@ -367,6 +491,25 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
     readAgain = source.FromFile() > 0;
   }
 
+  const bool asRead = options.wholeStream == WholeStreamRead::AsRead ||
+                      (options.wholeStream == WholeStreamRead::Default && !ExpandsWithLibdeflate());
+  if (asRead) {
+    if (readAgain) {
+      if (const Problem rewound = Rewind(file, first, firstLength, length); rewound.Failed())
+        return rewound;
+    }
+    BodySource source(file, first + kMapHeaderSize, firstLength - kMapHeaderSize, bodyLength,
+                      firstLength, progressTotal, tell);
+    std::vector<std::uint8_t> trailing;
+    if (const Problem expand = ExpandAsRead(source, bodyLength, expandedLength - kMapHeaderSize,
+                                            dest, room, dirty, &trailing);
+        expand.Failed()) {
+      return expand;
+    }
+    return Adopt(std::move(expanded), imageLength, std::move(trailing), progressTotal, tell, image,
+                 report);
+  }
+
   Block body(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(bodyLength, 1))));
   if (!body)
     return Fail(MapFailure::OutOfMemory, kNoErrorCode, std::uint64_t{bodyLength} + imageLength);
@@ -405,8 +548,8 @@ Problem LoadCompressed(FileHandle file, const std::uint8_t* first, std::uint32_t
 }
 
 // The body of LoadMapFile; fills `report`'s form and trailing count on success only.
-Problem Load(MapImage& image, const std::string& path, const ProgressFn& progress,
-             MapLoadReport& report) {
+Problem Load(MapImage& image, const std::string& path, const MapLoadOptions& options,
+             const ProgressFn& progress, MapLoadReport& report) {
   FileError openError;
   ReadFile file(Os().OpenForRead(path, &openError));
   if (file.Get() == platform::kNoFile)
@@ -430,15 +573,21 @@ Problem Load(MapImage& image, const std::string& path, const ProgressFn& progres
   // A file shorter than its header's expanded length is compressed, whatever it holds.
   if (ReadLe32(first + kExpandedLengthOffset) <= length)
     return LoadPlain(file.Get(), first, firstLength, length, progress, image, report);
-  return LoadCompressed(file.Get(), first, firstLength, length, progress, image, report);
+  return LoadCompressed(file.Get(), first, firstLength, length, options, progress, image, report);
 }
 
 }  // namespace
 
 MapLoadResult LoadMapFile(MapImage& image, const std::string& path, const ProgressFn& progress,
                           MapLoadReport* report) {
+  return LoadMapFileWith(image, path, MapLoadOptions{}, progress, report);
+}
+
+MapLoadResult LoadMapFileWith(MapImage& image, const std::string& path,
+                              const MapLoadOptions& options, const ProgressFn& progress,
+                              MapLoadReport* report) {
   MapLoadReport local;
-  const Problem problem = Load(image, path, progress, local);
+  const Problem problem = Load(image, path, options, progress, local);
   if (report != nullptr) {
     if (problem.Failed())
       local.failure = DetailOf(problem, path);

@@ -18,7 +18,7 @@ using test::MapFailureCase;
 
 // Runs `c` on the scene at `path` and says what differed from the table; empty when nothing did.
 std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::string& path,
-                  bool inject) {
+                  bool inject, const MapLoadOptions& options) {
   std::ostringstream wrong;
   const auto expect = [&wrong](bool ok, const std::string& what) {
     if (!ok)
@@ -47,7 +47,7 @@ std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::
     platform::ScopedPlatform scope(os);
     if (c.act == MapAct::Load) {
       MapLoadReport report;
-      firstLine = LoadResultMessage(LoadMapFile(image, path, {}, &report));
+      firstLine = LoadResultMessage(LoadMapFileWith(image, path, options, {}, &report));
       detail = report.failure;
     } else {
       MapSaveReport report;
@@ -74,7 +74,23 @@ std::string Check(const MapFailureCase& c, const test::TempDir& dir, const std::
 }
 
 TEST(MapFailureTable, EveryCaseGivesItsDetailAndTextsAndChangesNothing) {
-  test::ExpectEveryFailureCase(Check);
+  test::ExpectEveryFailureCase([](const MapFailureCase& c, const test::TempDir& dir,
+                                  const std::string& path,
+                                  bool inject) { return Check(c, dir, path, inject, {}); });
+}
+
+// A stream Orvane did not write is expanded whole or as it is read (the build decides); each way
+// fails every load of the table alike.
+TEST(MapFailureTable, EveryLoadCaseAlikeWhicheverWayAForeignStreamIsExpanded) {
+  for (const WholeStreamRead way : {WholeStreamRead::Whole, WholeStreamRead::AsRead}) {
+    SCOPED_TRACE(way == WholeStreamRead::AsRead ? "as read" : "whole");
+    MapLoadOptions options;
+    options.wholeStream = way;
+    test::ExpectEveryFailureCase([&options](const MapFailureCase& c, const test::TempDir& dir,
+                                            const std::string& path, bool inject) {
+      return c.act == MapAct::Load ? Check(c, dir, path, inject, options) : std::string();
+    });
+  }
 }
 
 // The outcome each reason comes with is the one the table's first line names.

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <zlib.h>
 
@@ -222,6 +225,238 @@ TEST_F(MapLoad, BytesAfterTheCompressedStreamAreKeptAndCounted) {
   EXPECT_TRUE(m_oImage.TrailingBytes().empty());
 }
 
+// The ways a stream the split does not take can be expanded; every one must give one load.
+constexpr WholeStreamRead kWays[] = {WholeStreamRead::Whole, WholeStreamRead::AsRead};
+
+MapLoadOptions Reading(WholeStreamRead way) {
+  MapLoadOptions options;
+  options.wholeStream = way;
+  return options;
+}
+
+const char* WayName(WholeStreamRead way) {
+  return way == WholeStreamRead::AsRead ? "as read" : "whole";
+}
+
+// A zlib stream of stored blocks of noise, `streamLength` bytes long with its header and check.
+Bytes StoredStreamOfLength(std::size_t streamLength) {
+  constexpr std::size_t kFrame = 2 + 4;  // header, check
+  constexpr std::size_t kBlock = 5;      // a stored block's header
+  const std::size_t blocks = (streamLength - kFrame + 65535 + kBlock - 1) / (65535 + kBlock);
+  const Bytes data = test::Noise(streamLength - kFrame - kBlock * blocks, 21);
+  Bytes stream = {0x78, 0x01};
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t length = (data.size() - at) / (blocks - b);
+    const auto len = static_cast<std::uint16_t>(length);
+    const auto nlen = static_cast<std::uint16_t>(~len);
+    stream.insert(stream.end(),
+                  {static_cast<std::uint8_t>(b + 1 == blocks ? 1 : 0),
+                   static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+                   static_cast<std::uint8_t>(nlen), static_cast<std::uint8_t>(nlen >> 8)});
+    stream.insert(stream.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                  data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    at += length;
+  }
+  const uLong check = adler32(adler32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size()));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    stream.push_back(static_cast<std::uint8_t>(check >> shift));
+  EXPECT_EQ(stream.size(), streamLength);
+  return stream;
+}
+
+// A compressed map: the header for size class 2, `stream`, then `after`.
+Bytes MapOfStream(const Bytes& stream, const Bytes& after) {
+  Bytes file = test::MakeHeader(kExpandedSizes[2], "w", 2);
+  file.insert(file.end(), stream.begin(), stream.end());
+  file.insert(file.end(), after.begin(), after.end());
+  return file;
+}
+
+// Every way of expanding a stream Orvane did not write gives the same image and trailing bytes,
+// or fails in the same detail: where the stream ends or stops in any piece of the read, a body
+// that fills the room exactly, or one a byte too long for it.
+TEST_F(MapLoad, EveryWayOfExpandingAForeignStreamGivesTheSameLoad) {
+  constexpr std::uint32_t kRoom = kExpandedSizes[2] - kMapHeaderSize;
+  // The body's part of the first 8 KiB read, then pieces of 1 MiB.
+  constexpr std::size_t kHead = kMapIoChunk - kMapHeaderSize;
+  const Bytes noise = test::Noise(1536 * 1024, 7);
+  const Bytes noisy = test::ZlibCompress(noise);
+  const Bytes levelLike = test::LevelLikeBody(6u << 20, 9);
+  const Bytes levelStream = test::ZlibCompress(levelLike);
+  const Bytes full = test::ZlibCompress(Pattern(kRoom));
+  const Bytes over = test::ZlibCompress(Bytes(kRoom + 1, 0));
+  const Bytes atPiece = StoredStreamOfLength(kHead + kMapIoLargeChunk);
+  Bytes damaged = levelStream;
+  damaged[levelStream.size() / 2] ^= 0x21;
+  Bytes checkWrong = StoredStreamOfLength((2u << 20) + 123);
+  checkWrong[kHead + kMapIoLargeChunk + 17] ^= 0x01;  // inside a stored block: only the check sees
+  Bytes cut = levelStream;
+  cut.resize(cut.size() - 3);
+  Bytes fullCut = full;
+  fullCut.resize(fullCut.size() - 2);  // the room filled, the stream's check cut off
+  const struct {
+    const char* what;
+    Bytes file;
+    MapFailure reason;
+    std::uint64_t figure;
+    Bytes body;  // when loaded
+    std::size_t trailing;
+  } cases[] = {
+      {"ends in a later piece, trailing bytes over several",
+       MapOfStream(noisy, test::Noise(2600 * 1024, 8)), MapFailure::None, 0, noise, 2600 * 1024},
+      {"ends exactly where a piece ends",
+       MapOfStream(atPiece, Pattern(5000, 4)),
+       MapFailure::None,
+       0,
+       {},
+       5000},
+      {"ends at the file's end", MapOfStream(levelStream, {}), MapFailure::None, 0, levelLike, 0},
+      {"fills the room exactly", MapOfStream(full, {1, 2, 3}), MapFailure::None, 0, Pattern(kRoom),
+       3},
+      {"damaged in a later piece",
+       MapOfStream(damaged, Bytes(100, 1)),
+       MapFailure::DamagedStream,
+       0,
+       {},
+       0},
+      {"check wrong",
+       MapOfStream(checkWrong, {}),
+       MapFailure::DamagedStream,
+       checkWrong.size(),
+       {},
+       0},
+      {"cut short", MapOfStream(cut, {}), MapFailure::StreamCutShort, cut.size(), {}, 0},
+      {"a byte too long for the room",
+       MapOfStream(over, {}),
+       MapFailure::StreamTooLong,
+       kRoom,
+       {},
+       0},
+      {"fills the room, then cut short",
+       MapOfStream(fullCut, {}),
+       MapFailure::StreamTooLong,
+       kRoom,
+       {},
+       0},
+  };
+  for (const auto& c : cases) {
+    MapLoadReport first;
+    Bytes firstImage;
+    for (const WholeStreamRead way : kWays) {
+      SCOPED_TRACE(std::string(c.what) + ", " + WayName(way));
+      const Bytes good = test::MakePlainMap("g", Pattern(100));
+      ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
+      MapLoadReport report;
+      const MapLoadResult result =
+          LoadMapFileWith(m_oImage, Put("w.map", c.file), Reading(way), {}, &report);
+      EXPECT_EQ(report.failure.reason, c.reason);
+      if (c.reason != MapFailure::None) {
+        EXPECT_EQ(result, MapLoadResult::ReadFailed);
+        EXPECT_EQ(ImageBytes(m_oImage), good);
+        if (c.figure != 0) {
+          EXPECT_EQ(report.failure.figure, c.figure);
+        }
+        EXPECT_EQ(report.failure.headerBodyLength, kRoom);
+        EXPECT_EQ(report.failure.fileBodyLength, c.file.size() - kMapHeaderSize);
+      } else {
+        ASSERT_EQ(result, MapLoadResult::Loaded);
+        ASSERT_EQ(m_oImage.Size(), kExpandedSizes[2]);
+        const Bytes body = c.body.empty() ? test::ZlibExpand(c.file.data() + kMapHeaderSize,
+                                                             c.file.size() - kMapHeaderSize, kRoom)
+                                          : c.body;
+        ASSERT_FALSE(body.empty());
+        EXPECT_EQ(std::memcmp(m_oImage.Data() + kMapHeaderSize, body.data(), body.size()), 0);
+        EXPECT_TRUE(std::all_of(m_oImage.Data() + kMapHeaderSize + body.size(),
+                                m_oImage.Data() + m_oImage.Size(),
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(report.trailingBytes, c.trailing);
+        EXPECT_TRUE(std::equal(m_oImage.TrailingBytes().begin(), m_oImage.TrailingBytes().end(),
+                               c.file.end() - static_cast<std::ptrdiff_t>(c.trailing)));
+      }
+      if (way == kWays[0]) {
+        first = report;
+        firstImage = ImageBytes(m_oImage);
+        continue;
+      }
+      EXPECT_EQ(report.failure.figure, first.failure.figure);
+      EXPECT_EQ(report.failure.systemError, first.failure.systemError);
+      EXPECT_TRUE(ImageBytes(m_oImage) == firstImage);
+    }
+  }
+}
+
+// A read that fails or finds the file shrunk is told, whatever the stream did before it: ended
+// (the read was of its trailing bytes) or already damaged, as when the body is read whole first.
+TEST_F(MapLoad, FailedReadAfterTheStreamEndedOrFailedIsToldFirst) {
+  const Bytes noisy = test::ZlibCompress(test::Noise(300000, 2));
+  Bytes damaged = test::ZlibCompress(test::LevelLikeBody(300000, 3));
+  damaged[50] ^= 0x40;
+  const Bytes after = test::Noise(3u << 20, 5);
+  const struct {
+    const char* what;
+    Bytes file;
+  } files[] = {
+      {"ended", MapOfStream(noisy, after)},
+      {"damaged", MapOfStream(damaged, after)},
+  };
+  for (const auto& f : files) {
+    for (const bool shrinks : {false, true}) {
+      for (const WholeStreamRead way : kWays) {
+        SCOPED_TRACE(std::string(f.what) + (shrinks ? ", shrinks, " : ", fails, ") + WayName(way));
+        const Bytes good = test::MakePlainMap("g", Pattern(100));
+        ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
+        const std::string path = Put("w.map", f.file);
+        test::ForwardingPlatform os;
+        int readsAfterSeek = 0;
+        // The last of the second read's pieces, all of them trailing bytes.
+        const auto last = [&](test::Op op) {
+          return op == test::Op::Read && os.seeks == 1 && ++readsAfterSeek == 5;
+        };
+        if (shrinks)
+          os.nothingWhen = last;
+        else
+          os.failWhen = last;
+        platform::ScopedPlatform scope(os);
+        MapLoadReport report;
+        EXPECT_EQ(LoadMapFileWith(m_oImage, path, Reading(way), {}, &report),
+                  MapLoadResult::ReadFailed);
+        EXPECT_EQ(os.seeks, 1);
+        EXPECT_EQ(readsAfterSeek, 5);
+        EXPECT_EQ(report.failure.reason, shrinks ? MapFailure::FileShrank : MapFailure::ReadFailed);
+        EXPECT_EQ(report.failure.systemError,
+                  shrinks ? platform::kNoErrorCode : static_cast<platform::ErrorCode>(EIO));
+        EXPECT_EQ(ImageBytes(m_oImage), good);
+      }
+    }
+  }
+}
+
+// Progress of an open that expands a foreign stream: never back, never past its total, and at
+// its end only when the image is in place.
+TEST_F(MapLoad, ProgressOfAForeignStreamRisesToItsEndEitherWay) {
+  const Bytes file = MapOfStream(test::ZlibCompress(test::Noise(3u << 20, 4)), Pattern(70000));
+  const std::string path = Put("w.map", file);
+  for (const WholeStreamRead way : kWays) {
+    SCOPED_TRACE(WayName(way));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    ASSERT_EQ(LoadMapFileWith(m_oImage, path, Reading(way),
+                              [&](std::uint64_t done, std::uint64_t total) {
+                                calls.emplace_back(done, total);
+                              }),
+              MapLoadResult::Loaded);
+    ASSERT_GE(calls.size(), 3u);
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+      EXPECT_GT(calls[i].first, calls[i - 1].first);
+      EXPECT_EQ(calls[i].second, calls[0].second);
+    }
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    EXPECT_LT(calls[calls.size() - 2].first, calls.back().second);
+    // The read alone reaches the file's length, not the end.
+    EXPECT_EQ(calls[calls.size() - 2].first, file.size());
+  }
+}
+
 TEST_F(MapLoad, SecondPlainMapReplacesTheFirstWhole) {
   ASSERT_EQ(LoadMapFile(m_oImage, Put("1.map", test::MakeCompressedMap("one", Pattern(9000), 2))),
             MapLoadResult::Loaded);
@@ -339,11 +574,15 @@ TEST_F(MapLoad, RefusedSplitReadsTheBodyAgainAndLoadsTheSequentialImage) {
       {"a marker and a stream after the stream", large, followed, 1, 4 + after.size()},
   };
   for (const auto& c : cases) {
-    for (const unsigned processors : {1u, 4u}) {
+    for (const auto& [processors, way] :
+         {std::pair{1u, WholeStreamRead::Whole}, std::pair{4u, WholeStreamRead::Whole},
+          std::pair{1u, WholeStreamRead::AsRead}, std::pair{4u, WholeStreamRead::AsRead}}) {
+      SCOPED_TRACE(WayName(way));
       SplittingPlatform os(processors);
       platform::ScopedPlatform scope(os);
       MapLoadReport report;
-      ASSERT_EQ(LoadMapFile(m_oImage, Put("s.map", c.file), {}, &report), MapLoadResult::Loaded)
+      ASSERT_EQ(LoadMapFileWith(m_oImage, Put("s.map", c.file), Reading(way), {}, &report),
+                MapLoadResult::Loaded)
           << c.what << ", " << processors << " processors";
       EXPECT_EQ(os.seeks, c.seeks) << c.what;
       ASSERT_EQ(m_oImage.Size(), kExpandedSizes[2]) << c.what;
@@ -400,7 +639,10 @@ TEST_F(MapLoad, FileRewrittenBetweenItsTwoReadsIsRefusedOrLoadedWhole) {
       {"another body past the header's piece", otherFile, MapFailure::None},
   };
   for (const auto& c : cases) {
-    for (const unsigned processors : {1u, 4u}) {
+    for (const auto& [processors, way] :
+         {std::pair{1u, WholeStreamRead::Whole}, std::pair{4u, WholeStreamRead::Whole},
+          std::pair{4u, WholeStreamRead::AsRead}}) {
+      SCOPED_TRACE(WayName(way));
       const Bytes good = test::MakePlainMap("g", Pattern(100));
       ASSERT_EQ(LoadMapFile(m_oImage, Put("g.map", good)), MapLoadResult::Loaded);
       const std::string path = Put("s.map", file);
@@ -412,7 +654,7 @@ TEST_F(MapLoad, FileRewrittenBetweenItsTwoReadsIsRefusedOrLoadedWhole) {
       };
       platform::ScopedPlatform scope(os);
       MapLoadReport report;
-      const MapLoadResult result = LoadMapFile(m_oImage, path, {}, &report);
+      const MapLoadResult result = LoadMapFileWith(m_oImage, path, Reading(way), {}, &report);
       EXPECT_EQ(os.seeks, 1) << c.what;
       EXPECT_EQ(report.failure.reason, c.reason) << c.what;
       if (c.reason == MapFailure::None) {
