@@ -520,9 +520,9 @@ class Job {
   std::uint32_t m_nBlocks;
   std::vector<Slot>& m_vSlots;
 
-  deflate_sync::Mutex m_oMutex;
-  deflate_sync::Condition m_oCanTake;      // a block may be taken, or the job stopped
-  deflate_sync::Condition m_oReady;        // a slot became ready, or the job stopped
+  platform::Mutex m_oMutex;
+  platform::Condition m_oCanTake;          // a block may be taken, or the job stopped
+  platform::Condition m_oReady;            // a slot became ready, or the job stopped
   std::uint32_t m_nNext = 0;               // the next block a worker takes
   std::uint32_t m_nWritten = 0;            // blocks that went to the sink
   unsigned m_nLive = 0;                    // workers started and not yet left

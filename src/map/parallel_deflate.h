@@ -16,7 +16,6 @@
 // compressing it overlap.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,22 +24,9 @@
 #include <vector>
 
 #include "map/progress.h"
-#ifdef _WIN32
-#include "platform/win32/sync_win32.h"
-#endif
+#include "platform/sync.h"
 
 namespace orvane {
-
-namespace deflate_sync {
-#ifdef _WIN32
-// The library's own lock and condition cost a round trip to Wine's server each (sync_win32.h).
-using Mutex = platform::win32::SlimMutex;
-using Condition = platform::win32::SlimCondition;
-#else
-using Mutex = std::mutex;
-using Condition = std::condition_variable;
-#endif
-}  // namespace deflate_sync
 
 inline constexpr std::uint32_t kDeflateMinBlock = 512 * 1024;
 inline constexpr std::uint32_t kDeflateMaxBlock = 1024 * 1024;
@@ -142,8 +128,8 @@ class DeflateFeed {
 
  private:
   FeedForm m_eForm;
-  mutable deflate_sync::Mutex m_oMutex;
-  mutable deflate_sync::Condition m_oChanged;
+  mutable platform::Mutex m_oMutex;
+  mutable platform::Condition m_oChanged;
   std::uint32_t m_nReady = 0;
   bool m_bAbandoned = false;
   // The ring, once laid.

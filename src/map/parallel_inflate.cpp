@@ -34,21 +34,13 @@
 #include "map/block_markers.h"
 #include "map/map_image.h"
 #include "platform/platform.h"
-#ifdef _WIN32
-#include "platform/win32/sync_win32.h"
-#endif
+#include "platform/sync.h"
 
 namespace orvane {
 namespace {
 
-#ifdef _WIN32
-// The library's own lock and condition cost a round trip to Wine's server each (sync_win32.h).
-using Mutex = platform::win32::SlimMutex;
-using Condition = platform::win32::SlimCondition;
-#else
-using Mutex = std::mutex;
-using Condition = std::condition_variable;
-#endif
+using Mutex = platform::Mutex;
+using Condition = platform::Condition;
 
 constexpr std::uint32_t kZlibHeader = 2;
 constexpr std::uint32_t kTrailer = 4;  // the Adler-32 of the expanded bytes, big-endian
