@@ -30,11 +30,17 @@ EditApply RevertEdit(MapImage& image, const MapEdit& edit) {
 
 void WriteEditsInto(std::uint8_t* image, std::uint32_t begin, std::uint32_t end,
                     const std::vector<MapEdit>& edits) {
+  WriteEditsIntoPiece(image + begin, begin, end - begin, edits);
+}
+
+void WriteEditsIntoPiece(std::uint8_t* piece, std::uint32_t at, std::uint32_t size,
+                         const std::vector<MapEdit>& edits) {
+  const std::uint64_t end = std::uint64_t{at} + size;
   for (const MapEdit& edit : edits) {
     for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint64_t at = std::uint64_t{edit.offset} + k;
-      if (at >= begin && at < end)
-        image[at] = static_cast<std::uint8_t>(edit.after >> (24 - 8 * k));
+      const std::uint64_t place = std::uint64_t{edit.offset} + k;
+      if (place >= at && place < end)
+        piece[place - at] = static_cast<std::uint8_t>(edit.after >> (24 - 8 * k));
     }
   }
 }

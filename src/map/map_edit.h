@@ -41,4 +41,9 @@ EditApply RevertEdit(MapImage& image, const MapEdit& edit);
 void WriteEditsInto(std::uint8_t* image, std::uint32_t begin, std::uint32_t end,
                     const std::vector<MapEdit>& edits);
 
+// WriteEditsIntoPiece: the same for a piece of the image held apart: `piece` holds the image's
+// bytes [at, at + size).
+void WriteEditsIntoPiece(std::uint8_t* piece, std::uint32_t at, std::uint32_t size,
+                         const std::vector<MapEdit>& edits);
+
 }  // namespace orvane

@@ -90,23 +90,6 @@ StreamOpen PlainMapStream::Open(const std::string& path) {
   return StreamOpen::Plain;
 }
 
-namespace {
-
-// WriteEditsInto for a piece of the image held apart: `piece` holds image bytes [at, at + size).
-void WriteEditsIntoPiece(std::uint8_t* piece, std::uint32_t at, std::uint32_t size,
-                         const std::vector<MapEdit>& edits) {
-  const std::uint64_t end = std::uint64_t{at} + size;
-  for (const MapEdit& edit : edits) {
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint64_t place = std::uint64_t{edit.offset} + k;
-      if (place >= at && place < end)
-        piece[place - at] = static_cast<std::uint8_t>(edit.after >> (24 - 8 * k));
-    }
-  }
-}
-
-}  // namespace
-
 bool PlainMapStream::ReadPiece(std::uint8_t* into, std::uint32_t want, std::uint32_t* delivered) {
   platform::FileError error;
   // The reasons a load gives for the same reads.
