@@ -8,12 +8,21 @@
 //   (default: no corpus, 1 worker, 3 rounds, every engine and level; ENGINE as "zlib 6")
 // Prints, per body, each contender's median time and size against one-shot zlib 6, then a table
 // of the size differences with a row per contender and the worst over every body.
+//
+// Two more contenders weigh libdeflate's compressor, which no save uses: "libdeflate N" codes each
+// block (the save's block size) on one thread whatever WORKERS says, and stops there, since its
+// blocks always end the stream; "libdeflate N joined" makes them one stream as well, the way it
+// would have to be done: zlib's inflate walks each block to find its last deflate block, whose
+// final bit is cleared, and an empty stored block is put behind it. The joined stream is checked
+// against the body once, with one-shot uncompress.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +109,102 @@ Trial Run(const std::vector<std::uint8_t>& body, DeflateEngine engine, int level
   return trial;
 }
 
+// Where the last deflate block of `block` starts and where it ends, in bits, walked by zlib.
+bool FindLastBlock(z_stream& walker, std::vector<std::uint8_t>& scratch, std::uint8_t* block,
+                   std::size_t length, std::size_t expanded, std::uint64_t* header,
+                   std::uint64_t* end) {
+  inflateReset(&walker);
+  walker.next_in = block;
+  walker.avail_in = static_cast<uInt>(length);
+  walker.next_out = scratch.data();
+  walker.avail_out = static_cast<uInt>(scratch.size());
+  *header = 0;
+  for (;;) {
+    if (inflate(&walker, Z_BLOCK) != Z_OK)
+      return false;
+    if ((walker.data_type & 128) == 0)
+      continue;
+    const std::uint64_t at = 8 * std::uint64_t{walker.total_in} - (walker.data_type & 63);
+    if ((walker.data_type & 64) != 0) {
+      *end = at;
+      return walker.total_out == expanded;
+    }
+    *header = at;
+  }
+}
+
+// The body coded block by block with libdeflate at `level`; joined, the blocks make one zlib
+// stream (checked once per body, below).
+Trial RunLibdeflate(const std::vector<std::uint8_t>& body, int level, std::uint32_t blockSize,
+                    bool join, std::vector<std::uint8_t>* stream) {
+  libdeflate_compressor* coder = libdeflate_alloc_compressor(level);
+  z_stream walker{};
+  if (coder == nullptr || inflateInit2(&walker, -15) != Z_OK) {
+    std::fputs("deflate-levels: no libdeflate compressor\n", stderr);
+    std::exit(1);
+  }
+  std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(coder, blockSize) + 8);
+  std::vector<std::uint8_t> scratch(blockSize + 1);
+  if (stream != nullptr)
+    *stream = {0x78, 0x9C};
+  Trial trial;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t at = 0; at < body.size() || at == 0; at += blockSize) {
+    const std::size_t size = std::min<std::size_t>(blockSize, body.size() - at);
+    std::size_t length =
+        libdeflate_deflate_compress(coder, body.data() + at, size, out.data(), out.size() - 8);
+    const bool last = at + size >= body.size();
+    if (length == 0) {
+      std::fputs("deflate-levels: libdeflate gave no block\n", stderr);
+      std::exit(1);
+    }
+    if (join && !last) {
+      std::uint64_t header = 0;
+      std::uint64_t end = 0;
+      if (!FindLastBlock(walker, scratch, out.data(), length, size, &header, &end)) {
+        std::fputs("deflate-levels: a libdeflate block did not walk\n", stderr);
+        std::exit(1);
+      }
+      out[header / 8] &= static_cast<std::uint8_t>(~(1u << (header % 8)));
+      // Three header bits of an empty stored block behind the last one, then its byte-aligned
+      // length and complement.
+      if (end - 8 * (length - 1) > 5)
+        out[length++] = 0;
+      for (const int marker : {0x00, 0x00, 0xFF, 0xFF})
+        out[length++] = static_cast<std::uint8_t>(marker);
+    }
+    trial.bytes += length;
+    if (stream != nullptr)
+      stream->insert(stream->end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
+    if (last)
+      break;
+  }
+  trial.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  trial.bytes += 6;  // the zlib header and trailer
+  if (stream != nullptr) {
+    const auto adler = static_cast<std::uint32_t>(
+        adler32(adler32(0, Z_NULL, 0), body.data(), static_cast<uInt>(body.size())));
+    for (const int shift : {24, 16, 8, 0})
+      stream->push_back(static_cast<std::uint8_t>(adler >> shift));
+  }
+  inflateEnd(&walker);
+  libdeflate_free_compressor(coder);
+  return trial;
+}
+
+// A joined libdeflate stream must expand to the body with plain zlib, or its figures mean nothing.
+void CheckJoined(const std::vector<std::uint8_t>& body, int level, std::uint32_t blockSize) {
+  std::vector<std::uint8_t> stream;
+  RunLibdeflate(body, level, blockSize, true, &stream);
+  std::vector<std::uint8_t> back(body.size() + 1);
+  uLongf length = back.size();
+  if (uncompress(back.data(), &length, stream.data(), stream.size()) != Z_OK ||
+      length != body.size() || std::memcmp(back.data(), body.data(), body.size()) != 0) {
+    std::fputs("deflate-levels: a joined libdeflate stream does not expand to its body\n", stderr);
+    std::exit(1);
+  }
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -123,6 +228,8 @@ int main(int argc, char** argv) {
     std::string name;
     bool primed = false;
     std::uint32_t blockSize = 0;
+    int libdeflateLevel = 0;  // not 0: libdeflate at this level instead of the engine
+    bool joined = false;
   };
   std::vector<Contender> contenders;
   for (int level = 1; level <= 9; ++level)
@@ -133,6 +240,11 @@ int main(int argc, char** argv) {
   if (orvane::DeflateEngineBuilt(DeflateEngine::Isal)) {
     for (int level = 0; level <= 3; ++level)
       contenders.push_back({DeflateEngine::Isal, level, "ISA-L " + std::to_string(level)});
+  }
+  for (const int level : {6, 9}) {
+    const std::string name = "libdeflate " + std::to_string(level);
+    contenders.push_back({DeflateEngine::Zlib, 0, name, false, 0, level, false});
+    contenders.push_back({DeflateEngine::Zlib, 0, name + " joined", false, 0, level, true});
   }
   if (argc > first + 2) {
     std::vector<Contender> chosen;
@@ -168,11 +280,22 @@ int main(int argc, char** argv) {
     // different one each time, so that a busy machine slows them alike.
     std::vector<std::vector<double>> times(contenders.size());
     std::vector<std::size_t> bytes(contenders.size(), 0);
+    orvane::DeflateOptions sized;
+    sized.threads = workers;
+    const std::uint32_t blockSize =
+        orvane::DeflateBlockSize(static_cast<std::uint32_t>(body.bytes.size()), sized);
+    for (const Contender& c : contenders) {
+      if (c.libdeflateLevel != 0 && c.joined)
+        CheckJoined(body.bytes, c.libdeflateLevel, blockSize);
+    }
     for (int r = 0; r < rounds; ++r) {
       for (std::size_t k = 0; k < contenders.size(); ++k) {
         const std::size_t c = (k + static_cast<std::size_t>(r)) % contenders.size();
-        const Trial t = Run(body.bytes, contenders[c].engine, contenders[c].level, workers,
-                            contenders[c].primed, contenders[c].blockSize);
+        const Trial t = contenders[c].libdeflateLevel != 0
+                            ? RunLibdeflate(body.bytes, contenders[c].libdeflateLevel, blockSize,
+                                            contenders[c].joined, nullptr)
+                            : Run(body.bytes, contenders[c].engine, contenders[c].level, workers,
+                                  contenders[c].primed, contenders[c].blockSize);
         times[c].push_back(t.seconds);
         bytes[c] = t.bytes;
       }
