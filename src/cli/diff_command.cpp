@@ -151,10 +151,11 @@ Command AddDiffCommand(CLI::App& parent) {
       "diff",
       "List the 4-byte-aligned places where two maps' images differ, with both values and the "
       "catalogue's item and entries for them");
-  app->add_option("A", options->a, "the first map file")->required();
-  app->add_option("B", options->b, "the second map file")->required();
+  app->add_option("A", options->a, "the first map file")->required()->check(NonEmptyPath());
+  app->add_option("B", options->b, "the second map file")->required()->check(NonEmptyPath());
   app->add_option("--catalogue", options->catalogue,
-                  "the catalogue to use instead of looking for A's <map name>.ini");
+                  "the catalogue to use instead of looking for A's <map name>.ini")
+      ->check(NonEmptyPath());
   app->add_flag("--json", options->json,
                 "print one JSON object (the lengths and an array of places) instead of text");
   AddExitCodeFlag(*app, options->exitCode, "0 when the images are the same, 1 when they differ");

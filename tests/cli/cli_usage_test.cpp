@@ -74,6 +74,49 @@ TEST_F(CliUsage, AnEmptyOutputPathIsAUsageError) {
   }
 }
 
+// An empty path to read (an unset variable in a script) is the same usage error, not a failure
+// whose message names no file (": it cannot be opened").
+TEST_F(CliUsage, AnEmptyInputPathIsAUsageError) {
+  const std::string map = MapPath();
+  const std::string edit = "[Weapons] Carbine=[Vehicles] Rover";
+  const std::string patch = m_oDir.File("p.orvpatch");
+  const std::vector<std::string> cases[] = {
+      {"info", ""},
+      {"items", ""},
+      {"items", map, "--catalogue", ""},
+      {"set", "", "-o", m_oDir.File("out.map"), edit},
+      {"set", map, "-o", m_oDir.File("out.map"), "--catalogue", "", edit},
+      {"expand", "", m_oDir.File("out.map")},
+      {"compress", "", m_oDir.File("out.map")},
+      {"check", ""},
+      {"check", m_oDir.File("canyon01.ini"), "--map", ""},
+      {"find", "", "0x00A10002"},
+      {"find", map, "0x00A10002", "--catalogue", ""},
+      {"diff", "", map},
+      {"diff", map, ""},
+      {"diff", map, map, "--catalogue", ""},
+      {"patch", "make", "", map, "-o", patch},
+      {"patch", "make", map, "", "-o", patch},
+      {"patch", "make", map, map, "-o", patch, "--catalogue", ""},
+      {"patch", "apply", "", patch, "-o", m_oDir.File("out.map")},
+      {"patch", "apply", map, "", "-o", m_oDir.File("out.map")},
+      {"patch", "show", ""},
+      {"patch", "check", "", patch},
+      {"patch", "check", map, patch, ""},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args)
+      joined += "'" + a + "' ";
+    SCOPED_TRACE(joined);
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("an empty path names no file"), std::string::npos) << result.err;
+    EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+  }
+}
+
 TEST_F(CliUsage, HelpAtEveryLevel) {
   const struct {
     std::vector<std::string> args;
