@@ -137,8 +137,11 @@ ExitCode RunDiff(Options& options) {
   const std::uint32_t tail = length % 4;
   if (tail != 0 && std::memcmp(a.Data() + length - tail, b.Data() + length - tail, tail) != 0) {
     options.same = Answer::No;
-    Diagnose("the last " + std::to_string(tail) + " compared bytes, from " +
-             FormatOffsetText(length - tail) + ", differ too; they make no whole place");
+    Diagnose(tail == 1
+                 ? "the last compared byte, at " + FormatOffsetText(length - 1) +
+                       ", differs too; it makes no whole place"
+                 : "the last " + std::to_string(tail) + " compared bytes, from " +
+                       FormatOffsetText(length - tail) + ", differ too; they make no whole place");
   }
   return ExitCode::Success;
 }
