@@ -41,6 +41,9 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
       {{"find", "a.map", "0xZZ"}, "orvane-cli find"},
       {{"diff", "a.map"}, "orvane-cli diff"},
       {{"diff", "a.map", "b.map", "c.map"}, "orvane-cli diff"},
+      {{"patch"}, "orvane-cli patch"},
+      {{"patch", "frob"}, "orvane-cli patch"},
+      {{"patch", "show"}, "orvane-cli patch show"},
   };
   for (const auto& c : cases) {
     const CliResult result = Run(c.args);
@@ -53,6 +56,10 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
     const std::string hint = "orvane-cli: see '" + c.helpFor + " --help'\n";
     ASSERT_GE(result.err.size(), hint.size()) << joined;
     EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << joined;
+    // A stray word is named, not taken for a missing command.
+    if (!c.args.empty() && c.args.back() == "frob") {
+      EXPECT_NE(result.err.find("not expected: frob"), std::string::npos) << result.err;
+    }
   }
 }
 
