@@ -659,17 +659,21 @@ void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
   std::optional<ChoiceParts> place = EntryOf(m_oControls.tree.GetItemEntry(item));
   if (!place)
     return;
+  std::optional<std::uint32_t> written;
   if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
     const std::uint32_t before = m_oImage.ReadMapDword(*offset);
     if (before != identifier) {
       Perform(MakeEdit(m_oImage, *offset, identifier),
               EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)), item);
+      written = offset;
     }
   } else {
     m_oControls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
                                           " has no place inside the map: nothing was written.");
   }
+  // FixEntry leaves the label of an entry no longer carried, and the neighbours as they were.
   FixEntry(item);
+  RelabelWrite(item, written);
   ShowPlace(item);
 }
 
