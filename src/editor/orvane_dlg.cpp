@@ -131,6 +131,7 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
     m_oStatus.form = FormText(m_eForm);
     const std::string name(m_oImage.MapName());
     PopulateTree(name);
+    m_strShownMapName = name;
     m_oControls.mapName.SetText(name);
     // A filter typed for the map before has no meaning for this one.
     m_oControls.prompts.ClearFilter();
@@ -766,11 +767,21 @@ void COrvaneDlg::UpdateModifiedMark() {
   }
 }
 
+void COrvaneDlg::ShowMapName() {
+  // A place or a patch may lie over the header's name.
+  const std::string_view name = m_oImage.MapName();
+  if (name == m_strShownMapName)
+    return;
+  m_strShownMapName = std::string(name);
+  m_oControls.mapName.SetText(m_strShownMapName);
+}
+
 void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
   if (ApplyEdit(m_oImage, edit) != EditApply::Applied)
     return;
   m_oHistory.Record(EditHistory::Step{edit, std::move(text), item});
   UpdateModifiedMark();
+  ShowMapName();
 }
 
 // ---- Patches ------------------------------------------------------------------------------
@@ -895,6 +906,7 @@ void COrvaneDlg::ShowEditedBytes(const std::vector<ByteEdit>& edits) {
     PublishStatus();
   }
   UpdateModifiedMark();
+  ShowMapName();
 }
 
 void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
@@ -910,6 +922,7 @@ void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
   else
     PublishStatus();
   UpdateModifiedMark();
+  ShowMapName();
 }
 
 void COrvaneDlg::RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset) {
