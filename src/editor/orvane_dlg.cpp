@@ -131,6 +131,7 @@ void COrvaneDlg::OpenMapPath(const std::string& path) {
     m_oStatus.form = FormText(m_eForm);
     const std::string name(m_oImage.MapName());
     PopulateTree(name);
+    m_strShownMapName = name;
     m_oControls.mapName.SetText(name);
     // A filter typed for the map before has no meaning for this one.
     m_oControls.prompts.ClearFilter();
@@ -659,17 +660,21 @@ void COrvaneDlg::OnChangeToIdentifier(std::uint32_t identifier) {
   std::optional<ChoiceParts> place = EntryOf(m_oControls.tree.GetItemEntry(item));
   if (!place)
     return;
+  std::optional<std::uint32_t> written;
   if (const std::optional<std::uint32_t> offset = PlaceOffset(*place)) {
     const std::uint32_t before = m_oImage.ReadMapDword(*offset);
     if (before != identifier) {
       Perform(MakeEdit(m_oImage, *offset, identifier),
               EditText(place->key, IdentifierLabel(before), IdentifierLabel(identifier)), item);
+      written = offset;
     }
   } else {
     m_oControls.prompts.ShowStatusMessage(ChoiceLabel(place->section, place->key) +
                                           " has no place inside the map: nothing was written.");
   }
+  // FixEntry leaves the label of an entry no longer carried, and the neighbours as they were.
   FixEntry(item);
+  RelabelWrite(item, written);
   ShowPlace(item);
 }
 
@@ -762,11 +767,21 @@ void COrvaneDlg::UpdateModifiedMark() {
   }
 }
 
+void COrvaneDlg::ShowMapName() {
+  // A place or a patch may lie over the header's name.
+  const std::string_view name = m_oImage.MapName();
+  if (name == m_strShownMapName)
+    return;
+  m_strShownMapName = std::string(name);
+  m_oControls.mapName.SetText(m_strShownMapName);
+}
+
 void COrvaneDlg::Perform(const MapEdit& edit, std::string text, TreeItem item) {
   if (ApplyEdit(m_oImage, edit) != EditApply::Applied)
     return;
   m_oHistory.Record(EditHistory::Step{edit, std::move(text), item});
   UpdateModifiedMark();
+  ShowMapName();
 }
 
 // ---- Patches ------------------------------------------------------------------------------
@@ -891,6 +906,7 @@ void COrvaneDlg::ShowEditedBytes(const std::vector<ByteEdit>& edits) {
     PublishStatus();
   }
   UpdateModifiedMark();
+  ShowMapName();
 }
 
 void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
@@ -906,6 +922,7 @@ void COrvaneDlg::ShowEditedItem(TreeItem item, std::uint32_t offset) {
   else
     PublishStatus();
   UpdateModifiedMark();
+  ShowMapName();
 }
 
 void COrvaneDlg::RelabelWrite(TreeItem item, std::optional<std::uint32_t> offset) {

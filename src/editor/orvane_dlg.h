@@ -199,6 +199,8 @@ class COrvaneDlg {
   TreeItem FirstItem(const CatalogueModel& model, const ChoiceParts& entry) const;
   // Sets the modified mark to what the history says, when it differs.
   void UpdateModifiedMark();
+  // The map-name field as the header now holds it, when that differs from what it shows.
+  void ShowMapName();
   // Applies `edit`, made through `item`, to the image as one step of the history, `text` its
   // words.
   void Perform(const MapEdit& edit, std::string text, TreeItem item);
@@ -289,6 +291,7 @@ class COrvaneDlg {
   std::string m_strChosenCatalogue;  // "Open Catalogue..." for the open map; empty: the search's
   CatalogueStatus m_oStatus;
   std::string m_strMapPath;          // the file the image was loaded from or last saved to
+  std::string m_strShownMapName;     // what the map-name field shows
   MapForm m_eForm = MapForm::Plain;  // that file's form
   bool m_bModified = false;
 };

@@ -14,6 +14,7 @@
 #include "editor/window_texts.h"
 #include "editor_fixture.h"
 #include "fake_controls.h"
+#include "map/map_image.h"
 #include "map/map_io.h"
 #include "map/patch_apply.h"
 #include "map/patch_file.h"
@@ -465,6 +466,26 @@ TEST_F(PatchTest, BytesOutsideEveryPlaceAreWrittenUndoneAndPending) {
   m_oHarness.dlg.OnUndo();
   EXPECT_EQ(ImageBytes(m_oHarness.dlg), m_vOriginal);
   EXPECT_TRUE(m_oHarness.dlg.PendingChanges().empty());
+}
+
+// A patch may write over the header's map name: the map-name field shows what the map holds.
+TEST_F(PatchTest, TheMapNameFieldFollowsAWriteOverTheHeadersName) {
+  ASSERT_EQ(m_oHarness.mapName.text, "canyon01");
+  const Patch patch = Made({PatchChange{kMapNameOffset,
+                                        ByteList{'c', 'a', 'n', 'y'},
+                                        ByteList{'v', 'a', 'l', 'l'},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        0}});
+  Apply(Write(patch));
+  ASSERT_EQ(m_oHarness.dlg.Image().MapName(), "vallon01");
+  EXPECT_EQ(m_oHarness.mapName.text, "vallon01");
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(m_oHarness.mapName.text, "canyon01");
+  m_oHarness.dlg.OnRedo();
+  EXPECT_EQ(m_oHarness.mapName.text, "vallon01");
 }
 
 // A map without a catalogue: the patch holds no labels, the preview shows offsets and value

@@ -188,6 +188,24 @@ TEST_F(OverlapTest, AWriteRelabelsEveryPlaceItTouchesAndUndoRestoresThemAll) {
   EXPECT_EQ(PendingOffsets(), (std::vector<std::uint32_t>{0x1002, 0x1004}));
 }
 
+// A raw identifier typed for a place is a write like a pick: the place and its neighbours show
+// what they now hold, a bare key where no entry carries it.
+TEST_F(OverlapTest, ARawIdentifierRelabelsEveryPlaceItTouches) {
+  m_oHarness.tree.Select(m_oHarness.dlg, m_vItems[1]);
+  m_oHarness.dlg.OnChangeToIdentifier(0x55556666u);  // what [Far] X carries
+  EXPECT_EQ(Labels(), (Lines{"A -> [Far] Y", "B -> [Far] X", "C -> [Far] Z", "Twin -> [Far] X"}));
+  EXPECT_EQ(Values(), (Lines{"0X11115555", "0X55556666", "0X66664444", "0X55556666"}));
+  // 0x1000..0x1007 = 11 11 12 34 56 78 44 44: nothing carries what any of them holds.
+  m_oHarness.dlg.OnChangeToIdentifier(0x12345678u);
+  EXPECT_EQ(Labels(), (Lines{"A", "B", "C", "Twin"}));
+  EXPECT_EQ(Values(), (Lines{"0X11111234", "0X12345678", "0X56784444", "0X12345678"}));
+  EXPECT_EQ(m_oHarness.list.SelectedText(), "");
+  m_oHarness.dlg.OnUndo();
+  m_oHarness.dlg.OnUndo();
+  EXPECT_EQ(Labels(), kOpenedLabels);
+  EXPECT_EQ(Values(), kOpenedValues);
+}
+
 // The neighbours' verdicts and the problem count follow what they hold, as a fresh count has them.
 TEST_F(OverlapTest, TheNeighboursVerdictsAreCounted) {
   const std::string text = kOverlapCatalogue;

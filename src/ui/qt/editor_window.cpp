@@ -390,6 +390,9 @@ void EditorWindow::BuildStatusBar() {
   m_pCatalogueLabel = new QLabel(m_pStatusBar);
   m_pCountLabel = new QLabel(m_pStatusBar);
   m_pFormLabel = new QLabel(m_pStatusBar);
+  // A path may hold what reads as markup.
+  for (QLabel* label : {m_pCatalogueLabel, m_pCountLabel, m_pFormLabel})
+    label->setTextFormat(Qt::PlainText);
   // The path may be long: it yields its room first, and the whole of it is in the tooltip.
   m_pCatalogueLabel->setMinimumWidth(40);
   m_pCatalogueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

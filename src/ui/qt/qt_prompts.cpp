@@ -119,11 +119,14 @@ std::optional<FileAnswer> QtUserDialogs::SaveFileName(QWidget* parent, const Fil
 
 void QtUserDialogs::Message(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Ok, parent);
+  // Texts name files and entries, which may hold what reads as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 void QtUserDialogs::Information(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Information, Caption(), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -131,6 +134,7 @@ editor::IPrompts::UnsavedChoice QtUserDialogs::AskSaveChanges(QWidget* parent,
                                                               const QString& question) {
   QMessageBox box(QMessageBox::Warning, Caption(), question,
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -720,6 +722,44 @@ class WindowTest : public QObject, private orvane::ui::test::WindowFixture {
     }
     QVERIFY(caught);
     QVERIFY(!m_pWindow->Prompts().Busy());
+  }
+
+  // A file's name may hold what reads as markup ("<b>", "<img ...>"): every box and the
+  // status bar show it as the characters it is, as the Windows faces do.
+  void namesThatLookLikeMarkupAreShownAsTheyAre() {
+    const QString name = "a<b>b</b>.map";
+    // The label drawn with the text as markup would be narrower than the text as characters.
+    const auto literal = [](const QLabel& label) {
+      return label.sizeHint().width() >= label.fontMetrics().horizontalAdvance(label.text());
+    };
+    orvane::ui::QtUserDialogs dialogs;
+    for (int box = 0; box < 3; ++box) {
+      bool shown = false;
+      QTimer::singleShot(0, this, [&] {
+        auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (open == nullptr)
+          return;
+        for (const QLabel* label : open->findChildren<QLabel*>())
+          if (label->text() == name)
+            shown = literal(*label);
+        QTest::keyClick(open, Qt::Key_Escape);
+      });
+      if (box == 0)
+        dialogs.Message(m_pWindow.get(), name);
+      else if (box == 1)
+        dialogs.Information(m_pWindow.get(), name);
+      else
+        dialogs.AskSaveChanges(m_pWindow.get(), name);
+      QVERIFY2(shown, qPrintable(QString("box %1").arg(box)));
+    }
+    const QString dir = Q(m_pDir->File("x<b>y</b>"));
+    QVERIFY(QDir().mkpath(dir));
+    for (const char* file : {"canyon01.map", "canyon01.ini"})
+      QVERIFY(QFile::copy(Q(m_pDir->File(file)), dir + "/" + file));
+    QVERIFY(QFile::remove(Q(m_pDir->File("canyon01.ini"))));  // found beside the map, not first
+    m_pWindow->OpenMapPath(dir + "/canyon01.map");
+    QVERIFY(m_pWindow->CatalogueStatus().text().contains("x<b>y</b>"));
+    QVERIFY(literal(m_pWindow->CatalogueStatus()));
   }
 
   void realMessageBoxLooksRight() {

@@ -318,6 +318,8 @@ class WindowWorkTest : public QObject, private orvane::ui::test::WindowFixture {
     QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00C30099u);
     QVERIFY(m_pWindow->isWindowModified());
     QCOMPARE(Child(0, 0)->text(orvane::ui::kValueColumn), QString("0X00C30099"));
+    // No entry carries it: the place is shown bare, not as the entry it held before.
+    QCOMPARE(Child(0, 0)->text(orvane::ui::kLabelColumn), QString("Carbine"));
     QCOMPARE(W().entrySearchEdit->text(), QString());
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_pWindow->Dialog().Image().ReadMapDword(kCarbineOffset), 0x00A10002u);

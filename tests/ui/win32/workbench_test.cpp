@@ -526,6 +526,13 @@ TEST_F(WorkbenchTest, ARawIdentifierEnteredInTheSearchIsWritten) {
   Key(search, WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(Dword(kCarbine), 0x00C30001u);
   EXPECT_EQ(Text(IDC_ENTRYSEARCH), "");
+  // One no entry carries: the place is shown bare, not as the entry it held before.
+  SetWindowTextW(search, L"0x00C30099");
+  Pump();
+  Key(search, WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(Dword(kCarbine), 0x00C30099u);
+  EXPECT_EQ(m_pWindow->Tree()->GetItemText(Find("Carbine")).value_or(""), "Carbine");
+  m_pWindow->Dialog()->OnUndo();
   m_pWindow->Dialog()->OnUndo();
   EXPECT_EQ(Dword(kCarbine), 0x00A10002u);
   // Words entered are only a search.
