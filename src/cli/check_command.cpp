@@ -104,10 +104,13 @@ Command AddCheckCommand(CLI::App& parent) {
       "Report every catalogue line the reader or the value scan does not take as its author "
       "most likely meant: line, severity, code and what is done with it. Exits 1 when any "
       "error is found");
-  app->add_option("INI", options->catalogue, "the catalogue file to check")->required();
+  app->add_option("INI", options->catalogue, "the catalogue file to check")
+      ->required()
+      ->check(NonEmptyPath());
   app->add_option("--map", options->map,
                   "also check the catalogue against this map: offsets outside it, values no "
-                  "entry carries, overlapping and unaligned places");
+                  "entry carries, overlapping and unaligned places")
+      ->check(NonEmptyPath());
   app->add_flag("--json", options->json,
                 "print one JSON array of findings (line, severity, code, message, section, key)");
   return {app, [options] { return RunCheck(*options); }};

@@ -32,8 +32,8 @@ inline void AddExitCodeFlag(CLI::App& app, bool& exitCode, const std::string& an
                "exit " + answers + "; 2 when the command fails (without it: 0 done, 1 failed)");
 }
 
-// The check on every argument that names a file to write: an empty path names no file, so it is
-// a usage error before anything is read or written.
+// The check on every argument that names a file, read or written: an empty path names no file, so
+// it is a usage error before anything is read or written, never a failure that names no file.
 inline CLI::Validator NonEmptyPath() {
   return CLI::Validator(
       [](const std::string& path) {

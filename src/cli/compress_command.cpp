@@ -36,7 +36,7 @@ Command AddCompressCommand(CLI::App& parent) {
   auto options = std::make_shared<Options>();
   CLI::App* app =
       parent.add_subcommand("compress", "Load a map and save it with its body compressed");
-  app->add_option("IN", options->in, "the map to read")->required();
+  app->add_option("IN", options->in, "the map to read")->required()->check(NonEmptyPath());
   app->add_option("OUT", options->out, "the file to write; may be IN itself")
       ->required()
       ->check(NonEmptyPath());

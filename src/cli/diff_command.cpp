@@ -137,8 +137,11 @@ ExitCode RunDiff(Options& options) {
   const std::uint32_t tail = length % 4;
   if (tail != 0 && std::memcmp(a.Data() + length - tail, b.Data() + length - tail, tail) != 0) {
     options.same = Answer::No;
-    Diagnose("the last " + std::to_string(tail) + " compared bytes, from " +
-             FormatOffsetText(length - tail) + ", differ too; they make no whole place");
+    Diagnose(tail == 1
+                 ? "the last compared byte, at " + FormatOffsetText(length - 1) +
+                       ", differs too; it makes no whole place"
+                 : "the last " + std::to_string(tail) + " compared bytes, from " +
+                       FormatOffsetText(length - tail) + ", differ too; they make no whole place");
   }
   return ExitCode::Success;
 }
@@ -151,10 +154,11 @@ Command AddDiffCommand(CLI::App& parent) {
       "diff",
       "List the 4-byte-aligned places where two maps' images differ, with both values and the "
       "catalogue's item and entries for them");
-  app->add_option("A", options->a, "the first map file")->required();
-  app->add_option("B", options->b, "the second map file")->required();
+  app->add_option("A", options->a, "the first map file")->required()->check(NonEmptyPath());
+  app->add_option("B", options->b, "the second map file")->required()->check(NonEmptyPath());
   app->add_option("--catalogue", options->catalogue,
-                  "the catalogue to use instead of looking for A's <map name>.ini");
+                  "the catalogue to use instead of looking for A's <map name>.ini")
+      ->check(NonEmptyPath());
   app->add_flag("--json", options->json,
                 "print one JSON object (the lengths and an array of places) instead of text");
   AddExitCodeFlag(*app, options->exitCode, "0 when the images are the same, 1 when they differ");

@@ -14,7 +14,7 @@ Command AddExpandCommand(CLI::App& parent) {
   auto options = std::make_shared<Options>();
   CLI::App* app =
       parent.add_subcommand("expand", "Load a map and save it plain (body uncompressed)");
-  app->add_option("IN", options->in, "the map to read")->required();
+  app->add_option("IN", options->in, "the map to read")->required()->check(NonEmptyPath());
   app->add_option("OUT", options->out, "the file to write; may be IN itself")
       ->required()
       ->check(NonEmptyPath());

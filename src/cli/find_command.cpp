@@ -111,7 +111,7 @@ Command AddFindCommand(CLI::App& parent) {
       "find",
       "List every offset of the map's image at which an identifier is stored (most significant "
       "byte first), with the catalogue item whose place it is");
-  app->add_option("MAP", options->map, "the map file")->required();
+  app->add_option("MAP", options->map, "the map file")->required()->check(NonEmptyPath());
   app->add_option("ID", options->identifiers,
                   "an identifier in hexadecimal, with or without 0x (up to 8 digits)")
       ->required()
@@ -125,7 +125,8 @@ Command AddFindCommand(CLI::App& parent) {
           "", ""));
   app->add_flag("--aligned", options->aligned, "keep only offsets divisible by 4");
   app->add_option("--catalogue", options->catalogue,
-                  "the catalogue to use instead of looking for <map name>.ini");
+                  "the catalogue to use instead of looking for <map name>.ini")
+      ->check(NonEmptyPath());
   app->add_flag("--json", options->json,
                 "print one JSON array of hits (identifier, offset, item) instead of text");
   AddExitCodeFlag(*app, options->exitCode, "0 when any identifier is found, 1 when none is");

@@ -90,7 +90,7 @@ Command AddInfoCommand(CLI::App& parent) {
   auto options = std::make_shared<Options>();
   CLI::App* app = parent.add_subcommand(
       "info", "Show a map's name, form, file length, expanded length, size class and image length");
-  app->add_option("MAP", options->map, "the map file")->required();
+  app->add_option("MAP", options->map, "the map file")->required()->check(NonEmptyPath());
   app->add_flag("--json", options->json, "print one JSON object instead of text");
   return {app, [options] { return RunInfo(*options); }};
 }

@@ -121,9 +121,10 @@ Command AddItemsCommand(CLI::App& parent) {
   auto options = std::make_shared<Options>();
   CLI::App* app = parent.add_subcommand(
       "items", "List every catalogue item with the value the map holds at its offset");
-  app->add_option("MAP", options->map, "the map file")->required();
+  app->add_option("MAP", options->map, "the map file")->required()->check(NonEmptyPath());
   app->add_option("--catalogue", options->catalogue,
-                  "the catalogue to use instead of looking for <map name>.ini");
+                  "the catalogue to use instead of looking for <map name>.ini")
+      ->check(NonEmptyPath());
   app->add_flag("--json", options->json, "print one JSON array instead of text");
   return {app, [options] { return RunItems(*options); }};
 }

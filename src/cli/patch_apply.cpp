@@ -17,8 +17,12 @@ Command AddPatchApplyCommand(CLI::App& patch) {
   auto dryRun = std::make_shared<bool>(false);
   CLI::App* app = patch.add_subcommand(
       "apply", "Apply patches to a map and save it to OUT; nothing is written on a conflict");
-  app->add_option("MAP", options->map, "the map to apply the patches to")->required();
-  app->add_option("PATCH", options->patches, "the patch files, applied in order")->required();
+  app->add_option("MAP", options->map, "the map to apply the patches to")
+      ->required()
+      ->check(NonEmptyPath());
+  app->add_option("PATCH", options->patches, "the patch files, applied in order")
+      ->required()
+      ->check(NonEmptyPath());
   app->add_option("-o,--output", *out, "the file to write; may be MAP itself")
       ->check(NonEmptyPath());
   app->add_flag("--compress", options->compress, "save with the body compressed (default plain)");

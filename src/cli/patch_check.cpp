@@ -11,9 +11,12 @@ Command AddPatchCheckCommand(CLI::App& patch) {
   auto options = std::make_shared<PatchRunOptions>();
   CLI::App* app = patch.add_subcommand(
       "check", "Say whether patches would apply cleanly to a map, and what each change meets");
-  app->add_option("MAP", options->map, "the map to check the patches against")->required();
+  app->add_option("MAP", options->map, "the map to check the patches against")
+      ->required()
+      ->check(NonEmptyPath());
   app->add_option("PATCH", options->patches, "the patch files, in the order they would apply")
-      ->required();
+      ->required()
+      ->check(NonEmptyPath());
   return {app, [options] { return RunPatches(*options); }};
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/patch_common.h"
 
 namespace orvane::cli {
@@ -11,7 +12,9 @@ namespace orvane::cli {
 Command AddPatchCommand(CLI::App& parent) {
   CLI::App* app = parent.add_subcommand(
       "patch", "Make, show, check and apply patch files: a map's edits without the map");
-  app->require_subcommand(1);
+  // At most one command; that there is one is checked when it runs, so a stray word is reported
+  // as that word, not as a missing command.
+  app->require_subcommand(0, 1);
   auto commands = std::make_shared<std::vector<Command>>(
       std::vector<Command>{AddPatchMakeCommand(*app), AddPatchApplyCommand(*app),
                            AddPatchShowCommand(*app), AddPatchCheckCommand(*app)});
@@ -20,7 +23,9 @@ Command AddPatchCommand(CLI::App& parent) {
               if (command.app->parsed())
                 return command.run();
             }
-            return ExitCode::Usage;  // require_subcommand makes CLI11 refuse this first
+            Diagnose("a command is required: make, apply, show or check");
+            Diagnose("see 'orvane-cli patch --help'");
+            return ExitCode::Usage;
           }};
 }
 

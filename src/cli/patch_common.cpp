@@ -58,8 +58,8 @@ std::string ConflictLine(const PatchRunOptions& options, const std::vector<Patch
              PrintablePath(options.patches[outcome.otherPatch]) + " changes it to " +
              PatchBytesText(outcome.held);
     case ChangeState::OutsideImage:
-      return line + "the change's " + Counted(to.size(), "byte", "bytes") +
-             " do not lie inside the image of " + Counted(imageSize, "byte", "bytes");
+      return line + "the change's " + Counted(to.size(), "byte does", "bytes do") +
+             " not lie inside the image of " + Counted(imageSize, "byte", "bytes");
     case ChangeState::Write:
     case ChangeState::AlreadyApplied:
       break;

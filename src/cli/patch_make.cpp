@@ -164,13 +164,18 @@ Command AddPatchMakeCommand(CLI::App& patch) {
   auto options = std::make_shared<Options>();
   CLI::App* app = patch.add_subcommand(
       "make", "Write the patch that takes ORIGINAL to EDITED: every place where they differ");
-  app->add_option("ORIGINAL", options->original, "the map as it was")->required();
-  app->add_option("EDITED", options->edited, "the same map edited")->required();
+  app->add_option("ORIGINAL", options->original, "the map as it was")
+      ->required()
+      ->check(NonEmptyPath());
+  app->add_option("EDITED", options->edited, "the same map edited")
+      ->required()
+      ->check(NonEmptyPath());
   app->add_option("-o,--output", options->out, "the patch file to write")
       ->required()
       ->check(NonEmptyPath());
   app->add_option("--catalogue", options->catalogue,
-                  "only this catalogue's places; any other difference refuses the patch");
+                  "only this catalogue's places; any other difference refuses the patch")
+      ->check(NonEmptyPath());
   app->add_option("--title", options->title, "the patch's title");
   app->add_flag("--all", options->all,
                 "with --catalogue: take differences outside its places into the patch too");

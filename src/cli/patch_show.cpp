@@ -88,7 +88,7 @@ Command AddPatchShowCommand(CLI::App& patch) {
   auto options = std::make_shared<Options>();
   CLI::App* app =
       patch.add_subcommand("show", "Print a patch's header and its changes with their labels");
-  app->add_option("PATCH", options->patch, "the patch file")->required();
+  app->add_option("PATCH", options->patch, "the patch file")->required()->check(NonEmptyPath());
   app->add_flag("--json", options->json, "print one JSON object instead of text");
   return {app, [options] { return RunShow(*options); }};
 }

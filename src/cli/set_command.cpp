@@ -3,10 +3,10 @@
 // Every EDIT is checked against the catalogue and the image before the first one is applied, and
 // the file is written only when all of them hold, so a script never gets a half-edited map.
 // Names match as the catalogue reader matches them (ASCII letter case ignored). A key listed more
-// than once in its section is refused: the catalogue cannot say which of its places is meant.
-// Success prints nothing; the result is the file. A plain map saved compressed is compressed while
-// it is read (map/map_stream.h), its edits made on the way, unless it replaces itself; a failure
-// there is reported as the ordinary load or save reports it, and nothing is tried again.
+// than once in its section is its first line, as every lookup in the window gives it; a note says
+// so. Success prints nothing; the result is the file. A plain map saved compressed is compressed
+// while it is read (map/map_stream.h), its edits made on the way, unless it replaces itself; a
+// failure there is reported as the ordinary load or save reports it, and nothing is tried again.
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,7 +231,8 @@ Command AddSetCommand(CLI::App& parent) {
       ->check(DeflateLevelName())
       ->needs(compress);
   app->add_option("--catalogue", options->catalogue,
-                  "the catalogue to use instead of looking for <map name>.ini");
+                  "the catalogue to use instead of looking for <map name>.ini")
+      ->check(NonEmptyPath());
   app->add_option("EDIT", options->unusedEditSlot,
                   "\"[S] K=[S2] K2\": write the identifier of entry [S2] K2 (or a raw "
                   "identifier, \"[S] K=0x00B20001\") at the offset of item [S] K; applied in "
@@ -241,7 +242,13 @@ Command AddSetCommand(CLI::App& parent) {
   app->formatter(std::make_shared<SetHelpFormatter>());
   app->validate_positionals();
   app->allow_extras();
-  app->parse_complete_callback([app, options] { options->edits = TakeEdits(*app); });
+  // MAP is checked here, not by a validator: with the positionals validated, CLI11 would hand an
+  // empty MAP on to the EDIT slot and read the first EDIT as the map.
+  app->parse_complete_callback([app, options] {
+    if (options->map.empty())
+      throw CLI::ValidationError("MAP", "an empty path names no file");
+    options->edits = TakeEdits(*app);
+  });
   return {app, [options] { return RunSet(*options); }};
 }
 

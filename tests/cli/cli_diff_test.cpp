@@ -83,16 +83,24 @@ TEST_F(CliDiff, DifferentLengthsCompareOverTheShorterAndSaySo) {
 }
 
 TEST_F(CliDiff, BytesPastTheLastWholePlaceAreNotPassedOverSilently) {
-  Bytes a = m_vBefore;
-  a.resize(m_vBefore.size() + 2, 0);
-  Bytes b = a;
-  b.back() = 1;
-  const CliResult result = Run({"diff", Write("a.map", a), Write("b.map", b)});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("the last 2 compared bytes, from 0x00001800, differ too"),
-            std::string::npos)
-      << result.err;
+  const struct {
+    std::size_t extra;
+    std::string said;
+  } cases[] = {
+      {2, "the last 2 compared bytes, from 0x00001800, differ too; they make no whole place"},
+      {1, "the last compared byte, at 0x00001800, differs too; it makes no whole place"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    Bytes a = m_vBefore;
+    a.resize(m_vBefore.size() + c.extra, 0);
+    Bytes b = a;
+    b.back() = 1;
+    const CliResult result = Run({"diff", Write("a.map", a), Write("b.map", b)});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+  }
 }
 
 TEST_F(CliDiff, AMapAndItsCompressedCopyDifferOnlyInTheHeadersExpandedLength) {

@@ -184,6 +184,11 @@ TEST_F(CliPatch, EveryConflictIsReportedAndNothingIsWritten) {
        {OneChange("past.orvpatch", "0x00060FFE", "0x00000000", "0x00000001")},
        {"past.orvpatch: 0x00060FFE [Weapons] Carbine: the change's 4 bytes do not lie inside "
         "the image of 397312 bytes"}},
+      {"a one-byte change past the image",
+       MapPath(),
+       {OneChange("byte.orvpatch", "0x00061000", "0x00", "0x01")},
+       {"byte.orvpatch: 0x00061000 [Weapons] Carbine: the change's 1 byte does not lie inside "
+        "the image of 397312 bytes"}},
       {"a map of another class",
        Original(),
        {OneChange("class.orvpatch", "0x0004F120", "0x00A10002", "0x00B20001", 1)},

@@ -41,6 +41,9 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
       {{"find", "a.map", "0xZZ"}, "orvane-cli find"},
       {{"diff", "a.map"}, "orvane-cli diff"},
       {{"diff", "a.map", "b.map", "c.map"}, "orvane-cli diff"},
+      {{"patch"}, "orvane-cli patch"},
+      {{"patch", "frob"}, "orvane-cli patch"},
+      {{"patch", "show"}, "orvane-cli patch show"},
   };
   for (const auto& c : cases) {
     const CliResult result = Run(c.args);
@@ -53,6 +56,10 @@ TEST_F(CliUsage, UsageErrorsExit2WithADiagnosticOnly) {
     const std::string hint = "orvane-cli: see '" + c.helpFor + " --help'\n";
     ASSERT_GE(result.err.size(), hint.size()) << joined;
     EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << joined;
+    // A stray word is named, not taken for a missing command.
+    if (!c.args.empty() && c.args.back() == "frob") {
+      EXPECT_NE(result.err.find("not expected: frob"), std::string::npos) << result.err;
+    }
   }
 }
 
@@ -69,6 +76,49 @@ TEST_F(CliUsage, AnEmptyOutputPathIsAUsageError) {
     SCOPED_TRACE(args[0] + " " + args[2] + " " + args.back());
     const CliResult result = Run(args);
     EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("an empty path names no file"), std::string::npos) << result.err;
+    EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
+  }
+}
+
+// An empty path to read (an unset variable in a script) is the same usage error, not a failure
+// whose message names no file (": it cannot be opened").
+TEST_F(CliUsage, AnEmptyInputPathIsAUsageError) {
+  const std::string map = MapPath();
+  const std::string edit = "[Weapons] Carbine=[Vehicles] Rover";
+  const std::string patch = m_oDir.File("p.orvpatch");
+  const std::vector<std::string> cases[] = {
+      {"info", ""},
+      {"items", ""},
+      {"items", map, "--catalogue", ""},
+      {"set", "", "-o", m_oDir.File("out.map"), edit},
+      {"set", map, "-o", m_oDir.File("out.map"), "--catalogue", "", edit},
+      {"expand", "", m_oDir.File("out.map")},
+      {"compress", "", m_oDir.File("out.map")},
+      {"check", ""},
+      {"check", m_oDir.File("canyon01.ini"), "--map", ""},
+      {"find", "", "0x00A10002"},
+      {"find", map, "0x00A10002", "--catalogue", ""},
+      {"diff", "", map},
+      {"diff", map, ""},
+      {"diff", map, map, "--catalogue", ""},
+      {"patch", "make", "", map, "-o", patch},
+      {"patch", "make", map, "", "-o", patch},
+      {"patch", "make", map, map, "-o", patch, "--catalogue", ""},
+      {"patch", "apply", "", patch, "-o", m_oDir.File("out.map")},
+      {"patch", "apply", map, "", "-o", m_oDir.File("out.map")},
+      {"patch", "show", ""},
+      {"patch", "check", "", patch},
+      {"patch", "check", map, patch, ""},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args)
+      joined += "'" + a + "' ";
+    SCOPED_TRACE(joined);
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("an empty path names no file"), std::string::npos) << result.err;
     EXPECT_EQ(m_oDir.Entries(), (std::vector<std::string>{"canyon01.ini", "canyon01.map"}));
   }
