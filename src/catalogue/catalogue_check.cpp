@@ -93,17 +93,21 @@ std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
 }
 
 // How a value that scans differs from the canonical form; empty when it does not.
+std::string Digits(std::size_t count) {
+  return Number(count) + (count == 1 ? " digit" : " digits");
+}
+
 std::vector<std::string> FormDifferences(std::string_view value, const EntryValueScan& scan) {
   std::vector<std::string> differences;
   if (scan.offsetDigits != kMaxHexDigits)
-    differences.push_back("the offset has " + Number(scan.offsetDigits) + " digits, not 8");
+    differences.push_back("the offset has " + Digits(scan.offsetDigits) + ", not 8");
   if (scan.separator.empty()) {
     differences.push_back("no blank follows the comma");
   } else if (scan.separator != " ") {
     differences.push_back(Quote(scan.separator) + " follows the comma, not one blank");
   }
   if (scan.identifierDigits != kMaxHexDigits)
-    differences.push_back("the identifier has " + Number(scan.identifierDigits) + " digits, not 8");
+    differences.push_back("the identifier has " + Digits(scan.identifierDigits) + ", not 8");
   const std::string_view after = value.substr(std::min(scan.at, value.size()));
   if (!after.empty() && !IsScanSpace(after.front())) {
     differences.push_back(Quote(after.substr(0, 1)) +

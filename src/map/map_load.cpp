@@ -140,7 +140,8 @@ Problem WhereStreamStops(const std::uint8_t* source, std::uint32_t length) {
     status = inflate(&stream, Z_NO_FLUSH);
     // Room left over with Z_OK means the input ran out: the stream wants more than the file has.
   } while (status == Z_OK && stream.avail_out == 0);
-  const std::uint64_t at = stream.total_in;
+  // Not total_in: zlib leaves it behind when it stops for a preset dictionary.
+  const std::uint64_t at = length - stream.avail_in;
   inflateEnd(&stream);
   if (status == Z_MEM_ERROR)
     return Fail(MapFailure::OutOfMemory);
@@ -333,8 +334,13 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
   stream.avail_out = room;
   // The room full and the stream wanting more is too long, even where the body ends there too:
   // zlib's one-go call says the same.
+  // Where the stream stopped; zlib's total_in misses the last call's bytes when it stops for a
+  // preset dictionary.
+  std::uint32_t availBefore = 0;
   const auto stuck = [&](int status) {
     stage = Stage::Failed;
+    const std::uint64_t at =
+        stream.total_in + (status == Z_NEED_DICT ? availBefore - stream.avail_in : 0);
     if (status == Z_BUF_ERROR && stream.avail_out == 0)
       stopped = Fail(MapFailure::StreamTooLong, kNoErrorCode, room);
     else if (status == Z_BUF_ERROR)
@@ -342,11 +348,12 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
     else if (status == Z_MEM_ERROR)
       stopped = Fail(MapFailure::OutOfMemory);
     else
-      stopped = Fail(MapFailure::DamagedStream, kNoErrorCode, stream.total_in);
+      stopped = Fail(MapFailure::DamagedStream, kNoErrorCode, at);
   };
   // Feeds what is in `stream` until it is used up or the stream ends or fails.
   const auto feed = [&] {
     for (;;) {
+      availBefore = stream.avail_in;
       const int status = inflate(&stream, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         stage = Stage::Ended;
@@ -398,6 +405,7 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
       // The body has ended: whatever the stream still holds is let out, then it is cut short or
       // too long.
       stream.avail_in = 0;
+      availBefore = 0;
       for (;;) {
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END) {

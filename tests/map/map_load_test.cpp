@@ -295,6 +295,8 @@ TEST_F(MapLoad, EveryWayOfExpandingAForeignStreamGivesTheSameLoad) {
   cut.resize(cut.size() - 3);
   Bytes fullCut = full;
   fullCut.resize(fullCut.size() - 2);  // the room filled, the stream's check cut off
+  // A header that asks for a preset dictionary (FDICT), its identifier, then a stored block.
+  const Bytes dictionary = {0x78, 0xBB, 0x01, 0x02, 0x03, 0x04, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0x41};
   const struct {
     const char* what;
     Bytes file;
@@ -337,6 +339,13 @@ TEST_F(MapLoad, EveryWayOfExpandingAForeignStreamGivesTheSameLoad) {
        MapOfStream(fullCut, {}),
        MapFailure::StreamTooLong,
        kRoom,
+       {},
+       0},
+      // Refused after the header and the dictionary's identifier, not within its first 0 bytes.
+      {"needs a preset dictionary",
+       MapOfStream(dictionary, {}),
+       MapFailure::DamagedStream,
+       6,
        {},
        0},
   };
