@@ -9,6 +9,7 @@
 #include "cli/json_writer.h"
 #include "cli/map_access.h"
 #include "cli/output.h"
+#include "platform/platform.h"
 
 namespace orvane::cli {
 namespace {
@@ -136,6 +137,18 @@ void WriteJson(const PatchRunOptions& options, const std::vector<Patch>& patches
 
 }  // namespace
 
+bool KnownSameFile(const std::string& a, const std::string& b) {
+  platform::FileStamp first;
+  platform::FileStamp second;
+  if (platform::Os().StatFile(a, &first) != platform::FileResult::Ok ||
+      platform::Os().StatFile(b, &second) != platform::FileResult::Ok) {
+    return false;
+  }
+  const bool known =
+      (first.device != 0 || first.inode != 0) && (second.device != 0 || second.inode != 0);
+  return known && first.device == second.device && first.inode == second.inode;
+}
+
 ExitCode ReadPatches(const std::vector<std::string>& paths, std::vector<Patch>& patches) {
   bool failed = false;
   patches.clear();
@@ -174,7 +187,7 @@ std::string NotesAndConflicts(const PatchRunOptions& options, const std::vector<
     if (notes.nameDiffers)
       lines += "orvane-cli: note: " + name + ": the patch was made on the map " +
                QuotedArgument(patches[p].map.name) + "; this map is " +
-               QuotedArgument(PatchTextFromCodePage(image.MapName())) + "\n";
+               QuotedArgument(PatchMapName(image.MapName())) + "\n";
     if (notes.crcDiffers && notes.conflicts == 0 &&
         notes.alreadyApplied < patches[p].changes.size())
       lines += "orvane-cli: note: " + name +
@@ -229,6 +242,14 @@ std::string Summary(const PatchRunOptions& options, const std::vector<Patch>& pa
 
 ExitCode RunPatches(const PatchRunOptions& options) {
   const bool dryRun = options.out.empty();
+  // The map would take the place of a patch being applied: refused before anything is read.
+  for (const std::string& patch : options.patches) {
+    if (!dryRun && KnownSameFile(options.out, patch)) {
+      Diagnose("-o " + PrintablePath(options.out) + " is the patch " + PrintablePath(patch) +
+               " itself: the map would replace it; nothing was written");
+      return ExitCode::Usage;
+    }
+  }
   std::vector<Patch> patches;
   if (ReadPatches(options.patches, patches) != ExitCode::Success) {
     Diagnose("nothing was written");

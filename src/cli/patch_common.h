@@ -26,6 +26,10 @@ struct PatchRunOptions {
   bool json = false;
 };
 
+// KnownSameFile: true when `a` and `b` are known to name one file, under any names (a link to
+// it included); false when either names no file or the system cannot tell.
+bool KnownSameFile(const std::string& a, const std::string& b);
+
 // RunPatches: loads the map, reads the patches, judges them and, when `options.out` names a file
 // and nothing conflicts, applies them and saves. Conflicts on standard error, each with the
 // patch, the offset, the label, what the place holds and what the patch expected; the summary per

@@ -121,6 +121,15 @@ ExitCode WritePatch(const Options& options, const Patch& patch) {
 ExitCode RunMake(const Options& options) {
   if (!TitleIsPrintable(options.title))
     return ExitCode::Usage;
+  // A mistyped -o would otherwise replace a map the patch is made from, and the patch is of no
+  // use without its original.
+  for (const std::string* map : {&options.original, &options.edited}) {
+    if (KnownSameFile(options.out, *map)) {
+      Diagnose("-o " + PrintablePath(options.out) + " is the map " + PrintablePath(*map) +
+               " itself: the patch would replace it; nothing was written");
+      return ExitCode::Usage;
+    }
+  }
   const ProgressMode progress = ProgressModeFor(false);
   MapImage original;
   MapImage edited;

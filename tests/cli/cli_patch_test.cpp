@@ -3,6 +3,7 @@
 // with nothing written, and what show, check and --dry-run say.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "cli_fixture.h"
@@ -310,6 +311,39 @@ TEST_F(CliPatch, APatchThatCannotBeWrittenSaysWhyAsASaveWould) {
       << result.err;
   EXPECT_NE(result.err.find("no new file can be created in its directory"), std::string::npos)
       << result.err;
+}
+
+// A mistyped -o that names an input, under its own name or another (a hard link), would replace
+// the map a patch is made from or the patch being applied; applying in place stays allowed.
+TEST_F(CliPatch, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+  ASSERT_EQ(Make().status, 0);
+  const std::string link = m_oDir.File("same-as-a.map");
+  std::filesystem::create_hard_link(Original(), link);
+  const Bytes original = ReadFileBytes(Original());
+  const Bytes edited = ReadFileBytes(Edited());
+  const Bytes patch = ReadFileBytes(PatchPath());
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"patch", "make", Original(), Edited(), "-o", Original()}, "is the map"},
+      {{"patch", "make", Original(), Edited(), "-o", Edited()}, "is the map"},
+      {{"patch", "make", link, Edited(), "-o", Original()}, "is the map"},
+      {{"patch", "apply", Original(), PatchPath(), "-o", PatchPath()}, "is the patch"},
+      {{"patch", "apply", Original(), Original(), PatchPath(), "-o", link}, "is the patch"},
+  };
+  for (const Case& c : cases) {
+    const CliResult result = Run(c.args);
+    EXPECT_EQ(result.status, 2) << c.args.back() << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was written"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(Original()), original);
+    EXPECT_EQ(ReadFileBytes(Edited()), edited);
+    EXPECT_EQ(ReadFileBytes(PatchPath()), patch);
+  }
+  const CliResult inPlace = Run({"patch", "apply", link, PatchPath(), "-o", link});
+  EXPECT_EQ(inPlace.status, 0) << inPlace.err;
 }
 
 TEST_F(CliPatch, ACommandLineThatNamesNoOutputIsAUsageError) {
