@@ -75,7 +75,7 @@ Patch PatchOfEdits(const MapImage& image, const std::vector<EditHistory::Run>& r
   const PatchDetails text = PatchDetailsText(details);
   patch.title = text.title;
   patch.notes = text.notes;
-  patch.map.name = PatchTextFromCodePage(image.MapName());
+  patch.map.name = PatchMapName(image.MapName());
   patch.map.sizeClass = image.SizeClass();
   patch.map.expandedLength = image.ExpandedLength();
   patch.map.imageCrc32 = imageCrc32;

@@ -192,7 +192,7 @@ PatchApplyResult ApplyPatches(MapImage& image, const std::vector<const Patch*>& 
   told = PatchRunReport{};
   told.imageCrc32 = PatchImageCrc32(image);
   told.patches.resize(patches.size());
-  const std::string name = PatchTextFromCodePage(image.MapName());
+  const std::string name = PatchMapName(image.MapName());
   ByteOwners owners(patches.size() > 1);
   WriteLog log;
   bool refused = false;
@@ -285,7 +285,7 @@ PatchMakeResult MakePatch(const MapImage& original, const MapImage& edited,
     changes.push_back(std::move(change));
   }
   patch->changes = std::move(changes);
-  patch->map.name = PatchTextFromCodePage(original.MapName());
+  patch->map.name = PatchMapName(original.MapName());
   patch->map.sizeClass = original.SizeClass();
   patch->map.expandedLength = original.ExpandedLength();
   patch->map.imageCrc32 = PatchImageCrc32(original);

@@ -1034,6 +1034,23 @@ std::string PatchTextFromCodePage(std::string_view text) {
   return latin1;
 }
 
+std::string PatchMapName(std::string_view mapName) {
+  const std::string text = PatchTextFromCodePage(mapName);
+  std::string name;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      name += "\xEF\xBF\xBD";
+      i += c1 ? 1 : 0;
+    } else {
+      name += text[i];
+    }
+  }
+  return name;
+}
+
 std::optional<std::string> PatchLabelText(std::string_view label, std::size_t* dropped) {
   std::string text = PatchTextFromCodePage(label);
   for (std::size_t i = 0; i < text.size(); ++i) {

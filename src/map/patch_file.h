@@ -118,6 +118,12 @@ std::uint32_t PatchImageCrc32(const MapImage& image);
 // page; else (or when that fails) read as Latin-1, byte by byte.
 std::string PatchTextFromCodePage(std::string_view text);
 
+// A map's stored name as a patch holds it: PatchTextFromCodePage's UTF-8 with each control
+// character (a raw byte below 0x20, DEL, or a byte of 0x80 to 0x9F read as Latin-1) replaced by
+// U+FFFD, since no reader takes one in a name. Both the patch's maker and its reader's comparison
+// with the map at hand use it, so a map's own patch never reads as made for another.
+std::string PatchMapName(std::string_view mapName);
+
 // A catalogue label as a patch holds it: PatchTextFromCodePage's UTF-8, or nullopt (none, and
 // `*dropped` counted up when given) for a label holding a control character, which no reader
 // takes in a name.

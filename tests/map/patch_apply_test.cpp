@@ -3,11 +3,13 @@
 // places as the only ones a patch may hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "map/patch_apply.h"
+#include "map/patch_file.h"
 #include "support/test_support.h"
 
 namespace orvane::test {
@@ -220,6 +222,50 @@ TEST(PatchApply, AMapThatDiffersElsewhereTakesThePatchWithANote) {
   EXPECT_TRUE(report.patches[0].nameDiffers);
   EXPECT_EQ(report.imageCrc32, PatchImageCrc32(ImageOf(other)));
   EXPECT_EQ(GetBe32(ImageBytes(image), 0x0900), 0x00B20001u);
+}
+
+// A stored name no patch reader takes as it is (a control byte, a byte that reads as a C1 control)
+// still gives a patch that reads back and applies to its own map without a note.
+TEST(PatchMake, AMapNameNoReaderTakesAsItIsStillGivesAReadablePatch) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string held;  // empty: the code page decides (Windows reads 0x92 as a quote)
+  };
+  const Case cases[] = {
+      {"a control byte", std::string("can\x01yon", 7), "can\xEF\xBF\xBDyon"},
+      {"a code-page quote", "Dawn\x92s", ""},
+      {"DEL",
+       "a\x7F"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"printable code-page text", "Caf\xE9", "Caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    Bytes a = Original();
+    std::fill(a.begin() + 32, a.begin() + 96, 0);
+    std::copy(c.name.begin(), c.name.end(), a.begin() + 32);
+    Bytes b = a;
+    PutBe32(b, 0x0900, 0x00B20001);
+    Patch made;
+    PatchMakeReport report;
+    ASSERT_EQ(MakePatch(ImageOf(a), ImageOf(b), {}, PatchScope::AllDifferences, &made, &report),
+              PatchMakeResult::Made)
+        << c.what;
+    if (!c.held.empty()) {
+      EXPECT_EQ(made.map.name, c.held) << c.what;
+    }
+    Patch read;
+    PatchReadError error;
+    ASSERT_EQ(ReadPatchText(PatchText(made), &read, &error), PatchReadResult::Read)
+        << c.what << ": " << error.message;
+    MapImage image = ImageOf(a);
+    PatchRunReport run;
+    ASSERT_EQ(Apply(image, {&read}, &run), PatchApplyResult::Applied) << c.what;
+    EXPECT_FALSE(run.patches[0].nameDiffers) << c.what;
+    EXPECT_EQ(ImageBytes(image), b) << c.what;
+  }
 }
 
 TEST(PatchMake, ACatalogueLimitsThePatchToItsPlacesAndMergesOverlappingOnes) {
