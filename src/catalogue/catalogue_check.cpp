@@ -92,11 +92,11 @@ std::string WhyNotScanned(std::string_view value, const EntryValueScan& scan) {
   return {};
 }
 
-// How a value that scans differs from the canonical form; empty when it does not.
 std::string Digits(std::size_t count) {
   return Number(count) + (count == 1 ? " digit" : " digits");
 }
 
+// How a value that scans differs from the canonical form; empty when it does not.
 std::vector<std::string> FormDifferences(std::string_view value, const EntryValueScan& scan) {
   std::vector<std::string> differences;
   if (scan.offsetDigits != kMaxHexDigits)

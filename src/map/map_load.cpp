@@ -334,13 +334,12 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
   stream.avail_out = room;
   // The room full and the stream wanting more is too long, even where the body ends there too:
   // zlib's one-go call says the same.
-  // Where the stream stopped; zlib's total_in misses the last call's bytes when it stops for a
-  // preset dictionary.
-  std::uint32_t availBefore = 0;
+  // Bytes handed to zlib: where the stream stopped is these less what it left, not total_in,
+  // which zlib leaves behind when it stops for a preset dictionary.
+  std::uint64_t fed = 0;
   const auto stuck = [&](int status) {
     stage = Stage::Failed;
-    const std::uint64_t at =
-        stream.total_in + (status == Z_NEED_DICT ? availBefore - stream.avail_in : 0);
+    const std::uint64_t at = fed - stream.avail_in;
     if (status == Z_BUF_ERROR && stream.avail_out == 0)
       stopped = Fail(MapFailure::StreamTooLong, kNoErrorCode, room);
     else if (status == Z_BUF_ERROR)
@@ -353,7 +352,6 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
   // Feeds what is in `stream` until it is used up or the stream ends or fails.
   const auto feed = [&] {
     for (;;) {
-      availBefore = stream.avail_in;
       const int status = inflate(&stream, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         stage = Stage::Ended;
@@ -385,6 +383,7 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
       if (stage == Stage::Expanding) {
         stream.next_in = buffer.get();
         stream.avail_in = got;
+        fed += got;
         feed();
         if (stage == Stage::Ended) {
           rest = stream.next_in;
@@ -405,7 +404,6 @@ Problem ExpandAsRead(BodySource& source, std::uint32_t bodyLength, std::uint32_t
       // The body has ended: whatever the stream still holds is let out, then it is cut short or
       // too long.
       stream.avail_in = 0;
-      availBefore = 0;
       for (;;) {
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END) {

@@ -1035,33 +1035,24 @@ std::string PatchTextFromCodePage(std::string_view text) {
 }
 
 std::string PatchMapName(std::string_view mapName) {
-  const std::string text = PatchTextFromCodePage(mapName);
-  std::string name;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 =
-        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c < 0x20 || c == 0x7F || c1) {
-      name += "\xEF\xBF\xBD";
-      i += c1 ? 1 : 0;
-    } else {
-      name += text[i];
-    }
+  // The reader's own test of a name, so that what is written is what it takes.
+  std::string name = PatchTextFromCodePage(mapName);
+  for (std::size_t from = 0;;) {
+    const std::size_t at = FirstControl(std::string_view(name).substr(from), Controls::None);
+    if (at == std::string_view::npos)
+      return name;
+    const std::size_t width = name[from + at] == '\xC2' ? 2 : 1;  // a C1 control is two bytes
+    name.replace(from + at, width, "\xEF\xBF\xBD");
+    from += at + 3;
   }
-  return name;
 }
 
 std::optional<std::string> PatchLabelText(std::string_view label, std::size_t* dropped) {
   std::string text = PatchTextFromCodePage(label);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 =
-        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c < 0x20 || c == 0x7F || c1) {
-      if (dropped != nullptr)
-        ++*dropped;
-      return std::nullopt;
-    }
+  if (FirstControl(text, Controls::None) != std::string_view::npos) {
+    if (dropped != nullptr)
+      ++*dropped;
+    return std::nullopt;
   }
   return text;
 }
